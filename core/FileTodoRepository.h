@@ -1,0 +1,94 @@
+#pragma once
+
+#include "TodoFilePlatform.h"
+#include "TodoFileLock.h"
+#include "TodoItem.h"
+#include "TodoState.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The store of one todo file. Every operation runs under TodoFileLock, reads
+// the file fresh and writes it atomically and durably; the value keeps no
+// state between calls. A file that cannot be read or decoded throws
+// (PosixError, TodoCodingError) and is never overwritten except by save().
+class FileTodoRepository
+{
+public:
+    explicit FileTodoRepository(QString fileURL) : m_fileURL(std::move(fileURL)) {}
+
+    const QString &fileURL() const { return m_fileURL; }
+
+    // The list in the file; empty when the file does not exist.
+    QList<TodoItem> load() const;
+    // Replaces whatever the file holds.
+    void save(const QList<TodoItem> &items) const;
+    // Edits the current list in place; writes only when it changed. An error
+    // thrown by the body is passed on and nothing is written.
+    QList<TodoItem> update(const std::function<void(TodoState &)> &body) const;
+    // The caller last saw `baseline` and wants `proposed`: its edit is
+    // rebased onto the file's current list, written when that changes the
+    // file, and the merged list returned as the caller's next baseline.
+    QList<TodoItem> saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed) const;
+    // Compare-and-swap of the whole list (order counts). False, and nothing
+    // written, when the file no longer holds `expected`.
+    bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;
+    // Removes the todo file, the sync snapshots, "Backups" and the migration
+    // marker; the first failure stops and throws. The lock file stays.
+    void deleteAllLocalData() const;
+
+    // Runs body under both locks. The body must not call another locking
+    // operation of any repository.
+    template <typename Body>
+    auto withFileLock(Body &&body) const
+    {
+        TodoFileLock lock(m_fileURL);
+        return body();
+    }
+
+    // The three-way list merge behind saveMergingChanges.
+    static QList<TodoItem> rebasedItems(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed,
+                                        const QList<TodoItem> &current);
+    static TodoItem mergeConcurrentItem(const TodoItem &baseline, const TodoItem &proposed, const TodoItem &current);
+
+    // ---- Locations (all static) ----
+    static QString appGroupIdentifier();
+    static QStringList iCloudContainerIdentifiers();
+
+    // <data folder>/<appIdentifier>/todos.json; only the data folder is created.
+    static QString applicationSupportFileURL(const QString &appIdentifier,
+                                             const TodoFilePlatform &platform = TodoFilePlatform::system());
+    // Brings a newer copy from the other locations into the local file once
+    // (backup, validation, marker) and returns the local path. Throws; the
+    // local file is replaced only by a copy that decoded.
+    static QString prepareLocalOnlyFileURL(const QString &appIdentifier, const QString &appGroupIdentifier,
+                                           const QStringList &iCloudContainerIdentifiers,
+                                           const TodoFilePlatform &platform = TodoFilePlatform::system());
+    // The older resolution: mirrors the newest copy into every candidate and
+    // returns the first candidate. Mirroring errors are ignored.
+    static QString sharedTodosFileURL(const QString &appIdentifier, const QString &appGroupIdentifier,
+                                      const QStringList &iCloudContainerIdentifiers,
+                                      const TodoFilePlatform &platform = TodoFilePlatform::system());
+    // Copies `from` to `to` when `to` is missing, under `to`'s lock.
+    static void migrateLegacyTodosIfNeeded(const QString &from, const QString &to);
+
+    static QStringList resolveCandidateTodoFileURLs(const QString &appIdentifier, const QString &appGroupIdentifier,
+                                                    const QStringList &iCloudContainerIdentifiers,
+                                                    const TodoFilePlatform &platform);
+    static QStringList deduplicatedURLs(const QStringList &urls);
+    static std::optional<QString> newestExistingTodoFileURL(const QStringList &urls);
+    // Modification time in nanoseconds since 1970; none when unavailable.
+    static std::optional<qint64> currentFileModifiedAt(const QString &url);
+    static void synchronizeTodoFile(const QString &sourceURL, const QStringList &destinations);
+
+    static QString migrationMarkerName() { return QStringLiteral(".local-only-migration-v1"); }
+
+private:
+    QList<TodoItem> readUnlocked() const;
+    void saveUnlocked(const QList<TodoItem> &items) const;
+    QString sidePath(const QString &name) const;
+
+    QString m_fileURL;
+};

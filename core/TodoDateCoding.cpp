@@ -1,0 +1,94 @@
+#include "TodoDateCoding.h"
+
+#include "TodoCodingError.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <bit>
+#include <cstdint>
+
+namespace {
+
+QJsonValue encodeBitPattern(Instant instant)
+{
+    return TodoDateCoding::bitPatternString(instant);
+}
+
+Instant decodeTodoFileDate(const QJsonValue &value)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (auto instant = TodoDateCoding::fromBitPatternString(text))
+            return *instant;
+        if (auto instant = TodoDateCoding::fromInternetDateTime(text, true))
+            return *instant;
+        if (auto instant = TodoDateCoding::fromInternetDateTime(text, false))
+            return *instant;
+    } else if (value.isDouble()) {
+        return InstantClock::fromUnixSeconds(value.toDouble());
+    }
+    throw TodoCodingError(QStringLiteral("Unsupported date format"));
+}
+
+} // namespace
+
+const TodoDateCoding &TodoDateCoding::todoFile()
+{
+    static const TodoDateCoding coding{encodeBitPattern, decodeTodoFileDate};
+    return coding;
+}
+
+QString TodoDateCoding::bitPatternString(Instant instant)
+{
+    return QString::number(std::bit_cast<std::uint64_t>(instant));
+}
+
+std::optional<Instant> TodoDateCoding::fromBitPatternString(const QString &digits)
+{
+    QStringView view(digits);
+    if (view.startsWith(u'+'))
+        view = view.mid(1);
+    if (view.isEmpty())
+        return std::nullopt;
+    std::uint64_t bits = 0;
+    for (QChar c : view) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const std::uint64_t digit = c.unicode() - u'0';
+        if (bits > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        bits = bits * 10 + digit;
+    }
+    return std::bit_cast<double>(bits);
+}
+
+std::optional<Instant> TodoDateCoding::fromInternetDateTime(const QString &text, bool withFractionalSeconds)
+{
+    static const QRegularExpression withFraction(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)(Z|[+-]\d{2}:?\d{2})$)"));
+    static const QRegularExpression withoutFraction(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})()(Z|[+-]\d{2}:?\d{2})$)"));
+    const QRegularExpressionMatch match = (withFractionalSeconds ? withFraction : withoutFraction).match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const int hour = number(4), minute = number(5), second = number(6);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+
+    double offsetSeconds = 0;
+    const QStringView zone = match.capturedView(8);
+    if (zone != u"Z") {
+        const QString digits = zone.mid(1).toString().remove(u':');
+        const int offsetHours = digits.left(2).toInt(), offsetMinutes = digits.right(2).toInt();
+        if (offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSeconds = (zone.front() == u'-' ? -1 : 1) * (offsetHours * 3600.0 + offsetMinutes * 60.0);
+    }
+    const double fraction = match.capturedView(7).isEmpty() ? 0.0 : match.capturedView(7).toString().prepend(u'0').toDouble();
+    const double unixSeconds = static_cast<double>(date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400.0
+        + hour * 3600.0 + minute * 60.0 + second - offsetSeconds;
+    return InstantClock::fromUnixSeconds(unixSeconds) + fraction;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Instant.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// How one carrier of todo items writes and reads instants. Every carrier
+// writes the exact bit pattern of the instant as a decimal digit string; each
+// has its own list of accepted forms when reading.
+struct TodoDateCoding {
+    QJsonValue (*encode)(Instant);
+    Instant (*decode)(const QJsonValue &); // throws TodoCodingError
+
+    // The todo file: bit-pattern digits, ISO 8601 with or without fraction,
+    // or a number of seconds since 1970; else "Unsupported date format".
+    static const TodoDateCoding &todoFile();
+
+    static QString bitPatternString(Instant instant);
+    // A non-empty run of decimal digits, optionally after "+", within 64 bits.
+    static std::optional<Instant> fromBitPatternString(const QString &digits);
+    // ISO 8601 internet date-time, zone "Z" or a numeric offset.
+    static std::optional<Instant> fromInternetDateTime(const QString &text, bool withFractionalSeconds);
+};

@@ -1,0 +1,39 @@
+#include "TodoFieldLimits.h"
+
+#include <QTextBoundaryFinder>
+
+namespace TodoFieldLimits {
+
+QString limited(const QString &text, qsizetype maxUTF16Count)
+{
+    if (text.size() <= maxUTF16Count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1 && next <= maxUTF16Count;
+         next = finder.toNextBoundary()) {
+        end = next;
+    }
+    return text.left(end);
+}
+
+std::optional<QString> limited(const std::optional<QString> &text, qsizetype maxUTF16Count)
+{
+    if (!text)
+        return std::nullopt;
+    return limited(*text, maxUTF16Count);
+}
+
+QString trimmed(const QString &text)
+{
+    // QChar::isSpace covers the Unicode separators plus tab, line feed,
+    // vertical tab, form feed, carriage return and next line.
+    return text.trimmed();
+}
+
+QString normalizedTitle(const QString &text)
+{
+    return limited(trimmed(text), title);
+}
+
+} // namespace TodoFieldLimits

@@ -1,0 +1,33 @@
+#include "TodoFilePlatform.h"
+
+#include "TodoFileLock.h"
+
+#include <QDir>
+
+namespace {
+
+QString xdgDataHome()
+{
+    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+    // Relative values are invalid by the XDG rules and ignored.
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+} // namespace
+
+const TodoFilePlatform &TodoFilePlatform::system()
+{
+    static const TodoFilePlatform platform{
+        [](const QString &) { return std::optional<QString>(); },
+        [](const QString &) { return std::optional<QString>(); },
+        [] {
+            const QString folder = xdgDataHome();
+            createFolder(folder);
+            return folder;
+        },
+        [] { return QDir::tempPath(); },
+    };
+    return platform;
+}

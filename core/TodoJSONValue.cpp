@@ -1,0 +1,54 @@
+#include "TodoJSONValue.h"
+
+#include "TodoCodingError.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+TodoJSONValue TodoJSONValue::fromJson(const QJsonValue &json)
+{
+    switch (json.type()) {
+    case QJsonValue::Null: return {};
+    case QJsonValue::Bool: return json.toBool();
+    case QJsonValue::Double: return json.toDouble();
+    case QJsonValue::String: return json.toString();
+    case QJsonValue::Array: {
+        Array values;
+        for (const QJsonValue &element : json.toArray())
+            values.append(fromJson(element));
+        return values;
+    }
+    case QJsonValue::Object: {
+        Object values;
+        const QJsonObject object = json.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            values.insert(it.key(), fromJson(it.value()));
+        return values;
+    }
+    case QJsonValue::Undefined: break;
+    }
+    throw TodoCodingError(QStringLiteral("Unsupported JSON value"));
+}
+
+QJsonValue TodoJSONValue::toJson() const
+{
+    switch (kind()) {
+    case Kind::string: return *string();
+    case Kind::number: return *number();
+    case Kind::boolean: return *boolean();
+    case Kind::array: {
+        QJsonArray values;
+        for (const TodoJSONValue &element : *array())
+            values.append(element.toJson());
+        return values;
+    }
+    case Kind::object: {
+        QJsonObject values;
+        for (auto it = object()->begin(); it != object()->end(); ++it)
+            values.insert(it.key(), it.value().toJson());
+        return values;
+    }
+    case Kind::null: break;
+    }
+    return QJsonValue(QJsonValue::Null);
+}

@@ -1,0 +1,175 @@
+#include "TodoState.h"
+
+#include "TodoFieldLimits.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+
+TodoState::TodoState(const QList<TodoItem> &input)
+{
+    QHash<QUuid, qsizetype> slotByID;
+    slotByID.reserve(input.size());
+    items.reserve(input.size());
+    for (const TodoItem &original : input) {
+        TodoItem item = original.normalizedForStorage();
+        const auto seen = slotByID.constFind(item.id);
+        if (seen == slotByID.cend()) {
+            slotByID.insert(item.id, items.size());
+            items.append(std::move(item));
+        } else if (item.updatedAt >= items[*seen].updatedAt) {
+            items[*seen] = std::move(item);
+        }
+    }
+    moveCompletedLast();
+}
+
+qsizetype TodoState::activeCount() const
+{
+    return std::count_if(items.begin(), items.end(),
+                         [](const TodoItem &item) { return !item.isCompleted && !item.archivedAt; });
+}
+
+QString TodoState::bubbleText() const
+{
+    const qsizetype count = activeCount();
+    if (count > 0)
+        return QStringLiteral("할 일 %1개 있어요").arg(count);
+    return QStringLiteral("다 했어요!");
+}
+
+std::optional<TodoItem> TodoState::add(const QString &title, TodoCategory category,
+                                       const std::optional<QString> &scheduledDate,
+                                       std::optional<qint64> startMinute, qint64 durationMinutes,
+                                       const TodoOrigin &origin)
+{
+    const QString normalized = TodoFieldLimits::normalizedTitle(title);
+    if (normalized.isEmpty())
+        return std::nullopt;
+    return insert(TodoItem({
+        .id = QUuid::createUuid(),
+        .title = normalized,
+        .isCompleted = false,
+        .createdAt = InstantClock::now(),
+        .category = category,
+        .scheduledDate = scheduledDate,
+        .startMinute = startMinute,
+        .durationMinutes = durationMinutes,
+        .priority = TodoPriority::normal,
+        .isPinned = false,
+        .origin = origin,
+        .failedCount = 0,
+    }));
+}
+
+std::optional<TodoItem> TodoState::insert(const TodoItem &item)
+{
+    TodoItem normalized = item.normalizedForStorage();
+    if (normalized.title.isEmpty() || find(normalized.id))
+        return std::nullopt;
+    items.append(normalized);
+    moveCompletedLast();
+    return normalized;
+}
+
+void TodoState::setCompleted(const QUuid &id, bool isCompleted)
+{
+    TodoItem *item = find(id);
+    if (!item)
+        return;
+    item->isCompleted = isCompleted;
+    item->updatedAt = InstantClock::now();
+    moveCompletedLast();
+}
+
+void TodoState::toggleCompleted(const QUuid &id)
+{
+    if (const TodoItem *item = find(id))
+        setCompleted(id, !item->isCompleted);
+}
+
+void TodoState::update(const QUuid &id, const QString &title)
+{
+    TodoItem *item = find(id);
+    const QString normalized = TodoFieldLimits::normalizedTitle(title);
+    if (!item || normalized.isEmpty())
+        return;
+    item->title = normalized;
+    item->updatedAt = InstantClock::now();
+}
+
+void TodoState::setCategory(const QUuid &id, TodoCategory category)
+{
+    TodoItem *item = find(id);
+    if (!item)
+        return;
+    item->category = category;
+    item->updatedAt = InstantClock::now();
+    moveCompletedLast();
+}
+
+void TodoState::replace(const TodoItem &replacement)
+{
+    TodoItem *item = find(replacement.id);
+    if (!item)
+        return;
+    *item = replacement.normalizedForStorage();
+    moveCompletedLast();
+}
+
+void TodoState::setSchedule(const QUuid &id, const std::optional<QString> &scheduledDate,
+                            std::optional<qint64> startMinute, qint64 durationMinutes)
+{
+    TodoItem *item = find(id);
+    if (!item)
+        return;
+    item->scheduledDate = scheduledDate;
+    item->startMinute = TodoItemRules::clampedStartMinute(startMinute);
+    item->durationMinutes = TodoItemRules::clampedDuration(durationMinutes);
+    item->updatedAt = InstantClock::now();
+}
+
+void TodoState::markFailed(const QUuid &id)
+{
+    TodoItem *item = find(id);
+    if (!item)
+        return;
+    if (item->failedCount < std::numeric_limits<qint64>::max())
+        ++item->failedCount;
+    item->lastFailedAt = InstantClock::now();
+    item->updatedAt = InstantClock::now();
+}
+
+void TodoState::remove(const QUuid &id)
+{
+    items.removeIf([&id](const TodoItem &item) { return item.id == id; });
+}
+
+void TodoState::move(const QUuid &id, qsizetype destination)
+{
+    const auto found = std::find_if(items.begin(), items.end(), [&id](const TodoItem &item) { return item.id == id; });
+    if (found == items.end())
+        return;
+    const qsizetype index = found - items.begin();
+    TodoItem moving = items.takeAt(index);
+    const qsizetype adjusted = index < destination ? destination - 1 : destination;
+    items.insert(std::clamp<qsizetype>(adjusted, 0, items.size()), std::move(moving));
+    moveCompletedLast();
+}
+
+const TodoItem *TodoState::item(const QUuid &id) const
+{
+    const auto found = std::find_if(items.begin(), items.end(), [&id](const TodoItem &item) { return item.id == id; });
+    return found == items.end() ? nullptr : &*found;
+}
+
+TodoItem *TodoState::find(const QUuid &id)
+{
+    return const_cast<TodoItem *>(std::as_const(*this).item(id));
+}
+
+void TodoState::moveCompletedLast()
+{
+    std::stable_partition(items.begin(), items.end(), [](const TodoItem &item) { return !item.isCompleted; });
+}
