@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FileTodoRepository.h"
+
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+// The `zedazur` command-line tool: reads and edits the same todo file as the
+// desktop program. Every change is made on the list read at the start of the
+// command and saved with saveMergingChanges against it, so concurrent
+// writers keep each other's edits.
+class CommandLineTool
+{
+public:
+    enum ExitCode { success = 0, failure = 1, usageError = 2 };
+
+    CommandLineTool(std::FILE *out, std::FILE *err) : m_out(out), m_err(err) {}
+
+    // `arguments` excludes the program name.
+    int run(const QStringList &arguments);
+
+private:
+    struct Options;
+
+    int list(Options &options);
+    int add(Options &options);
+    int setCompleted(Options &options, bool isCompleted);
+    int remove(Options &options);
+    int edit(Options &options);
+    int move(Options &options);
+    int show(Options &options);
+    int path(Options &options);
+
+    const FileTodoRepository &repository();
+    void print(const QString &text);
+
+    std::FILE *m_out;
+    std::FILE *m_err;
+    std::optional<FileTodoRepository> m_repository;
+};

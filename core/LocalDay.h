@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Instant.h"
+
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+// Calendar days as the user's clock sees them. Every function takes the time
+// zone to use; the default is the system zone, read again at each call so a
+// change of zone is followed. Weeks start on Monday.
+namespace LocalDay {
+
+// "%04d-%02d-%02d" of the day containing the instant.
+QString string(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// Start of the named day. Pieces between hyphens that are not integers are
+// skipped; exactly three must remain. Out-of-range months and days roll over.
+std::optional<Instant> date(const QString &text, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// n calendar days later at the same clock time (not n × 86400 seconds).
+Instant addingDays(qint64 days, Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// Start of the Monday of the week containing the instant.
+Instant startOfWeek(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// The days of the month view: whole Monday-first weeks, 7 to 42 cells.
+QList<Instant> monthGrid(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// "%02d:%02d" of a minute of the day, clamped into 00:00…23:59.
+QString timeLabel(qint64 minutesAfterMidnight);
+
+// The calendar day of an instant in a zone.
+QDate day(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// Start of a calendar day in a zone (the first existing moment on a day
+// that begins inside a daylight-saving gap).
+Instant startOfDay(QDate day, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+} // namespace LocalDay

@@ -1,0 +1,29 @@
+#include "TodoFileChoice.h"
+
+#include <QDir>
+
+namespace TodoFileChoice {
+
+FileTodoRepository makeRepository(const QString &component, const std::function<void(const QString &)> &warn,
+                                  const TodoFilePlatform &platform)
+{
+    const QString override = qEnvironmentVariable("ZEDAZUR_DATA_PATH");
+    if (!override.trimmed().isEmpty())
+        return FileTodoRepository(QDir::current().absoluteFilePath(override));
+    try {
+        return FileTodoRepository(FileTodoRepository::prepareLocalOnlyFileURL(
+            appIdentifier, FileTodoRepository::appGroupIdentifier(),
+            FileTodoRepository::iCloudContainerIdentifiers(), platform));
+    } catch (const std::exception &error) {
+        warn(component + QStringLiteral(": using temporary storage after Application Support lookup failed: ")
+             + QString::fromStdString(error.what()));
+        return FileTodoRepository(platform.temporaryDirectory() + QStringLiteral("/Razozori/todos.json"));
+    }
+}
+
+bool isEnvironmentFlagOn(const char *name)
+{
+    return qEnvironmentVariable(name) == QStringLiteral("1");
+}
+
+} // namespace TodoFileChoice
