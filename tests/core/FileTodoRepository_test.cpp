@@ -1,0 +1,265 @@
+#include "FileTodoRepository.h"
+#include "PosixError.h"
+#include "TodoCodingError.h"
+#include "TodoDocumentCoding.h"
+#include "TodoTestSupport.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+class FileTodoRepositoryTest : public ::testing::Test
+{
+protected:
+    TestFolder folder;
+    FileTodoRepository repository{folder.todoFile()};
+
+    TodoItem stored(const QString &title, Instant updatedAt = 100.0)
+    {
+        return makeTodo(title, updatedAt);
+    }
+};
+
+TEST_F(FileTodoRepositoryTest, LoadOfAMissingFolderCreatesTheFolderAndLockFile)
+{
+    const FileTodoRepository nested(folder.path(QStringLiteral("a/b/todos.json")));
+    EXPECT_TRUE(nested.load().isEmpty());
+    const QString lock = folder.path(QStringLiteral("a/b/.todos.json.lock"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 0);
+    EXPECT_FALSE(QFileInfo::exists(nested.fileURL())) << "reading creates no todo file";
+}
+
+TEST_F(FileTodoRepositoryTest, SaveThenLoadRoundTripsAndNormalises)
+{
+    TodoItem padded = stored(QStringLiteral("x"));
+    padded.title = QStringLiteral("  spaced  ");
+    const QList<TodoItem> items{stored(QStringLiteral("a")), padded};
+    repository.save(items);
+    EXPECT_EQ(titles(repository.load()), (QStringList{QStringLiteral("a"), QStringLiteral("spaced")}));
+    EXPECT_TRUE(readFile(repository.fileURL()).startsWith("[\n"));
+}
+
+TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNextSave)
+{
+    const QByteArray original = R"({"items": [
+        {"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"},
+        {"id": "00000000-0000-0000-0000-000000000002", "title": "gone", "isCompleted": false, "createdAt": "0", "deletedAt": "0"}
+    ]})";
+    writeFile(repository.fileURL(), original);
+    const QList<TodoItem> loaded = repository.load();
+    ASSERT_EQ(titles(loaded), QStringList{QStringLiteral("kept")});
+    repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual()); });
+    const QByteArray rewritten = readFile(repository.fileURL());
+    EXPECT_TRUE(rewritten.startsWith("[")) << "written back as a bare array";
+    EXPECT_FALSE(rewritten.contains("gone"));
+    EXPECT_FALSE(rewritten.contains("deletedAt"));
+}
+
+TEST_F(FileTodoRepositoryTest, ADamagedFileIsNeverOverwrittenByTheMergingWriters)
+{
+    const QByteArray damaged = "[{\"id\": \"not finished\"";
+    writeFile(repository.fileURL(), damaged);
+    const QList<TodoItem> proposal{stored(QStringLiteral("new"))};
+    EXPECT_THROW(repository.load(), TodoCodingError);
+    EXPECT_THROW(repository.update([](TodoState &state) { state.items.clear(); }), TodoCodingError);
+    EXPECT_THROW(repository.saveMergingChanges({}, proposal), TodoCodingError);
+    EXPECT_THROW(repository.replaceIfUnchanged({}, proposal), TodoCodingError);
+    EXPECT_EQ(readFile(repository.fileURL()), damaged);
+}
+
+TEST_F(FileTodoRepositoryTest, UpdateWritesOnlyWhenTheListChangesAndPassesErrorsOn)
+{
+    repository.save({stored(QStringLiteral("a"))});
+    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    repository.update([](TodoState &) {});
+    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.fileURL()), modified);
+    EXPECT_THROW(repository.update([](TodoState &state) {
+        state.items.clear();
+        throw std::runtime_error("refused");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(repository.load().size(), 1) << "a failing body writes nothing";
+    const QList<TodoItem> result = repository.update([](TodoState &state) { state.remove(state.items[0].id); });
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_TRUE(repository.load().isEmpty());
+}
+
+TEST_F(FileTodoRepositoryTest, ReplaceIfUnchangedIsACompareAndSwapOfTheWholeList)
+{
+    const TodoItem a = stored(QStringLiteral("a")), b = stored(QStringLiteral("b"));
+    repository.save({a, b});
+    EXPECT_FALSE(repository.replaceIfUnchanged({b, a}, {}));
+    EXPECT_EQ(repository.load().size(), 2) << "a different order is a different list";
+    EXPECT_TRUE(repository.replaceIfUnchanged({a, b}, {b}));
+    EXPECT_EQ(titles(repository.load()), QStringList{QStringLiteral("b")});
+}
+
+TEST_F(FileTodoRepositoryTest, ASavedMergeEqualToTheFileWritesNothing)
+{
+    const TodoItem a = stored(QStringLiteral("a"));
+    repository.save({a});
+    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    TodoItem otherEdit = a;
+    otherEdit.title = QStringLiteral("same change");
+    otherEdit.updatedAt = 200.0;
+    repository.save({otherEdit});
+    const auto afterOther = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    ASSERT_NE(afterOther, modified);
+    EXPECT_EQ(repository.saveMergingChanges({a}, {a}), QList<TodoItem>{otherEdit});
+    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.fileURL()), afterOther);
+}
+
+TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesButNotTheLock)
+{
+    repository.save({stored(QStringLiteral("a"))});
+    const QStringList sideFiles{QStringLiteral(".todos.json.local-sync-v2.json"), QStringLiteral(".todos.json.local-sync-v3.json"),
+                                QStringLiteral("Backups/todos-before-local-only-x.json"), QStringLiteral(".local-only-migration-v1")};
+    for (const QString &name : sideFiles)
+        writeFile(folder.path(name), "x");
+    writeFile(folder.path(QStringLiteral("unrelated.txt")), "keep");
+    repository.deleteAllLocalData();
+    EXPECT_FALSE(QFileInfo::exists(repository.fileURL()));
+    for (const QString &name : sideFiles)
+        EXPECT_FALSE(QFileInfo::exists(folder.path(name))) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("Backups"))));
+    EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral(".todos.json.lock"))));
+    EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("unrelated.txt"))));
+    repository.deleteAllLocalData(); // nothing left: still succeeds
+}
+
+TEST_F(FileTodoRepositoryTest, LockFailuresCarryThePosixText)
+{
+    writeFile(folder.path(QStringLiteral("blocker")), "a file where a folder should be");
+    const FileTodoRepository impossible(folder.path(QStringLiteral("blocker/todos.json")));
+    EXPECT_THROW(impossible.load(), PosixError);
+
+    ::mkdir(QFile::encodeName(folder.path(QStringLiteral(".todos.json.lock"))).constData(), 0700);
+    try {
+        repository.load();
+        FAIL() << "opened a folder as the lock file";
+    } catch (const PosixError &error) {
+        const QString expected = QStringLiteral("Todo file open failed for %1: ").arg(folder.path(QStringLiteral(".todos.json.lock")));
+        EXPECT_TRUE(QString::fromStdString(error.what()).startsWith(expected)) << error.what();
+        EXPECT_EQ(error.code(), EISDIR);
+    }
+}
+
+// The three-way merge: the caller last saw `baseline`, wants `proposed`; the file now holds `current`.
+class RebaseTest : public ::testing::Test
+{
+protected:
+    const TodoItem a = makeTodoWithID("00000000-0000-0000-0000-00000000000A", QStringLiteral("a"), 100.0);
+    const TodoItem b = makeTodoWithID("00000000-0000-0000-0000-00000000000B", QStringLiteral("b"), 100.0);
+    const TodoItem c = makeTodoWithID("00000000-0000-0000-0000-00000000000C", QStringLiteral("c"), 100.0);
+
+    static TodoItem edited(TodoItem item, Instant updatedAt, const std::function<void(TodoItem &)> &edit)
+    {
+        edit(item);
+        item.updatedAt = updatedAt;
+        return item;
+    }
+};
+
+TEST_F(RebaseTest, DifferentFieldsEditedOnBothSidesAreBothKept)
+{
+    const TodoItem mine = edited(a, 200, [](TodoItem &i) { i.title = QStringLiteral("my title"); });
+    const TodoItem theirs = edited(a, 300, [](TodoItem &i) { i.notes = QStringLiteral("their notes"); });
+    const QList<TodoItem> merged = FileTodoRepository::rebasedItems({a}, {mine}, {theirs});
+    ASSERT_EQ(merged.size(), 1);
+    EXPECT_EQ(merged[0].title, QStringLiteral("my title"));
+    EXPECT_EQ(merged[0].notes, QStringLiteral("their notes"));
+    EXPECT_EQ(merged[0].updatedAt, 300);
+}
+
+TEST_F(RebaseTest, TheSameFieldEditedOnBothSidesGoesToTheLaterUpdate)
+{
+    struct Row {
+        const char *name;
+        Instant mine, theirs;
+        const char *expectedTitle;
+        Instant expectedUpdatedAt;
+    };
+    const Row rows[] = {
+        {"mine later", 300, 200, "mine", 300},
+        {"theirs later", 200, 300, "theirs", 300},
+        {"tie goes to the caller", 250, 250, "mine", 250},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const TodoItem mine = edited(a, row.mine, [](TodoItem &i) { i.title = QStringLiteral("mine"); });
+        const TodoItem theirs = edited(a, row.theirs, [](TodoItem &i) { i.title = QStringLiteral("theirs"); });
+        const QList<TodoItem> merged = FileTodoRepository::rebasedItems({a}, {mine}, {theirs});
+        ASSERT_EQ(merged.size(), 1);
+        EXPECT_EQ(merged[0].title, QLatin1String(row.expectedTitle));
+        EXPECT_EQ(merged[0].updatedAt, row.expectedUpdatedAt);
+    }
+}
+
+TEST_F(RebaseTest, ListLevelCases)
+{
+    const TodoItem aEdited = edited(a, 200, [](TodoItem &i) { i.title = QStringLiteral("a edited"); });
+    const TodoItem aTheirs = edited(a, 300, [](TodoItem &i) { i.notes = QStringLiteral("theirs"); });
+    struct Row {
+        const char *name;
+        QList<TodoItem> baseline, proposed, current;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"caller deleted A that another writer edited: gone", {a, b}, {b}, {aTheirs, b}, {QStringLiteral("b")}},
+        {"another writer deleted A the caller edited: back", {a, b}, {aEdited, b}, {b}, {QStringLiteral("a edited"), QStringLiteral("b")}},
+        {"another writer deleted A the caller left alone: stays deleted", {a, b}, {a, b}, {b}, {QStringLiteral("b")}},
+        {"another writer added C: kept after the caller's items", {a}, {a, b}, {c, a}, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {"untouched items keep the file's version", {a}, {a}, {aTheirs}, {QStringLiteral("a")}},
+        {"caller's order wins for shared items", {a, b}, {b, a}, {a, b}, {QStringLiteral("b"), QStringLiteral("a")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(titles(FileTodoRepository::rebasedItems(row.baseline, row.proposed, row.current)), row.expected);
+    }
+}
+
+TEST_F(RebaseTest, AnAddedIDAlreadyInTheFileKeepsTheNewerVersion)
+{
+    const TodoItem mine = edited(c, 200, [](TodoItem &i) { i.title = QStringLiteral("mine"); });
+    const TodoItem newer = edited(c, 300, [](TodoItem &i) { i.title = QStringLiteral("file"); });
+    const TodoItem same = edited(c, 200, [](TodoItem &i) { i.title = QStringLiteral("file"); });
+    EXPECT_EQ(titles(FileTodoRepository::rebasedItems({}, {mine}, {newer})), QStringList{QStringLiteral("file")});
+    EXPECT_EQ(titles(FileTodoRepository::rebasedItems({}, {mine}, {same})), QStringList{QStringLiteral("mine")});
+}
+
+TEST_F(RebaseTest, ExtraFieldsMergeAsOneMapAndCompletionReorders)
+{
+    TodoItem mine = edited(a, 200, [](TodoItem &i) {
+        i.extraFields.insert(QStringLiteral("menuBarDotTone"), TodoJSONValue(QStringLiteral("mint")));
+        i.isCompleted = true;
+    });
+    const TodoItem theirs = edited(a, 300, [](TodoItem &i) { i.extraFields.insert(QStringLiteral("x"), TodoJSONValue(1.0)); });
+    const QList<TodoItem> merged = FileTodoRepository::rebasedItems({a, b}, {mine, b}, {theirs, b});
+    ASSERT_EQ(titles(merged), (QStringList{QStringLiteral("b"), QStringLiteral("a")})) << "completed last";
+    EXPECT_TRUE(merged[1].isCompleted);
+    EXPECT_EQ(merged[1].extraFields.keys(), QStringList{QStringLiteral("x")}) << "both changed the map: the later wins whole";
+}
+
+TEST_F(FileTodoRepositoryTest, SaveMergingChangesRebasesOntoAnotherWritersSave)
+{
+    const TodoItem a = stored(QStringLiteral("a"));
+    repository.save({a});
+    const QList<TodoItem> baseline = repository.load();
+    FileTodoRepository(repository.fileURL()).update([](TodoState &state) {
+        state.add(QStringLiteral("theirs"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    });
+    TodoState mine(baseline);
+    mine.setCompleted(a.id, true);
+    const QList<TodoItem> merged = repository.saveMergingChanges(baseline, mine.items);
+    EXPECT_EQ(titles(merged), (QStringList{QStringLiteral("theirs"), QStringLiteral("a")}));
+    EXPECT_EQ(repository.load(), merged);
+}
+
+} // namespace
