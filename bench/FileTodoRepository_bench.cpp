@@ -1,0 +1,79 @@
+#include "FileTodoRepository.h"
+#include "TodoDocumentCoding.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QList<TodoItem> sampleTodos(int count)
+{
+    QList<TodoItem> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        items.append(TodoItem({
+            .id = QUuid::createUuid(),
+            .title = QStringLiteral("할 일 %1: 보고서 초안 정리하고 메일 보내기").arg(i),
+            .isCompleted = i % 5 == 0,
+            .createdAt = 789015845.0 + i,
+            .scheduledDate = QStringLiteral("2026-12-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+            .startMinute = (i * 37) % 1440,
+            .notes = i % 3 == 0 ? std::optional(QStringLiteral("메모 %1").arg(i)) : std::nullopt,
+        }));
+    }
+    return TodoState(items).items;
+}
+
+// A repository in a fresh folder holding `count` todos.
+struct Fixture {
+    explicit Fixture(int count) : items(sampleTodos(count)), repository(dir.filePath(QStringLiteral("todos.json")))
+    {
+        repository.save(items);
+    }
+    QTemporaryDir dir;
+    QList<TodoItem> items;
+    FileTodoRepository repository;
+};
+
+void BM_Load(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.repository.load());
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_SaveMergingChanges(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    QList<TodoItem> baseline = fixture.items;
+    int round = 0;
+    for (auto _ : state) {
+        QList<TodoItem> proposed = baseline;
+        proposed[proposed.size() / 2].title = QStringLiteral("편집 %1").arg(++round);
+        proposed[proposed.size() / 2].updatedAt += 1;
+        baseline = fixture.repository.saveMergingChanges(baseline, proposed);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_RebasedItems(benchmark::State &state)
+{
+    const QList<TodoItem> baseline = sampleTodos(static_cast<int>(state.range(0)));
+    QList<TodoItem> proposed = baseline, current = baseline;
+    proposed[1].title = QStringLiteral("mine");
+    proposed[1].updatedAt += 1;
+    current[1].notes = QStringLiteral("theirs");
+    current[1].updatedAt += 2;
+    current.append(sampleTodos(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FileTodoRepository::rebasedItems(baseline, proposed, current));
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_Load)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SaveMergingChanges)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_RebasedItems)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
