@@ -68,7 +68,7 @@ TEST_F(CommandLineToolTest, AddListShowAndEditATodo)
     ASSERT_FALSE(QUuid::fromString(id).isNull()) << id.toStdString();
     QList<TodoItem> items = stored();
     ASSERT_EQ(items.size(), 1);
-    const TodoItem &item = items[0];
+    const TodoItem item = items[0];
     EXPECT_EQ(item.title, QStringLiteral("장보기"));
     EXPECT_EQ(item.scheduledDate, QStringLiteral("2026-12-14"));
     EXPECT_EQ(item.startMinute, 570);
