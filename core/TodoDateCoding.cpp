@@ -10,23 +10,18 @@
 
 namespace {
 
-QJsonValue encodeBitPattern(Instant instant)
+Instant decodeTodoFileDate(const TodoJSONValue &value)
 {
-    return TodoDateCoding::bitPatternString(instant);
-}
-
-Instant decodeTodoFileDate(const QJsonValue &value)
-{
-    if (value.isString()) {
-        const QString text = value.toString();
+    if (const QString *string = value.string()) {
+        const QString &text = *string;
         if (auto instant = TodoDateCoding::fromBitPatternString(text))
             return *instant;
         if (auto instant = TodoDateCoding::fromInternetDateTime(text, true))
             return *instant;
         if (auto instant = TodoDateCoding::fromInternetDateTime(text, false))
             return *instant;
-    } else if (value.isDouble()) {
-        return InstantClock::fromUnixSeconds(value.toDouble());
+    } else if (const double *number = value.number()) {
+        return InstantClock::fromUnixSeconds(*number);
     }
     throw TodoCodingError(QStringLiteral("Unsupported date format"));
 }
@@ -35,11 +30,11 @@ Instant decodeTodoFileDate(const QJsonValue &value)
 
 const TodoDateCoding &TodoDateCoding::todoFile()
 {
-    static const TodoDateCoding coding{encodeBitPattern, decodeTodoFileDate};
+    static const TodoDateCoding coding{decodeTodoFileDate};
     return coding;
 }
 
-QString TodoDateCoding::bitPatternString(Instant instant)
+QString TodoDateCoding::encode(Instant instant)
 {
     return QString::number(std::bit_cast<std::uint64_t>(instant));
 }

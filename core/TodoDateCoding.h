@@ -1,24 +1,24 @@
 #pragma once
 
 #include "Instant.h"
+#include "TodoJSONValue.h"
 
-#include <QJsonValue>
 #include <QString>
 
 #include <optional>
 
-// How one carrier of todo items writes and reads instants. Every carrier
-// writes the exact bit pattern of the instant as a decimal digit string; each
-// has its own list of accepted forms when reading.
+// How one carrier of todo items reads instants. Every carrier writes the
+// exact bit pattern of the instant as a decimal digit string (`encode`);
+// each has its own list of accepted forms when reading.
 struct TodoDateCoding {
-    QJsonValue (*encode)(Instant);
-    Instant (*decode)(const QJsonValue &); // throws TodoCodingError
+    Instant (*decode)(const TodoJSONValue &); // throws TodoCodingError
 
     // The todo file: bit-pattern digits, ISO 8601 with or without fraction,
     // or a number of seconds since 1970; else "Unsupported date format".
     static const TodoDateCoding &todoFile();
 
-    static QString bitPatternString(Instant instant);
+    // The decimal digits of the instant's 64-bit pattern.
+    static QString encode(Instant instant);
     // A non-empty run of decimal digits, optionally after "+", within 64 bits.
     static std::optional<Instant> fromBitPatternString(const QString &digits);
     // ISO 8601 internet date-time, zone "Z" or a numeric offset.

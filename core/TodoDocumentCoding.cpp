@@ -4,46 +4,51 @@
 #include "TodoItemCoding.h"
 #include "TodoState.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "JsonTextWriter.h"
+#include "SimdjsonValues_p.h"
 
 namespace {
 
-QJsonDocument parse(const QByteArray &json)
+using Element = simdjson::dom::element;
+
+StoredTodoItem decodeEntry(Element element)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw TodoCodingError(QStringLiteral("The data is not valid JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset));
-    return document;
+    simdjson::dom::object object;
+    if (element.get_object().get(object))
+        throw TodoCodingError(QStringLiteral("Expected an object for a stored todo"));
+    TodoItemCoding::ItemReader reader(TodoDateCoding::todoFile());
+    std::optional<Instant> deletedAt;
+    for (const simdjson::dom::key_value_pair member : object) {
+        const QUtf8StringView key(member.key.data(), static_cast<qsizetype>(member.key.size()));
+        if (member.key == "deletedAt") {
+            const TodoJSONValue value = SimdjsonValues::value(member.value);
+            if (!value.isNull())
+                deletedAt = TodoDateCoding::todoFile().decode(value);
+        } else {
+            reader.member(key, SimdjsonValues::inputValue(member.value));
+        }
+    }
+    return {reader.finish(), deletedAt};
 }
 
-QList<StoredTodoItem> decodeEntries(const QJsonArray &array)
+QList<StoredTodoItem> decodeEntries(simdjson::dom::array array)
 {
     QList<StoredTodoItem> entries;
-    entries.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            throw TodoCodingError(QStringLiteral("Expected an object for a stored todo"));
-        const QJsonObject object = element.toObject();
-        const QJsonValue deletedAt = object.value(QLatin1String("deletedAt"));
-        entries.append({TodoItemCoding::decode(object),
-                        deletedAt.isUndefined() || deletedAt.isNull()
-                            ? std::nullopt
-                            : std::optional(TodoDateCoding::todoFile().decode(deletedAt))});
-    }
+    entries.reserve(static_cast<qsizetype>(array.size()));
+    for (Element element : array)
+        entries.append(decodeEntry(element));
     return entries;
 }
 
-QList<StoredTodoItem> decodeObjectShape(const QJsonDocument &document)
+QList<StoredTodoItem> decodeObjectShape(Element root)
 {
-    if (!document.isObject())
+    simdjson::dom::object object;
+    if (root.get_object().get(object))
         throw TodoCodingError(QStringLiteral("Expected an array of todos or an object with \"items\""));
-    const QJsonValue items = document.object().value(QLatin1String("items"));
-    if (!items.isArray())
+    simdjson::dom::array items;
+    if (object["items"].get_array().get(items))
         throw TodoCodingError(QStringLiteral("Expected an array for key \"items\""));
-    return decodeEntries(items.toArray());
+    return decodeEntries(items);
 }
 
 } // namespace
@@ -52,11 +57,13 @@ namespace TodoDocumentCoding {
 
 QList<StoredTodoItem> decodeStoredItems(const QByteArray &json)
 {
-    const QJsonDocument document = parse(json);
-    if (!document.isArray())
-        return decodeObjectShape(document);
+    simdjson::dom::parser parser;
+    const Element root = SimdjsonValues::parse(parser, json);
+    simdjson::dom::array array;
+    if (root.get_array().get(array))
+        return decodeObjectShape(root);
     try {
-        return decodeEntries(document.array());
+        return decodeEntries(array);
     } catch (const TodoCodingError &arrayError) {
         // An array is never the object shape, so that attempt fails too; its
         // error is the one reported, naming what broke the array.
@@ -83,10 +90,21 @@ QList<TodoItem> decode(const QByteArray &json)
 
 QByteArray encode(const QList<TodoItem> &items)
 {
-    QJsonArray array;
-    for (const TodoItem &item : items)
-        array.append(TodoItemCoding::encode(item.normalizedForStorage()));
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    struct TextSink : TodoItemCoding::FieldSink {
+        JsonTextWriter writer{JsonTextWriter::Style::indented};
+        void string(const QString &key, const QString &value) override { writer.key(key); writer.string(value); }
+        void integer(const QString &key, qint64 value) override { writer.key(key); writer.integer(value); }
+        void boolean(const QString &key, bool value) override { writer.key(key); writer.boolean(value); }
+        void extra(const QString &key, const TodoJSONValue &value) override { writer.key(key); writer.value(value); }
+    } sink;
+    sink.writer.beginArray();
+    for (const TodoItem &item : items) {
+        sink.writer.beginObject();
+        TodoItemCoding::writeFields(item.normalizedForStorage(), sink);
+        sink.writer.endObject();
+    }
+    sink.writer.endArray();
+    return sink.writer.take();
 }
 
 } // namespace TodoDocumentCoding

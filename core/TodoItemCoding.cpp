@@ -3,193 +3,224 @@
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 
+#include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Reads the keys of one item object; "missing" includes JSON null.
-class ItemReader
-{
-public:
-    ItemReader(const QJsonObject &object, const TodoDateCoding &dates) : m_object(object), m_dates(dates) {}
-
-    QJsonValue present(const QString &key) const
-    {
-        const QJsonValue value = m_object.value(key);
-        return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
-    }
-
-    QJsonValue required(const QString &key) const
-    {
-        const QJsonValue value = present(key);
-        if (value.isUndefined())
-            throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(key));
-        return value;
-    }
-
-    [[noreturn]] static void wrongType(const QString &key, const char *expected)
-    {
-        throw TodoCodingError(QStringLiteral("Expected %1 for key \"%2\"").arg(QLatin1String(expected), key));
-    }
-
-    static QString string(const QString &key, const QJsonValue &value)
-    {
-        if (!value.isString())
-            wrongType(key, "a string");
-        return value.toString();
-    }
-
-    static bool boolean(const QString &key, const QJsonValue &value)
-    {
-        if (!value.isBool())
-            wrongType(key, "a boolean");
-        return value.toBool();
-    }
-
-    static qint64 integer(const QString &key, const QJsonValue &value)
-    {
-        const double number = value.toDouble(std::nan(""));
-        // Whole numbers inside the signed 64-bit range only, as a strict integer reader would.
-        if (!value.isDouble() || std::trunc(number) != number || number < -0x1p63 || number >= 0x1p63)
-            wrongType(key, "an integer");
-        return value.toInteger(static_cast<qint64>(number));
-    }
-
-    QString requiredString(const QString &key) const { return string(key, required(key)); }
-    bool requiredBool(const QString &key) const { return boolean(key, required(key)); }
-    Instant requiredDate(const QString &key) const { return m_dates.decode(required(key)); }
-
-    std::optional<QString> optionalString(const QString &key) const
-    {
-        const QJsonValue value = present(key);
-        return value.isUndefined() ? std::nullopt : std::optional(string(key, value));
-    }
-
-    std::optional<qint64> optionalInteger(const QString &key) const
-    {
-        const QJsonValue value = present(key);
-        return value.isUndefined() ? std::nullopt : std::optional(integer(key, value));
-    }
-
-    std::optional<bool> optionalBool(const QString &key) const
-    {
-        const QJsonValue value = present(key);
-        return value.isUndefined() ? std::nullopt : std::optional(boolean(key, value));
-    }
-
-    std::optional<Instant> optionalDate(const QString &key) const
-    {
-        const QJsonValue value = present(key);
-        return value.isUndefined() ? std::nullopt : std::optional(m_dates.decode(value));
-    }
-
-    QUuid id() const
-    {
-        const QString text = requiredString(QStringLiteral("id"));
-        const QUuid uuid = QUuid::fromString(text);
-        // QUuid also takes braces; a stored id is the bare hyphenated form.
-        if (uuid.isNull() || text.size() != 36)
-            throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(text));
-        return uuid;
-    }
-
-    TodoCategory category() const
-    {
-        const QJsonValue value = present(QStringLiteral("category"));
-        if (!value.isString())
-            return TodoCategory::general;
-        const QString text = value.toString();
-        return todoCategoryFromRawValue(text).value_or(todoCategoryFromStoredValue(text));
-    }
-
-    TodoPriority priority() const
-    {
-        const std::optional<QString> text = optionalString(QStringLiteral("priority"));
-        if (!text)
-            return TodoPriority::normal;
-        if (auto priority = todoPriorityFromRawValue(*text))
-            return *priority;
-        throw TodoCodingError(QStringLiteral("Cannot initialize TodoPriority from invalid String value %1").arg(*text));
-    }
-
-    TodoItem::ExtraFields extraFields() const
-    {
-        TodoItem::ExtraFields extras;
-        for (auto it = m_object.begin(); it != m_object.end(); ++it) {
-            if (!TodoItem::isReservedKey(it.key()))
-                extras.insert(it.key(), TodoJSONValue::fromJson(it.value()));
-        }
-        return extras;
-    }
-
-private:
-    const QJsonObject &m_object;
-    const TodoDateCoding &m_dates;
-};
-
-} // namespace
 
 namespace TodoItemCoding {
 
-TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates)
+namespace {
+
+// The item's own keys in ascending order; `Known` indexes this list.
+enum Known : std::size_t {
+    archivedAt, category, createdAt, deadlineDate, durationMinutes, failedCount, id, isCompleted, isPinned,
+    lastFailedAt, notes, origin, priority, project, scheduledDate, startMinute, title, updatedAt,
+};
+const std::array<QLatin1StringView, 18> knownKeys{
+    QLatin1StringView("archivedAt"), QLatin1StringView("category"), QLatin1StringView("createdAt"),
+    QLatin1StringView("deadlineDate"), QLatin1StringView("durationMinutes"), QLatin1StringView("failedCount"),
+    QLatin1StringView("id"), QLatin1StringView("isCompleted"), QLatin1StringView("isPinned"),
+    QLatin1StringView("lastFailedAt"), QLatin1StringView("notes"), QLatin1StringView("origin"),
+    QLatin1StringView("priority"), QLatin1StringView("project"), QLatin1StringView("scheduledDate"),
+    QLatin1StringView("startMinute"), QLatin1StringView("title"), QLatin1StringView("updatedAt"),
+};
+const QLatin1StringView deletedAtKey("deletedAt");
+
+std::optional<Known> knownKey(QAnyStringView key)
 {
-    const ItemReader read(object, dates);
+    const auto found = std::lower_bound(knownKeys.begin(), knownKeys.end(), key,
+                                        [](QLatin1StringView a, QAnyStringView b) { return QAnyStringView::compare(a, b) < 0; });
+    if (found == knownKeys.end() || QAnyStringView::compare(*found, key) != 0)
+        return std::nullopt;
+    return static_cast<Known>(found - knownKeys.begin());
+}
+
+[[noreturn]] void wrongType(Known key, const char *expected)
+{
+    throw TodoCodingError(QStringLiteral("Expected %1 for key \"%2\"").arg(QLatin1StringView(expected), knownKeys[key]));
+}
+
+// A present, non-null value; "missing" includes JSON null.
+const InputValue *present(const std::optional<InputValue> &slot)
+{
+    return slot && !slot->value.isNull() ? &*slot : nullptr;
+}
+
+const InputValue &required(const std::optional<InputValue> &slot, Known key)
+{
+    if (const InputValue *value = present(slot))
+        return *value;
+    throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(knownKeys[key]));
+}
+
+QString stringValue(const InputValue &input, Known key)
+{
+    if (const QString *text = input.value.string())
+        return *text;
+    wrongType(key, "a string");
+}
+
+bool boolValue(const InputValue &input, Known key)
+{
+    if (const bool *flag = input.value.boolean())
+        return *flag;
+    wrongType(key, "a boolean");
+}
+
+qint64 integerValue(const InputValue &input, Known key)
+{
+    if (input.exactInteger)
+        return *input.exactInteger;
+    wrongType(key, "an integer");
+}
+
+} // namespace
+
+InputValue inputValue(const QJsonValue &json)
+{
+    InputValue input{TodoJSONValue::fromJson(json), std::nullopt};
+    if (const double *number = input.value.number()) {
+        if (std::trunc(*number) == *number && *number >= -0x1p63 && *number < 0x1p63)
+            input.exactInteger = json.toInteger(static_cast<qint64>(*number));
+    }
+    return input;
+}
+
+void ItemReader::member(QAnyStringView key, InputValue value)
+{
+    if (const std::optional<Known> known = knownKey(key))
+        m_known[*known] = std::move(value);
+    else if (QAnyStringView::compare(key, deletedAtKey) != 0)
+        m_extras.insert(key.toString(), std::move(value.value));
+}
+
+TodoItem ItemReader::finish()
+{
+    const auto optionalString = [this](Known key) -> std::optional<QString> {
+        const InputValue *value = present(m_known[key]);
+        return value ? std::optional(stringValue(*value, key)) : std::nullopt;
+    };
+    const auto optionalInteger = [this](Known key) -> std::optional<qint64> {
+        const InputValue *value = present(m_known[key]);
+        return value ? std::optional(integerValue(*value, key)) : std::nullopt;
+    };
+    const auto optionalDate = [this](Known key) -> std::optional<Instant> {
+        const InputValue *value = present(m_known[key]);
+        return value ? std::optional(m_dates.decode(value->value)) : std::nullopt;
+    };
+
     TodoItem::Fields fields;
-    fields.id = read.id();
-    fields.title = read.requiredString(QStringLiteral("title"));
-    fields.isCompleted = read.requiredBool(QStringLiteral("isCompleted"));
-    fields.createdAt = read.requiredDate(QStringLiteral("createdAt"));
-    fields.category = read.category();
-    fields.scheduledDate = read.optionalString(QStringLiteral("scheduledDate"));
-    fields.startMinute = read.optionalInteger(QStringLiteral("startMinute"));
-    fields.durationMinutes = read.optionalInteger(QStringLiteral("durationMinutes")).value_or(30);
-    fields.deadlineDate = read.optionalString(QStringLiteral("deadlineDate"));
-    fields.project = read.optionalString(QStringLiteral("project"));
-    fields.notes = read.optionalString(QStringLiteral("notes"));
-    fields.priority = read.priority();
-    fields.isPinned = read.optionalBool(QStringLiteral("isPinned")).value_or(false);
-    fields.origin = TodoOrigin{read.optionalString(QStringLiteral("origin")).value_or(TodoOrigin::migration().rawValue)};
-    fields.failedCount = read.optionalInteger(QStringLiteral("failedCount")).value_or(0);
-    fields.lastFailedAt = read.optionalDate(QStringLiteral("lastFailedAt"));
-    fields.archivedAt = read.optionalDate(QStringLiteral("archivedAt"));
-    fields.updatedAt = read.optionalDate(QStringLiteral("updatedAt"));
-    fields.extraFields = read.extraFields();
+    const QString idText = stringValue(required(m_known[id], id), id);
+    fields.id = QUuid::fromString(idText);
+    // QUuid also takes braces; a stored id is the bare hyphenated form.
+    if (fields.id.isNull() || idText.size() != 36)
+        throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(idText));
+    fields.title = stringValue(required(m_known[title], title), title);
+    fields.isCompleted = boolValue(required(m_known[isCompleted], isCompleted), isCompleted);
+    fields.createdAt = m_dates.decode(required(m_known[createdAt], createdAt).value);
+    if (const InputValue *value = present(m_known[category]); value && value->value.string()) {
+        const QString &text = *value->value.string();
+        fields.category = todoCategoryFromRawValue(text).value_or(todoCategoryFromStoredValue(text));
+    }
+    fields.scheduledDate = optionalString(scheduledDate);
+    fields.startMinute = optionalInteger(startMinute);
+    fields.durationMinutes = optionalInteger(durationMinutes).value_or(30);
+    fields.deadlineDate = optionalString(deadlineDate);
+    fields.project = optionalString(project);
+    fields.notes = optionalString(notes);
+    if (const std::optional<QString> text = optionalString(priority)) {
+        const std::optional<TodoPriority> known = todoPriorityFromRawValue(*text);
+        if (!known)
+            throw TodoCodingError(QStringLiteral("Cannot initialize TodoPriority from invalid String value %1").arg(*text));
+        fields.priority = *known;
+    }
+    if (const InputValue *value = present(m_known[isPinned]))
+        fields.isPinned = boolValue(*value, isPinned);
+    fields.origin = TodoOrigin{optionalString(origin).value_or(TodoOrigin::migration().rawValue)};
+    fields.failedCount = optionalInteger(failedCount).value_or(0);
+    fields.lastFailedAt = optionalDate(lastFailedAt);
+    fields.archivedAt = optionalDate(archivedAt);
+    fields.updatedAt = optionalDate(updatedAt);
+    fields.extraFields = std::move(m_extras);
     return TodoItem(std::move(fields));
 }
 
-QJsonObject encode(const TodoItem &item, const TodoDateCoding &dates)
+void writeFields(const TodoItem &item, FieldSink &sink)
 {
-    QJsonObject object;
-    for (auto it = item.extraFields.begin(); it != item.extraFields.end(); ++it) {
-        if (!TodoItem::isReservedKey(it.key()))
-            object.insert(it.key(), it.value().toJson());
-    }
-    const auto putOptional = [&object](const char *key, const auto &value, auto &&convert) {
-        if (value)
-            object.insert(QLatin1String(key), convert(*value));
+    static const std::array<QString, 18> keys = [] {
+        std::array<QString, 18> names;
+        std::transform(knownKeys.begin(), knownKeys.end(), names.begin(), [](QLatin1StringView key) { return QString(key); });
+        return names;
+    }();
+    auto extra = item.extraFields.cbegin();
+    // Writes the extra keys that sort before `key`, or all that are left.
+    const auto extrasBefore = [&](const QString *key) {
+        for (; extra != item.extraFields.cend() && (!key || extra.key() < *key); ++extra) {
+            if (!TodoItem::isReservedKey(extra.key()))
+                sink.extra(extra.key(), extra.value());
+        }
     };
-    const auto asString = [](const QString &text) { return QJsonValue(text); };
-    const auto asDate = [&dates](Instant instant) { return dates.encode(instant); };
+    const auto string = [&](Known key, const QString &value) {
+        extrasBefore(&keys[key]);
+        sink.string(keys[key], value);
+    };
+    const auto optionalString = [&](Known key, const std::optional<QString> &value) {
+        if (value)
+            string(key, *value);
+    };
+    const auto integer = [&](Known key, qint64 value) {
+        extrasBefore(&keys[key]);
+        sink.integer(keys[key], value);
+    };
+    const auto boolean = [&](Known key, bool value) {
+        extrasBefore(&keys[key]);
+        sink.boolean(keys[key], value);
+    };
+    const auto optionalDate = [&](Known key, std::optional<Instant> value) {
+        if (value)
+            string(key, TodoDateCoding::encode(*value));
+    };
 
-    object.insert(QLatin1String("id"), item.id.toString(QUuid::WithoutBraces).toUpper());
-    object.insert(QLatin1String("title"), TodoFieldLimits::normalizedTitle(item.title));
-    object.insert(QLatin1String("isCompleted"), item.isCompleted);
-    object.insert(QLatin1String("createdAt"), dates.encode(item.createdAt));
-    object.insert(QLatin1String("category"), rawValue(item.category));
-    putOptional("scheduledDate", item.scheduledDate, asString);
-    putOptional("startMinute", item.startMinute, [](qint64 minute) { return QJsonValue(minute); });
-    object.insert(QLatin1String("durationMinutes"), item.durationMinutes);
-    putOptional("deadlineDate", item.deadlineDate, asString);
-    putOptional("project", TodoFieldLimits::limited(item.project, TodoFieldLimits::project), asString);
-    putOptional("notes", TodoFieldLimits::limited(item.notes, TodoFieldLimits::notes), asString);
-    object.insert(QLatin1String("priority"), rawValue(item.priority));
-    object.insert(QLatin1String("isPinned"), item.isPinned);
-    object.insert(QLatin1String("origin"), item.origin.rawValue);
-    object.insert(QLatin1String("failedCount"), item.failedCount);
-    putOptional("lastFailedAt", item.lastFailedAt, asDate);
-    putOptional("archivedAt", item.archivedAt, asDate);
-    object.insert(QLatin1String("updatedAt"), dates.encode(item.updatedAt));
-    return object;
+    optionalDate(archivedAt, item.archivedAt);
+    string(category, rawValue(item.category));
+    string(createdAt, TodoDateCoding::encode(item.createdAt));
+    optionalString(deadlineDate, item.deadlineDate);
+    integer(durationMinutes, item.durationMinutes);
+    integer(failedCount, item.failedCount);
+    string(id, item.id.toString(QUuid::WithoutBraces).toUpper());
+    boolean(isCompleted, item.isCompleted);
+    boolean(isPinned, item.isPinned);
+    optionalDate(lastFailedAt, item.lastFailedAt);
+    optionalString(notes, TodoFieldLimits::limited(item.notes, TodoFieldLimits::notes));
+    string(origin, item.origin.rawValue);
+    string(priority, rawValue(item.priority));
+    optionalString(project, TodoFieldLimits::limited(item.project, TodoFieldLimits::project));
+    optionalString(scheduledDate, item.scheduledDate);
+    if (item.startMinute)
+        integer(startMinute, *item.startMinute);
+    string(title, TodoFieldLimits::normalizedTitle(item.title));
+    string(updatedAt, TodoDateCoding::encode(item.updatedAt));
+    extrasBefore(nullptr);
+}
+
+TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates)
+{
+    ItemReader reader(dates);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        reader.member(it.key(), inputValue(it.value()));
+    return reader.finish();
+}
+
+QJsonObject encode(const TodoItem &item)
+{
+    struct ObjectSink : FieldSink {
+        QJsonObject object;
+        void string(const QString &key, const QString &value) override { object.insert(key, value); }
+        void integer(const QString &key, qint64 value) override { object.insert(key, value); }
+        void boolean(const QString &key, bool value) override { object.insert(key, value); }
+        void extra(const QString &key, const TodoJSONValue &value) override { object.insert(key, value.toJson()); }
+    } sink;
+    writeFields(item, sink);
+    return sink.object;
 }
 
 } // namespace TodoItemCoding

@@ -3,15 +3,59 @@
 #include "TodoDateCoding.h"
 #include "TodoItem.h"
 
+#include <QAnyStringView>
 #include <QJsonObject>
+
+#include <array>
+#include <optional>
 
 // The JSON object form of a todo, shared by every carrier of items (the todo
 // file, sync messages, the widget snapshot); each carrier brings its own
-// date coding. Reading is lenient: missing keys get defaults, unknown keys go
-// to extraFields. A hard error throws TodoCodingError.
+// date reading. Reading is lenient: missing keys get defaults, unknown keys
+// go to extraFields. A hard error throws TodoCodingError.
 namespace TodoItemCoding {
 
+// One JSON value as a parser delivers it. A number keeps its exact 64-bit
+// integer when it is a whole number in range, so large counts survive.
+struct InputValue {
+    TodoJSONValue value;
+    std::optional<qint64> exactInteger;
+};
+
+// Takes the members of one item object in any order, then builds the item.
+class ItemReader
+{
+public:
+    explicit ItemReader(const TodoDateCoding &dates) : m_dates(dates) {}
+
+    // "deletedAt" is reserved: it is neither a field nor an extra.
+    void member(QAnyStringView key, InputValue value);
+    // Applies the defaults and tolerances; throws TodoCodingError.
+    TodoItem finish();
+
+private:
+    static constexpr std::size_t knownCount = 18;
+    std::array<std::optional<InputValue>, knownCount> m_known;
+    TodoItem::ExtraFields m_extras;
+    const TodoDateCoding &m_dates;
+};
+
+// Receives an item's keys in ascending order, known keys and extra keys
+// interleaved, optional keys only when present.
+class FieldSink
+{
+public:
+    virtual ~FieldSink() = default;
+    virtual void string(const QString &key, const QString &value) = 0;
+    virtual void integer(const QString &key, qint64 value) = 0;
+    virtual void boolean(const QString &key, bool value) = 0;
+    virtual void extra(const QString &key, const TodoJSONValue &value) = 0;
+};
+
+void writeFields(const TodoItem &item, FieldSink &sink);
+
+InputValue inputValue(const QJsonValue &json);
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates = TodoDateCoding::todoFile());
-QJsonObject encode(const TodoItem &item, const TodoDateCoding &dates = TodoDateCoding::todoFile());
+QJsonObject encode(const TodoItem &item);
 
 } // namespace TodoItemCoding

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev libssl-dev openssl
+    qt6-base-dev libssl-dev openssl libsimdjson-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     taskwarrior hyperfine
 )

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -55,15 +56,15 @@ TEST(TodoDateCodingTest, InstantsAreWrittenAsTheirBitPattern)
         {1.0, "4607182418800017408"},
     };
     for (const auto &[instant, digits] : rows) {
-        EXPECT_EQ(TodoDateCoding::todoFile().encode(instant).toString(), QLatin1String(digits));
-        EXPECT_EQ(TodoDateCoding::todoFile().decode(QLatin1String(digits)), instant);
+        EXPECT_EQ(TodoDateCoding::encode(instant), QLatin1String(digits));
+        EXPECT_EQ(TodoDateCoding::todoFile().decode(QString::fromLatin1(digits)), instant);
     }
 }
 
 TEST(TodoDateCodingTest, EveryInstantRoundTripsExactly)
 {
     for (const Instant instant : {-1.0e9 - 0.123456789, -0.0, 1e-300, 789015845.000001, 3.0e10, 0.1 + 0.2}) {
-        const Instant back = TodoDateCoding::todoFile().decode(TodoDateCoding::todoFile().encode(instant));
+        const Instant back = TodoDateCoding::todoFile().decode(TodoDateCoding::encode(instant));
         EXPECT_EQ(std::bit_cast<quint64>(back), std::bit_cast<quint64>(instant)) << instant;
     }
 }
@@ -82,7 +83,7 @@ TEST(TodoDateCodingTest, AcceptedReadingForms)
     };
     for (const auto &[value, expected] : rows) {
         SCOPED_TRACE(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString());
-        EXPECT_DOUBLE_EQ(TodoDateCoding::todoFile().decode(value), expected);
+        EXPECT_DOUBLE_EQ(TodoDateCoding::todoFile().decode(TodoJSONValue::fromJson(value)), expected);
     }
 }
 
@@ -96,7 +97,7 @@ TEST(TodoDateCodingTest, UnsupportedFormsFailWithTheMessage)
     for (const QJsonValue &value : rows) {
         SCOPED_TRACE(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString());
         try {
-            TodoDateCoding::todoFile().decode(value);
+            TodoDateCoding::todoFile().decode(TodoJSONValue::fromJson(value));
             ADD_FAILURE() << "decoded";
         } catch (const TodoCodingError &error) {
             EXPECT_STREQ(error.what(), "Unsupported date format");
@@ -247,6 +248,21 @@ TEST(TodoDocumentCodingTest, WritesAPrettySortedArrayThatReadsBackEqual)
     }
     EXPECT_LT(bytes.indexOf("\"b\""), bytes.indexOf("\"y\"")) << "nested keys are sorted too";
     EXPECT_EQ(TodoDocumentCoding::decode(bytes), QList<TodoItem>{item});
+}
+
+TEST(TodoDocumentCodingTest, ExtremeValuesSurviveTheFile)
+{
+    TodoItem item = makeTodo(QStringLiteral("quote \" backslash \\ tab \t bell \u0007 한글 😀"));
+    item.failedCount = std::numeric_limits<qint64>::max();
+    item.notes = QStringLiteral("line\nbreak");
+    item.extraFields.insert(QStringLiteral("fraction"), TodoJSONValue(0.1));
+    item.extraFields.insert(QStringLiteral("huge"), TodoJSONValue(1e300));
+    item.extraFields.insert(QStringLiteral("nested"), TodoJSONValue(TodoJSONValue::Array{TodoJSONValue(TodoJSONValue::Object{}), TodoJSONValue()}));
+    const QByteArray bytes = TodoDocumentCoding::encode({item});
+    EXPECT_TRUE(bytes.contains("\"failedCount\": 9223372036854775807")) << bytes.constData();
+    EXPECT_EQ(TodoDocumentCoding::decode(bytes), QList<TodoItem>{item});
+    EXPECT_EQ(QJsonDocument::fromJson(bytes).array().at(0).toObject(), TodoItemCoding::encode(item))
+        << "another JSON reader sees the same object";
 }
 
 TEST(TodoDocumentCodingTest, OtherDateFormsAreRewrittenAsBitPatterns)

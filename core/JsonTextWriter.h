@@ -1,0 +1,52 @@
+#pragma once
+
+#include "TodoJSONValue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringView>
+
+// Writes JSON text straight into bytes, in the order the caller gives:
+// callers that promise sorted keys write their keys sorted. Strings are UTF-8
+// with the escapes JSON requires; numbers that are whole and exact in a
+// double are written without a fraction, others in their shortest exact form;
+// a non-finite number becomes null, which JSON cannot otherwise carry.
+class JsonTextWriter
+{
+public:
+    enum class Style { compact, indented };
+
+    explicit JsonTextWriter(Style style) : m_style(style) {}
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    // Inside an object, before each value.
+    void key(QStringView name);
+
+    void string(QStringView text);
+    void integer(qint64 value);
+    void unsignedInteger(quint64 value);
+    void number(double value);
+    void boolean(bool value);
+    void null();
+    // Objects are written in the map's (ascending) key order.
+    void value(const TodoJSONValue &value);
+
+    // The text so far, ending in a line feed when indented.
+    QByteArray take();
+
+private:
+    void open(char bracket);
+    void close(char bracket);
+    void beforeValue();
+    void newline();
+    void appendEscaped(QStringView text);
+
+    Style m_style;
+    QByteArray m_out;
+    // One entry per open container: whether it holds an element yet.
+    QList<bool> m_hasElements;
+    bool m_afterKey = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+// Private to the core library: turns parsed simdjson values into ours, so the
+// parser's heavy header stays out of the public ones.
+
+#include "TodoCodingError.h"
+#include "TodoItemCoding.h"
+
+#include <simdjson.h>
+
+namespace SimdjsonValues {
+
+// The whole text parsed; throws TodoCodingError naming the parser's complaint.
+// `parser` must outlive the returned element.
+simdjson::dom::element parse(simdjson::dom::parser &parser, const QByteArray &json);
+
+TodoJSONValue value(simdjson::dom::element element);
+TodoItemCoding::InputValue inputValue(simdjson::dom::element element);
+QString string(std::string_view text);
+
+} // namespace SimdjsonValues
