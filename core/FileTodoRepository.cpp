@@ -3,14 +3,14 @@
 #include "AtomicFile.h"
 #include "PosixError.h"
 #include "TodoDocumentCoding.h"
+#include "UuidHash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 
 namespace {
@@ -28,12 +28,13 @@ T mergedField(const T &baseline, const T &proposed, const T &current, bool propo
     return proposedWinsConflict ? proposed : current;
 }
 
-QHash<QUuid, TodoItem> indexedByID(const QList<TodoItem> &items)
+// Ids are unique in a normalised list, so each item is found by its id.
+UuidMap<const TodoItem *> indexedByID(const QList<TodoItem> &items)
 {
-    QHash<QUuid, TodoItem> index;
-    index.reserve(items.size());
+    UuidMap<const TodoItem *> index;
+    index.reserve(static_cast<size_t>(items.size()));
     for (const TodoItem &item : items)
-        index.insert(item.id, item);
+        index.emplace(item.id, &item);
     return index;
 }
 
@@ -143,45 +144,53 @@ QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline
     const QList<TodoItem> baseline = TodoState(baselineList).items;
     const QList<TodoItem> proposed = TodoState(proposedList).items;
     const QList<TodoItem> current = TodoState(currentList).items;
-    const QHash<QUuid, TodoItem> proposedByID = indexedByID(proposed);
-    const QHash<QUuid, TodoItem> currentByID = indexedByID(current);
-    QHash<QUuid, TodoItem> working = currentByID;
+    const UuidMap<const TodoItem *> proposedByID = indexedByID(proposed);
+    const UuidMap<const TodoItem *> currentByID = indexedByID(current);
+    const auto lookup = [](const UuidMap<const TodoItem *> &index, const QUuid &id) -> const TodoItem * {
+        const auto found = index.find(id);
+        return found == index.end() ? nullptr : found->second;
+    };
 
-    QSet<QUuid> baselineIDs;
-    baselineIDs.reserve(baseline.size());
+    // The file's items win unless the caller changed something. Merged items
+    // live in `merged`; `working` points at the winner for each id.
+    UuidMap<const TodoItem *> working = currentByID;
+    std::deque<TodoItem> merged;
+    UuidSet baselineIDs;
+    baselineIDs.reserve(static_cast<size_t>(baseline.size()));
     for (const TodoItem &b : baseline) {
         baselineIDs.insert(b.id);
-        const auto p = proposedByID.constFind(b.id);
-        if (p == proposedByID.cend()) {
-            working.remove(b.id); // the caller deleted it
+        const TodoItem *p = lookup(proposedByID, b.id);
+        if (!p) {
+            working.erase(b.id); // the caller deleted it
             continue;
         }
         if (*p == b)
             continue; // untouched by the caller: the file's version stands
-        const auto c = currentByID.constFind(b.id);
-        if (c == currentByID.cend() || *c == b)
-            working.insert(b.id, *p);
-        else
-            working.insert(b.id, mergeConcurrentItem(b, *p, *c));
+        const TodoItem *c = lookup(currentByID, b.id);
+        if (!c || *c == b) {
+            working[b.id] = p;
+        } else {
+            merged.push_back(mergeConcurrentItem(b, *p, *c));
+            working[b.id] = &merged.back();
+        }
     }
     for (const TodoItem &p : proposed) {
         if (baselineIDs.contains(p.id))
             continue;
-        const auto c = currentByID.constFind(p.id);
-        if (c == currentByID.cend() || !(c->updatedAt > p.updatedAt))
-            working.insert(p.id, p);
+        const TodoItem *c = lookup(currentByID, p.id);
+        if (!c || !(c->updatedAt > p.updatedAt))
+            working[p.id] = &p;
     }
 
+    // The caller's order first, then items only the file has, in its order.
     QList<TodoItem> ordered;
-    ordered.reserve(working.size());
-    QSet<QUuid> placed;
-    placed.reserve(working.size());
+    ordered.reserve(static_cast<qsizetype>(working.size()));
     for (const QList<TodoItem> *list : {&proposed, &current}) {
         for (const TodoItem &item : *list) {
-            const auto found = working.constFind(item.id);
-            if (found != working.cend() && !placed.contains(item.id)) {
-                placed.insert(item.id);
-                ordered.append(*found);
+            const auto found = working.find(item.id);
+            if (found != working.end()) {
+                ordered.append(*found->second);
+                working.erase(found);
             }
         }
     }

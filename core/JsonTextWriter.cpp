@@ -9,7 +9,7 @@ void JsonTextWriter::newline()
     if (m_style == Style::compact)
         return;
     m_out.append('\n');
-    m_out.append(QByteArray(m_hasElements.size() * 4, ' '));
+    m_out.append(m_hasElements.size() * 4, ' ');
 }
 
 void JsonTextWriter::beforeValue()
@@ -45,6 +45,20 @@ void JsonTextWriter::key(QStringView name)
 {
     beforeValue();
     appendEscaped(name);
+    afterKey();
+}
+
+void JsonTextWriter::key(QLatin1StringView plainName)
+{
+    beforeValue();
+    m_out.append('"');
+    m_out.append(plainName);
+    m_out.append('"');
+    afterKey();
+}
+
+void JsonTextWriter::afterKey()
+{
     m_out.append(m_style == Style::indented ? ": " : ":");
     m_afterKey = true;
 }
@@ -124,35 +138,49 @@ QByteArray JsonTextWriter::take()
 void JsonTextWriter::appendEscaped(QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
-    m_out.append('"');
-    qsizetype runStart = 0;
-    const auto flushNonASCII = [&](qsizetype end) {
-        if (end > runStart)
-            m_out.append(text.mid(runStart, end - runStart).toUtf8());
-    };
+    // Worst case: six bytes for an escaped control character, three for any
+    // other UTF-16 unit; write into that room, then give back the rest.
+    const qsizetype start = m_out.size();
+    m_out.resize(start + text.size() * 6 + 2);
+    char *out = m_out.data() + start;
+    *out++ = '"';
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80)
-            continue;
-        flushNonASCII(i);
-        runStart = i + 1;
-        switch (c) {
-        case u'"': m_out.append("\\\""); break;
-        case u'\\': m_out.append("\\\\"); break;
-        case u'\b': m_out.append("\\b"); break;
-        case u'\f': m_out.append("\\f"); break;
-        case u'\n': m_out.append("\\n"); break;
-        case u'\r': m_out.append("\\r"); break;
-        case u'\t': m_out.append("\\t"); break;
-        default:
-            if (c < 0x20) {
-                const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
-                m_out.append(escaped, sizeof escaped);
-            } else {
-                m_out.append(static_cast<char>(c));
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'"': *out++ = '\\'; *out++ = '"'; continue;
+            case u'\\': *out++ = '\\'; *out++ = '\\'; continue;
+            case u'\b': *out++ = '\\'; *out++ = 'b'; continue;
+            case u'\f': *out++ = '\\'; *out++ = 'f'; continue;
+            case u'\n': *out++ = '\\'; *out++ = 'n'; continue;
+            case u'\r': *out++ = '\\'; *out++ = 'r'; continue;
+            case u'\t': *out++ = '\\'; *out++ = 't'; continue;
+            default:
+                if (c < 0x20) {
+                    for (char e : {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]})
+                        *out++ = e;
+                } else {
+                    *out++ = static_cast<char>(c);
+                }
+                continue;
             }
         }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(c, text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = 0xfffd; // a lone half of a pair has no UTF-8 form
+        if (c < 0x800) {
+            *out++ = static_cast<char>(0xc0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = static_cast<char>(0xe0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        } else {
+            *out++ = static_cast<char>(0xf0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        }
+        *out++ = static_cast<char>(0x80 | (c & 0x3f));
     }
-    flushNonASCII(text.size());
-    m_out.append('"');
+    *out++ = '"';
+    m_out.truncate(out - m_out.constData());
 }

@@ -24,6 +24,9 @@ public:
     void endArray() { close(']'); }
     // Inside an object, before each value.
     void key(QStringView name);
+    // A name known to need no escaping (plain ASCII without quotes,
+    // backslashes or control characters).
+    void key(QLatin1StringView plainName);
 
     void string(QStringView text);
     void integer(qint64 value);
@@ -42,6 +45,7 @@ private:
     void close(char bracket);
     void beforeValue();
     void newline();
+    void afterKey();
     void appendEscaped(QStringView text);
 
     Style m_style;

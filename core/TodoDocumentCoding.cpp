@@ -19,13 +19,12 @@ StoredTodoItem decodeEntry(Element element)
     TodoItemCoding::ItemReader reader(TodoDateCoding::todoFile());
     std::optional<Instant> deletedAt;
     for (const simdjson::dom::key_value_pair member : object) {
-        const QUtf8StringView key(member.key.data(), static_cast<qsizetype>(member.key.size()));
         if (member.key == "deletedAt") {
             const TodoJSONValue value = SimdjsonValues::value(member.value);
             if (!value.isNull())
                 deletedAt = TodoDateCoding::todoFile().decode(value);
         } else {
-            reader.member(key, SimdjsonValues::inputValue(member.value));
+            reader.member(member.key, SimdjsonValues::inputValue(member.value));
         }
     }
     return {reader.finish(), deletedAt};
@@ -92,9 +91,9 @@ QByteArray encode(const QList<TodoItem> &items)
 {
     struct TextSink : TodoItemCoding::FieldSink {
         JsonTextWriter writer{JsonTextWriter::Style::indented};
-        void string(const QString &key, const QString &value) override { writer.key(key); writer.string(value); }
-        void integer(const QString &key, qint64 value) override { writer.key(key); writer.integer(value); }
-        void boolean(const QString &key, bool value) override { writer.key(key); writer.boolean(value); }
+        void string(QLatin1StringView key, const QString &value) override { writer.key(key); writer.string(value); }
+        void integer(QLatin1StringView key, qint64 value) override { writer.key(key); writer.integer(value); }
+        void boolean(QLatin1StringView key, bool value) override { writer.key(key); writer.boolean(value); }
         void extra(const QString &key, const TodoJSONValue &value) override { writer.key(key); writer.value(value); }
     } sink;
     sink.writer.beginArray();

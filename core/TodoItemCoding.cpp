@@ -25,11 +25,23 @@ const std::array<QLatin1StringView, 18> knownKeys{
 };
 const QLatin1StringView deletedAtKey("deletedAt");
 
-std::optional<Known> knownKey(QAnyStringView key)
+int compareKey(QLatin1StringView known, QStringView key)
+{
+    return -key.compare(known);
+}
+
+// The known names are ASCII, so UTF-8 bytes compare with them byte by byte.
+int compareKey(QLatin1StringView known, std::string_view key)
+{
+    return std::string_view(known.data(), static_cast<size_t>(known.size())).compare(key);
+}
+
+template <typename Key>
+std::optional<Known> knownKey(const Key &key)
 {
     const auto found = std::lower_bound(knownKeys.begin(), knownKeys.end(), key,
-                                        [](QLatin1StringView a, QAnyStringView b) { return QAnyStringView::compare(a, b) < 0; });
-    if (found == knownKeys.end() || QAnyStringView::compare(*found, key) != 0)
+                                        [](QLatin1StringView a, const Key &b) { return compareKey(a, b) < 0; });
+    if (found == knownKeys.end() || compareKey(*found, key) != 0)
         return std::nullopt;
     return static_cast<Known>(found - knownKeys.begin());
 }
@@ -85,12 +97,20 @@ InputValue inputValue(const QJsonValue &json)
     return input;
 }
 
-void ItemReader::member(QAnyStringView key, InputValue value)
+void ItemReader::member(const QString &key, InputValue value)
 {
-    if (const std::optional<Known> known = knownKey(key))
+    if (const std::optional<Known> known = knownKey(QStringView(key)))
         m_known[*known] = std::move(value);
-    else if (QAnyStringView::compare(key, deletedAtKey) != 0)
-        m_extras.insert(key.toString(), std::move(value.value));
+    else if (key != deletedAtKey)
+        m_extras.insert(key, std::move(value.value));
+}
+
+void ItemReader::member(std::string_view utf8Key, InputValue value)
+{
+    if (const std::optional<Known> known = knownKey(utf8Key))
+        m_known[*known] = std::move(value);
+    else if (utf8Key != "deletedAt")
+        m_extras.insert(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())), std::move(value.value));
 }
 
 TodoItem ItemReader::finish()
@@ -146,34 +166,29 @@ TodoItem ItemReader::finish()
 
 void writeFields(const TodoItem &item, FieldSink &sink)
 {
-    static const std::array<QString, 18> keys = [] {
-        std::array<QString, 18> names;
-        std::transform(knownKeys.begin(), knownKeys.end(), names.begin(), [](QLatin1StringView key) { return QString(key); });
-        return names;
-    }();
     auto extra = item.extraFields.cbegin();
     // Writes the extra keys that sort before `key`, or all that are left.
-    const auto extrasBefore = [&](const QString *key) {
-        for (; extra != item.extraFields.cend() && (!key || extra.key() < *key); ++extra) {
+    const auto extrasBefore = [&](std::optional<Known> key) {
+        for (; extra != item.extraFields.cend() && (!key || extra.key() < knownKeys[*key]); ++extra) {
             if (!TodoItem::isReservedKey(extra.key()))
                 sink.extra(extra.key(), extra.value());
         }
     };
     const auto string = [&](Known key, const QString &value) {
-        extrasBefore(&keys[key]);
-        sink.string(keys[key], value);
+        extrasBefore(key);
+        sink.string(knownKeys[key], value);
     };
     const auto optionalString = [&](Known key, const std::optional<QString> &value) {
         if (value)
             string(key, *value);
     };
     const auto integer = [&](Known key, qint64 value) {
-        extrasBefore(&keys[key]);
-        sink.integer(keys[key], value);
+        extrasBefore(key);
+        sink.integer(knownKeys[key], value);
     };
     const auto boolean = [&](Known key, bool value) {
-        extrasBefore(&keys[key]);
-        sink.boolean(keys[key], value);
+        extrasBefore(key);
+        sink.boolean(knownKeys[key], value);
     };
     const auto optionalDate = [&](Known key, std::optional<Instant> value) {
         if (value)
@@ -186,7 +201,7 @@ void writeFields(const TodoItem &item, FieldSink &sink)
     optionalString(deadlineDate, item.deadlineDate);
     integer(durationMinutes, item.durationMinutes);
     integer(failedCount, item.failedCount);
-    string(id, item.id.toString(QUuid::WithoutBraces).toUpper());
+    string(id, QString::fromLatin1(item.id.toByteArray(QUuid::WithoutBraces).toUpper()));
     boolean(isCompleted, item.isCompleted);
     boolean(isPinned, item.isPinned);
     optionalDate(lastFailedAt, item.lastFailedAt);
@@ -199,7 +214,7 @@ void writeFields(const TodoItem &item, FieldSink &sink)
         integer(startMinute, *item.startMinute);
     string(title, TodoFieldLimits::normalizedTitle(item.title));
     string(updatedAt, TodoDateCoding::encode(item.updatedAt));
-    extrasBefore(nullptr);
+    extrasBefore(std::nullopt);
 }
 
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates)
@@ -214,9 +229,9 @@ QJsonObject encode(const TodoItem &item)
 {
     struct ObjectSink : FieldSink {
         QJsonObject object;
-        void string(const QString &key, const QString &value) override { object.insert(key, value); }
-        void integer(const QString &key, qint64 value) override { object.insert(key, value); }
-        void boolean(const QString &key, bool value) override { object.insert(key, value); }
+        void string(QLatin1StringView key, const QString &value) override { object.insert(key, value); }
+        void integer(QLatin1StringView key, qint64 value) override { object.insert(key, value); }
+        void boolean(QLatin1StringView key, bool value) override { object.insert(key, value); }
         void extra(const QString &key, const TodoJSONValue &value) override { object.insert(key, value.toJson()); }
     } sink;
     writeFields(item, sink);

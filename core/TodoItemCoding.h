@@ -3,11 +3,11 @@
 #include "TodoDateCoding.h"
 #include "TodoItem.h"
 
-#include <QAnyStringView>
 #include <QJsonObject>
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 // The JSON object form of a todo, shared by every carrier of items (the todo
 // file, sync messages, the widget snapshot); each carrier brings its own
@@ -29,7 +29,8 @@ public:
     explicit ItemReader(const TodoDateCoding &dates) : m_dates(dates) {}
 
     // "deletedAt" is reserved: it is neither a field nor an extra.
-    void member(QAnyStringView key, InputValue value);
+    void member(const QString &key, InputValue value);
+    void member(std::string_view utf8Key, InputValue value);
     // Applies the defaults and tolerances; throws TodoCodingError.
     TodoItem finish();
 
@@ -41,14 +42,14 @@ private:
 };
 
 // Receives an item's keys in ascending order, known keys and extra keys
-// interleaved, optional keys only when present.
+// interleaved, optional keys only when present. Known keys are plain ASCII.
 class FieldSink
 {
 public:
     virtual ~FieldSink() = default;
-    virtual void string(const QString &key, const QString &value) = 0;
-    virtual void integer(const QString &key, qint64 value) = 0;
-    virtual void boolean(const QString &key, bool value) = 0;
+    virtual void string(QLatin1StringView key, const QString &value) = 0;
+    virtual void integer(QLatin1StringView key, qint64 value) = 0;
+    virtual void boolean(QLatin1StringView key, bool value) = 0;
     virtual void extra(const QString &key, const TodoJSONValue &value) = 0;
 };
 

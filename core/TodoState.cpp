@@ -2,25 +2,23 @@
 
 #include "TodoFieldLimits.h"
 
-#include <QHash>
+#include "UuidHash.h"
 
 #include <algorithm>
 #include <limits>
 
 TodoState::TodoState(const QList<TodoItem> &input)
 {
-    QHash<QUuid, qsizetype> slotByID;
-    slotByID.reserve(input.size());
+    UuidMap<qsizetype> slotByID;
+    slotByID.reserve(static_cast<size_t>(input.size()));
     items.reserve(input.size());
     for (const TodoItem &original : input) {
         TodoItem item = original.normalizedForStorage();
-        const auto seen = slotByID.constFind(item.id);
-        if (seen == slotByID.cend()) {
-            slotByID.insert(item.id, items.size());
+        const auto [seen, isNew] = slotByID.try_emplace(item.id, items.size());
+        if (isNew)
             items.append(std::move(item));
-        } else if (item.updatedAt >= items[*seen].updatedAt) {
-            items[*seen] = std::move(item);
-        }
+        else if (item.updatedAt >= items[seen->second].updatedAt)
+            items[seen->second] = std::move(item);
     }
     moveCompletedLast();
 }
