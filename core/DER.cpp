@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::uint8_t booleanTrue = 0xFF;
 constexpr int lastUTCTimeYear = 2049;
+// 1950-01-01T00:00:00Z and 9999-12-31T23:59:59Z in Unix seconds.
+constexpr double earliestEncodableUnixSeconds = -631152000;
+constexpr double latestEncodableUnixSeconds = 253402300799;
 
 // The 7-bit groups of value, most significant first, continuation bit on all but the last.
 void appendBase128(QByteArray &content, std::uint64_t value)
@@ -113,7 +116,10 @@ QByteArray extensionValue(const QString &oid, bool critical, const QByteArray &e
 
 QByteArray certificateTime(Instant instant)
 {
-    const auto wholeSeconds = static_cast<qint64>(std::floor(InstantClock::toUnixSeconds(instant)));
+    const double unixSeconds = std::floor(InstantClock::toUnixSeconds(instant));
+    if (!(unixSeconds >= earliestEncodableUnixSeconds && unixSeconds <= latestEncodableUnixSeconds))
+        throw std::invalid_argument("certificate time outside the years 1950 to 9999");
+    const auto wholeSeconds = static_cast<qint64>(unixSeconds);
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(wholeSeconds, QTimeZone::utc());
     // The C locale keeps the digits ASCII whatever the user's locale is.
     const QLocale posix = QLocale::c();

@@ -42,6 +42,8 @@ QByteArray bitString(const QByteArray &bytes, std::uint8_t unusedBits);
 QByteArray extensionValue(const QString &oid, bool critical, const QByteArray &encodedValue);
 // UTCTime "yyMMddHHmmssZ" up to year 2049, GeneralizedTime
 // "yyyyMMddHHmmssZ" after, in UTC; fractions of a second are dropped.
+// Throws std::invalid_argument outside 1950-01-01 to 9999-12-31 UTC (or for
+// a non-finite instant), where neither form would read back the same.
 QByteArray certificateTime(Instant instant);
 
 } // namespace DER

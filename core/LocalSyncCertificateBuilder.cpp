@@ -1,6 +1,7 @@
 #include "LocalSyncCertificateBuilder.h"
 
 #include "DER.h"
+#include "OpenSSLErrorScope.h"
 #include "X509Certificate.h"
 
 #include <openssl/evp.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace LocalSyncSecurity {
 
@@ -85,6 +87,17 @@ QByteArray name(const QString &commonName)
     return DER::sequence({DER::sequence({attribute}, DER::Tag::set)});
 }
 
+QByteArray validity(Instant notBefore, Instant notAfter)
+{
+    if (!(notAfter > notBefore))
+        fail(LocalSyncSecurityError::Kind::certificateCreationFailed);
+    try {
+        return DER::sequence({DER::certificateTime(notBefore), DER::certificateTime(notAfter)});
+    } catch (const std::invalid_argument &) {
+        fail(LocalSyncSecurityError::Kind::certificateCreationFailed);
+    }
+}
+
 QByteArray extensions()
 {
     const QByteArray hostName(serverCertificateHostName.data(), static_cast<qsizetype>(serverCertificateHostName.size()));
@@ -103,7 +116,9 @@ QByteArray extensions()
 QByteArray makeSelfSignedServerCertificate(EVP_PKEY *privateKey, const QByteArray &serialNumber, Instant notBefore,
                                            Instant notAfter, const QString &commonName)
 {
-    if (!(notAfter > notBefore) || serialNumber.isEmpty() || serialNumber.size() > maximumSerialByteCount)
+    const OpenSSLErrorScope errorScope;
+    const QByteArray validityPeriod = validity(notBefore, notAfter);
+    if (serialNumber.isEmpty() || serialNumber.size() > maximumSerialByteCount)
         fail(LocalSyncSecurityError::Kind::certificateCreationFailed);
     QByteArray serial = serialNumber;
     // A serial must be positive.
@@ -118,7 +133,7 @@ QByteArray makeSelfSignedServerCertificate(EVP_PKEY *privateKey, const QByteArra
         DER::integer(serial),
         signatureAlgorithm,
         subject,
-        DER::sequence({DER::certificateTime(notBefore), DER::certificateTime(notAfter)}),
+        validityPeriod,
         subject,
         DER::sequence({
             DER::sequence({DER::objectIdentifier(Oid::ecPublicKey), DER::objectIdentifier(Oid::prime256v1)}),

@@ -22,10 +22,12 @@ inline constexpr std::string_view serverCertificateHostName = "zedazur-sync.loca
 // and the one DNS name serverCertificateHostName. The serial is read as an
 // unsigned number; an all-zero serial is written as 1.
 //
-// Throws LocalSyncSecurityError, leaving nothing behind:
-// - certificateCreationFailed when notAfter is not later than notBefore or the
-//   serial is not 1 to 20 bytes (checked before the key is touched), or when
-//   the result does not parse;
+// Throws LocalSyncSecurityError, leaving nothing behind (nor in the thread's
+// OpenSSL error queue):
+// - certificateCreationFailed when notAfter is not later than notBefore, a
+//   time lies outside the years 1950 to 9999, or the serial is not 1 to 20
+//   bytes (all checked before the key is touched), or when the result does
+//   not parse;
 // - publicKeyUnavailable when privateKey is null or has no encoded public key;
 // - invalidPublicKey unless that is a 65-byte uncompressed point on P-256;
 // - signatureFailed when ECDSA-SHA256 signing fails (say, a public-only key).

@@ -1,5 +1,6 @@
 #include "LocalSyncSecurity.h"
 
+#include "OpenSSLErrorScope.h"
 #include "TodoFieldLimits.h"
 #include "X509Certificate.h"
 
@@ -79,9 +80,10 @@ const RandomSource &systemRandomSource()
     static const RandomSource source = [](std::span<unsigned char> bytes) -> std::int32_t {
         if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
             return -1;
+        const OpenSSLErrorScope errorScope;
         if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1)
             return 0;
-        const unsigned long code = ERR_get_error();
+        const unsigned long code = ERR_peek_last_error();
         // OpenSSL packs library and reason into 31 bits.
         return code == 0 ? -1 : static_cast<std::int32_t>(code & 0x7FFFFFFFUL);
     };
@@ -171,6 +173,7 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 
 QByteArray certificatePin(const QByteArray &certificateDER)
 {
+    const OpenSSLErrorScope errorScope;
     QByteArray digest(certificatePinByteCount, Qt::Uninitialized);
     unsigned int length = 0;
     if (EVP_Digest(certificateDER.constData(), static_cast<std::size_t>(certificateDER.size()),
@@ -191,6 +194,7 @@ std::optional<QByteArray> validatedLeafCertificatePin(const QList<QByteArray> &c
 {
     if (chain.isEmpty())
         return std::nullopt;
+    const OpenSSLErrorScope errorScope;
     const QByteArray &leafDER = chain.first();
     // The pin covers exactly the certificate's encoding, so nothing may follow it.
     const X509Certificate::Pointer leaf = X509Certificate::fromDER(leafDER);
@@ -213,6 +217,7 @@ QByteArray hmacSHA256(const QByteArray &key, const QByteArray &message)
 {
     if (key.size() > std::numeric_limits<int>::max())
         throw std::length_error("HMAC key longer than OpenSSL accepts");
+    const OpenSSLErrorScope errorScope;
     QByteArray tag(32, Qt::Uninitialized);
     unsigned int length = 0;
     // A zero-length key still needs a valid pointer.
@@ -231,6 +236,7 @@ std::optional<QByteArray> pbkdf2HMACSHA256(const QByteArray &password, const QBy
     constexpr qsizetype openSSLLimit = std::numeric_limits<int>::max();
     if (keyLength < 1 || password.size() > openSSLLimit || salt.size() > openSSLLimit)
         return std::nullopt;
+    const OpenSSLErrorScope errorScope;
     QByteArray key(keyLength, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()), bytesOf(salt),
                           static_cast<int>(salt.size()), iterations, EVP_sha256(), keyLength,

@@ -15,7 +15,8 @@
 // Pairing cryptography of local sync: the code a phone types, the key both
 // sides stretch from it, the proofs they exchange and the certificate pin.
 // Every function is pure and safe to call from any thread. All primitives are
-// OpenSSL's; this file only lays out the bytes they work on.
+// OpenSSL's; this file only lays out the bytes they work on. A failure inside
+// OpenSSL leaves nothing in the calling thread's OpenSSL error queue.
 namespace LocalSyncSecurity {
 
 inline constexpr int certificatePinByteCount = 32;
@@ -33,7 +34,7 @@ inline constexpr std::string_view serverProofContext = "Dcpqorr pvbxr bjet pqidf
 // Injectable so that tests can script what the generator draws.
 using RandomSource = std::function<std::int32_t(std::span<unsigned char>)>;
 // OpenSSL's RAND_bytes. A failure status is the OpenSSL error code that
-// RAND_bytes queued (popped from this thread's queue), or -1 when none was.
+// RAND_bytes queued, or -1 when it queued none.
 const RandomSource &systemRandomSource();
 
 // count secure random bytes. Throws invalidPairingInput when count < 1 and

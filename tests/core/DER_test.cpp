@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <limits>
+
 namespace {
 
 QByteArray hex(const char *text)
@@ -133,4 +135,25 @@ TEST(DER, CertificateTime)
         const QByteArray text(row.text);
         EXPECT_EQ(DER::certificateTime(row.instant), DER::tagged(row.tag, text));
     }
+}
+
+TEST(DER, CertificateTimeOutsideItsYearsIsRefused)
+{
+    // Times no certificate field can hold (UTCTime would read 1949 as 2049) are programming errors.
+    const struct {
+        const char *name;
+        Instant instant;
+    } rows[] = {
+        {"last second of 1949", utc(1949, 12, 31, 23, 59, 59)},
+        {"year 10000", utc(10000, 1, 1)},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_THROW(DER::certificateTime(row.instant), std::invalid_argument);
+    }
+    EXPECT_EQ(DER::certificateTime(utc(1950, 1, 1)), DER::tagged(DER::Tag::utcTime, "500101000000Z"));
+    EXPECT_EQ(DER::certificateTime(utc(9999, 12, 31, 23, 59, 59)),
+              DER::tagged(DER::Tag::generalizedTime, "99991231235959Z"));
 }

@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <limits>
+
 #include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/core_names.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
@@ -202,16 +205,22 @@ TEST(LocalSyncCertificateBuilderErrors, BadParametersFailBeforeTheKeyIsTouched)
     const struct {
         const char *name;
         QByteArray serial;
+        Instant notBefore;
         Instant notAfter;
     } rows[] = {
-        {"21-byte serial", QByteArray(21, '\x01'), start + 1},
-        {"empty serial", QByteArray(), start + 1},
-        {"notAfter equal to notBefore", serial16, start},
-        {"notAfter before notBefore", serial16, start - 1},
+        {"21-byte serial", QByteArray(21, '\x01'), start, start + 1},
+        {"empty serial", QByteArray(), start, start + 1},
+        {"notAfter equal to notBefore", serial16, start, start},
+        {"notAfter before notBefore", serial16, start, start - 1},
+        {"notAfter beyond year 9999", serial16, start, utc(10000, 1, 1)},
+        {"notAfter infinite", serial16, start, std::numeric_limits<double>::infinity()},
+        {"notBefore not a number", serial16, std::numeric_limits<double>::quiet_NaN(), start},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(failureOf([&] { makeSelfSignedServerCertificate(nullptr, row.serial, start, row.notAfter, commonName); }),
+        EXPECT_EQ(failureOf([&] {
+                      makeSelfSignedServerCertificate(nullptr, row.serial, row.notBefore, row.notAfter, commonName);
+                  }),
                   Kind::certificateCreationFailed);
     }
 }
@@ -243,6 +252,7 @@ TEST(LocalSyncCertificateBuilderErrors, KeysOtherThanAFullP256KeyAreRefused)
                       makeSelfSignedServerCertificate(row.key, serial16, utc(2026, 1, 1), utc(2027, 1, 1), commonName);
                   }),
                   row.failure);
+        EXPECT_EQ(ERR_peek_error(), 0UL) << "OpenSSL's complaints are not left queued";
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <openssl/err.h>
+
 #include <memory>
 
 using namespace LocalSyncSecurity;
@@ -419,5 +421,15 @@ TEST_F(ValidatedLeafCertificatePin, RejectsUntrustworthyChains)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(validatedLeafCertificatePin(row.chain, row.expectedPin), std::nullopt);
+        EXPECT_EQ(ERR_peek_error(), 0UL) << "OpenSSL's complaints are not left queued";
     }
+}
+
+TEST_F(ValidatedLeafCertificatePin, KeepsErrorsQueuedBeforeIt)
+{
+    // Only the check's own OpenSSL errors are dropped; a caller's earlier error stays for the caller.
+    ERR_raise(ERR_LIB_USER, 42);
+    EXPECT_EQ(validatedLeafCertificatePin({QByteArray("not a certificate")}), std::nullopt);
+    EXPECT_EQ(ERR_GET_REASON(ERR_peek_last_error()), 42);
+    ERR_clear_error();
 }
