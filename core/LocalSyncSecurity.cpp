@@ -21,6 +21,8 @@ namespace {
 
 // The protocol version both proofs end with.
 constexpr std::uint32_t proofProtocolVersion = 3;
+// Pairing keys and HMAC-SHA256 tags are SHA-256 sized.
+constexpr int sha256ByteCount = 32;
 constexpr int maximumDeviceNameCharacters = 80;
 const QString defaultDeviceName = QStringLiteral("iPhone");
 
@@ -137,7 +139,7 @@ std::optional<QByteArray> derivePairingKey(const QString &code, const QByteArray
     QByteArray salt = bytesOf(pairingSaltContext);
     appendLengthPrefixed(salt, nonce);
     appendLengthPrefixed(salt, certificatePin);
-    return pbkdf2HMACSHA256(code.toUtf8(), salt, pairingKDFIterations, 32);
+    return pbkdf2HMACSHA256(code.toUtf8(), salt, pairingKDFIterations, sha256ByteCount);
 }
 
 QByteArray clientProof(const QByteArray &pairingKey, const QByteArray &nonce, const QByteArray &certificatePin,
@@ -218,14 +220,14 @@ QByteArray hmacSHA256(const QByteArray &key, const QByteArray &message)
     if (key.size() > std::numeric_limits<int>::max())
         throw std::length_error("HMAC key longer than OpenSSL accepts");
     const OpenSSLErrorScope errorScope;
-    QByteArray tag(32, Qt::Uninitialized);
+    QByteArray tag(sha256ByteCount, Qt::Uninitialized);
     unsigned int length = 0;
     // A zero-length key still needs a valid pointer.
     static const unsigned char emptyKey = 0;
     const unsigned char *keyBytes = key.isEmpty() ? &emptyKey : bytesOf(key);
     if (!HMAC(EVP_sha256(), keyBytes, static_cast<int>(key.size()), bytesOf(message),
               static_cast<std::size_t>(message.size()), reinterpret_cast<unsigned char *>(tag.data()), &length)
-        || length != 32)
+        || length != static_cast<unsigned int>(sha256ByteCount))
         throw std::runtime_error("HMAC-SHA256 failed");
     return tag;
 }
