@@ -1,0 +1,137 @@
+#include "MobileSyncCredentials.h"
+
+MobileSyncCredentials::MobileSyncCredentials(QString token, QByteArray certificatePin, Clock clock,
+                                             LocalSyncSecurity::RandomSource randomSource)
+    : m_certificatePin(std::move(certificatePin)),
+      m_clock(std::move(clock)),
+      m_randomSource(std::move(randomSource)),
+      m_token(std::move(token))
+{
+}
+
+std::optional<MobileSyncPairingCode> MobileSyncCredentials::beginPairing()
+{
+    const std::lock_guard lock(m_mutex);
+    const Instant now = m_clock();
+    QByteArray nonce;
+    QString code;
+    try {
+        nonce = LocalSyncSecurity::randomBytes(LocalSyncSecurity::pairingNonceByteCount, m_randomSource);
+        code = LocalSyncSecurity::randomPairingCode(m_randomSource);
+    } catch (const LocalSyncSecurityError &) {
+        return std::nullopt;
+    }
+    if (!m_token)
+        return std::nullopt;
+    m_pairingCode = code;
+    m_pairingNonce = nonce;
+    m_pairingExpiresAt = now + pairingWindowSeconds;
+    m_failedPairingAttempts = 0;
+    m_blockedUntil.reset();
+    return MobileSyncPairingCode{code, *m_pairingExpiresAt};
+}
+
+void MobileSyncCredentials::cancelPairing()
+{
+    const std::lock_guard lock(m_mutex);
+    clearPairingWindowLocked();
+}
+
+std::optional<QByteArray> MobileSyncCredentials::currentPairingNonce()
+{
+    const std::lock_guard lock(m_mutex);
+    const Instant now = m_clock();
+    if (m_blockedUntil && *m_blockedUntil > now)
+        return std::nullopt;
+    if (m_pairingNonce && m_pairingExpiresAt && *m_pairingExpiresAt > now)
+        return m_pairingNonce;
+    clearPairingWindowLocked();
+    return std::nullopt;
+}
+
+std::optional<MobileSyncPairingAcceptance> MobileSyncCredentials::consumePairingProof(const QByteArray &nonce,
+                                                                                     const QString &deviceName,
+                                                                                     const QByteArray &clientProof)
+{
+    const std::lock_guard lock(m_mutex);
+    const Instant now = m_clock();
+    if (m_blockedUntil && *m_blockedUntil > now)
+        return std::nullopt;
+    std::optional<MobileSyncPairingAcceptance> acceptance = acceptProofLocked(now, nonce, deviceName, clientProof);
+    if (acceptance)
+        clearPairingWindowLocked();
+    else
+        recordFailedAttemptLocked(now);
+    return acceptance;
+}
+
+std::optional<MobileSyncPairingAcceptance> MobileSyncCredentials::acceptProofLocked(Instant now,
+                                                                                   const QByteArray &nonce,
+                                                                                   const QString &deviceName,
+                                                                                   const QByteArray &clientProof)
+{
+    using namespace LocalSyncSecurity;
+    if (!m_token || !m_pairingCode || !m_pairingNonce || !m_pairingExpiresAt || !(*m_pairingExpiresAt > now)
+        || !constantTimeEquals(nonce, *m_pairingNonce))
+        return std::nullopt;
+    const std::optional<QByteArray> pairingKey = derivePairingKey(*m_pairingCode, *m_pairingNonce, m_certificatePin);
+    if (!pairingKey)
+        return std::nullopt;
+    const QByteArray expectedProof =
+        LocalSyncSecurity::clientProof(*pairingKey, *m_pairingNonce, m_certificatePin, deviceName);
+    if (!constantTimeEquals(expectedProof, clientProof))
+        return std::nullopt;
+    return MobileSyncPairingAcceptance{
+        *m_token,
+        serverProof(*pairingKey, *m_pairingNonce, m_certificatePin, deviceName, clientProof, *m_token),
+    };
+}
+
+std::optional<QString> MobileSyncCredentials::token() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_token;
+}
+
+void MobileSyncCredentials::replaceToken(std::optional<QString> token)
+{
+    const std::lock_guard lock(m_mutex);
+    m_token = std::move(token);
+    clearPairingWindowLocked();
+}
+
+bool MobileSyncCredentials::acceptsToken(const QString &presentedToken) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_token && LocalSyncSecurity::constantTimeEquals(presentedToken.toUtf8(), m_token->toUtf8());
+}
+
+int MobileSyncCredentials::failedPairingAttempts() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failedPairingAttempts;
+}
+
+std::optional<Instant> MobileSyncCredentials::blockedUntil() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_blockedUntil;
+}
+
+void MobileSyncCredentials::clearPairingWindowLocked()
+{
+    m_pairingCode.reset();
+    m_pairingNonce.reset();
+    m_pairingExpiresAt.reset();
+    m_failedPairingAttempts = 0;
+    m_blockedUntil.reset();
+}
+
+void MobileSyncCredentials::recordFailedAttemptLocked(Instant now)
+{
+    ++m_failedPairingAttempts;
+    if (m_failedPairingAttempts >= failuresBeforeBlock) {
+        m_blockedUntil = now + blockSeconds;
+        m_failedPairingAttempts = 0;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Instant.h"
+#include "LocalSyncSecurity.h"
+#include "MobileSyncPairingCode.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// The connection token, the certificate pin and the pairing window, shared by
+// the sync manager (main thread) and the sync server's connection handlers
+// (worker threads). Every member function takes the object's own mutex for
+// its whole duration, so each is one critical section and any thread may
+// call it; none may be called re-entrantly from the clock or random source.
+//
+// Time is an Instant (seconds since 2001, Instant.h) because the code's
+// expiry is shown to the user beside other dates of the program; the clock is
+// read once per operation and is injectable so tests can move it.
+//
+// Pairing window: beginPairing opens it for 300 seconds; a correct proof,
+// cancelPairing, or a nonce query after expiry closes it. Every fifth failed
+// proof blocks both the nonce query and proofs for 60 seconds without closing
+// the window, so the same code works again afterwards if it has not expired.
+class MobileSyncCredentials
+{
+public:
+    using Clock = std::function<Instant()>;
+
+    static constexpr double pairingWindowSeconds = 300;
+    static constexpr int failuresBeforeBlock = 5;
+    static constexpr double blockSeconds = 60;
+
+    MobileSyncCredentials(QString token, QByteArray certificatePin, Clock clock = InstantClock::now,
+                          LocalSyncSecurity::RandomSource randomSource = LocalSyncSecurity::systemRandomSource());
+    MobileSyncCredentials(const MobileSyncCredentials &) = delete;
+    MobileSyncCredentials &operator=(const MobileSyncCredentials &) = delete;
+
+    // Draws a nonce and a code and opens a new window, replacing any earlier
+    // one and clearing the failure count and block. Nothing, and no change,
+    // when there is no token or the random source fails.
+    std::optional<MobileSyncPairingCode> beginPairing();
+    // Closes the window and clears the failure count and block.
+    void cancelPairing();
+    // The open window's nonce. Nothing while blocked (no change), and nothing
+    // after expiry, which also closes the window.
+    std::optional<QByteArray> currentPairingNonce();
+    // Checks a phone's proof against the open window. On success closes the
+    // window (the code is single-use) and returns the token with the server's
+    // proof. While blocked answers nothing and counts nothing; any other
+    // refusal counts as a failed attempt. Derives the pairing key (~0.2 s)
+    // while holding the mutex, so concurrent attempts run one after another.
+    // Passes on std::runtime_error should OpenSSL itself fail (nothing counted).
+    std::optional<MobileSyncPairingAcceptance> consumePairingProof(const QByteArray &nonce, const QString &deviceName,
+                                                                   const QByteArray &clientProof);
+
+    // The token, if one is stored.
+    std::optional<QString> token() const;
+    // Sets or removes the token and closes the pairing window in the same
+    // critical section, so no window opened for the old token survives.
+    void replaceToken(std::optional<QString> token);
+    // Whether a presented bearer token is the stored one, compared over the
+    // UTF-8 bytes in constant time. Always false when no token is stored.
+    bool acceptsToken(const QString &presentedToken) const;
+    const QByteArray &certificatePin() const { return m_certificatePin; }
+
+    // Failed proofs since the last reset or block, and the end of the block.
+    int failedPairingAttempts() const;
+    std::optional<Instant> blockedUntil() const;
+
+private:
+    // Both require m_mutex held.
+    void clearPairingWindowLocked();
+    void recordFailedAttemptLocked(Instant now);
+    std::optional<MobileSyncPairingAcceptance> acceptProofLocked(Instant now, const QByteArray &nonce,
+                                                                 const QString &deviceName,
+                                                                 const QByteArray &clientProof);
+
+    const QByteArray m_certificatePin;
+    const Clock m_clock;
+    const LocalSyncSecurity::RandomSource m_randomSource;
+
+    mutable std::mutex m_mutex;
+    // Guarded by m_mutex.
+    std::optional<QString> m_token;
+    std::optional<QString> m_pairingCode;
+    std::optional<QByteArray> m_pairingNonce;
+    std::optional<Instant> m_pairingExpiresAt;
+    int m_failedPairingAttempts = 0;
+    std::optional<Instant> m_blockedUntil;
+};
