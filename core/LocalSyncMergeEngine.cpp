@@ -72,24 +72,34 @@ QHash<QUuid, LocalSyncTombstone> winningTombstones(const QList<QList<LocalSyncTo
     return winners;
 }
 
-QList<TodoItem> newestItems(const QList<TodoItem> &primaryItems, const QList<TodoItem> &secondaryItems)
+// The newest version per id, in order of first appearance, without the
+// tombstoned ids. Versions are chosen by pointer and copied once at the end.
+QList<TodoItem> survivingItems(const QList<TodoItem> &primaryItems, const QList<TodoItem> &secondaryItems,
+                               const QHash<QUuid, LocalSyncTombstone> &tombstones)
 {
-    QList<TodoItem> output;
-    output.reserve(primaryItems.size() + secondaryItems.size());
+    QList<const TodoItem *> newest;
+    newest.reserve(primaryItems.size() + secondaryItems.size());
     QHash<QUuid, qsizetype> positions;
     positions.reserve(primaryItems.size() + secondaryItems.size());
     for (const QList<TodoItem> *list : {&primaryItems, &secondaryItems}) {
         for (const TodoItem &item : *list) {
             const auto position = positions.constFind(item.id);
             if (position == positions.constEnd()) {
-                positions.insert(item.id, output.size());
-                output.append(item);
-            } else if (replaces(item, output.at(*position))) {
-                output[*position] = item;
+                positions.insert(item.id, newest.size());
+                newest.append(&item);
+            } else if (replaces(item, *newest.at(*position))) {
+                newest[*position] = &item;
             }
         }
     }
-    return output;
+    QList<TodoItem> items;
+    items.reserve(newest.size());
+    for (const TodoItem *item : std::as_const(newest)) {
+        // A tombstone wins even over an item edited after the deletion.
+        if (!tombstones.contains(item->id))
+            items.append(*item);
+    }
+    return items;
 }
 
 QList<LocalSyncTombstone> sortedTombstones(const QHash<QUuid, LocalSyncTombstone> &winners)
@@ -114,10 +124,8 @@ LocalSyncDocument normalizedDocument(quint64 revision, const QString &serverDevi
                                      const QList<QList<LocalSyncTombstone>> &tombstoneGroups)
 {
     const QHash<QUuid, LocalSyncTombstone> winners = winningTombstones(tombstoneGroups);
-    QList<TodoItem> items = newestItems(primaryItems, secondaryItems);
-    // A tombstone wins even over an item edited after the deletion.
-    items.removeIf([&winners](const TodoItem &item) { return winners.contains(item.id); });
-    return {LocalSyncProtocol::currentVersion, revision, serverDeviceID, std::move(items), sortedTombstones(winners)};
+    return {LocalSyncProtocol::currentVersion, revision, serverDeviceID,
+            survivingItems(primaryItems, secondaryItems, winners), sortedTombstones(winners)};
 }
 
 LocalSyncDocument reconcileReplica(const QList<TodoItem> &localItems, const std::optional<LocalSyncDocument> &baseline,
