@@ -15,8 +15,8 @@
 // date coding. Pure functions, safe on any thread.
 //
 // Revisions are unsigned 64-bit and are written and read exactly over their
-// whole range, beyond what a double holds; they must be plain decimal
-// integers in the text.
+// whole range, beyond what a double holds: they are written as plain decimal
+// digits, and a revision of 2^53 or more is read only in that form.
 namespace LocalSyncCodec {
 
 // Writes the instant's binary64 bit pattern as a decimal digit string; reads
