@@ -1,0 +1,10 @@
+#include "LocalSyncReplicaCommitBoundary.h"
+
+namespace LocalSyncReplicaCommitBoundary {
+
+bool mayAdvanceAcceptedBaseline(const QList<TodoItem> &originalLocalItems, const QList<TodoItem> &currentLocalItems)
+{
+    return originalLocalItems == currentLocalItems;
+}
+
+} // namespace LocalSyncReplicaCommitBoundary
