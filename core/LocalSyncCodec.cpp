@@ -1,134 +1,139 @@
 #include "LocalSyncCodec.h"
 
-#include "JsonMemberText.h"
+#include "JsonTextWriter.h"
+#include "SimdjsonValues_p.h"
 #include "TodoCodingError.h"
 #include "TodoItemCoding.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMap>
-#include <QVariant>
-
-#include <charconv>
-
 namespace {
 
-QJsonValue encodeSyncDate(Instant instant)
+Instant decodeSyncDate(const TodoJSONValue &value)
 {
-    return TodoDateCoding::bitPatternString(instant);
-}
-
-Instant decodeSyncDate(const QJsonValue &value)
-{
-    if (value.isString()) {
-        if (auto instant = TodoDateCoding::fromBitPatternString(value.toString()))
+    if (const QString *text = value.string()) {
+        if (auto instant = TodoDateCoding::fromBitPatternString(*text))
             return *instant;
-    } else if (value.isDouble()) {
-        return InstantClock::fromUnixSeconds(value.toDouble());
+    } else if (const double *number = value.number()) {
+        return InstantClock::fromUnixSeconds(*number);
     }
     throw TodoCodingError(QStringLiteral("Unsupported local-sync date format"));
 }
 
-QString uuidText(const QUuid &id)
+// ---- Writing: compact, keys in ascending order ----
+
+void writeTombstone(JsonTextWriter &writer, const LocalSyncTombstone &tombstone)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    writer.beginObject();
+    writer.key(QLatin1StringView("deletedAt"));
+    writer.string(TodoDateCoding::encode(tombstone.deletedAt));
+    writer.key(QLatin1StringView("deviceID"));
+    writer.string(tombstone.deviceID);
+    writer.key(QLatin1StringView("id"));
+    writer.string(QString::fromLatin1(tombstone.id.toByteArray(QUuid::WithoutBraces).toUpper()));
+    writer.endObject();
 }
 
-// ---- Writing ----
-
-QByteArray compact(const QJsonValue &value)
+void writeItems(JsonTextWriter &writer, const QList<TodoItem> &items)
 {
-    // Qt writes only arrays and objects at the top: wrap the value, then unwrap it.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.sliced(1, wrapped.size() - 2);
-}
-
-// A compact object written member by member, for records holding a revision:
-// QJsonValue keeps integers only up to the signed 64-bit range.
-class SortedObjectWriter
-{
-public:
-    void insert(const QString &key, const QJsonValue &value) { m_members.insert(key, compact(value)); }
-    void insertUnsigned(const QString &key, quint64 value) { m_members.insert(key, QByteArray::number(value)); }
-    void insertEncoded(const QString &key, const QByteArray &json) { m_members.insert(key, json); }
-
-    QByteArray bytes() const
-    {
-        QByteArray json("{");
-        for (auto it = m_members.begin(); it != m_members.end(); ++it) {
-            if (it != m_members.begin())
-                json += ',';
-            json += compact(it.key()) + ':' + it.value();
-        }
-        return json + '}';
-    }
-
-private:
-    // QString order is the UTF-16 order QJsonObject sorts its keys by.
-    QMap<QString, QByteArray> m_members;
-};
-
-QJsonObject tombstoneObject(const LocalSyncTombstone &tombstone)
-{
-    return {{QStringLiteral("id"), uuidText(tombstone.id)},
-            {QStringLiteral("deletedAt"), encodeSyncDate(tombstone.deletedAt)},
-            {QStringLiteral("deviceID"), tombstone.deviceID}};
-}
-
-QJsonArray itemsArray(const QList<TodoItem> &items)
-{
-    QJsonArray array;
+    writer.key(QLatin1StringView("items"));
+    writer.beginArray();
     for (const TodoItem &item : items)
-        array.append(TodoItemCoding::encode(item, LocalSyncCodec::dateCoding()));
-    return array;
+        TodoItemCoding::write(item, writer);
+    writer.endArray();
 }
 
-QJsonArray tombstonesArray(const QList<LocalSyncTombstone> &tombstones)
+void writeTombstones(JsonTextWriter &writer, const QList<LocalSyncTombstone> &tombstones)
 {
-    QJsonArray array;
+    writer.key(QLatin1StringView("tombstones"));
+    writer.beginArray();
     for (const LocalSyncTombstone &tombstone : tombstones)
-        array.append(tombstoneObject(tombstone));
-    return array;
+        writeTombstone(writer, tombstone);
+    writer.endArray();
 }
 
-// ---- Reading ----
+void writeDocument(JsonTextWriter &writer, const LocalSyncDocument &document)
+{
+    writer.beginObject();
+    writeItems(writer, document.items);
+    writer.key(QLatin1StringView("protocolVersion"));
+    writer.integer(document.protocolVersion);
+    writer.key(QLatin1StringView("revision"));
+    writer.unsignedInteger(document.revision);
+    writer.key(QLatin1StringView("serverDeviceID"));
+    writer.string(document.serverDeviceID);
+    writeTombstones(writer, document.tombstones);
+    writer.endObject();
+}
 
-// The keys of one record object. Unsigned integers are read exactly; for
-// that the reader knows the whole text and the record's path inside it.
+template <typename Write>
+QByteArray compactJson(Write &&write)
+{
+    JsonTextWriter writer(JsonTextWriter::Style::compact);
+    write(writer);
+    return writer.take();
+}
+
+// ---- Reading: every key required, unknown keys ignored ----
+
+using Element = simdjson::dom::element;
+
+[[noreturn]] void wrongType(std::string_view key, const char *expected)
+{
+    throw TodoCodingError(QStringLiteral("Expected %1 for key \"%2\"").arg(QLatin1StringView(expected), SimdjsonValues::string(key)));
+}
+
+simdjson::dom::object asObject(Element element, const char *what)
+{
+    simdjson::dom::object object;
+    if (element.get_object().get(object))
+        throw TodoCodingError(QStringLiteral("Expected an object for %1").arg(QLatin1StringView(what)));
+    return object;
+}
+
 class RecordReader
 {
 public:
-    explicit RecordReader(const QJsonObject &object, const QByteArray &json = {}, const QStringList &path = {})
-        : m_object(object), m_json(json), m_path(path) {}
+    explicit RecordReader(simdjson::dom::object object) : m_object(object) {}
 
-    QString string(const QString &key) const
+    // When a key repeats, the last one counts.
+    Element required(std::string_view key) const
     {
-        const QJsonValue value = required(key);
-        if (!value.isString())
+        std::optional<Element> found;
+        for (const simdjson::dom::key_value_pair member : m_object) {
+            if (member.key == key)
+                found = member.value;
+        }
+        if (!found)
+            throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(SimdjsonValues::string(key)));
+        return *found;
+    }
+
+    QString string(std::string_view key) const
+    {
+        std::string_view text;
+        if (required(key).get_string().get(text))
             wrongType(key, "a string");
-        return value.toString();
+        return SimdjsonValues::string(text);
     }
 
-    QJsonArray array(const QString &key) const
+    simdjson::dom::array array(std::string_view key) const
     {
-        const QJsonValue value = required(key);
-        if (!value.isArray())
+        simdjson::dom::array array;
+        if (required(key).get_array().get(array))
             wrongType(key, "an array");
-        return value.toArray();
+        return array;
     }
 
-    RecordReader record(const QString &key) const
+    RecordReader record(std::string_view key) const
     {
-        const QJsonValue value = required(key);
-        if (!value.isObject())
+        simdjson::dom::object object;
+        if (required(key).get_object().get(object))
             wrongType(key, "an object");
-        return RecordReader(value.toObject(), m_json, m_path + QStringList{key});
+        return RecordReader(object);
     }
 
-    Instant date(const QString &key) const { return decodeSyncDate(required(key)); }
+    Instant date(std::string_view key) const { return decodeSyncDate(SimdjsonValues::value(required(key))); }
 
-    QUuid uuid(const QString &key) const
+    QUuid uuid(std::string_view key) const
     {
         const QString text = string(key);
         const QUuid id = QUuid::fromString(text);
@@ -138,112 +143,65 @@ public:
         return id;
     }
 
-    qint64 signedInteger(const QString &key) const
+    qint64 signedInteger(std::string_view key) const
     {
-        // Qt keeps every JSON integer of the signed 64-bit range exactly, as a long long.
-        const QVariant number = required(key).toVariant();
-        if (number.typeId() != QMetaType::LongLong)
+        const Element element = required(key);
+        if (!element.is_int64())
             wrongType(key, "a 64-bit integer");
-        return number.toLongLong();
+        return int64_t(element.get_int64());
     }
 
-    quint64 unsignedInteger(const QString &key) const
+    // Written as plain digits; exact over the whole unsigned range.
+    quint64 unsignedInteger(std::string_view key) const
     {
-        static constexpr qint64 exactInDouble = qint64(1) << 53;
-        const QJsonValue value = required(key);
-        if (!value.isDouble() || value.toDouble() < 0)
+        const Element element = required(key);
+        if (!element.is_uint64())
             wrongType(key, "an unsigned 64-bit integer");
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong && number.toLongLong() < exactInDouble)
-            return quint64(number.toLongLong());
-        // Larger numbers may have passed through a double inside Qt: take
-        // the digits from the text instead.
-        return exactDigits(key);
+        return uint64_t(element.get_uint64());
     }
 
 private:
-    QJsonValue required(const QString &key) const
-    {
-        const auto it = m_object.constFind(key);
-        if (it == m_object.constEnd())
-            throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(key));
-        return *it;
-    }
-
-    quint64 exactDigits(const QString &key) const
-    {
-        const std::optional<QByteArrayView> text = JsonMemberText::find(m_json, m_path + QStringList{key});
-        quint64 number = 0;
-        if (!text || text->isEmpty())
-            wrongType(key, "an unsigned 64-bit integer");
-        const char *end = text->data() + text->size();
-        const auto [stop, error] = std::from_chars(text->data(), end, number);
-        if (error != std::errc() || stop != end)
-            wrongType(key, "an unsigned 64-bit integer");
-        return number;
-    }
-
-    [[noreturn]] static void wrongType(const QString &key, const char *expected)
-    {
-        throw TodoCodingError(QStringLiteral("Expected %1 for key \"%2\"").arg(QLatin1String(expected), key));
-    }
-
-    QJsonObject m_object;
-    QByteArray m_json;
-    QStringList m_path;
+    simdjson::dom::object m_object;
 };
 
-QJsonObject parseObject(const QByteArray &json)
+QList<TodoItem> readItems(simdjson::dom::array array)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw TodoCodingError(QStringLiteral("The data is not valid JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset));
-    if (!document.isObject())
-        throw TodoCodingError(QStringLiteral("Expected a JSON object"));
-    return document.object();
-}
-
-QJsonObject elementObject(const QJsonValue &element, const char *what)
-{
-    if (!element.isObject())
-        throw TodoCodingError(QStringLiteral("Expected an object for %1").arg(QLatin1String(what)));
-    return element.toObject();
-}
-
-TodoItem readItem(const QJsonObject &object)
-{
-    return TodoItemCoding::decode(object, LocalSyncCodec::dateCoding());
+    QList<TodoItem> items;
+    items.reserve(static_cast<qsizetype>(array.size()));
+    for (Element element : array)
+        items.append(SimdjsonValues::item(asObject(element, "an item"), LocalSyncCodec::dateCoding()));
+    return items;
 }
 
 LocalSyncTombstone readTombstone(const RecordReader &read)
 {
-    return {read.uuid(QStringLiteral("id")), read.date(QStringLiteral("deletedAt")), read.string(QStringLiteral("deviceID"))};
+    return {read.uuid("id"), read.date("deletedAt"), read.string("deviceID")};
 }
 
-QList<TodoItem> readItems(const QJsonArray &array)
-{
-    QList<TodoItem> items;
-    items.reserve(array.size());
-    for (const QJsonValue &element : array)
-        items.append(readItem(elementObject(element, "an item")));
-    return items;
-}
-
-QList<LocalSyncTombstone> readTombstones(const QJsonArray &array)
+QList<LocalSyncTombstone> readTombstones(simdjson::dom::array array)
 {
     QList<LocalSyncTombstone> tombstones;
-    tombstones.reserve(array.size());
-    for (const QJsonValue &element : array)
-        tombstones.append(readTombstone(RecordReader(elementObject(element, "a tombstone"))));
+    tombstones.reserve(static_cast<qsizetype>(array.size()));
+    for (Element element : array)
+        tombstones.append(readTombstone(RecordReader(asObject(element, "a tombstone"))));
     return tombstones;
 }
 
 LocalSyncDocument readDocument(const RecordReader &read)
 {
-    return {read.signedInteger(QStringLiteral("protocolVersion")), read.unsignedInteger(QStringLiteral("revision")),
-            read.string(QStringLiteral("serverDeviceID")), readItems(read.array(QStringLiteral("items"))),
-            readTombstones(read.array(QStringLiteral("tombstones")))};
+    return {read.signedInteger("protocolVersion"), read.unsignedInteger("revision"), read.string("serverDeviceID"),
+            readItems(read.array("items")), readTombstones(read.array("tombstones"))};
+}
+
+// Parses the text and hands its top-level object to `read`, while the parser lives.
+template <typename Read>
+auto readObject(const QByteArray &json, Read &&read)
+{
+    simdjson::dom::parser parser;
+    const Element root = SimdjsonValues::parse(parser, json);
+    if (!root.is_object())
+        throw TodoCodingError(QStringLiteral("Expected a JSON object"));
+    return read(simdjson::dom::object(root.get_object()));
 }
 
 } // namespace
@@ -252,84 +210,92 @@ namespace LocalSyncCodec {
 
 const TodoDateCoding &dateCoding()
 {
-    static const TodoDateCoding coding{encodeSyncDate, decodeSyncDate};
+    static const TodoDateCoding coding{decodeSyncDate};
     return coding;
 }
 
 QByteArray encode(const LocalSyncDocument &document)
 {
-    SortedObjectWriter object;
-    object.insert(QStringLiteral("items"), itemsArray(document.items));
-    object.insert(QStringLiteral("protocolVersion"), document.protocolVersion);
-    object.insertUnsigned(QStringLiteral("revision"), document.revision);
-    object.insert(QStringLiteral("serverDeviceID"), document.serverDeviceID);
-    object.insert(QStringLiteral("tombstones"), tombstonesArray(document.tombstones));
-    return object.bytes();
+    return compactJson([&](JsonTextWriter &writer) { writeDocument(writer, document); });
 }
 
 QByteArray encode(const LocalSyncPushRequest &request)
 {
-    SortedObjectWriter object;
-    object.insertUnsigned(QStringLiteral("baseRevision"), request.baseRevision);
-    object.insert(QStringLiteral("deviceID"), request.deviceID);
-    object.insert(QStringLiteral("items"), itemsArray(request.items));
-    object.insert(QStringLiteral("protocolVersion"), request.protocolVersion);
-    object.insert(QStringLiteral("tombstones"), tombstonesArray(request.tombstones));
-    return object.bytes();
+    return compactJson([&](JsonTextWriter &writer) {
+        writer.beginObject();
+        writer.key(QLatin1StringView("baseRevision"));
+        writer.unsignedInteger(request.baseRevision);
+        writer.key(QLatin1StringView("deviceID"));
+        writer.string(request.deviceID);
+        writeItems(writer, request.items);
+        writer.key(QLatin1StringView("protocolVersion"));
+        writer.integer(request.protocolVersion);
+        writeTombstones(writer, request.tombstones);
+        writer.endObject();
+    });
 }
 
 QByteArray encode(const LocalSyncReplicaSnapshot &snapshot)
 {
-    SortedObjectWriter object;
-    object.insert(QStringLiteral("deviceID"), snapshot.deviceID);
-    object.insertEncoded(QStringLiteral("document"), encode(snapshot.document));
-    object.insert(QStringLiteral("protocolVersion"), snapshot.protocolVersion);
-    return object.bytes();
+    return compactJson([&](JsonTextWriter &writer) {
+        writer.beginObject();
+        writer.key(QLatin1StringView("deviceID"));
+        writer.string(snapshot.deviceID);
+        writer.key(QLatin1StringView("document"));
+        writeDocument(writer, snapshot.document);
+        writer.key(QLatin1StringView("protocolVersion"));
+        writer.integer(snapshot.protocolVersion);
+        writer.endObject();
+    });
 }
 
 QByteArray encode(const LocalSyncTombstone &tombstone)
 {
-    return QJsonDocument(tombstoneObject(tombstone)).toJson(QJsonDocument::Compact);
+    return compactJson([&](JsonTextWriter &writer) { writeTombstone(writer, tombstone); });
 }
 
 QByteArray encode(const TodoItem &item)
 {
-    return QJsonDocument(TodoItemCoding::encode(item, dateCoding())).toJson(QJsonDocument::Compact);
+    return compactJson([&](JsonTextWriter &writer) { TodoItemCoding::write(item, writer); });
 }
 
 template <>
 LocalSyncDocument decode<LocalSyncDocument>(const QByteArray &json)
 {
-    return readDocument(RecordReader(parseObject(json), json));
+    return readObject(json, [](simdjson::dom::object object) { return readDocument(RecordReader(object)); });
 }
 
 template <>
 LocalSyncPushRequest decode<LocalSyncPushRequest>(const QByteArray &json)
 {
-    const RecordReader read(parseObject(json), json);
-    return {read.signedInteger(QStringLiteral("protocolVersion")), read.unsignedInteger(QStringLiteral("baseRevision")),
-            read.string(QStringLiteral("deviceID")), readItems(read.array(QStringLiteral("items"))),
-            readTombstones(read.array(QStringLiteral("tombstones")))};
+    return readObject(json, [](simdjson::dom::object object) {
+        const RecordReader read(object);
+        return LocalSyncPushRequest{read.signedInteger("protocolVersion"), read.unsignedInteger("baseRevision"),
+                                    read.string("deviceID"), readItems(read.array("items")),
+                                    readTombstones(read.array("tombstones"))};
+    });
 }
 
 template <>
 LocalSyncReplicaSnapshot decode<LocalSyncReplicaSnapshot>(const QByteArray &json)
 {
-    const RecordReader read(parseObject(json), json);
-    return {read.signedInteger(QStringLiteral("protocolVersion")), read.string(QStringLiteral("deviceID")),
-            readDocument(read.record(QStringLiteral("document")))};
+    return readObject(json, [](simdjson::dom::object object) {
+        const RecordReader read(object);
+        return LocalSyncReplicaSnapshot{read.signedInteger("protocolVersion"), read.string("deviceID"),
+                                        readDocument(read.record("document"))};
+    });
 }
 
 template <>
 LocalSyncTombstone decode<LocalSyncTombstone>(const QByteArray &json)
 {
-    return readTombstone(RecordReader(parseObject(json)));
+    return readObject(json, [](simdjson::dom::object object) { return readTombstone(RecordReader(object)); });
 }
 
 template <>
 TodoItem decode<TodoItem>(const QByteArray &json)
 {
-    return readItem(parseObject(json));
+    return readObject(json, [](simdjson::dom::object object) { return SimdjsonValues::item(object, dateCoding()); });
 }
 
 } // namespace LocalSyncCodec

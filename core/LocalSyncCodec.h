@@ -12,11 +12,8 @@
 // The JSON coding of sync messages and snapshots: compact, object keys sorted
 // at every level, so one value always gives the same bytes (the merge engine
 // compares them to break ties). Items use the todo item coding with the sync
-// date coding. Pure functions, safe on any thread.
-//
-// Revisions are unsigned 64-bit and are written and read exactly over their
-// whole range, beyond what a double holds: they are written as plain decimal
-// digits, and a revision of 2^53 or more is read only in that form.
+// date coding. Revisions are written as plain digits and read exactly over
+// the whole unsigned 64-bit range. Pure functions, safe on any thread.
 namespace LocalSyncCodec {
 
 // Writes the instant's binary64 bit pattern as a decimal digit string; reads

@@ -3,8 +3,7 @@
 #include "LocalSyncCodec.h"
 #include "LocalSyncMergeError.h"
 
-#include <QHash>
-#include <QSet>
+#include "UuidHash.h"
 
 #include <algorithm>
 #include <compare>
@@ -53,20 +52,18 @@ bool replaces(const TodoItem &candidate, const TodoItem &stored)
     return LocalSyncCodec::encode(stored) < LocalSyncCodec::encode(candidate);
 }
 
-QHash<QUuid, LocalSyncTombstone> winningTombstones(const QList<QList<LocalSyncTombstone>> &groups)
+UuidMap<LocalSyncTombstone> winningTombstones(const QList<QList<LocalSyncTombstone>> &groups)
 {
     qsizetype total = 0;
     for (const QList<LocalSyncTombstone> &group : groups)
         total += group.size();
-    QHash<QUuid, LocalSyncTombstone> winners;
-    winners.reserve(total);
+    UuidMap<LocalSyncTombstone> winners;
+    winners.reserve(static_cast<size_t>(total));
     for (const QList<LocalSyncTombstone> &group : groups) {
         for (const LocalSyncTombstone &tombstone : group) {
-            const auto stored = winners.find(tombstone.id);
-            if (stored == winners.end())
-                winners.insert(tombstone.id, tombstone);
-            else if (supersedes(tombstone, *stored))
-                *stored = tombstone;
+            const auto [stored, isNew] = winners.try_emplace(tombstone.id, tombstone);
+            if (!isNew && supersedes(tombstone, stored->second))
+                stored->second = tombstone;
         }
     }
     return winners;
@@ -75,21 +72,19 @@ QHash<QUuid, LocalSyncTombstone> winningTombstones(const QList<QList<LocalSyncTo
 // The newest version per id, in order of first appearance, without the
 // tombstoned ids. Versions are chosen by pointer and copied once at the end.
 QList<TodoItem> survivingItems(const QList<TodoItem> &primaryItems, const QList<TodoItem> &secondaryItems,
-                               const QHash<QUuid, LocalSyncTombstone> &tombstones)
+                               const UuidMap<LocalSyncTombstone> &tombstones)
 {
     QList<const TodoItem *> newest;
     newest.reserve(primaryItems.size() + secondaryItems.size());
-    QHash<QUuid, qsizetype> positions;
-    positions.reserve(primaryItems.size() + secondaryItems.size());
+    UuidMap<qsizetype> positions;
+    positions.reserve(static_cast<size_t>(primaryItems.size() + secondaryItems.size()));
     for (const QList<TodoItem> *list : {&primaryItems, &secondaryItems}) {
         for (const TodoItem &item : *list) {
-            const auto position = positions.constFind(item.id);
-            if (position == positions.constEnd()) {
-                positions.insert(item.id, newest.size());
+            const auto [position, isNew] = positions.try_emplace(item.id, newest.size());
+            if (isNew)
                 newest.append(&item);
-            } else if (replaces(item, *newest.at(*position))) {
-                newest[*position] = &item;
-            }
+            else if (replaces(item, *newest.at(position->second)))
+                newest[position->second] = &item;
         }
     }
     QList<TodoItem> items;
@@ -102,9 +97,12 @@ QList<TodoItem> survivingItems(const QList<TodoItem> &primaryItems, const QList<
     return items;
 }
 
-QList<LocalSyncTombstone> sortedTombstones(const QHash<QUuid, LocalSyncTombstone> &winners)
+QList<LocalSyncTombstone> sortedTombstones(const UuidMap<LocalSyncTombstone> &winners)
 {
-    QList<LocalSyncTombstone> tombstones(winners.cbegin(), winners.cend());
+    QList<LocalSyncTombstone> tombstones;
+    tombstones.reserve(static_cast<qsizetype>(winners.size()));
+    for (const auto &[id, tombstone] : winners)
+        tombstones.append(tombstone);
     // Ids are unique here, so deletedAt and id always decide; deviceID never has to.
     std::sort(tombstones.begin(), tombstones.end(), [](const LocalSyncTombstone &a, const LocalSyncTombstone &b) {
         const std::weak_ordering order = compareInstants(a.deletedAt, b.deletedAt);
@@ -123,7 +121,7 @@ LocalSyncDocument normalizedDocument(quint64 revision, const QString &serverDevi
                                      const QList<TodoItem> &primaryItems, const QList<TodoItem> &secondaryItems,
                                      const QList<QList<LocalSyncTombstone>> &tombstoneGroups)
 {
-    const QHash<QUuid, LocalSyncTombstone> winners = winningTombstones(tombstoneGroups);
+    const UuidMap<LocalSyncTombstone> winners = winningTombstones(tombstoneGroups);
     return {LocalSyncProtocol::currentVersion, revision, serverDeviceID,
             survivingItems(primaryItems, secondaryItems, winners), sortedTombstones(winners)};
 }
@@ -138,8 +136,8 @@ LocalSyncDocument reconcileReplica(const QList<TodoItem> &localItems, const std:
 
     QList<LocalSyncTombstone> localDeletions;
     if (baseline) {
-        QSet<QUuid> localIDs;
-        localIDs.reserve(localItems.size());
+        UuidSet localIDs;
+        localIDs.reserve(static_cast<size_t>(localItems.size()));
         for (const TodoItem &item : localItems)
             localIDs.insert(item.id);
         for (const TodoItem &item : baseline->items) {

@@ -63,4 +63,12 @@ TodoItemCoding::InputValue inputValue(simdjson::dom::element element)
     }
 }
 
+TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates)
+{
+    TodoItemCoding::ItemReader reader(dates);
+    for (const simdjson::dom::key_value_pair member : object)
+        reader.member(member.key, inputValue(member.value));
+    return reader.finish();
+}
+
 } // namespace SimdjsonValues

@@ -17,5 +17,7 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, const QByteArray &js
 TodoJSONValue value(simdjson::dom::element element);
 TodoItemCoding::InputValue inputValue(simdjson::dom::element element);
 QString string(std::string_view text);
+// One item object read with the item coding; throws TodoCodingError.
+TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates);
 
 } // namespace SimdjsonValues

@@ -16,18 +16,10 @@ StoredTodoItem decodeEntry(Element element)
     simdjson::dom::object object;
     if (element.get_object().get(object))
         throw TodoCodingError(QStringLiteral("Expected an object for a stored todo"));
-    TodoItemCoding::ItemReader reader(TodoDateCoding::todoFile());
     std::optional<Instant> deletedAt;
-    for (const simdjson::dom::key_value_pair member : object) {
-        if (member.key == "deletedAt") {
-            const TodoJSONValue value = SimdjsonValues::value(member.value);
-            if (!value.isNull())
-                deletedAt = TodoDateCoding::todoFile().decode(value);
-        } else {
-            reader.member(member.key, SimdjsonValues::inputValue(member.value));
-        }
-    }
-    return {reader.finish(), deletedAt};
+    if (Element marker; !object["deletedAt"].get(marker) && !marker.is_null())
+        deletedAt = TodoDateCoding::todoFile().decode(SimdjsonValues::value(marker));
+    return {SimdjsonValues::item(object, TodoDateCoding::todoFile()), deletedAt};
 }
 
 QList<StoredTodoItem> decodeEntries(simdjson::dom::array array)
@@ -89,21 +81,12 @@ QList<TodoItem> decode(const QByteArray &json)
 
 QByteArray encode(const QList<TodoItem> &items)
 {
-    struct TextSink : TodoItemCoding::FieldSink {
-        JsonTextWriter writer{JsonTextWriter::Style::indented};
-        void string(QLatin1StringView key, const QString &value) override { writer.key(key); writer.string(value); }
-        void integer(QLatin1StringView key, qint64 value) override { writer.key(key); writer.integer(value); }
-        void boolean(QLatin1StringView key, bool value) override { writer.key(key); writer.boolean(value); }
-        void extra(const QString &key, const TodoJSONValue &value) override { writer.key(key); writer.value(value); }
-    } sink;
-    sink.writer.beginArray();
-    for (const TodoItem &item : items) {
-        sink.writer.beginObject();
-        TodoItemCoding::writeFields(item.normalizedForStorage(), sink);
-        sink.writer.endObject();
-    }
-    sink.writer.endArray();
-    return sink.writer.take();
+    JsonTextWriter writer(JsonTextWriter::Style::indented);
+    writer.beginArray();
+    for (const TodoItem &item : items)
+        TodoItemCoding::write(item.normalizedForStorage(), writer);
+    writer.endArray();
+    return writer.take();
 }
 
 } // namespace TodoDocumentCoding

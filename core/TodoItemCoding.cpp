@@ -217,6 +217,21 @@ void writeFields(const TodoItem &item, FieldSink &sink)
     extrasBefore(std::nullopt);
 }
 
+void write(const TodoItem &item, JsonTextWriter &writer)
+{
+    struct TextSink : FieldSink {
+        JsonTextWriter &writer;
+        explicit TextSink(JsonTextWriter &writer) : writer(writer) {}
+        void string(QLatin1StringView key, const QString &value) override { writer.key(key); writer.string(value); }
+        void integer(QLatin1StringView key, qint64 value) override { writer.key(key); writer.integer(value); }
+        void boolean(QLatin1StringView key, bool value) override { writer.key(key); writer.boolean(value); }
+        void extra(const QString &key, const TodoJSONValue &value) override { writer.key(key); writer.value(value); }
+    } sink(writer);
+    writer.beginObject();
+    writeFields(item, sink);
+    writer.endObject();
+}
+
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates)
 {
     ItemReader reader(dates);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TodoDateCoding.h"
+#include "JsonTextWriter.h"
 #include "TodoItem.h"
 
 #include <QJsonObject>
@@ -54,6 +55,8 @@ public:
 };
 
 void writeFields(const TodoItem &item, FieldSink &sink);
+// The item as one JSON object, keys sorted.
+void write(const TodoItem &item, JsonTextWriter &writer);
 
 InputValue inputValue(const QJsonValue &json);
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates = TodoDateCoding::todoFile());

@@ -78,7 +78,8 @@ TEST(LocalSyncDateCoding, EncodesTheBitPatternAsDigits)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(LocalSyncCodec::dateCoding().encode(row.instant), QJsonValue(QString::fromLatin1(row.expected)));
+        EXPECT_EQ(LocalSyncCodec::encode(LocalSyncTombstone{QUuid(), row.instant, QStringLiteral("d")}),
+                  QStringLiteral(R"({"deletedAt":"%1","deviceID":"d","id":"00000000-0000-0000-0000-000000000000"})").arg(QLatin1String(row.expected)).toUtf8());
     }
 }
 
@@ -99,7 +100,7 @@ TEST(LocalSyncDateCoding, DecodesDigitStringsAndUnixNumbers)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(LocalSyncCodec::dateCoding().decode(row.value), row.expected);
+        EXPECT_EQ(LocalSyncCodec::dateCoding().decode(TodoJSONValue::fromJson(row.value)), row.expected);
     }
 }
 
@@ -121,7 +122,7 @@ TEST(LocalSyncDateCoding, RejectsOtherFormsWithItsOwnMessage)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         try {
-            LocalSyncCodec::dateCoding().decode(row.value);
+            LocalSyncCodec::dateCoding().decode(TodoJSONValue::fromJson(row.value));
             ADD_FAILURE() << "decoded";
         } catch (const TodoCodingError &error) {
             EXPECT_STREQ(error.what(), "Unsupported local-sync date format");
