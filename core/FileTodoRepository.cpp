@@ -57,9 +57,22 @@ void removePath(const QString &path)
 
 QList<TodoItem> FileTodoRepository::readUnlocked() const
 {
+    // The last file decoded in this process, kept with its exact bytes: a
+    // read-modify-write reads the same bytes twice, and decoding is the
+    // costly part. Guarded by the process lock, which every caller holds.
+    struct DecodedFile {
+        QString path;
+        QByteArray bytes;
+        QList<TodoItem> items;
+    };
+    static DecodedFile lastDecoded;
+
     if (!exists(m_fileURL))
         return {};
-    return TodoDocumentCoding::decode(AtomicFile::read(m_fileURL));
+    QByteArray bytes = AtomicFile::read(m_fileURL);
+    if (lastDecoded.path != m_fileURL || lastDecoded.bytes != bytes)
+        lastDecoded = {m_fileURL, bytes, TodoDocumentCoding::decode(bytes)};
+    return lastDecoded.items;
 }
 
 void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const

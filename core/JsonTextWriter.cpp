@@ -2,14 +2,17 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 void JsonTextWriter::newline()
 {
     if (m_style == Style::compact)
         return;
-    m_out.append('\n');
-    m_out.append(m_hasElements.size() * 4, ' ');
+    const qsizetype indent = m_hasElements.size() * 4;
+    char *out = grow(indent + 1);
+    *out = '\n';
+    std::fill_n(out + 1, indent, ' ');
 }
 
 void JsonTextWriter::beforeValue()
@@ -20,7 +23,7 @@ void JsonTextWriter::beforeValue()
     }
     if (!m_hasElements.isEmpty()) {
         if (m_hasElements.last())
-            m_out.append(',');
+            *grow(1) = ',';
         m_hasElements.last() = true;
         newline();
     }
@@ -29,7 +32,7 @@ void JsonTextWriter::beforeValue()
 void JsonTextWriter::open(char bracket)
 {
     beforeValue();
-    m_out.append(bracket);
+    *grow(1) = bracket;
     m_hasElements.append(false);
 }
 
@@ -38,7 +41,7 @@ void JsonTextWriter::close(char bracket)
     const bool hadElements = m_hasElements.takeLast();
     if (hadElements)
         newline();
-    m_out.append(bracket);
+    *grow(1) = bracket;
 }
 
 void JsonTextWriter::key(QStringView name)
@@ -51,15 +54,33 @@ void JsonTextWriter::key(QStringView name)
 void JsonTextWriter::key(QLatin1StringView plainName)
 {
     beforeValue();
-    m_out.append('"');
-    m_out.append(plainName);
-    m_out.append('"');
+    char *out = grow(plainName.size() + 2);
+    *out++ = '"';
+    out = std::copy(plainName.begin(), plainName.end(), out);
+    *out = '"';
     afterKey();
+}
+
+char *JsonTextWriter::grow(qsizetype count)
+{
+    if (m_size + count > m_out.size())
+        m_out.resize(std::max(m_out.size() * 2, m_size + count + 4096));
+    char *start = m_out.data() + m_size;
+    m_size += count;
+    return start;
+}
+
+void JsonTextWriter::append(QByteArrayView bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), grow(bytes.size()));
 }
 
 void JsonTextWriter::afterKey()
 {
-    m_out.append(m_style == Style::indented ? ": " : ":");
+    if (m_style == Style::indented)
+        std::copy_n(": ", 2, grow(2));
+    else
+        *grow(1) = ':';
     m_afterKey = true;
 }
 
@@ -72,36 +93,36 @@ void JsonTextWriter::string(QStringView text)
 void JsonTextWriter::integer(qint64 value)
 {
     beforeValue();
-    m_out.append(QByteArray::number(value));
+    append(QByteArray::number(value));
 }
 
 void JsonTextWriter::unsignedInteger(quint64 value)
 {
     beforeValue();
-    m_out.append(QByteArray::number(value));
+    append(QByteArray::number(value));
 }
 
 void JsonTextWriter::number(double value)
 {
     beforeValue();
     if (!std::isfinite(value))
-        m_out.append("null");
+        append("null");
     else if (std::trunc(value) == value && std::abs(value) < 0x1p53)
-        m_out.append(QByteArray::number(static_cast<qint64>(value)));
+        append(QByteArray::number(static_cast<qint64>(value)));
     else
-        m_out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+        append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 void JsonTextWriter::boolean(bool value)
 {
     beforeValue();
-    m_out.append(value ? "true" : "false");
+    append(value ? "true" : "false");
 }
 
 void JsonTextWriter::null()
 {
     beforeValue();
-    m_out.append("null");
+    append("null");
 }
 
 void JsonTextWriter::value(const TodoJSONValue &value)
@@ -131,7 +152,9 @@ void JsonTextWriter::value(const TodoJSONValue &value)
 QByteArray JsonTextWriter::take()
 {
     if (m_style == Style::indented)
-        m_out.append('\n');
+        *grow(1) = '\n';
+    m_out.truncate(m_size);
+    m_size = 0;
     return std::exchange(m_out, {});
 }
 
@@ -140,9 +163,7 @@ void JsonTextWriter::appendEscaped(QStringView text)
     static const char hex[] = "0123456789abcdef";
     // Worst case: six bytes for an escaped control character, three for any
     // other UTF-16 unit; write into that room, then give back the rest.
-    const qsizetype start = m_out.size();
-    m_out.resize(start + text.size() * 6 + 2);
-    char *out = m_out.data() + start;
+    char *out = grow(text.size() * 6 + 2);
     *out++ = '"';
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
@@ -182,5 +203,5 @@ void JsonTextWriter::appendEscaped(QStringView text)
         *out++ = static_cast<char>(0x80 | (c & 0x3f));
     }
     *out++ = '"';
-    m_out.truncate(out - m_out.constData());
+    m_size = out - m_out.constData();
 }

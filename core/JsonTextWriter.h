@@ -47,9 +47,14 @@ private:
     void newline();
     void afterKey();
     void appendEscaped(QStringView text);
+    // Room for `count` more bytes at the end; returns where they start.
+    char *grow(qsizetype count);
+    void append(QByteArrayView bytes);
 
     Style m_style;
+    // Written bytes are the first m_size of m_out; the rest is room to grow.
     QByteArray m_out;
+    qsizetype m_size = 0;
     // One entry per open container: whether it holds an element yet.
     QList<bool> m_hasElements;
     bool m_afterKey = false;

@@ -5,22 +5,61 @@
 #include "UuidHash.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 #include <limits>
 
+namespace {
+
+bool needsStringNormalising(const TodoItem &item)
+{
+    const auto paddedOrLong = [](const QString &text, qsizetype limit) {
+        return text.size() > limit || (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
+    };
+    return paddedOrLong(item.title, TodoFieldLimits::title)
+        || (item.project && item.project->size() > TodoFieldLimits::project)
+        || (item.notes && item.notes->size() > TodoFieldLimits::notes);
+}
+
+bool hasDuplicateIDs(const QList<TodoItem> &items)
+{
+    // Any strict order will do; two machine words compare fastest.
+    std::vector<std::array<quint64, 2>> ids(static_cast<size_t>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        std::memcpy(ids[static_cast<size_t>(i)].data(), &items.at(i).id, sizeof(QUuid));
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+}
+
+} // namespace
+
 TodoState::TodoState(const QList<TodoItem> &input)
+    : items(input) // shared until something needs changing
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (needsStringNormalising(items.at(i)))
+            items[i] = items.at(i).normalizedForStorage();
+    }
+    if (hasDuplicateIDs(items))
+        keepNewestOfEachID();
+    moveCompletedLast();
+}
+
+void TodoState::keepNewestOfEachID()
 {
     UuidMap<qsizetype> slotByID;
-    slotByID.reserve(static_cast<size_t>(input.size()));
-    items.reserve(input.size());
-    for (const TodoItem &original : input) {
-        TodoItem item = original.normalizedForStorage();
-        const auto [seen, isNew] = slotByID.try_emplace(item.id, items.size());
+    slotByID.reserve(static_cast<size_t>(items.size()));
+    QList<TodoItem> unique;
+    unique.reserve(items.size());
+    for (const TodoItem &item : std::as_const(items)) {
+        const auto [seen, isNew] = slotByID.try_emplace(item.id, unique.size());
         if (isNew)
-            items.append(std::move(item));
-        else if (item.updatedAt >= items[seen->second].updatedAt)
-            items[seen->second] = std::move(item);
+            unique.append(item);
+        else if (item.updatedAt >= unique[seen->second].updatedAt)
+            unique[seen->second] = item;
     }
-    moveCompletedLast();
+    items = std::move(unique);
 }
 
 qsizetype TodoState::activeCount() const
@@ -64,7 +103,7 @@ std::optional<TodoItem> TodoState::add(const QString &title, TodoCategory catego
 std::optional<TodoItem> TodoState::insert(const TodoItem &item)
 {
     TodoItem normalized = item.normalizedForStorage();
-    if (normalized.title.isEmpty() || find(normalized.id))
+    if (normalized.title.isEmpty() || this->item(normalized.id))
         return std::nullopt;
     items.append(normalized);
     moveCompletedLast();
@@ -83,8 +122,8 @@ void TodoState::setCompleted(const QUuid &id, bool isCompleted)
 
 void TodoState::toggleCompleted(const QUuid &id)
 {
-    if (const TodoItem *item = find(id))
-        setCompleted(id, !item->isCompleted);
+    if (const TodoItem *found = item(id))
+        setCompleted(id, !found->isCompleted);
 }
 
 void TodoState::update(const QUuid &id, const QString &title)
@@ -164,10 +203,15 @@ const TodoItem *TodoState::item(const QUuid &id) const
 
 TodoItem *TodoState::find(const QUuid &id)
 {
-    return const_cast<TodoItem *>(std::as_const(*this).item(id));
+    // Look up read-only first: the list may be shared, and taking a
+    // writable pointer detaches it, which only an edit should cost.
+    const TodoItem *found = std::as_const(*this).item(id);
+    return found ? &items[found - items.constData()] : nullptr;
 }
 
 void TodoState::moveCompletedLast()
 {
-    std::stable_partition(items.begin(), items.end(), [](const TodoItem &item) { return !item.isCompleted; });
+    const auto isOpen = [](const TodoItem &item) { return !item.isCompleted; };
+    if (!std::is_partitioned(items.cbegin(), items.cend(), isOpen))
+        std::stable_partition(items.begin(), items.end(), isOpen);
 }

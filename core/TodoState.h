@@ -49,5 +49,6 @@ struct TodoState {
 
 private:
     TodoItem *find(const QUuid &id);
+    void keepNewestOfEachID();
     void moveCompletedLast();
 };

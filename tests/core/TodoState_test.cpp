@@ -168,6 +168,20 @@ TEST(TodoStateTest, MoveFollowsTheDestinationRule)
     }
 }
 
+TEST(TodoStateTest, EditingAStateLeavesTheListItWasBuiltFromAlone)
+{
+    const QList<TodoItem> original = sampleState().items;
+    const QList<TodoItem> copy = original; // shares storage with `original`
+    TodoState state(copy);
+    state.setCompleted(original[0].id, true);
+    state.update(original[1].id, QStringLiteral("renamed"));
+    state.markFailed(original[2].id);
+    EXPECT_FALSE(copy[0].isCompleted);
+    EXPECT_EQ(copy[1].title, QStringLiteral("b"));
+    EXPECT_EQ(copy[2].failedCount, 0);
+    EXPECT_EQ(copy, original);
+}
+
 TEST(TodoStateTest, UnknownIDsChangeNothing)
 {
     const TodoState original = sampleState();
