@@ -6,7 +6,12 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev libssl-dev openssl libsimdjson-dev
+    libasio-dev libsecret-1-dev libavahi-client-dev
+    qt6-svg-dev libopencv-imgproc-dev libheif-dev libxkbcommon-dev
+    fonts-nanum-extra fonts-noto-cjk
     libgtest-dev libgmock-dev libbenchmark-dev
+    dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2
+    xvfb x11-utils xdotool imagemagick
     taskwarrior hyperfine
 )
 
