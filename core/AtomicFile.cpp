@@ -88,19 +88,28 @@ QByteArray read(const QString &path)
     FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throw PosixError::fromErrno(QStringLiteral("open"), path);
-    QByteArray bytes;
-    char buffer[65536];
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw PosixError::fromErrno(QStringLiteral("stat"), path);
+    // Sized from the file, with one spare byte so that reaching the end is
+    // seen without growing; a file that grows meanwhile is still read whole.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t count = ::read(fd.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (count == 0)
-            return bytes;
+            break;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             throw PosixError::fromErrno(QStringLiteral("read"), path);
         }
-        bytes.append(buffer, count);
+        filled += count;
     }
+    bytes.truncate(filled);
+    return bytes;
 }
 
 } // namespace AtomicFile

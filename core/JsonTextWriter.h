@@ -16,7 +16,8 @@ class JsonTextWriter
 public:
     enum class Style { compact, indented };
 
-    explicit JsonTextWriter(Style style) : m_style(style) {}
+    // `expectedSize` is a hint of the output's size, to grow the buffer once.
+    explicit JsonTextWriter(Style style, qsizetype expectedSize = 0) : m_style(style), m_out(expectedSize, Qt::Uninitialized) {}
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }

@@ -81,10 +81,11 @@ QList<TodoItem> decode(const QByteArray &json)
 
 QByteArray encode(const QList<TodoItem> &items)
 {
-    JsonTextWriter writer(JsonTextWriter::Style::indented);
+    // Writing applies the string normalisation of storage itself.
+    JsonTextWriter writer(JsonTextWriter::Style::indented, items.size() * 512);
     writer.beginArray();
     for (const TodoItem &item : items)
-        TodoItemCoding::write(item.normalizedForStorage(), writer);
+        TodoItemCoding::write(item, writer);
     writer.endArray();
     return writer.take();
 }
