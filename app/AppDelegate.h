@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FileTodoRepository.h"
-#include "TodoFilePlatform.h"
 #include "TodoStore.h"
 
 #include <QObject>
@@ -21,8 +20,7 @@ public:
     // kept by the delegate as `widgetController()` (may be null).
     using LaunchContinuation = std::function<std::unique_ptr<QObject>(TodoStore &store)>;
 
-    explicit AppDelegate(LaunchContinuation continuation = {}, TodoStoreOptions storeOptions = {},
-                         const TodoFilePlatform &platform = TodoFilePlatform::system());
+    explicit AppDelegate(LaunchContinuation continuation = {});
     AppDelegate(const AppDelegate &) = delete;
     AppDelegate &operator=(const AppDelegate &) = delete;
     ~AppDelegate();
@@ -37,7 +35,7 @@ public:
     // location after its one-time migration, else "Razozori/todos.json" in
     // the temporary folder with the line "ZedazurApp: using temporary
     // storage after Application Support lookup failed: <error>".
-    static FileTodoRepository makeRepository(const TodoFilePlatform &platform = TodoFilePlatform::system());
+    static FileTodoRepository makeRepository();
 
     // Null until the launch has run.
     TodoStore *store() const { return m_store.get(); }
@@ -45,8 +43,6 @@ public:
 
 private:
     LaunchContinuation m_continuation;
-    TodoStoreOptions m_storeOptions;
-    TodoFilePlatform m_platform;
     std::unique_ptr<TodoStore> m_store;
     // Declared after the store: the controller observes it and goes first.
     std::unique_ptr<QObject> m_widgetController;

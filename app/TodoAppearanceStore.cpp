@@ -108,38 +108,29 @@ QString TodoAppearanceStore::customCharacterFileURL(TodoCharacterState state) co
 
 void TodoAppearanceStore::setTheme(TodoTheme theme)
 {
-    writeSetting(themeKey, rawValue(theme));
-    if (theme == m_theme)
-        return;
-    Q_EMIT aboutToChange();
-    m_theme = theme;
-    Q_EMIT changed();
+    assign(m_theme, theme, themeKey, rawValue(theme));
 }
 
 void TodoAppearanceStore::setPlannerScale(TodoPlannerScale scale)
 {
-    writeSetting(plannerScaleKey, value(scale));
-    if (scale == m_plannerScale)
-        return;
-    Q_EMIT aboutToChange();
-    m_plannerScale = scale;
-    Q_EMIT changed();
+    assign(m_plannerScale, scale, plannerScaleKey, value(scale));
 }
 
 void TodoAppearanceStore::setRemovesBackgroundOnImport(bool removesBackground)
 {
-    writeSetting(removesBackgroundKey, removesBackground);
-    if (removesBackground == m_removesBackgroundOnImport)
-        return;
-    Q_EMIT aboutToChange();
-    m_removesBackgroundOnImport = removesBackground;
-    Q_EMIT changed();
+    assign(m_removesBackgroundOnImport, removesBackground, removesBackgroundKey, removesBackground);
 }
 
-void TodoAppearanceStore::writeSetting(const QString &key, const QVariant &value)
+template <typename Value>
+void TodoAppearanceStore::assign(Value &field, Value value, const QString &key, const QVariant &stored)
 {
-    m_defaults->setValue(key, value);
+    m_defaults->setValue(key, stored);
     m_defaults->sync();
+    if (field == value)
+        return;
+    Q_EMIT aboutToChange();
+    field = value;
+    Q_EMIT changed();
 }
 
 QByteArray TodoAppearanceStore::characterPNGData(const QString &filePath, bool removesBackground)

@@ -93,7 +93,9 @@ private:
     static QByteArray characterPNGData(const QString &filePath, bool removesBackground);
     void storeCharacterPNGData(TodoCharacterState state, const QByteArray &png);
     void setCustomCharacterImage(TodoCharacterState state, const std::optional<QImage> &image);
-    void writeSetting(const QString &key, const QVariant &value);
+    // Stores the setting (on every assignment), then announces a change.
+    template <typename Value>
+    void assign(Value &field, Value value, const QString &key, const QVariant &stored);
 
     std::unique_ptr<QSettings> m_defaults;
     QString m_customCharacterDirectoryURL;

@@ -20,9 +20,7 @@ protected:
     AppDelegateTest()
     {
         coreApplication();
-        environment.set("HOME", folder.path(QStringLiteral("home")));
-        environment.set("XDG_DATA_HOME", folder.path(QStringLiteral("data")));
-        environment.set("XDG_CONFIG_HOME", folder.path(QStringLiteral("config")));
+        redirectUserFolders(environment, folder);
         environment.set("TMPDIR", folder.path(QStringLiteral("tmp")));
         environment.unset("ZEDAZUR_DATA_PATH");
         QDir().mkpath(folder.path(QStringLiteral("tmp")));

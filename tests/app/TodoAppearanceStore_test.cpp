@@ -15,6 +15,10 @@
 
 #include <libheif/heif.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -42,9 +46,7 @@ protected:
     TodoAppearanceStoreTest()
     {
         offscreenGuiApplication();
-        environment.set("HOME", folder.path(QStringLiteral("home")));
-        environment.set("XDG_DATA_HOME", folder.path(QStringLiteral("data")));
-        environment.set("XDG_CONFIG_HOME", folder.path(QStringLiteral("config")));
+        redirectUserFolders(environment, folder);
     }
 
     QString settingsFile() const { return folder.path(QStringLiteral("settings.conf")); }
@@ -187,6 +189,10 @@ TEST_F(TodoAppearanceStoreTest, ImportOfHEIC)
     if (!heif_have_encoder_for_format(heif_compression_HEVC) || !heif_have_decoder_for_format(heif_compression_HEVC))
         GTEST_SKIP() << "libheif has no HEVC encoder or decoder here";
     const QImage picture = characterPicture({64, 48}).convertToFormat(QImage::Format_RGB888);
+#if defined(__SANITIZE_ADDRESS__)
+    // The HEVC encoder keeps one allocation for good; only this test encodes.
+    const __lsan::ScopedDisabler keptByTheEncoder;
+#endif
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
     ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);

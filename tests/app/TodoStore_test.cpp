@@ -108,9 +108,7 @@ protected:
     TodoStoreTest()
     {
         coreApplication();
-        environment.set("HOME", folder.path(QStringLiteral("home")));
-        environment.set("XDG_DATA_HOME", folder.path(QStringLiteral("data")));
-        environment.set("XDG_CONFIG_HOME", folder.path(QStringLiteral("config")));
+        redirectUserFolders(environment, folder);
     }
 
     QString file() const { return folder.todoFile(); }

@@ -3,6 +3,8 @@
 // Helpers for the desktop program's tests (tests/app). Header-only: it
 // needs Qt Gui, which the other tests do not link.
 
+#include "TodoTestSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -52,6 +54,15 @@ public:
 private:
     std::map<std::string, std::optional<QByteArray>> m_saved;
 };
+
+// Points HOME and the XDG data and config folders at "home", "data" and
+// "config" in the test's folder, so a test never touches the user's own.
+inline void redirectUserFolders(ScopedEnvironment &environment, const TestFolder &folder)
+{
+    environment.set("HOME", folder.path(QStringLiteral("home")));
+    environment.set("XDG_DATA_HOME", folder.path(QStringLiteral("data")));
+    environment.set("XDG_CONFIG_HOME", folder.path(QStringLiteral("config")));
+}
 
 // The event loop the stores' timers and queued calls need; created once per
 // test process. Headless: no window system is involved.
