@@ -16,7 +16,7 @@ namespace {
 
 // Segmentation works on at most this many pixels across; the cut-out is
 // shown at a few hundred pixels, so detail beyond that buys nothing.
-constexpr int segmentationSide = 512;
+constexpr int segmentationSide = 384;
 constexpr int grabCutIterations = 5;
 // The band along the edges taken as certain background, as a share of the
 // shorter side.
@@ -83,7 +83,14 @@ cv::Mat foregroundMask(const cv::Mat &pixels)
     const int count = cv::countNonZero(foreground);
     if (count == 0 || count == int(seed.total()))
         throw AppearanceError(AppearanceError::Kind::foregroundNotFound);
-    return resizedTo(foreground, pixels.size(), cv::INTER_LINEAR);
+    if (foreground.size() == pixels.size())
+        return foreground;
+    // Scaled up, the mask's edge ramps across a reduced pixel, whose outer
+    // half is mostly background: keep only the inner half of the ramp, or a
+    // pale rim of the old background stays around the character.
+    cv::Mat mask = resizedTo(foreground, pixels.size(), cv::INTER_LINEAR);
+    mask.convertTo(mask, CV_8U, 2.0, -255.0);
+    return mask;
 }
 
 QImage cutOut(const QImage &image)
