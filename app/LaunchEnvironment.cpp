@@ -1,0 +1,64 @@
+#include "LaunchEnvironment.h"
+
+#include "TodoFileChoice.h"
+
+namespace LaunchEnvironment {
+
+namespace {
+
+bool isSetAndNotEmpty(const char *name)
+{
+    return !qEnvironmentVariableIsEmpty(name);
+}
+
+} // namespace
+
+LaunchOpening launchOpening()
+{
+    if (TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_OPEN_MENU_BAR_WEEK"))
+        return LaunchOpening::menuBarWeek;
+    if (TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_OPEN_PANEL"))
+        return LaunchOpening::panel;
+    return LaunchOpening::none;
+}
+
+bool disablesEventMonitors()
+{
+    return TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_DISABLE_EVENT_MONITORS");
+}
+
+bool disablesGlobalMonitor()
+{
+    return TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_DISABLE_GLOBAL_MONITOR");
+}
+
+bool disablesMobileSyncBootstrap()
+{
+    return TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP");
+}
+
+bool previewEditsFirst()
+{
+    return TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_PREVIEW_EDIT_FIRST");
+}
+
+std::optional<QString> previewSection()
+{
+    if (!qEnvironmentVariableIsSet("ZEDAZUR_PREVIEW_SECTION"))
+        return std::nullopt;
+    return qEnvironmentVariable("ZEDAZUR_PREVIEW_SECTION");
+}
+
+DisplayChoice displayChoice()
+{
+    if (isSetAndNotEmpty("QT_QPA_PLATFORM"))
+        return {};
+    if (isSetAndNotEmpty("DISPLAY"))
+        return {.platform = QByteArrayLiteral("xcb")};
+    if (isSetAndNotEmpty("WAYLAND_DISPLAY"))
+        return {.failure = QStringLiteral("zedazur-app: no X display found; on a Wayland session it needs XWayland "
+                                          "(DISPLAY is not set), or run it under Xvfb, e.g. xvfb-run -a zedazur-app")};
+    return {.failure = QStringLiteral("zedazur-app: no display found; run it under Xvfb, e.g. xvfb-run -a zedazur-app")};
+}
+
+} // namespace LaunchEnvironment

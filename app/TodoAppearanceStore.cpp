@@ -1,0 +1,231 @@
+#include "TodoAppearanceStore.h"
+
+#include "AppearanceError.h"
+#include "AtomicFile.h"
+#include "CharacterImageProcessor.h"
+#include "PictureReader.h"
+#include "PosixError.h"
+
+#include <QFile>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <filesystem>
+
+namespace {
+
+const QString themeKey = QStringLiteral("appearance.theme");
+const QString plannerScaleKey = QStringLiteral("appearance.plannerScale");
+const QString removesBackgroundKey = QStringLiteral("appearance.removesBackgroundOnImport");
+
+TodoTheme themeSetting(const QVariant &stored)
+{
+    return todoThemeFromRawValue(stored.toString()).value_or(TodoTheme::blossom);
+}
+
+TodoPlannerScale plannerScaleSetting(const QVariant &stored)
+{
+    bool isNumber = false;
+    const double number = stored.toDouble(&isNumber);
+    if (!stored.isValid() || !isNumber)
+        return TodoPlannerScale::full;
+    return todoPlannerScaleFromValue(number).value_or(TodoPlannerScale::full);
+}
+
+// A settings file holds text; "true" and "1" read as on, anything else off.
+bool boolSetting(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    const QString text = stored.toString().trimmed().toLower();
+    return text == QStringLiteral("true") || text == QStringLiteral("1");
+}
+
+std::filesystem::path fileSystemPath(const QString &path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+[[noreturn]] void throwFileSystemError(const QString &what, const QString &path, const std::error_code &error)
+{
+    throw PosixError(error.value(), QStringLiteral("%1 failed for %2: %3")
+                                        .arg(what, path, QString::fromLocal8Bit(error.message())));
+}
+
+std::optional<QImage> decodedPNG(const QByteArray &png)
+{
+    QImage image;
+    if (!image.loadFromData(png, "PNG"))
+        return std::nullopt;
+    return image;
+}
+
+// What a pool thread hands back: the PNG bytes or what stopped it.
+struct PreparedPicture {
+    QByteArray png;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+TodoAppearanceStore::TodoAppearanceStore(std::unique_ptr<QSettings> defaults, const TodoFilePlatform &platform,
+                                         QObject *parent)
+    : QObject(parent),
+      m_defaults(defaults ? std::move(defaults)
+                          : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                        QStringLiteral("Razozori"), QStringLiteral("Razozori"))),
+      m_customCharacterDirectoryURL(characterDirectory(platform)),
+      m_theme(themeSetting(m_defaults->value(themeKey))),
+      m_plannerScale(plannerScaleSetting(m_defaults->value(plannerScaleKey))),
+      m_removesBackgroundOnImport(boolSetting(m_defaults->value(removesBackgroundKey)))
+{
+    for (TodoCharacterState state : allTodoCharacterStates) {
+        QImage image;
+        if (image.load(customCharacterFileURL(state)))
+            m_customCharacterImages.insert(state, image);
+    }
+}
+
+TodoAppearanceStore::~TodoAppearanceStore() = default;
+
+QString TodoAppearanceStore::characterDirectory(const TodoFilePlatform &platform)
+{
+    QString base;
+    try {
+        base = platform.applicationSupportDirectory();
+    } catch (const std::exception &) {
+        base = platform.temporaryDirectory();
+    }
+    return base + QStringLiteral("/Razozori/Appearance");
+}
+
+QString TodoAppearanceStore::customCharacterFileURL(TodoCharacterState state) const
+{
+    return m_customCharacterDirectoryURL + u'/' + pictureName(state) + QStringLiteral(".png");
+}
+
+void TodoAppearanceStore::setTheme(TodoTheme theme)
+{
+    assign(m_theme, theme, themeKey, rawValue(theme));
+}
+
+void TodoAppearanceStore::setPlannerScale(TodoPlannerScale scale)
+{
+    assign(m_plannerScale, scale, plannerScaleKey, value(scale));
+}
+
+void TodoAppearanceStore::setRemovesBackgroundOnImport(bool removesBackground)
+{
+    assign(m_removesBackgroundOnImport, removesBackground, removesBackgroundKey, removesBackground);
+}
+
+template <typename Value>
+void TodoAppearanceStore::assign(Value &field, Value value, const QString &key, const QVariant &stored)
+{
+    m_defaults->setValue(key, stored);
+    m_defaults->sync();
+    if (field == value)
+        return;
+    Q_EMIT aboutToChange();
+    field = value;
+    Q_EMIT changed();
+}
+
+QByteArray TodoAppearanceStore::characterPNGData(const QString &filePath, bool removesBackground)
+{
+    const std::optional<QImage> image = PictureReader::read(filePath);
+    if (!image)
+        throw AppearanceError(AppearanceError::Kind::unsupportedImage);
+    return removesBackground ? CharacterImageProcessor::pngDataWithBackgroundRemoved(*image)
+                             : CharacterImageProcessor::normalizedPNGData(*image);
+}
+
+void TodoAppearanceStore::importCharacter(TodoCharacterState state, const QString &filePath)
+{
+    storeCharacterPNGData(state, characterPNGData(filePath, m_removesBackgroundOnImport));
+}
+
+void TodoAppearanceStore::importCharacterInBackground(TodoCharacterState state, const QString &filePath,
+                                                      std::function<void(const std::optional<QString> &)> done)
+{
+    // The watcher lives with the store: if the store goes first, so does the
+    // watcher, and the finished work is dropped.
+    auto *watcher = new QFutureWatcher<PreparedPicture>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, state, done = std::move(done)] {
+        watcher->deleteLater();
+        std::optional<QString> failure;
+        try {
+            const PreparedPicture prepared = watcher->result();
+            if (prepared.error)
+                std::rethrow_exception(prepared.error);
+            storeCharacterPNGData(state, prepared.png);
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (done)
+            done(failure);
+    });
+    auto promise = std::make_shared<QPromise<PreparedPicture>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, filePath, removesBackground = m_removesBackgroundOnImport] {
+        PreparedPicture prepared;
+        try {
+            prepared.png = characterPNGData(filePath, removesBackground);
+        } catch (...) {
+            prepared.error = std::current_exception();
+        }
+        promise->addResult(std::move(prepared));
+        promise->finish();
+    });
+}
+
+void TodoAppearanceStore::storeCharacterPNGData(TodoCharacterState state, const QByteArray &png)
+{
+    std::error_code error;
+    std::filesystem::create_directories(fileSystemPath(m_customCharacterDirectoryURL), error);
+    if (error)
+        throwFileSystemError(QStringLiteral("create directory"), m_customCharacterDirectoryURL, error);
+    AtomicFile::write(customCharacterFileURL(state), png);
+    setCustomCharacterImage(state, decodedPNG(png));
+}
+
+void TodoAppearanceStore::resetCharacter(TodoCharacterState state)
+{
+    const QString file = customCharacterFileURL(state);
+    std::error_code error;
+    std::filesystem::remove(fileSystemPath(file), error);
+    if (error)
+        throwFileSystemError(QStringLiteral("remove"), file, error);
+    setCustomCharacterImage(state, std::nullopt);
+}
+
+void TodoAppearanceStore::deleteAllLocalData()
+{
+    std::error_code error;
+    std::filesystem::remove_all(fileSystemPath(m_customCharacterDirectoryURL), error);
+    if (error)
+        throwFileSystemError(QStringLiteral("remove"), m_customCharacterDirectoryURL, error);
+    for (TodoCharacterState state : allTodoCharacterStates)
+        setCustomCharacterImage(state, std::nullopt);
+    setTheme(TodoTheme::blossom);
+    setPlannerScale(TodoPlannerScale::full);
+    setRemovesBackgroundOnImport(false);
+    for (const QString &key : {themeKey, plannerScaleKey, removesBackgroundKey})
+        m_defaults->remove(key);
+    m_defaults->sync();
+}
+
+void TodoAppearanceStore::setCustomCharacterImage(TodoCharacterState state, const std::optional<QImage> &image)
+{
+    if (!image && !m_customCharacterImages.contains(state))
+        return;
+    Q_EMIT aboutToChange();
+    if (image)
+        m_customCharacterImages.insert(state, *image);
+    else
+        m_customCharacterImages.remove(state);
+    Q_EMIT changed();
+}

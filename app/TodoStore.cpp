@@ -1,0 +1,261 @@
+#include "TodoStore.h"
+
+#include "LocalDay.h"
+#include "StandardErrorLine.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+
+#include <sys/stat.h>
+
+namespace {
+
+void reportLoadFailure(const std::exception &error)
+{
+    writeStandardErrorLine(QStringLiteral("ZedazurApp: failed to load todos: ") + QString::fromUtf8(error.what()));
+}
+
+void reportSaveFailure(const std::exception &error)
+{
+    writeStandardErrorLine(QStringLiteral("ZedazurApp: failed to save todos: ") + QString::fromUtf8(error.what()));
+}
+
+// Older versions used the category for what is now the schedule, the
+// priority and the project.
+TodoItem migratedLegacyItem(TodoItem item, const QString &today)
+{
+    if (item.category == TodoCategory::today && !item.scheduledDate && !item.isCompleted)
+        item.scheduledDate = today;
+    if (item.priority == TodoPriority::normal && item.category == TodoCategory::urgent)
+        item.priority = TodoPriority::high;
+    if (!item.project && item.category == TodoCategory::life)
+        item.project = QStringLiteral("생활");
+    return item;
+}
+
+bool comesFirst(const TodoItem &a, const TodoItem &b)
+{
+    if (a.isPinned != b.isPinned)
+        return a.isPinned;
+    if (a.priority != b.priority)
+        return rank(a.priority) > rank(b.priority);
+    const qint64 unscheduled = std::numeric_limits<qint64>::max();
+    const qint64 startA = a.startMinute.value_or(unscheduled);
+    const qint64 startB = b.startMinute.value_or(unscheduled);
+    if (startA != startB)
+        return startA < startB;
+    return a.createdAt < b.createdAt;
+}
+
+} // namespace
+
+TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, QObject *parent)
+    : QObject(parent), m_repository(std::move(repository)), m_options(std::move(options))
+{
+    load();
+    m_refreshTimer.setInterval(m_options.fileCheckInterval);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TodoStore::reloadIfFileChanged);
+    m_refreshTimer.start();
+}
+
+void TodoStore::load()
+{
+    QList<TodoItem> loaded;
+    try {
+        loaded = m_repository.load();
+    } catch (const std::exception &error) {
+        reportLoadFailure(error);
+        m_lastFileStamp = currentFileStamp();
+        return;
+    }
+    QList<TodoItem> migrated;
+    migrated.reserve(loaded.size());
+    const QString day = today();
+    for (const TodoItem &item : std::as_const(loaded))
+        migrated.append(migratedLegacyItem(item, day));
+    m_state = TodoState(migrated);
+    // The file keeps the list it had until the migration is saved, so that
+    // list is the baseline when saving fails (a read-only file still shows).
+    m_persistedItems = loaded;
+    if (migrated != loaded) {
+        try {
+            m_repository.save(migrated);
+            m_persistedItems = m_state.items;
+        } catch (const std::exception &error) {
+            reportSaveFailure(error);
+        }
+    } else {
+        m_persistedItems = m_state.items;
+    }
+    m_lastFileStamp = currentFileStamp();
+}
+
+QList<TodoItem> TodoStore::visibleItems() const
+{
+    QList<TodoItem> visible;
+    std::copy_if(m_state.items.begin(), m_state.items.end(), std::back_inserter(visible),
+                 [](const TodoItem &item) { return !item.archivedAt; });
+    return visible;
+}
+
+std::optional<TodoItem> TodoStore::nextTask() const
+{
+    const QString day = today();
+    QList<TodoItem> active;
+    QList<TodoItem> todays;
+    for (const TodoItem &item : std::as_const(m_state.items)) {
+        if (item.archivedAt || item.isCompleted)
+            continue;
+        active.append(item);
+        if (item.scheduledDate == day)
+            todays.append(item);
+    }
+    const QList<TodoItem> &candidates = todays.isEmpty() ? active : todays;
+    const auto first = std::min_element(candidates.begin(), candidates.end(), comesFirst);
+    if (first == candidates.end())
+        return std::nullopt;
+    return *first;
+}
+
+TodoBubbleMessage TodoStore::bubbleMessage(bool showingNextTask) const
+{
+    if (showingNextTask) {
+        if (const std::optional<TodoItem> task = nextTask())
+            return {QStringLiteral("다음 일정은 ‘"), task->title, QStringLiteral("’야.")};
+    }
+    const qsizetype count = m_state.activeCount();
+    if (count > 0)
+        return {QStringLiteral("할 일이 "), QString::number(count) + QStringLiteral("개"), QStringLiteral(" 남았어.")};
+    return {QStringLiteral("할 일을 "), QStringLiteral("다"), QStringLiteral(" 마쳤어!")};
+}
+
+void TodoStore::setPanelVisible(bool isVisible)
+{
+    if (isVisible == m_isPanelVisible)
+        return;
+    Q_EMIT aboutToChange();
+    m_isPanelVisible = isVisible;
+    Q_EMIT isPanelVisibleChanged(isVisible);
+}
+
+void TodoStore::add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
+                    std::optional<qint64> startMinute, qint64 durationMinutes, const TodoOrigin &origin)
+{
+    TodoState edited = m_state;
+    if (edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin))
+        commit(std::move(edited));
+}
+
+void TodoStore::insert(const TodoItem &item)
+{
+    TodoState edited = m_state;
+    if (edited.insert(item))
+        commit(std::move(edited));
+}
+
+void TodoStore::replace(const TodoItem &item)
+{
+    TodoItem stamped = item;
+    stamped.updatedAt = m_options.now();
+    TodoState edited = m_state;
+    edited.replace(stamped);
+    commit(std::move(edited));
+}
+
+void TodoStore::remove(const QUuid &id)
+{
+    TodoState edited = m_state;
+    edited.remove(id);
+    commit(std::move(edited));
+}
+
+void TodoStore::setCompleted(const QUuid &id, bool isCompleted)
+{
+    TodoState edited = m_state;
+    edited.setCompleted(id, isCompleted);
+    commit(std::move(edited));
+}
+
+void TodoStore::commit(TodoState edited)
+{
+    if (edited == m_state)
+        return;
+    publish(std::move(edited));
+    persist();
+}
+
+void TodoStore::persist()
+{
+    QList<TodoItem> merged;
+    try {
+        merged = m_repository.saveMergingChanges(m_persistedItems, m_state.items);
+    } catch (const std::exception &error) {
+        reportSaveFailure(error);
+        return;
+    }
+    publish(TodoState(merged));
+    m_persistedItems = m_state.items;
+    m_lastFileStamp = currentFileStamp();
+}
+
+void TodoStore::deleteAllLocalData()
+{
+    m_repository.deleteAllLocalData();
+    publish(TodoState());
+    m_persistedItems.clear();
+    m_lastFileStamp.reset();
+}
+
+void TodoStore::reloadIfFileChanged()
+{
+    const std::optional<FileStamp> stamp = currentFileStamp();
+    if (stamp == m_lastFileStamp)
+        return;
+    m_lastFileStamp = stamp;
+    QList<TodoItem> loaded;
+    try {
+        loaded = m_repository.load();
+    } catch (const std::exception &error) {
+        reportLoadFailure(error);
+        return;
+    }
+    m_persistedItems = loaded;
+    if (loaded != m_state.items)
+        publish(TodoState(loaded));
+}
+
+void TodoStore::applyLocalSyncItems(const QList<TodoItem> &items)
+{
+    publish(TodoState(items));
+    m_persistedItems = m_state.items;
+    m_lastFileStamp = currentFileStamp();
+}
+
+void TodoStore::publish(TodoState next)
+{
+    if (next == m_state)
+        return;
+    Q_EMIT aboutToChange();
+    m_state = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+std::optional<TodoStore::FileStamp> TodoStore::currentFileStamp() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_repository.fileURL()).constData(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{
+        .modifiedNanoseconds = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        .size = qint64(info.st_size),
+        .device = quint64(info.st_dev),
+        .inode = quint64(info.st_ino),
+    };
+}
+
+QString TodoStore::today() const
+{
+    return LocalDay::string(m_options.now());
+}

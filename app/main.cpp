@@ -1,0 +1,31 @@
+#include "AppDelegate.h"
+#include "LaunchEnvironment.h"
+#include "StandardErrorLine.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // Decided before the application object: a platform plugin that cannot
+    // reach a display aborts the process.
+    const LaunchEnvironment::DisplayChoice display = LaunchEnvironment::displayChoice();
+    if (display.failure) {
+        writeStandardErrorLine(*display.failure);
+        return 1;
+    }
+    if (display.platform)
+        qputenv("QT_QPA_PLATFORM", *display.platform);
+
+    QApplication application(argc, argv);
+    // The settings file: ~/.config/Razozori/Razozori.conf.
+    QApplication::setOrganizationName(QStringLiteral("Razozori"));
+    QApplication::setApplicationName(QStringLiteral("Razozori"));
+    // The program lives in its widget and tray item; hiding every window
+    // does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    QApplication::exec();
+    return 0;
+}
