@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "LaunchEnvironment.h"
 #include "StandardErrorLine.h"
+#include "WidgetController.h"
 
 #include <QApplication>
 
@@ -24,7 +25,8 @@ int main(int argc, char *argv[])
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppDelegate delegate;
+    // The phone-sync manager joins through WidgetController::Options::makeMobileSync.
+    AppDelegate delegate([](TodoStore &store) -> std::unique_ptr<QObject> { return WidgetController::launch(store); });
     delegate.applicationDidFinishLaunching();
     QApplication::exec();
     return 0;

@@ -1,0 +1,170 @@
+#include "CharacterImage.h"
+
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+// The pictures are compiled into the library; a static library's resources
+// are registered only when something refers to them.
+static void registerArtwork()
+{
+    Q_INIT_RESOURCE(artwork);
+}
+
+namespace {
+
+const QColor placeholderInk = QColor::fromRgbF(0.17f, 0.16f, 0.14f);
+
+// Read once per process; a missing or unreadable file stays out of the table.
+const QHash<QString, QImage> &builtInPictures()
+{
+    static const QHash<QString, QImage> pictures = [] {
+        registerArtwork();
+        QHash<QString, QImage> table;
+        for (TodoCharacterState state : allTodoCharacterStates) {
+            const QString name = pictureName(state);
+            QImage picture(QStringLiteral(":/images/%1@2x.png").arg(name));
+            if (!picture.isNull())
+                picture.setDevicePixelRatio(2);
+            else
+                picture.load(QStringLiteral(":/images/%1.png").arg(name));
+            if (!picture.isNull())
+                table.insert(name, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        return table;
+    }();
+    return pictures;
+}
+
+// A blurred, darkened copy of the picture's alpha under the picture itself.
+QImage withShadow(const QImage &picture, double devicePixelRatio)
+{
+    const double sigma = CharacterImage::shadowRadius / 2 * devicePixelRatio;
+    const int offset = int(std::lround(CharacterImage::shadowOffsetY * devicePixelRatio));
+
+    cv::Mat alpha(picture.height(), picture.width(), CV_8UC1);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *source = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            alpha.at<uchar>(y, x) = uchar(qAlpha(source[x]));
+    }
+    cv::Mat blurred;
+    cv::GaussianBlur(alpha, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
+
+    QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    for (int y = offset; y < result.height(); ++y) {
+        auto *target = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const int shade = int(std::lround(blurred.at<uchar>(y - offset, x) * CharacterImage::shadowOpacity));
+            target[x] = qRgba(0, 0, 0, shade);
+        }
+    }
+    QPainter painter(&result);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+} // namespace
+
+CharacterImage::CharacterImage(TodoCharacterState state, const TodoAppearanceStore::CharacterImages &customImages)
+    : m_state(state)
+{
+    if (const auto custom = customImages.find(state); custom != customImages.end() && !custom->isNull()) {
+        m_source = Source::custom;
+        m_picture = *custom;
+    } else if (QImage builtIn = builtInPicture(state); !builtIn.isNull()) {
+        m_source = Source::builtIn;
+        m_picture = builtIn;
+    } else {
+        m_source = Source::placeholder;
+    }
+}
+
+QString CharacterImage::accessibleLabel() const
+{
+    return m_source == Source::custom ? QStringLiteral("사용자가 선택한 Todo 캐릭터") : QStringLiteral("Todo character");
+}
+
+qint64 CharacterImage::cacheKey() const
+{
+    return m_source == Source::placeholder ? 0 : m_picture.cacheKey();
+}
+
+double CharacterImage::margin()
+{
+    return std::ceil(shadowRadius * 1.5 + shadowOffsetY);
+}
+
+QImage CharacterImage::render(double side, double devicePixelRatio) const
+{
+    const double canvasSide = side + 2 * margin();
+    const int pixels = int(std::lround(canvasSide * devicePixelRatio));
+    QImage canvas(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.scale(devicePixelRatio, devicePixelRatio);
+    paintPicture(painter, QRectF(margin(), margin(), side, side), devicePixelRatio);
+    painter.end();
+    return withShadow(canvas, devicePixelRatio);
+}
+
+void CharacterImage::paintPicture(QPainter &painter, const QRectF &square, double devicePixelRatio) const
+{
+    if (m_source == Source::placeholder) {
+        paintPlaceholder(painter, square);
+        return;
+    }
+    // Scaled once to the exact device pixels with area averaging, so a large
+    // picture stays crisp instead of aliasing under a plain bilinear draw.
+    const QSizeF fitted = m_picture.deviceIndependentSize().scaled(square.size(), Qt::KeepAspectRatio);
+    const QSize pixels(int(std::lround(fitted.width() * devicePixelRatio)),
+                       int(std::lround(fitted.height() * devicePixelRatio)));
+    if (pixels.isEmpty())
+        return;
+    QImage scaled = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(devicePixelRatio);
+    const QPointF topLeft(square.center().x() - fitted.width() / 2, square.center().y() - fitted.height() / 2);
+    painter.drawImage(topLeft, scaled);
+}
+
+QImage CharacterImage::builtInPicture(TodoCharacterState state)
+{
+    return builtInPictures().value(pictureName(state));
+}
+
+void CharacterImage::paintPlaceholder(QPainter &painter, const QRectF &square)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    const QPointF centre = square.center();
+    const auto circle = [&](double diameter, QPointF offset) {
+        return QRectF(centre + offset - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter));
+    };
+
+    QLinearGradient face(square.topLeft(), square.bottomRight());
+    face.setColorAt(0, QColor::fromRgbF(0.98f, 0.82f, 0.28f));
+    face.setColorAt(1, QColor::fromRgbF(0.99f, 0.58f, 0.36f));
+    painter.setBrush(face);
+    painter.drawEllipse(circle(std::min(square.width(), square.height()), {}));
+
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.96f));
+    painter.drawEllipse(circle(48, {0, 8}));
+
+    painter.setBrush(placeholderInk);
+    // 22 points between the eyes, so their centres are 29 apart.
+    painter.drawEllipse(circle(7, {-14.5, -6}));
+    painter.drawEllipse(circle(7, {14.5, -6}));
+    painter.drawRoundedRect(QRectF(centre + QPointF(-9, 16 - 2.5), QSizeF(18, 5)), 2.5, 2.5);
+
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.42f));
+    painter.drawEllipse(circle(22, {-22, -22}));
+    painter.restore();
+}

@@ -1,0 +1,232 @@
+#include "WidgetView.h"
+
+#include "TodoTheme.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace {
+
+constexpr qsizetype busyFrom = 6;
+
+bool fairCoinFlip()
+{
+    return QRandomGenerator::global()->bounded(2) == 1;
+}
+
+} // namespace
+
+WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callbacks callbacks,
+                       bool showsNextTaskMessage, std::function<bool()> coinFlip, QWidget *parent)
+    : QWidget(parent),
+      m_store(store),
+      m_appearance(appearance),
+      m_callbacks(std::move(callbacks)),
+      m_coinFlip(coinFlip ? std::move(coinFlip) : fairCoinFlip),
+      m_showsNextTaskMessage(showsNextTaskMessage),
+      m_activeCount(store.state().activeCount()),
+      m_bubbleOpacity(store.isPanelVisible() ? 0 : 1)
+{
+    setFixedSize(size);
+    setMouseTracking(false);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+
+    m_fade.setDuration(fadeMilliseconds);
+    m_fade.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_bubbleOpacity = value.toDouble();
+        update(bubbleRect().toAlignedRect());
+    });
+
+    connect(&m_store, &TodoStore::stateChanged, this, &WidgetView::storeChanged);
+    connect(&m_store, &TodoStore::isPanelVisibleChanged, this, &WidgetView::panelVisibilityChanged);
+    connect(&m_appearance, &TodoAppearanceStore::changed, this, &WidgetView::appearanceChanged);
+
+    refreshBubble();
+    refreshCharacter();
+}
+
+WidgetView::~WidgetView() = default;
+
+TodoCharacterState WidgetView::characterState(qsizetype activeCount)
+{
+    if (activeCount == 0)
+        return TodoCharacterState::done;
+    return activeCount < busyFrom ? TodoCharacterState::normal : TodoCharacterState::busy;
+}
+
+double WidgetView::characterSide(qsizetype activeCount)
+{
+    return activeCount < busyFrom ? 144 : 172;
+}
+
+TodoCharacterState WidgetView::characterState() const
+{
+    return characterState(m_activeCount);
+}
+
+TodoBubbleMessage WidgetView::bubbleMessage() const
+{
+    return m_store.bubbleMessage(m_showsNextTaskMessage);
+}
+
+QRectF WidgetView::bubbleRect() const
+{
+    const double width = m_bubble->width();
+    return {(size.width() - width) / 2, topPadding, width, SpeechBubble::height};
+}
+
+QRectF WidgetView::characterRect() const
+{
+    const double side = characterSide(m_activeCount);
+    // Below the bubble as stacked; the large busy character would run 14
+    // points past the window's bottom there and lose its feet, so it is
+    // lifted just enough to end at the bottom padding.
+    const double stacked = topPadding + SpeechBubble::height + bubbleBottomPadding + stackSpacing;
+    const double top = std::min(stacked, size.height() - bottomPadding - side);
+    return {(size.width() - side) / 2, top, side, side};
+}
+
+void WidgetView::rerollBubbleMessage()
+{
+    m_showsNextTaskMessage = m_coinFlip();
+    if (refreshBubble())
+        update();
+}
+
+void WidgetView::storeChanged()
+{
+    const qsizetype count = m_store.state().activeCount();
+    const bool countChanged = count != m_activeCount;
+    m_activeCount = count;
+    if (countChanged) {
+        m_showsNextTaskMessage = m_coinFlip();
+        refreshCharacter();
+    }
+    if (refreshBubble() || countChanged)
+        update();
+}
+
+void WidgetView::appearanceChanged()
+{
+    refreshCharacter();
+    refreshBubble();
+    update();
+}
+
+void WidgetView::panelVisibilityChanged(bool isVisible)
+{
+    m_fade.stop();
+    m_fade.setStartValue(m_bubbleOpacity);
+    m_fade.setEndValue(isVisible ? 0.0 : 1.0);
+    m_fade.start();
+}
+
+bool WidgetView::refreshBubble()
+{
+    const TodoBubbleMessage message = bubbleMessage();
+    const QColor accent = accentColor(m_appearance.theme());
+    if (m_bubble && m_bubble->message() == message && m_bubble->accentColor() == accent)
+        return false;
+    m_bubble = std::make_unique<SpeechBubble>(message, accent);
+    refreshAccessibleText();
+    return true;
+}
+
+void WidgetView::refreshCharacter()
+{
+    m_characterImage = std::make_unique<CharacterImage>(characterState(), m_appearance.customCharacterImages());
+    refreshAccessibleText();
+}
+
+void WidgetView::refreshAccessibleText()
+{
+    if (m_bubble)
+        setAccessibleName(m_bubble->message().text());
+    if (m_characterImage)
+        setAccessibleDescription(m_characterImage->accessibleLabel());
+}
+
+const QImage &WidgetView::renderedCharacter()
+{
+    const double side = characterSide(m_activeCount);
+    const double ratio = devicePixelRatioF();
+    const qint64 key = m_characterImage->cacheKey();
+    const TodoCharacterState state = m_characterImage->state();
+    if (!m_rendered || m_rendered->pictureKey != key || m_rendered->state != state || m_rendered->side != side ||
+        m_rendered->devicePixelRatio != ratio)
+        m_rendered = RenderedCharacter{key, state, side, ratio, m_characterImage->render(side, ratio)};
+    return m_rendered->image;
+}
+
+void WidgetView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    if (m_bubbleOpacity > 0) {
+        painter.setOpacity(m_bubbleOpacity);
+        m_bubble->paint(painter, bubbleRect().topLeft());
+        painter.setOpacity(1);
+    }
+    const QPointF margin(CharacterImage::margin(), CharacterImage::margin());
+    painter.drawImage(characterRect().topLeft() - margin, renderedCharacter());
+}
+
+void WidgetView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressPosition = event->globalPosition();
+    m_isDragging = false;
+}
+
+void WidgetView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressPosition || !(event->buttons() & Qt::LeftButton))
+        return;
+    // Measured on the screen: once the drag moves the window, positions
+    // inside the view no longer follow the pointer.
+    const QPointF translation = event->globalPosition() - *m_pressPosition;
+    if (!m_isDragging && std::hypot(translation.x(), translation.y()) < dragThreshold)
+        return;
+    m_isDragging = true;
+    if (m_callbacks.onDragChanged)
+        m_callbacks.onDragChanged(translation);
+}
+
+void WidgetView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressPosition) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const bool wasDragging = m_isDragging;
+    m_pressPosition.reset();
+    m_isDragging = false;
+    if (wasDragging) {
+        if (m_callbacks.onDragEnded)
+            m_callbacks.onDragEnded();
+    } else if (m_callbacks.onTap) {
+        m_callbacks.onTap();
+    }
+}
+
+void WidgetView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        QAction *close = m_menu->addAction(QStringLiteral("닫기"));
+        connect(close, &QAction::triggered, this, [this] {
+            if (m_callbacks.onClose)
+                m_callbacks.onClose();
+        });
+    }
+    m_menu->popup(event->globalPos());
+}
