@@ -87,11 +87,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
         mobileSync();
 }
 
-WidgetController::~WidgetController()
-{
-    // The view observes both stores; it goes before the appearance store.
-    m_widgetWindow.reset();
-}
+WidgetController::~WidgetController() = default;
 
 std::unique_ptr<WidgetController> WidgetController::launch(TodoStore &store, Options options)
 {

@@ -120,6 +120,7 @@ private:
     TodoStore &m_store;
     MobileSyncFactory m_makeMobileSync;
     std::unique_ptr<TodoAppearanceStore> m_appearance;
+    // After the appearance store: the view observes it and goes first.
     std::unique_ptr<WidgetView> m_widgetWindow;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QObject> m_mobileSync;

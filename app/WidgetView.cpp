@@ -33,8 +33,6 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
       m_bubbleOpacity(store.isPanelVisible() ? 0 : 1)
 {
     setFixedSize(size);
-    setMouseTracking(false);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
 
     m_fade.setDuration(fadeMilliseconds);
     m_fade.setEasingCurve(QEasingCurve::InOutQuad);

@@ -25,7 +25,8 @@ int main(int argc, char *argv[])
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The phone-sync manager joins through WidgetController::Options::makeMobileSync.
+    // Phone sync joins through WidgetController::Options::makeMobileSync
+    // once its manager is part of the program.
     AppDelegate delegate([](TodoStore &store) -> std::unique_ptr<QObject> { return WidgetController::launch(store); });
     delegate.applicationDidFinishLaunching();
     QApplication::exec();

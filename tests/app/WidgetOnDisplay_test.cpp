@@ -94,6 +94,11 @@ protected:
             environment.insert(QString::fromLatin1(name), path);
         }
         toolEnvironment = environment;
+        // In the sanitizer build: libdbus (asked by Qt whether a tray exists)
+        // keeps one buffer it never frees; that is not the program's leak.
+        writeFile(folder.path(QStringLiteral("lsan.supp")), "leak:libdbus-1.so\n");
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           QStringLiteral("suppressions=%1:print_suppressions=0").arg(folder.path(QStringLiteral("lsan.supp"))));
 
         {
             TodoStore store{FileTodoRepository(folder.todoFile())};

@@ -10,13 +10,15 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
 // A widget application on the offscreen platform: painting and widgets, no
-// real screen or input. It is never destroyed: at exit, Qt's own statics
-// (the input devices a sent mouse event creates) would otherwise go first
-// and crash its destructor.
+// real screen or input. It is destroyed after the last test, before the
+// program's statics: as a static itself it would outlive Qt's own (the input
+// devices a sent mouse event creates) and crash in its destructor.
 inline QApplication &offscreenWidgetApplication()
 {
     if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -25,8 +27,14 @@ inline QApplication &offscreenWidgetApplication()
     static int argc = 1;
     static char name[] = "zedazur-app-test";
     static char *argv[] = {name, nullptr};
-    static QApplication *application = new QApplication(argc, argv);
-    return *application;
+    struct Lifetime : ::testing::Environment {
+        std::unique_ptr<QApplication> application;
+        void TearDown() override { application.reset(); }
+    };
+    auto *lifetime = new Lifetime;
+    lifetime->application = std::make_unique<QApplication>(argc, argv);
+    ::testing::AddGlobalTestEnvironment(lifetime); // owned by GoogleTest
+    return *lifetime->application;
 }
 
 // A todo file with `openCount` open todos named "할 일 1", "할 일 2", … .
