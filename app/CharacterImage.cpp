@@ -1,6 +1,7 @@
 #include "CharacterImage.h"
 
 #include <QHash>
+#include <QSet>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -19,25 +20,29 @@ namespace {
 
 const QColor placeholderInk = QColor::fromRgbF(0.17f, 0.16f, 0.14f);
 
-// Read once per process; a missing or unreadable file stays out of the table.
-const QHash<QString, QImage> &builtInPictures()
+// A built-in picture at 1x or 2x, read on first use and then kept; a missing
+// or unreadable file stays out of the table. Only the pose and resolution
+// on screen are read: decoding all of them would slow the start.
+QImage builtInPictureFile(const QString &name, int scale)
 {
-    static const QHash<QString, QImage> pictures = [] {
-        registerArtwork();
-        QHash<QString, QImage> table;
-        for (TodoCharacterState state : allTodoCharacterStates) {
-            const QString name = pictureName(state);
-            QImage picture(QStringLiteral(":/images/%1@2x.png").arg(name));
-            if (!picture.isNull())
-                picture.setDevicePixelRatio(2);
-            else
-                picture.load(QStringLiteral(":/images/%1.png").arg(name));
-            if (!picture.isNull())
-                table.insert(name, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-        }
-        return table;
-    }();
-    return pictures;
+    static QHash<QString, QImage> pictures;
+    static QSet<QString> unreadable;
+    const QString file = scale == 1 ? QStringLiteral(":/images/%1.png").arg(name)
+                                    : QStringLiteral(":/images/%1@%2x.png").arg(name).arg(scale);
+    if (const auto found = pictures.constFind(file); found != pictures.cend())
+        return *found;
+    if (unreadable.contains(file))
+        return {};
+    registerArtwork();
+    QImage picture(file);
+    if (picture.isNull()) {
+        unreadable.insert(file);
+        return {};
+    }
+    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(scale);
+    pictures.insert(file, picture);
+    return picture;
 }
 
 // A blurred, darkened copy of the picture's alpha under the picture itself.
@@ -73,13 +78,14 @@ QImage withShadow(const QImage &picture, double devicePixelRatio)
 
 } // namespace
 
-CharacterImage::CharacterImage(TodoCharacterState state, const TodoAppearanceStore::CharacterImages &customImages)
+CharacterImage::CharacterImage(TodoCharacterState state, const TodoAppearanceStore::CharacterImages &customImages,
+                               double devicePixelRatio)
     : m_state(state)
 {
     if (const auto custom = customImages.find(state); custom != customImages.end() && !custom->isNull()) {
         m_source = Source::custom;
         m_picture = *custom;
-    } else if (QImage builtIn = builtInPicture(state); !builtIn.isNull()) {
+    } else if (QImage builtIn = builtInPicture(state, devicePixelRatio); !builtIn.isNull()) {
         m_source = Source::builtIn;
         m_picture = builtIn;
     } else {
@@ -135,9 +141,16 @@ void CharacterImage::paintPicture(QPainter &painter, const QRectF &square, doubl
     painter.drawImage(topLeft, scaled);
 }
 
-QImage CharacterImage::builtInPicture(TodoCharacterState state)
+QImage CharacterImage::builtInPicture(TodoCharacterState state, double devicePixelRatio)
 {
-    return builtInPictures().value(pictureName(state));
+    const QString name = pictureName(state);
+    if (devicePixelRatio <= 1) {
+        if (QImage picture = builtInPictureFile(name, 1); !picture.isNull())
+            return picture;
+    }
+    if (QImage picture = builtInPictureFile(name, 2); !picture.isNull())
+        return picture;
+    return builtInPictureFile(name, 1);
 }
 
 void CharacterImage::paintPlaceholder(QPainter &painter, const QRectF &square)

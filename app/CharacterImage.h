@@ -23,7 +23,9 @@ public:
     static constexpr double shadowRadius = 8;
     static constexpr double shadowOffsetY = 5;
 
-    CharacterImage(TodoCharacterState state, const TodoAppearanceStore::CharacterImages &customImages);
+    // `devicePixelRatio` picks the resolution of a built-in picture.
+    CharacterImage(TodoCharacterState state, const TodoAppearanceStore::CharacterImages &customImages,
+                   double devicePixelRatio = 1);
 
     TodoCharacterState state() const { return m_state; }
     Source source() const { return m_source; }
@@ -40,10 +42,10 @@ public:
     QImage render(double side, double devicePixelRatio) const;
     static double margin();
 
-    // The built-in picture of a pose (drawn for 172 points, at twice that
-    // resolution when available), or a null image when the program carries
-    // none or it cannot be read.
-    static QImage builtInPicture(TodoCharacterState state);
+    // The built-in picture of a pose, drawn for 172 points: the 1x file for
+    // a pixel ratio up to 1, else the 2x one (each falling back to the
+    // other), or a null image when the program carries none that reads.
+    static QImage builtInPicture(TodoCharacterState state, double devicePixelRatio);
     // The round face used when there is no picture at all; independent of
     // the pose.
     static void paintPlaceholder(QPainter &painter, const QRectF &square);

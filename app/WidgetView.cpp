@@ -138,7 +138,8 @@ bool WidgetView::refreshBubble()
 
 void WidgetView::refreshCharacter()
 {
-    m_characterImage = std::make_unique<CharacterImage>(characterState(), m_appearance.customCharacterImages());
+    m_characterImage = std::make_unique<CharacterImage>(characterState(), m_appearance.customCharacterImages(),
+                                                        devicePixelRatioF());
     refreshAccessibleText();
 }
 
@@ -154,6 +155,10 @@ const QImage &WidgetView::renderedCharacter()
 {
     const double side = characterSide(m_activeCount);
     const double ratio = devicePixelRatioF();
+    // On a screen of another pixel ratio a built-in picture of the other
+    // resolution may serve better.
+    if (m_rendered && m_rendered->devicePixelRatio != ratio)
+        refreshCharacter();
     const qint64 key = m_characterImage->cacheKey();
     const TodoCharacterState state = m_characterImage->state();
     if (!m_rendered || m_rendered->pictureKey != key || m_rendered->state != state || m_rendered->side != side ||

@@ -71,11 +71,25 @@ void stop(pid_t pid)
     ::waitpid(pid, &status, 0);
 }
 
-// A private X server for the whole run, on a display number it picks.
+// A private X server for the whole run. Display numbers are tried at random
+// in a high range: servers of other sessions on this machine may hold
+// sockets that the lock files in our /tmp do not show.
 class Xvfb
 {
 public:
     Xvfb()
+    {
+        std::srand(unsigned(::getpid()));
+        for (int attempt = 0; attempt < 20 && m_display.empty(); ++attempt)
+            tryDisplay(":" + std::to_string(100 + std::rand() % 800));
+        if (m_display.empty())
+            throw std::runtime_error("Xvfb did not start");
+    }
+    ~Xvfb() { stop(m_pid); }
+    const std::string &display() const { return m_display; }
+
+private:
+    void tryDisplay(const std::string &display)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -84,7 +98,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        m_pid = spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {}, &actions);
+        const pid_t pid = spawn({"Xvfb", display, "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+                                {}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         std::string number;
@@ -92,15 +107,19 @@ public:
         while (::read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         ::close(fds[0]);
-        if (number.empty())
-            throw std::runtime_error("Xvfb did not start");
-        m_display = ":" + number;
+        xcb_connection_t *probe = number.empty() ? nullptr : xcb_connect(display.c_str(), nullptr);
+        const bool reachable = probe && !xcb_connection_has_error(probe);
+        if (probe)
+            xcb_disconnect(probe);
+        if (!reachable) {
+            stop(pid);
+            return;
+        }
+        m_pid = pid;
+        m_display = display;
     }
-    ~Xvfb() { stop(m_pid); }
-    const std::string &display() const { return m_display; }
 
-private:
-    pid_t m_pid;
+    pid_t m_pid = 0;
     std::string m_display;
 };
 
@@ -148,7 +167,7 @@ double timeToFirstFrame(const std::vector<std::string> &program, const std::vect
 {
     xcb_connection_t *connection = xcb_connect(server().display().c_str(), nullptr);
     if (xcb_connection_has_error(connection))
-        throw std::runtime_error("cannot reach Xvfb");
+        throw std::runtime_error("cannot reach Xvfb on " + server().display() + ", error " + std::to_string(xcb_connection_has_error(connection)));
     const xcb_query_extension_reply_t *damageExtension = xcb_get_extension_data(connection, &xcb_damage_id);
     free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1), nullptr));
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -232,6 +251,6 @@ void BM_DesktopProgramThousandTodos(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_MinimalTranslucentWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DesktopProgramEmptyFile)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DesktopProgramThousandTodos)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalTranslucentWindow)->UseManualTime()->Iterations(3)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopProgramEmptyFile)->UseManualTime()->Iterations(3)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopProgramThousandTodos)->UseManualTime()->Iterations(3)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
