@@ -5,8 +5,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include <opencv2/imgproc.hpp>
-
 #include <cmath>
 
 // The pictures are compiled into the library; a static library's resources
@@ -45,29 +43,34 @@ QImage builtInPictureFile(const QString &name, int scale)
     return picture;
 }
 
+// The picture's alpha, blurred: shrunk by twice the blur's standard
+// deviation with area averaging, then enlarged back with bilinear
+// filtering, which together come close to a Gaussian blur. (OpenCV's blur
+// costs more on its first call than the whole of this.)
+QImage blurredAlpha(const QImage &picture, double sigma)
+{
+    const int factor = std::max(1, int(std::lround(2 * sigma)));
+    const QImage alpha = picture.convertToFormat(QImage::Format_Alpha8);
+    const QSize reduced((picture.width() + factor - 1) / factor, (picture.height() + factor - 1) / factor);
+    return alpha.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_Alpha8);
+}
+
 // A blurred, darkened copy of the picture's alpha under the picture itself.
 QImage withShadow(const QImage &picture, double devicePixelRatio)
 {
     const double sigma = CharacterImage::shadowRadius / 2 * devicePixelRatio;
     const int offset = int(std::lround(CharacterImage::shadowOffsetY * devicePixelRatio));
-
-    cv::Mat alpha(picture.height(), picture.width(), CV_8UC1);
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto *source = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            alpha.at<uchar>(y, x) = uchar(qAlpha(source[x]));
-    }
-    cv::Mat blurred;
-    cv::GaussianBlur(alpha, blurred, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
+    const QImage blurred = blurredAlpha(picture, sigma);
 
     QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     for (int y = offset; y < result.height(); ++y) {
+        const uchar *shade = blurred.constScanLine(y - offset);
         auto *target = reinterpret_cast<QRgb *>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
-            const int shade = int(std::lround(blurred.at<uchar>(y - offset, x) * CharacterImage::shadowOpacity));
-            target[x] = qRgba(0, 0, 0, shade);
-        }
+        for (int x = 0; x < result.width(); ++x)
+            target[x] = qRgba(0, 0, 0, int(std::lround(shade[x] * CharacterImage::shadowOpacity)));
     }
     QPainter painter(&result);
     painter.drawImage(0, 0, picture);

@@ -76,10 +76,11 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
     connect(&m_bubbleTimer, &QTimer::timeout, m_widgetWindow.get(), &WidgetView::rerollBubbleMessage);
     m_bubbleTimer.start();
 
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_statusItem = std::make_unique<QSystemTrayIcon>();
     configureWidgetWindow();
-    configureStatusItem();
+    // Asking whether the desktop has a tray goes through the session bus and
+    // can take milliseconds: the tray item follows the widget's first frame.
+    connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::configureStatusItem,
+            Qt::QueuedConnection);
 
     if (!LaunchEnvironment::disablesEventMonitors())
         installEventMonitors();
@@ -109,8 +110,9 @@ void WidgetController::configureWidgetWindow()
 
 void WidgetController::configureStatusItem()
 {
-    if (!m_statusItem)
+    if (m_statusItem || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setIcon(calendarIcon());
     // QSystemTrayIcon has no accessible name of its own; panels read the
     // tooltip for it.

@@ -61,8 +61,8 @@ public:
     static constexpr std::chrono::milliseconds bubbleInterval{12000};
     static constexpr std::chrono::milliseconds secondSurfaceClose{500};
 
-    // Creates the widget window (hidden), the tray item when the desktop has
-    // a tray, the event monitors unless ZEDAZUR_DISABLE_EVENT_MONITORS is
+    // Creates the widget window (hidden; the tray item, when the desktop has
+    // a tray, follows its first frame), the event monitors unless ZEDAZUR_DISABLE_EVENT_MONITORS is
     // "1", and the sync manager unless ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP
     // is "1" (then it waits for mobileSync()).
     explicit WidgetController(TodoStore &store, Options options = {}, QObject *parent = nullptr);
@@ -99,7 +99,7 @@ public:
 
     TodoAppearanceStore &appearance() { return *m_appearance; }
     WidgetView &widgetWindow() { return *m_widgetWindow; }
-    // Null when the desktop has no tray.
+    // Null when the desktop has no tray, and until the widget's first frame.
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     const QTimer &bubbleTimer() const { return m_bubbleTimer; }
 

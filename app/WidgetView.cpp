@@ -73,9 +73,16 @@ TodoBubbleMessage WidgetView::bubbleMessage() const
     return m_store.bubbleMessage(m_showsNextTaskMessage);
 }
 
+const SpeechBubble &WidgetView::speechBubble() const
+{
+    if (!m_bubble)
+        m_bubble = std::make_unique<SpeechBubble>(m_bubbleMessage, m_bubbleAccent);
+    return *m_bubble;
+}
+
 QRectF WidgetView::bubbleRect() const
 {
-    const double width = m_bubble->width();
+    const double width = SpeechBubble::widthFor(SpeechBubble::characterCount(m_bubbleMessage));
     return {(size.width() - width) / 2, topPadding, width, SpeechBubble::height};
 }
 
@@ -129,9 +136,11 @@ bool WidgetView::refreshBubble()
 {
     const TodoBubbleMessage message = bubbleMessage();
     const QColor accent = accentColor(m_appearance.theme());
-    if (m_bubble && m_bubble->message() == message && m_bubble->accentColor() == accent)
+    if (m_bubbleAccent.isValid() && m_bubbleMessage == message && m_bubbleAccent == accent)
         return false;
-    m_bubble = std::make_unique<SpeechBubble>(message, accent);
+    m_bubbleMessage = message;
+    m_bubbleAccent = accent;
+    m_bubble.reset();
     refreshAccessibleText();
     return true;
 }
@@ -145,8 +154,7 @@ void WidgetView::refreshCharacter()
 
 void WidgetView::refreshAccessibleText()
 {
-    if (m_bubble)
-        setAccessibleName(m_bubble->message().text());
+    setAccessibleName(m_bubbleMessage.text());
     if (m_characterImage)
         setAccessibleDescription(m_characterImage->accessibleLabel());
 }
@@ -173,11 +181,15 @@ void WidgetView::paintEvent(QPaintEvent *)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     if (m_bubbleOpacity > 0) {
         painter.setOpacity(m_bubbleOpacity);
-        m_bubble->paint(painter, bubbleRect().topLeft());
+        speechBubble().paint(painter, bubbleRect().topLeft());
         painter.setOpacity(1);
     }
     const QPointF margin(CharacterImage::margin(), CharacterImage::margin());
     painter.drawImage(characterRect().topLeft() - margin, renderedCharacter());
+    if (!m_hasPainted) {
+        m_hasPainted = true;
+        Q_EMIT firstFramePainted();
+    }
 }
 
 void WidgetView::mousePressEvent(QMouseEvent *event)

@@ -65,7 +65,9 @@ public:
     TodoCharacterState characterState() const;
     bool showsNextTaskMessage() const { return m_showsNextTaskMessage; }
     TodoBubbleMessage bubbleMessage() const;
-    const SpeechBubble &speechBubble() const { return *m_bubble; }
+    // Laid out on first use (normally the first paint), so the fonts can
+    // load in the background while the window is made.
+    const SpeechBubble &speechBubble() const;
     // 1 while no planner surface shows, 0 while one does, in between while
     // fading.
     double bubbleOpacity() const { return m_bubbleOpacity; }
@@ -78,6 +80,10 @@ public Q_SLOTS:
     // Draws a new choice of message (the bubble timer's tick).
     void rerollBubbleMessage();
 
+Q_SIGNALS:
+    // Once, after the view has first been painted.
+    void firstFramePainted();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -89,7 +95,7 @@ private:
     void storeChanged();
     void appearanceChanged();
     void panelVisibilityChanged(bool isVisible);
-    // Rebuilds the bubble when its text or colour changed; true if it did.
+    // Takes the bubble's text and colour; true when either changed.
     bool refreshBubble();
     void refreshCharacter();
     void refreshAccessibleText();
@@ -102,7 +108,11 @@ private:
     bool m_showsNextTaskMessage;
     qsizetype m_activeCount;
 
-    std::unique_ptr<SpeechBubble> m_bubble;
+    // What the bubble shows, and the bubble laid out for it (none until it
+    // is needed).
+    TodoBubbleMessage m_bubbleMessage;
+    QColor m_bubbleAccent;
+    mutable std::unique_ptr<SpeechBubble> m_bubble;
     std::unique_ptr<CharacterImage> m_characterImage;
     // The last render and what it was made for.
     struct RenderedCharacter {
@@ -117,6 +127,7 @@ private:
     double m_bubbleOpacity;
     QVariantAnimation m_fade;
 
+    bool m_hasPainted = false;
     std::optional<QPointF> m_pressPosition;
     bool m_isDragging = false;
     QPointer<QMenu> m_menu;
