@@ -1,6 +1,7 @@
 #include "CharacterImage.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QLinearGradient>
 #include <QPainter>
@@ -20,11 +21,13 @@ const QColor placeholderInk = QColor::fromRgbF(0.17f, 0.16f, 0.14f);
 
 // A built-in picture at 1x or 2x, read on first use and then kept; a missing
 // or unreadable file stays out of the table. Only the pose and resolution
-// on screen are read: decoding all of them would slow the start.
+// on screen are read: decoding all of them would slow the start. Any thread.
 QImage builtInPictureFile(const QString &name, int scale)
 {
+    static QMutex mutex;
     static QHash<QString, QImage> pictures;
     static QSet<QString> unreadable;
+    const QMutexLocker locker(&mutex);
     const QString file = scale == 1 ? QStringLiteral(":/images/%1.png").arg(name)
                                     : QStringLiteral(":/images/%1@%2x.png").arg(name).arg(scale);
     if (const auto found = pictures.constFind(file); found != pictures.cend())

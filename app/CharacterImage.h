@@ -11,8 +11,9 @@ class QPainter;
 
 // The character's picture in one pose, first match wins: the user's own
 // picture for the pose, the built-in picture of that name, the drawn
-// placeholder face. Every variant gets a soft drop shadow. Main thread only
-// (the built-in pictures are read once, on first use, into a shared table).
+// placeholder face. Every variant gets a soft drop shadow. A value; any
+// thread (the built-in pictures are read once, on first use, into a shared
+// table).
 class CharacterImage
 {
 public:

@@ -168,6 +168,20 @@ void SpeechBubble::paint(QPainter &painter, QPointF topLeft) const
     painter.restore();
 }
 
+QImage SpeechBubble::picture(const TodoBubbleMessage &message, QColor accentColor, double devicePixelRatio)
+{
+    const SpeechBubble bubble(message, accentColor);
+    const QSizeF size(bubble.width() + 2 * pictureMargin, height + 2 * pictureMargin);
+    QImage image((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    bubble.paint(painter, QPointF(pictureMargin, pictureMargin));
+    painter.end();
+    return image;
+}
+
 void SpeechBubble::paintPicture(QPainter &painter) const
 {
     painter.setPen(outlinePen());

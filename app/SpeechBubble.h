@@ -43,8 +43,8 @@ public:
     // The rounded face, then the fallback for what it lacks.
     static QFont font(QFont::Weight weight, double pixelSize);
     // Starts reading the system's font list on a pool thread, so that the
-    // first bubble, laid out on the main thread, finds it ready. Call once
-    // the application object exists; returns at once.
+    // first bubble finds it ready. Call once the application object exists;
+    // returns at once.
     static void loadFontsInBackground();
 
     const TodoBubbleMessage &message() const { return m_message; }
@@ -62,6 +62,13 @@ public:
 
     // Draws the bubble with its top left at `topLeft`.
     void paint(QPainter &painter, QPointF topLeft) const;
+
+    // The bubble drawn into a picture at `devicePixelRatio` (which the
+    // picture carries), larger than the bubble by `pictureMargin` on every
+    // side for its outline. Any thread: the first one is drawn on a pool
+    // thread while the window is made.
+    static QImage picture(const TodoBubbleMessage &message, QColor accentColor, double devicePixelRatio);
+    static constexpr double pictureMargin = 1;
 
 private:
     void layOut();

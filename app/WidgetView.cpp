@@ -7,12 +7,24 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <cmath>
 
 namespace {
 
 constexpr qsizetype busyFrom = 6;
+
+// Runs `function` on the global pool; its result comes through the future.
+template <typename Function>
+auto onPoolThread(Function function)
+{
+    using Result = std::invoke_result_t<Function>;
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(function));
+    std::future<Result> result = task->get_future();
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    return result;
+}
 
 bool fairCoinFlip()
 {
@@ -46,7 +58,20 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
     connect(&m_appearance, &TodoAppearanceStore::changed, this, &WidgetView::appearanceChanged);
 
     refreshBubble();
-    refreshCharacter();
+
+    // The first bubble (whose fonts take a while the first time) and the
+    // first character are drawn on pool threads while the window is made.
+    const double ratio = devicePixelRatioF();
+    m_firstBubblePicture = onPoolThread([message = m_bubbleMessage, accent = m_bubbleAccent, ratio] {
+        return SpeechBubble::picture(message, accent, ratio);
+    });
+    const double side = characterSide(m_activeCount);
+    m_firstCharacter = onPoolThread(
+        [state = characterState(), custom = m_appearance.customCharacterImages(), side, ratio] {
+            CharacterImage image(state, custom, ratio);
+            RenderedCharacter rendered{image.cacheKey(), state, side, ratio, image.render(side, ratio)};
+            return FirstCharacter{std::move(image), std::move(rendered)};
+        });
 }
 
 WidgetView::~WidgetView() = default;
@@ -141,8 +166,29 @@ bool WidgetView::refreshBubble()
     m_bubbleMessage = message;
     m_bubbleAccent = accent;
     m_bubble.reset();
+    m_bubblePicture = QImage();
+    m_firstBubblePicture = {};
     refreshAccessibleText();
     return true;
+}
+
+const CharacterImage &WidgetView::characterImage()
+{
+    settleFirstCharacter();
+    return *m_characterImage;
+}
+
+void WidgetView::settleFirstCharacter()
+{
+    if (!m_firstCharacter.valid())
+        return;
+    FirstCharacter first = m_firstCharacter.get();
+    // A change meanwhile has made its own picture already.
+    if (m_characterImage)
+        return;
+    m_characterImage = std::make_unique<CharacterImage>(std::move(first.image));
+    m_rendered = std::move(first.rendered);
+    refreshAccessibleText();
 }
 
 void WidgetView::refreshCharacter()
@@ -161,6 +207,7 @@ void WidgetView::refreshAccessibleText()
 
 const QImage &WidgetView::renderedCharacter()
 {
+    settleFirstCharacter();
     const double side = characterSide(m_activeCount);
     const double ratio = devicePixelRatioF();
     // On a screen of another pixel ratio a built-in picture of the other
@@ -175,13 +222,25 @@ const QImage &WidgetView::renderedCharacter()
     return m_rendered->image;
 }
 
+const QImage &WidgetView::bubblePicture()
+{
+    if (m_firstBubblePicture.valid()) {
+        // Still what the bubble shows: a change drops the pending drawing.
+        m_bubblePicture = m_firstBubblePicture.get();
+    }
+    if (m_bubblePicture.isNull() || m_bubblePicture.devicePixelRatio() != devicePixelRatioF())
+        m_bubblePicture = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());
+    return m_bubblePicture;
+}
+
 void WidgetView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     if (m_bubbleOpacity > 0) {
         painter.setOpacity(m_bubbleOpacity);
-        speechBubble().paint(painter, bubbleRect().topLeft());
+        const QPointF margin(SpeechBubble::pictureMargin, SpeechBubble::pictureMargin);
+        painter.drawImage(bubbleRect().topLeft() - margin, bubblePicture());
         painter.setOpacity(1);
     }
     const QPointF margin(CharacterImage::margin(), CharacterImage::margin());

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -74,7 +75,8 @@ public:
     // Where the bubble and the character's square are, in the view.
     QRectF bubbleRect() const;
     QRectF characterRect() const;
-    const CharacterImage &characterImage() const { return *m_characterImage; }
+    // Waits for the first picture if it is still being drawn.
+    const CharacterImage &characterImage();
 
 public Q_SLOTS:
     // Draws a new choice of message (the bubble timer's tick).
@@ -98,8 +100,13 @@ private:
     // Takes the bubble's text and colour; true when either changed.
     bool refreshBubble();
     void refreshCharacter();
+    // Takes the first character picture, drawn on a pool thread, once.
+    void settleFirstCharacter();
     void refreshAccessibleText();
     const QImage &renderedCharacter();
+    // The bubble's picture for what it shows now, waiting for the first one
+    // if it is still being drawn.
+    const QImage &bubblePicture();
 
     TodoStore &m_store;
     TodoAppearanceStore &m_appearance;
@@ -113,6 +120,9 @@ private:
     TodoBubbleMessage m_bubbleMessage;
     QColor m_bubbleAccent;
     mutable std::unique_ptr<SpeechBubble> m_bubble;
+    // The bubble drawn, and the first drawing while it runs on a pool thread.
+    QImage m_bubblePicture;
+    std::future<QImage> m_firstBubblePicture;
     std::unique_ptr<CharacterImage> m_characterImage;
     // The last render and what it was made for.
     struct RenderedCharacter {
@@ -123,6 +133,12 @@ private:
         QImage image;
     };
     std::optional<RenderedCharacter> m_rendered;
+    // The first picture, drawn on a pool thread while the window is made.
+    struct FirstCharacter {
+        CharacterImage image;
+        RenderedCharacter rendered;
+    };
+    std::future<FirstCharacter> m_firstCharacter;
 
     double m_bubbleOpacity;
     QVariantAnimation m_fade;

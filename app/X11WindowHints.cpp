@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace X11WindowHints {
 
@@ -19,11 +21,19 @@ struct FreeDeleter {
     void operator()(void *pointer) const { std::free(pointer); }
 };
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+// All requests go out before the first reply is awaited: one round trip.
+std::vector<xcb_atom_t> internAtoms(xcb_connection_t *connection, std::initializer_list<const char *> names)
 {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
-    const std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const char *name : names)
+        cookies.push_back(xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name));
+    std::vector<xcb_atom_t> atoms;
+    for (const xcb_intern_atom_cookie_t &cookie : cookies) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+            xcb_intern_atom_reply(connection, cookie, nullptr));
+        atoms.push_back(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+    }
+    return atoms;
 }
 
 QList<xcb_atom_t> currentStates(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property)
@@ -49,16 +59,18 @@ void showOnAllWorkspacesWithoutTaskbarEntry(QWindow &window)
     xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
 
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    const std::vector<xcb_atom_t> atoms =
+        internAtoms(connection, {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY",
+                                 "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    const xcb_atom_t desktop = atoms[0];
+    const xcb_atom_t state = atoms[1];
     const uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
     QList<xcb_atom_t> states = currentStates(connection, id, state);
-    for (const char *name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t atom = internAtom(connection, name);
-        if (!states.contains(atom))
-            states.append(atom);
+    for (auto added = atoms.begin() + 2; added != atoms.end(); ++added) {
+        if (!states.contains(*added))
+            states.append(*added);
     }
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
                         states.constData());
