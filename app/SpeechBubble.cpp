@@ -1,9 +1,6 @@
 #include "SpeechBubble.h"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -68,17 +65,6 @@ QFont SpeechBubble::font(QFont::Weight weight, double pixelSize)
     font.setWeight(weight);
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     return font;
-}
-
-void SpeechBubble::loadFontsInBackground()
-{
-    QThreadPool::globalInstance()->start([] {
-        // The font list is shared by all threads; what is measured here
-        // also brings fontconfig's configuration and the faces' files in.
-        QFontDatabase::families();
-        for (QFont::Weight weight : {QFont::Normal, QFont::Black})
-            QFontMetricsF(font(weight, fontPixelSize)).horizontalAdvance(QStringLiteral("할 일"));
-    });
 }
 
 QRectF SpeechBubble::textFrame() const

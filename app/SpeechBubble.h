@@ -42,10 +42,6 @@ public:
     static QPainterPath tailPath(const QRectF &rect);
     // The rounded face, then the fallback for what it lacks.
     static QFont font(QFont::Weight weight, double pixelSize);
-    // Starts reading the system's font list on a pool thread, so that the
-    // first bubble finds it ready. Call once the application object exists;
-    // returns at once.
-    static void loadFontsInBackground();
 
     const TodoBubbleMessage &message() const { return m_message; }
     QColor accentColor() const { return m_accentColor; }

@@ -1,6 +1,5 @@
 #include "AppDelegate.h"
 #include "LaunchEnvironment.h"
-#include "SpeechBubble.h"
 #include "StandardErrorLine.h"
 #include "WidgetController.h"
 
@@ -19,9 +18,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", *display.platform);
 
     QApplication application(argc, argv);
-    // Reading the font list is the slowest part of the first frame; it runs
-    // while the todo file is read and the window is made.
-    SpeechBubble::loadFontsInBackground();
     // The settings file: ~/.config/Razozori/Razozori.conf.
     QApplication::setOrganizationName(QStringLiteral("Razozori"));
     QApplication::setApplicationName(QStringLiteral("Razozori"));
