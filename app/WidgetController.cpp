@@ -8,7 +8,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
@@ -56,9 +55,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
       m_makeMobileSync(std::move(options.makeMobileSync)),
       m_appearance(options.appearance ? std::move(options.appearance) : std::make_unique<TodoAppearanceStore>())
 {
-    std::function<bool()> coinFlip = options.coinFlip
-        ? std::move(options.coinFlip)
-        : [] { return QRandomGenerator::global()->bounded(2) == 1; };
+    std::function<bool()> coinFlip = options.coinFlip ? std::move(options.coinFlip) : WidgetView::fairCoinFlip;
 
     // Callbacks reach the controller weakly: a late event does nothing once
     // it is gone.
@@ -117,8 +114,10 @@ void WidgetController::configureStatusItem()
     // QSystemTrayIcon has no accessible name of its own; panels read the
     // tooltip for it.
     m_statusItem->setToolTip(weekTitle);
+    // Every left click toggles, also the second one of a quick pair, which
+    // Qt reports as a double click.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             toggleMenuBarWeekPanel();
     });
     m_statusItem->show();

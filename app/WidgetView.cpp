@@ -26,12 +26,12 @@ auto onPoolThread(Function function)
     return result;
 }
 
-bool fairCoinFlip()
+} // namespace
+
+bool WidgetView::fairCoinFlip()
 {
     return QRandomGenerator::global()->bounded(2) == 1;
 }
-
-} // namespace
 
 WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callbacks callbacks,
                        bool showsNextTaskMessage, std::function<bool()> coinFlip, QWidget *parent)

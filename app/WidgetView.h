@@ -59,6 +59,9 @@ public:
                std::function<bool()> coinFlip = {}, QWidget *parent = nullptr);
     ~WidgetView() override;
 
+    // True or false with equal chances.
+    static bool fairCoinFlip();
+
     static TodoCharacterState characterState(qsizetype activeCount);
     // 144 points below 6 open todos, 172 from 6 on.
     static double characterSide(qsizetype activeCount);

@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <thread>
+
 using namespace std::chrono_literals;
 
 // The desktop program on a real X display: a private Xvfb started by each
@@ -62,6 +70,96 @@ public:
 private:
     QProcess m_process;
     QString m_display;
+};
+
+// A system tray of the kind X11 tray icons dock into (the XEmbed system tray
+// protocol): it owns the _NET_SYSTEM_TRAY_S0 selection, announces itself,
+// and docks each icon that asks by reparenting it into its own window at
+// the screen's top left corner.
+class XEmbedTray
+{
+public:
+    explicit XEmbedTray(const QString &display) : m_connection(xcb_connect(display.toLatin1().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+        m_opcode = atom("_NET_SYSTEM_TRAY_OPCODE");
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 96, 32, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(m_connection, m_window);
+        xcb_set_selection_owner(m_connection, m_window, selection, XCB_CURRENT_TIME);
+
+        xcb_client_message_event_t announcement{};
+        announcement.response_type = XCB_CLIENT_MESSAGE;
+        announcement.format = 32;
+        announcement.window = screen->root;
+        announcement.type = atom("MANAGER");
+        announcement.data.data32[0] = XCB_CURRENT_TIME;
+        announcement.data.data32[1] = selection;
+        announcement.data.data32[2] = m_window;
+        xcb_send_event(m_connection, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&announcement));
+        xcb_flush(m_connection);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~XEmbedTray()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+    XEmbedTray(const XEmbedTray &) = delete;
+    XEmbedTray &operator=(const XEmbedTray &) = delete;
+
+    // The window of the icon docked last, 0 before any.
+    uint32_t dockedIcon() const { return m_docked; }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    void serve()
+    {
+        constexpr uint32_t requestDock = 0;
+        while (!m_stop) {
+            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&descriptor, 1, 50);
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+                    if (message->type == m_opcode && message->data.data32[1] == requestDock) {
+                        const uint32_t icon = message->data.data32[2];
+                        xcb_reparent_window(m_connection, icon, m_window, 0, 0);
+                        xcb_map_window(m_connection, icon);
+                        xcb_flush(m_connection);
+                        m_docked = icon;
+                    }
+                }
+                std::free(event);
+            }
+            if (xcb_connection_has_error(m_connection))
+                return;
+        }
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_opcode = XCB_ATOM_NONE;
+    std::atomic<uint32_t> m_docked = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
 };
 
 struct XWindow {
@@ -288,6 +386,41 @@ TEST_F(WidgetOnDisplayTest, ContextMenuCloseQuitsTheProgram)
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The same, on a desktop with a system tray running before the program.
+class WidgetWithTrayOnDisplayTest : public WidgetOnDisplayTest
+{
+protected:
+    XEmbedTray tray{xvfb.display()};
+};
+
+TEST_F(WidgetWithTrayOnDisplayTest, TrayIconDocksAndItsClickTogglesTheWeek)
+{
+    // Given a system tray, the program docks its calendar icon there, and clicking it hides and then brings back the bubble.
+    ASSERT_TRUE(waitFor([&] { return tray.dockedIcon() != 0; }, 10s)) << "no icon docked";
+    const QString icon = QStringLiteral("0x%1").arg(tray.dockedIcon(), 0, 16);
+    QRect iconGeometry;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString info = QString::fromUtf8(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), icon}));
+            static const QRegularExpression corner(QStringLiteral(R"(Absolute upper-left X:\s+(-?\d+)[\s\S]*Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)[\s\S]*Height:\s+(\d+)[\s\S]*IsViewable)"));
+            const QRegularExpressionMatch match = corner.match(info);
+            if (match.hasMatch())
+                iconGeometry = QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                                     match.captured(4).toInt());
+            return match.hasMatch() && !iconGeometry.isEmpty();
+        },
+        10s));
+    const QPoint origin = widgetWindow()->geometry.topLeft();
+    ASSERT_GT(bubbleWhitePixels(origin), 2500);
+
+    const QPoint centre = iconGeometry.center();
+    const QString click = QStringLiteral("mousemove %1 %2 click 1").arg(centre.x()).arg(centre.y());
+    xdotool(click);
+    EXPECT_TRUE(waitFor([&] { return bubbleWhitePixels(origin) == 0; }, 5s));
+    xdotool(click);
+    EXPECT_TRUE(waitFor([&] { return bubbleWhitePixels(origin) > 2500; }, 5s));
 }
 
 } // namespace
