@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cmath>
 
@@ -248,6 +249,10 @@ void WidgetView::paintEvent(QPaintEvent *)
     if (!m_hasPainted) {
         m_hasPainted = true;
         Q_EMIT firstFramePainted();
+        // The first bubble was drawn on another thread; later ones are drawn
+        // here. Loading this thread's fonts now, right after the first frame,
+        // keeps the font files from being opened later, while idle.
+        QTimer::singleShot(0, this, [this] { speechBubble(); });
     }
 }
 

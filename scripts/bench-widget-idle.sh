@@ -21,10 +21,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+# A display number at random in a high range, checked by connecting: other
+# sessions' X servers may hold sockets our /tmp's lock files do not show.
+for _ in $(seq 20); do
+    display=":$((100 + RANDOM % 800))"
+    Xvfb "$display" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    if [ -s "$work/display" ] && xwininfo -root -display "$display" >/dev/null 2>&1; then
+        pids+=("$xvfb_pid")
+        break
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    : >"$work/display"
+done
+export DISPLAY="$display"
 
 # 1,000 todos, a third of them completed.
 {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -37,37 +38,57 @@ std::optional<QString> missingTool()
     return std::nullopt;
 }
 
-// An X server of our own on a display number it picks itself.
+// An X server of our own. Display numbers are tried at random in a high
+// range, each one checked by connecting: X servers of other sessions on the
+// machine may hold display sockets that the lock files in our /tmp do not
+// show.
 class XvfbServer
 {
 public:
     XvfbServer()
     {
+        for (int attempt = 0; attempt < 20 && m_display.isEmpty(); ++attempt)
+            tryDisplay(QStringLiteral(":%1").arg(100 + QRandomGenerator::global()->bounded(800)));
+    }
+    ~XvfbServer() { stop(); }
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+
+    // Empty when no server came up.
+    const QString &display() const { return m_display; }
+
+private:
+    void tryDisplay(const QString &display)
+    {
         m_process.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                        {display, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QByteArray printed;
         const QDeadlineTimer deadline(10s);
-        while (!printed.contains('\n') && !deadline.hasExpired() && m_process.waitForReadyRead(200))
+        while (!printed.contains('\n') && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(100);
             printed += m_process.readAllStandardOutput();
-        if (printed.contains('\n'))
-            m_display = QStringLiteral(":") + QString::fromLatin1(printed.trimmed());
+        }
+        xcb_connection_t *probe = xcb_connect(display.toLatin1().constData(), nullptr);
+        const bool reachable = printed.contains('\n') && !xcb_connection_has_error(probe);
+        xcb_disconnect(probe);
+        if (reachable)
+            m_display = display;
+        else
+            stop();
     }
-    ~XvfbServer()
+
+    void stop()
     {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.terminate();
         if (!m_process.waitForFinished(5000))
             m_process.kill();
         m_process.waitForFinished(2000);
     }
-    XvfbServer(const XvfbServer &) = delete;
-    XvfbServer &operator=(const XvfbServer &) = delete;
 
-    // Empty when the server did not come up.
-    const QString &display() const { return m_display; }
-
-private:
     QProcess m_process;
     QString m_display;
 };
