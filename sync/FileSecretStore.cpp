@@ -4,6 +4,7 @@
 #include "PosixError.h"
 #include "TodoFileChoice.h"
 #include "TodoFileLock.h"
+#include "TodoFilePlatform.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,9 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -171,9 +172,7 @@ FileSecretStore::FileSecretStore(QString folder) : m_folder(std::move(folder)) {
 
 QString FileSecretStore::defaultFolder()
 {
-    // Qt reads $XDG_DATA_HOME and falls back to ~/.local/share.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
-        + TodoFileChoice::appIdentifier + QStringLiteral("/secrets");
+    return TodoFilePlatform::dataHome() + QLatin1Char('/') + TodoFileChoice::appIdentifier + QStringLiteral("/secrets");
 }
 
 std::int32_t FileSecretStore::add(const SecretItemAttributes &item, const QByteArray &value)

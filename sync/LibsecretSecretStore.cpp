@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -85,6 +86,25 @@ SearchResult search(SecretService *service, const QList<std::pair<QString, QStri
             return {SecretStatus::interactionNotAllowed, nullptr};
     }
     return {SecretStatus::success, std::move(items)};
+}
+
+// Applies `change` to every item the query matches, unlocking them first;
+// itemNotFound when none does. Stops at the first failure.
+std::int32_t changeEveryMatch(SecretService *service, const SecretItemAttributes &query,
+                              const std::function<gboolean(SecretItem *, GError **)> &change)
+{
+    const SearchResult found = search(service, query.queryText(), SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+    if (found.status != SecretStatus::success)
+        return found.status;
+    if (!found.items)
+        return SecretStatus::itemNotFound;
+    for (GList *entry = found.items.get(); entry; entry = entry->next) {
+        GError *failure = nullptr;
+        change(SECRET_ITEM(entry->data), &failure);
+        if (const Error error{failure})
+            return statusOf(error.get());
+    }
+    return SecretStatus::success;
 }
 
 Value secretValue(const QByteArray &bytes)
@@ -203,19 +223,10 @@ std::int32_t LibsecretSecretStore::add(const SecretItemAttributes &item, const Q
 std::int32_t LibsecretSecretStore::update(const SecretItemAttributes &query, const QByteArray &value)
 {
     const std::lock_guard guard(m_mutex);
-    const SearchResult found = search(m_service, query.queryText(), SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-    if (found.status != SecretStatus::success)
-        return found.status;
-    if (!found.items)
-        return SecretStatus::itemNotFound;
     const Value secret = secretValue(value);
-    for (GList *entry = found.items.get(); entry; entry = entry->next) {
-        GError *failure = nullptr;
-        secret_item_set_secret_sync(SECRET_ITEM(entry->data), secret.get(), nullptr, &failure);
-        if (const Error error{failure})
-            return statusOf(error.get());
-    }
-    return SecretStatus::success;
+    return changeEveryMatch(m_service, query, [&secret](SecretItem *item, GError **failure) {
+        return secret_item_set_secret_sync(item, secret.get(), nullptr, failure);
+    });
 }
 
 SecretStore::ReadResult LibsecretSecretStore::copyMatching(const SecretItemAttributes &query)
@@ -237,16 +248,7 @@ SecretStore::ReadResult LibsecretSecretStore::copyMatching(const SecretItemAttri
 std::int32_t LibsecretSecretStore::remove(const SecretItemAttributes &query)
 {
     const std::lock_guard guard(m_mutex);
-    const SearchResult found = search(m_service, query.queryText(), SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
-    if (found.status != SecretStatus::success)
-        return found.status;
-    if (!found.items)
-        return SecretStatus::itemNotFound;
-    for (GList *entry = found.items.get(); entry; entry = entry->next) {
-        GError *failure = nullptr;
-        secret_item_delete_sync(SECRET_ITEM(entry->data), nullptr, &failure);
-        if (const Error error{failure})
-            return statusOf(error.get());
-    }
-    return SecretStatus::success;
+    return changeEveryMatch(m_service, query, [](SecretItem *item, GError **failure) {
+        return secret_item_delete_sync(item, nullptr, failure);
+    });
 }

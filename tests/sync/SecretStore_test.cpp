@@ -222,6 +222,32 @@ TEST_F(FileSecretStoreTest, AnUnreadableItemFileIsIgnoredAndReplacedByTheNextAdd
     EXPECT_EQ(valueOf(m_store, password("a")), "z");
 }
 
+TEST(FileSecretStoreFolderTest, TheDefaultFolderFollowsAnAbsoluteXdgDataHomeOnly)
+{
+    // The folder lies under $XDG_DATA_HOME when that is absolute, else under ~/.local/share.
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", "/home/someone");
+    const struct {
+        const char *name;
+        const char *dataHome; // null: unset
+        QString expected;
+    } rows[] = {
+        {"absolute", "/data/home", QStringLiteral("/data/home/Razozori/secrets")},
+        {"unset", nullptr, QStringLiteral("/home/someone/.local/share/Razozori/secrets")},
+        {"relative", "relative/data", QStringLiteral("/home/someone/.local/share/Razozori/secrets")},
+    };
+    for (const auto &row : rows) {
+        if (row.dataHome)
+            qputenv("XDG_DATA_HOME", row.dataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(FileSecretStore::defaultFolder(), row.expected) << row.name;
+    }
+    qputenv("HOME", savedHome);
+    qputenv("XDG_DATA_HOME", savedDataHome);
+}
+
 // Choosing the backend.
 namespace {
 
