@@ -138,14 +138,18 @@ struct FileSecretStore::StoredItem {
     QJsonObject attributes;
     QByteArray value;
 
-    // Nothing when the file is missing or is not an item.
+    // Nothing when the file is missing or is not an item. Throws PosixError
+    // when it cannot be read, so that a failing disk never looks like a
+    // missing item that an add would then overwrite.
     static std::optional<StoredItem> read(const QString &path)
     {
         QByteArray bytes;
         try {
             bytes = AtomicFile::read(path);
-        } catch (const PosixError &) {
-            return std::nullopt;
+        } catch (const PosixError &error) {
+            if (error.code() == ENOENT)
+                return std::nullopt;
+            throw;
         }
         const QJsonObject object = QJsonDocument::fromJson(bytes).object();
         const QJsonValue attributes = object.value(attributesKey);
@@ -202,10 +206,14 @@ SecretStore::ReadResult FileSecretStore::copyMatching(const SecretItemAttributes
 {
     // Files are only ever replaced by rename, so a read needs no folder lock.
     const std::lock_guard guard(m_mutex);
-    const QList<StoredItem> items = matchingItems(query);
-    if (items.isEmpty())
-        return {};
-    return {SecretStatus::success, items.first().value};
+    try {
+        const QList<StoredItem> items = matchingItems(query);
+        if (items.isEmpty())
+            return {};
+        return {SecretStatus::success, items.first().value};
+    } catch (const PosixError &) {
+        return {SecretStatus::ioError, {}};
+    }
 }
 
 std::int32_t FileSecretStore::remove(const SecretItemAttributes &query)

@@ -17,8 +17,9 @@
 //
 // Operations of one object are serialised by a mutex; changes from several
 // processes are serialised by an advisory lock on the folder's ".lock" file.
-// A file that cannot be read as an item is ignored, and replaced when an item
-// with its name is added. File-system failures answer SecretStatus::ioError.
+// A file whose contents are not an item is ignored, and replaced when an item
+// with its name is added. File-system failures, a file that cannot be read
+// included, answer SecretStatus::ioError.
 class FileSecretStore final : public SecretStore
 {
 public:

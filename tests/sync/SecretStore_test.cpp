@@ -222,6 +222,21 @@ TEST_F(FileSecretStoreTest, AnUnreadableItemFileIsIgnoredAndReplacedByTheNextAdd
     EXPECT_EQ(valueOf(m_store, password("a")), "z");
 }
 
+TEST_F(FileSecretStoreTest, AnItemFileThatCannotBeReadFailsTheAddInsteadOfBeingOverwritten)
+{
+    // Given an item's file that reading fails on (here: a folder in its
+    // place), adding that item answers ioError rather than taking it for missing.
+    ASSERT_EQ(m_store.add(password("a"), "x"), SecretStatus::success);
+    QStringList items = entries();
+    items.removeAll(QStringLiteral(".lock"));
+    ASSERT_EQ(items.size(), 1);
+    const QString itemFile = folder() + QLatin1Char('/') + items.first();
+    ASSERT_TRUE(QFile::remove(itemFile));
+    ASSERT_TRUE(QDir().mkdir(itemFile));
+    EXPECT_EQ(m_store.add(password("a"), "y"), SecretStatus::ioError);
+    EXPECT_TRUE(QFileInfo(itemFile).isDir());
+}
+
 TEST(FileSecretStoreFolderTest, TheDefaultFolderFollowsAnAbsoluteXdgDataHomeOnly)
 {
     // The folder lies under $XDG_DATA_HOME when that is absolute, else under ~/.local/share.
