@@ -15,6 +15,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <optional>
@@ -25,6 +28,9 @@
 namespace {
 
 using Socket = asio::ip::tcp::socket;
+
+// Nice value of the thread that derives pairing keys.
+constexpr int pairingNiceness = 10;
 using TLSStream = asio::ssl::stream<Socket>;
 
 void writeDiagnostic(const std::string &line)
@@ -111,7 +117,6 @@ struct LocalSyncServer::Impl {
           endpoints(std::move(credentials), std::move(onDevicePaired)),
           storage(std::move(fileURL), LocalSyncStorage::bootstrapDeviceID(identity.certificatePin),
                   std::move(onTodosWritten)),
-          pairingLane(asio::make_strand(io)),
           mainThread(std::make_unique<QObject>())
     {
     }
@@ -120,9 +125,13 @@ struct LocalSyncServer::Impl {
     {
         stopListening();
         work.reset();
+        pairingWork.reset();
         io.stop();
+        pairingIO.stop();
         for (std::thread &worker : workers)
             worker.join();
+        if (pairingThread.joinable())
+            pairingThread.join();
         // No worker runs now, so nothing posts to the main thread any more;
         // deleting the context drops the storage work still queued.
         mainThread.reset();
@@ -134,8 +143,14 @@ struct LocalSyncServer::Impl {
         if (!workers.empty())
             return;
         work.emplace(io.get_executor());
-        for (int i = 0; i < std::max(2, options.workerThreads); ++i)
+        for (int i = 0; i < std::max(1, options.workerThreads); ++i)
             workers.emplace_back([this] { io.run(); });
+        pairingWork.emplace(pairingIO.get_executor());
+        pairingThread = std::thread([this] {
+            // A key derivation is background work: connections come first.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), pairingNiceness);
+            pairingIO.run();
+        });
     }
 
     void startListening();
@@ -150,11 +165,14 @@ struct LocalSyncServer::Impl {
     const LocalSyncTLSIdentity identity;
     const LocalSyncEndpoints endpoints;
     LocalSyncStorage storage;
-    // Pairing attempts run one at a time here, so at most one worker is busy
-    // deriving a key and the others keep serving.
-    asio::strand<asio::io_context::executor_type> pairingLane;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<std::thread> workers;
+    // Pairing attempts run one at a time on a thread of their own at a lower
+    // priority, so a key derivation (~0.2 s of a core) never holds up the
+    // workers. Declared after `io`: its queued attempts hold connections.
+    asio::io_context pairingIO;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pairingWork;
+    std::thread pairingThread;
     std::shared_ptr<Listener> listener; // main thread only
     // Lives in the main thread: storage work is queued to it.
     std::unique_ptr<QObject> mainThread;
@@ -236,7 +254,7 @@ private:
         if (auto *response = std::get_if<LocalSyncResponse>(&route))
             return send(*response);
         if (auto *pairing = std::get_if<LocalSyncEndpoints::PairDevice>(&route)) {
-            return asio::post(m_server.pairingLane, [self = shared_from_this(), request = std::move(*pairing)] {
+            return asio::post(m_server.pairingIO, [self = shared_from_this(), request = std::move(*pairing)] {
                 self->sendFromAnyThread(LocalSyncEndpoints::answeringErrors<LocalSyncResponse>(
                     [&] { return self->m_server.endpoints.pair(request); }));
             });

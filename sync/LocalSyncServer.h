@@ -20,7 +20,7 @@ struct LocalSyncServerOptions {
     quint16 port = 4567;
     std::chrono::milliseconds handshakeTimeout{10000};
     std::chrono::milliseconds requestTimeout{30000};
-    // At least 2, so one pairing attempt never holds up the rest.
+    // Threads serving connections; pairing attempts have one more of their own.
     int workerThreads = 2;
 };
 
@@ -31,7 +31,8 @@ struct LocalSyncServerOptions {
 //
 // Threads: construct, start, stop and destroy on the main thread, the
 // thread of the running Qt event loop. Connections run on a small pool of
-// worker threads owned by the server; every todo-file and snapshot step is
+// worker threads owned by the server (pairing attempts, each one PBKDF2, on
+// one more thread at a lower priority, one at a time); every todo-file and snapshot step is
 // posted to the main thread's event loop and runs there under the storage
 // lock, and the response is written back on the pool. Destroying the server
 // stops the pool and drops every open connection and any storage work

@@ -1,9 +1,11 @@
 #include "LocalSyncStorage.h"
 
+#include "AtomicFile.h"
 #include "LocalSyncMergeEngine.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncStorageError.h"
 #include "PosixError.h"
+#include "TodoDocumentCoding.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,6 +44,11 @@ LocalSyncResponse LocalSyncStorage::fetchTodos()
     {
         const std::lock_guard lock(m_storageLock);
         document = reconcileMacFileLocked();
+        if (m_readMemo) {
+            if (!m_readMemo->fetchResponse)
+                m_readMemo->fetchResponse = LocalSyncResponse::document(LocalSyncResponse::ok, document);
+            return *m_readMemo->fetchResponse;
+        }
     }
     return LocalSyncResponse::document(LocalSyncResponse::ok, document);
 }
@@ -90,13 +97,33 @@ LocalSyncDocument LocalSyncStorage::reconcileMacFileLocked()
     });
 }
 
+LocalSyncStorage::Inputs LocalSyncStorage::readInputsLocked() const
+{
+    const auto readIfPresent = [](const QString &path) -> std::optional<QByteArray> {
+        if (!QFileInfo::exists(path))
+            return std::nullopt;
+        return AtomicFile::read(path);
+    };
+    Inputs inputs;
+    inputs.snapshot = readIfPresent(m_snapshots.currentPath());
+    inputs.todoFile = m_repository.withFileLock([&] { return readIfPresent(fileURL()); });
+    return inputs;
+}
+
 LocalSyncStorage::Reconciled LocalSyncStorage::readAndReconcileLocked()
 {
-    const std::optional<LocalSyncReplicaSnapshot> snapshot = m_snapshots.loadSnapshotLocked();
+    Inputs inputs = readInputsLocked();
+    if (m_readMemo && m_readMemo->inputs == inputs)
+        return m_readMemo->reconciled;
+    m_readMemo.reset();
+
+    // Without a version-3 file the store may upgrade a version-2 one.
+    const std::optional<LocalSyncReplicaSnapshot> snapshot =
+        inputs.snapshot ? LocalSyncSnapshotStore::decodedSnapshot(*inputs.snapshot) : m_snapshots.loadSnapshotLocked();
     // The todo file is never recreated from a snapshot: its loss needs a person.
-    if (snapshot && !QFileInfo::exists(fileURL()))
+    if (snapshot && !inputs.todoFile)
         throw LocalSyncStorageError::missingDatabaseWithExistingSnapshot();
-    QList<TodoItem> localItems = m_repository.load();
+    QList<TodoItem> localItems = inputs.todoFile ? TodoDocumentCoding::decode(*inputs.todoFile) : QList<TodoItem>();
 
     std::optional<LocalSyncDocument> baseline;
     LocalSyncDocument remote;
@@ -112,12 +139,16 @@ LocalSyncStorage::Reconciled LocalSyncStorage::readAndReconcileLocked()
     LocalSyncDocument reconciled =
         LocalSyncMergeEngine::reconcileReplica(localItems, baseline, remote, localDeviceID, m_clock());
     const bool changed = !LocalSyncMergeEngine::hasSameContent(reconciled, remote);
-    return {std::move(reconciled), std::move(localItems), changed};
+    Reconciled result{std::move(reconciled), std::move(localItems), changed};
+    if (!changed && inputs.snapshot)
+        m_readMemo = ReadMemo{std::move(inputs), result, std::nullopt};
+    return result;
 }
 
 std::optional<LocalSyncDocument> LocalSyncStorage::commitLocked(const LocalSyncDocument &document,
                                                                 const QList<TodoItem> &fileItems)
 {
+    m_readMemo.reset();
     LocalSyncDocument next = LocalSyncMergeEngine::incrementingRevision(document);
     if (!m_repository.replaceIfUnchanged(fileItems, document.items))
         return std::nullopt;

@@ -27,6 +27,11 @@
 // read from it (compare-and-swap under the file lock); when another process
 // wrote it in between, the request starts over from the new contents, so
 // that process's edit is never overwritten.
+//
+// Every request reads both files. When their bytes are exactly those of the
+// last request that found nothing to commit, that request's document (and
+// its encoded answer) is reused instead of decoding and merging again: the
+// same bytes always reconcile to the same document.
 class LocalSyncStorage
 {
 public:
@@ -70,6 +75,22 @@ private:
         QList<TodoItem> fileItems;
         bool changed = false; // differs from the committed snapshot
     };
+    // The raw bytes of the version-3 snapshot and the todo file; none when missing.
+    struct Inputs {
+        std::optional<QByteArray> snapshot;
+        std::optional<QByteArray> todoFile;
+        friend bool operator==(const Inputs &, const Inputs &) = default;
+    };
+    // The last reconciliation that needed no commit, kept with its inputs.
+    struct ReadMemo {
+        Inputs inputs;
+        Reconciled reconciled;
+        std::optional<LocalSyncResponse> fetchResponse; // encoded on first use
+    };
+
+    Inputs readInputsLocked() const;
+    // Leaves m_readMemo set exactly when the result needs no commit and was
+    // read from a version-3 snapshot.
     Reconciled readAndReconcileLocked();
     // Saves the items if the file still holds `fileItems`, then writes the
     // snapshot at revision + 1 and returns that document. Nothing when the
@@ -86,4 +107,7 @@ private:
     const TodosWrittenHandler m_onTodosWritten;
     const Clock m_clock;
     std::mutex m_storageLock;
+    // Guarded by m_storageLock. Set only while it holds what the last
+    // reconciliation returned; every commit clears it.
+    std::optional<ReadMemo> m_readMemo;
 };

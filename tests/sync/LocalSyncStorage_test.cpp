@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -111,6 +112,26 @@ TEST_F(LocalSyncStorageTest, ExhaustedRevisionWritesNothing)
     EXPECT_THROW(storage.fetchTodos(), LocalSyncMergeError);
     EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:b"}));
     EXPECT_EQ(storage.snapshotStore().loadSnapshotLocked()->document.revision, last);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LocalSyncStorageTest, RepeatedFetchSeesAnEditOfTheSameSize)
+{
+    // Two fetches of an unchanged file, then a one-letter edit that keeps the
+    // file's size: the third fetch still commits the edit.
+    repository.save({item(1, "a", 10)});
+    ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
+    const LocalSyncResponse again = storage.fetchTodos();
+    EXPECT_EQ(documentOf(again).revision, 1u);
+    const qint64 sizeBefore = QFileInfo(fileURL).size();
+    repository.save({item(1, "b", 10)});
+    ASSERT_EQ(QFileInfo(fileURL).size(), sizeBefore);
+    const LocalSyncDocument document = documentOf(storage.fetchTodos());
+    EXPECT_EQ(document.revision, 2u);
+    EXPECT_EQ(summary(document.items), std::vector<std::string>{"1:b"});
 }
 
 } // namespace
