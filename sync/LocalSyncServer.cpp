@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -412,12 +413,17 @@ void LocalSyncServer::Impl::stopListening()
 {
     if (!listener)
         return;
-    // The acceptor belongs to its strand once accepting.
-    asio::post(listener->strand, [stopped = listener] {
+    // The acceptor belongs to its strand once accepting. Wait for the close,
+    // so that a start() right after can bind the same port again; workers
+    // never wait for the main thread, so this cannot deadlock.
+    std::promise<void> closed;
+    asio::post(listener->strand, [stopped = listener, &closed] {
         asio::error_code ignored;
         stopped->acceptor.close(ignored);
         stopped->retryTimer.cancel();
+        closed.set_value();
     });
+    closed.get_future().wait();
     listener.reset();
 }
 

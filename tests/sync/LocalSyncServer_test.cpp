@@ -213,17 +213,29 @@ TEST_F(LocalSyncServerTest, UnusableIdentityIsReportedAndNothingListens)
     EXPECT_FALSE(broken.isListening());
 }
 
-TEST_F(LocalSyncServerTest, StopsAndRestarts)
+TEST_F(LocalSyncServerTest, StopsAndRestartsOnTheSamePort)
 {
-    // After stop() nothing answers; start() listens again.
+    // After stop() nothing answers; start() right after listens on the same port again.
     startServer();
-    server->stop();
-    EXPECT_FALSE(server->isListening());
-    EXPECT_FALSE(whileServing([&] { return Connection::open(port) != nullptr; }));
+    const quint16 fixedPort = port;
+    server.reset();
+    LocalSyncServerOptions options;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.port = fixedPort;
+    server = std::make_unique<LocalSyncServer>(fileURL, credentials, testIdentity(), nullptr, nullptr, options);
     server->start();
     ASSERT_TRUE(server->isListening());
-    port = server->listeningPort();
     EXPECT_EQ(raw("GET /nowhere HTTP/1.1\r\n\r\n")->status(), 404);
+    for (int round = 0; round < 3; ++round) {
+        server->stop();
+        EXPECT_FALSE(server->isListening());
+        EXPECT_EQ(server->listeningPort(), 0);
+        EXPECT_FALSE(whileServing([&] { return Connection::open(port) != nullptr; }));
+        server->start();
+        ASSERT_TRUE(server->isListening());
+        EXPECT_EQ(server->listeningPort(), fixedPort);
+        EXPECT_EQ(raw("GET /nowhere HTTP/1.1\r\n\r\n")->status(), 404);
+    }
 }
 
 // ---- Framing on the wire ----
