@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -59,7 +60,12 @@ QByteArray pushBody(qint64 protocolVersion, const QString &deviceID)
 class LocalSyncEndpointsTest : public testing::Test
 {
 protected:
-    std::shared_ptr<MobileSyncCredentials> credentials = std::make_shared<MobileSyncCredentials>(token, pin);
+    // Random bytes 0xfb, so the nonce's Base64 has both '+' and '/'.
+    std::shared_ptr<MobileSyncCredentials> credentials = std::make_shared<MobileSyncCredentials>(
+        token, pin, InstantClock::now, [](std::span<unsigned char> bytes) {
+            std::fill(bytes.begin(), bytes.end(), 0xfb);
+            return std::int32_t{0};
+        });
     std::atomic<int> pairedCount = 0;
     LocalSyncEndpoints endpoints{credentials, [this](const QString &) { ++pairedCount; }};
 };
