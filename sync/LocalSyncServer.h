@@ -32,11 +32,12 @@ struct LocalSyncServerOptions {
 // Threads: construct, start, stop and destroy on the main thread, the
 // thread of the running Qt event loop. Connections run on a small pool of
 // worker threads owned by the server (pairing attempts, each one PBKDF2, on
-// one more thread at a lower priority, one at a time); every todo-file and snapshot step is
-// posted to the main thread's event loop and runs there under the storage
-// lock, and the response is written back on the pool. Destroying the server
+// one more thread at a lower priority, one at a time); every todo-file and
+// snapshot step is posted to the main thread's event loop and runs there
+// under the storage lock, and the response is written back on the pool. Destroying the server
 // stops the pool and drops every open connection and any storage work
-// still queued for them.
+// still queued for them; it must not be destroyed from inside one of its
+// own callbacks.
 //
 // Per connection: the TLS handshake must finish within handshakeTimeout and
 // the whole request (reading, storage work, writing) within requestTimeout,
@@ -54,8 +55,11 @@ public:
 
     using Options = LocalSyncServerOptions;
 
-    // Keeps the arguments; does not listen yet. The device identifier the
-    // computer uses before any snapshot exists comes from the identity's pin.
+    // Keeps the arguments; does not listen yet. `fileURL` is the todo file;
+    // the credentials are shared with their owner, who may change the token
+    // and pairing window at any time. The device identifier the computer
+    // uses before any snapshot exists comes from the identity's pin. Either
+    // handler may be empty.
     LocalSyncServer(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials,
                     LocalSyncTLSIdentity tlsIdentity, TodosWrittenHandler onTodosWritten,
                     DevicePairedHandler onDevicePaired, Options options = Options());
