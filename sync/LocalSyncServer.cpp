@@ -3,6 +3,7 @@
 #include "LocalSyncEndpoints.h"
 #include "LocalSyncRequestReader.h"
 #include "LocalSyncSecurity.h"
+#include "LocalSyncServiceAdvertiser.h"
 #include "LocalSyncStorage.h"
 #include "MobileSyncCredentials.h"
 
@@ -156,6 +157,9 @@ struct LocalSyncServer::Impl {
 
     void startListening();
     void stopListening();
+    // Phones find the service by DNS-SD, unless it only listens on loopback,
+    // where no phone could reach it.
+    bool advertises() const;
     void acceptNext(const std::shared_ptr<Listener> &listener);
     void fail(Listener &listener, const asio::error_code &error);
     std::optional<asio::ip::tcp::endpoint> bindEndpoint(Listener &listener, asio::error_code &error) const;
@@ -175,6 +179,7 @@ struct LocalSyncServer::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pairingWork;
     std::thread pairingThread;
     std::shared_ptr<Listener> listener; // main thread only
+    std::unique_ptr<LocalSyncServiceAdvertiser> advertiser; // main thread only, while listening
     // Lives in the main thread: storage work is queued to it.
     std::unique_ptr<QObject> mainThread;
 };
@@ -340,6 +345,19 @@ void LocalSyncServer::Impl::startListening()
     startWorkers();
     listener = next;
     acceptNext(next);
+    if (advertises()) {
+        advertiser = std::make_unique<LocalSyncServiceAdvertiser>(
+            next->port, LocalSyncSecurity::hexadecimalCertificatePin(identity.certificatePin).toLatin1());
+    }
+}
+
+bool LocalSyncServer::Impl::advertises() const
+{
+    if (options.bindAddress.isEmpty())
+        return true;
+    asio::error_code error;
+    const asio::ip::address address = asio::ip::make_address(options.bindAddress.toStdString(), error);
+    return !error && !address.is_loopback();
 }
 
 std::optional<asio::ip::tcp::endpoint> LocalSyncServer::Impl::bindEndpoint(Listener &listener,
@@ -411,6 +429,7 @@ void LocalSyncServer::Impl::fail(Listener &listener, const asio::error_code &err
 
 void LocalSyncServer::Impl::stopListening()
 {
+    advertiser.reset();
     if (!listener)
         return;
     // The acceptor belongs to its strand once accepting. Wait for the close,
