@@ -40,8 +40,6 @@ public:
 
     explicit LocalSyncPeerClient(LocalSyncPeerEndpoint endpoint, std::chrono::milliseconds timeout = defaultTimeout);
 
-    const LocalSyncPeerEndpoint &endpoint() const { return m_endpoint; }
-
     // `code` must be a valid pairing code; `deviceName` is sent as given (the
     // server refuses a name that is not already normalised).
     Pairing pair(const QString &code, const QString &deviceName) const;

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -109,22 +108,19 @@ LocalSyncServer *MobileSyncManager::server()
     m_serverCreated = true;
     if (!m_credentials || !m_tlsIdentity)
         return nullptr;
-    // The server's threads call back; the manager outlives the server, which
-    // joins them when it is destroyed. Pairings are moved to this thread
-    // through the event loop, which drops them if the manager is gone.
+    // The server's threads call back while the server exists, and the
+    // manager outlives it (destroying the server joins them). A pairing is
+    // moved to this thread through the event loop, which drops it when the
+    // manager is gone by then.
     m_server = std::make_unique<LocalSyncServer>(
         m_fileURL, m_credentials, *m_tlsIdentity,
         [this](const QList<TodoItem> &items) {
             if (m_onTodosWritten)
                 m_onTodosWritten(items);
         },
-        [manager = QPointer<MobileSyncManager>(this)](const QString &deviceName) {
-            QMetaObject::invokeMethod(
-                manager.get(), [manager, deviceName] {
-                    if (manager)
-                        manager->recordPairedDevice(deviceName);
-                },
-                Qt::QueuedConnection);
+        [this](const QString &deviceName) {
+            QMetaObject::invokeMethod(this, [this, deviceName] { recordPairedDevice(deviceName); },
+                                      Qt::QueuedConnection);
         },
         m_options.server);
     return m_server.get();
