@@ -30,7 +30,9 @@ struct LocalSyncPeerEndpoint {
 //
 // Every step must finish before the deadline given to open(); failures throw
 // LocalSyncPeerError (connectionFailed, tlsFailed, protocolViolation).
-// One thread at a time.
+// One thread at a time. Writes go through OpenSSL's socket BIO: a program
+// using this should ignore SIGPIPE, as the `zedazur` tool does, so that a
+// server closing early is reported rather than ending the process.
 class LocalSyncPeerConnection
 {
 public:
