@@ -1,6 +1,7 @@
 #include "LocalSyncPeerConnection.h"
 
 #include "LocalSyncPeerError.h"
+#include "LocalSyncApplicationProtocol.h"
 #include "LocalSyncSecurity.h"
 
 #include <openssl/err.h>
@@ -114,16 +115,6 @@ int connectedSocket(const LocalSyncPeerEndpoint &endpoint, Clock::time_point dea
         ::close(fd);
     }
     failConnecting(endpoint, lastError);
-}
-
-const std::string &applicationProtocolWire()
-{
-    static const std::string wire = [] {
-        std::string bytes(1, static_cast<char>(LocalSyncSecurity::tlsApplicationProtocol.size()));
-        bytes += LocalSyncSecurity::tlsApplicationProtocol;
-        return bytes;
-    }();
-    return wire;
 }
 
 struct ParsedHead {
@@ -265,7 +256,7 @@ std::unique_ptr<LocalSyncPeerConnection> LocalSyncPeerConnection::open(const Loc
     SSL_CTX_set_session_cache_mode(state->context, SSL_SESS_CACHE_OFF);
     // The certificate is self-signed: the caller checks its pin instead.
     SSL_CTX_set_verify(state->context, SSL_VERIFY_NONE, nullptr);
-    const std::string &alpn = applicationProtocolWire();
+    const std::string &alpn = LocalSyncApplicationProtocol::wire();
     if (SSL_CTX_set_alpn_protos(state->context, reinterpret_cast<const unsigned char *>(alpn.data()),
                                 static_cast<unsigned>(alpn.size()))
         != 0)

@@ -2,6 +2,7 @@
 
 #include "LocalSyncEndpoints.h"
 #include "LocalSyncRequestReader.h"
+#include "LocalSyncApplicationProtocol.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncServiceAdvertiser.h"
 #include "LocalSyncStorage.h"
@@ -41,24 +42,13 @@ void writeDiagnostic(const std::string &line)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// The one protocol the server speaks, in ALPN wire form (length-prefixed).
-const std::string &applicationProtocolWire()
-{
-    static const std::string wire = [] {
-        std::string bytes(1, static_cast<char>(LocalSyncSecurity::tlsApplicationProtocol.size()));
-        bytes += LocalSyncSecurity::tlsApplicationProtocol;
-        return bytes;
-    }();
-    return wire;
-}
-
 // A client that offers ALPN must offer ours (else the handshake ends with
 // the no_application_protocol alert, as RFC 7301 asks); one that offers none
 // is served, as any TLS stack with a server-side ALPN list does.
 int selectApplicationProtocol(SSL *, const unsigned char **out, unsigned char *outLength, const unsigned char *in,
                               unsigned int inLength, void *)
 {
-    const std::string &ours = applicationProtocolWire();
+    const std::string &ours = LocalSyncApplicationProtocol::wire();
     unsigned char *selected = nullptr;
     if (SSL_select_next_proto(&selected, outLength, reinterpret_cast<const unsigned char *>(ours.data()),
                               static_cast<unsigned int>(ours.size()), in, inLength)

@@ -201,12 +201,7 @@ void MobileSyncManager::beginPairing()
 void MobileSyncManager::disconnectAllDevices()
 {
     m_defaults->setValue(tokenRotationRequiredKey, true);
-    if (m_credentials)
-        m_credentials->replaceToken(std::nullopt);
-    setPairingCode(std::nullopt);
-    setLastPairedDevice(std::nullopt, std::nullopt);
-    m_defaults->remove(lastPairedDeviceNameKey);
-    m_defaults->remove(lastPairedAtKey);
+    forgetPairedDevices();
 
     QString token;
     try {
@@ -223,16 +218,22 @@ void MobileSyncManager::disconnectAllDevices()
     setSecurityError(std::nullopt);
 }
 
-void MobileSyncManager::deleteAllLocalData()
+void MobileSyncManager::forgetPairedDevices()
 {
-    setEnabled(false);
+    // Token and pairing window go in one critical section of the credentials.
     if (m_credentials)
         m_credentials->replaceToken(std::nullopt);
     setPairingCode(std::nullopt);
     setLastPairedDevice(std::nullopt, std::nullopt);
-    m_defaults->remove(enabledKey);
     m_defaults->remove(lastPairedDeviceNameKey);
     m_defaults->remove(lastPairedAtKey);
+}
+
+void MobileSyncManager::deleteAllLocalData()
+{
+    setEnabled(false);
+    forgetPairedDevices();
+    m_defaults->remove(enabledKey);
     m_defaults->setValue(tokenRotationRequiredKey, true);
     if (!publishingFailure([&] { MobileSyncKeychain::deleteToken(m_secretStore); }))
         return;

@@ -137,6 +137,9 @@ private:
     void applySwitch();
     void refuseSwitchingOn();
     void recordPairedDevice(const QString &deviceName);
+    // No token (so every paired phone is refused), no pairing window, no
+    // remembered phone.
+    void forgetPairedDevices();
     // A fresh token from 32 secure random bytes, saved in the secret store.
     // Throws what making or saving it throws.
     QString makeAndSaveToken();

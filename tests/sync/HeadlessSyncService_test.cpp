@@ -12,15 +12,9 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -31,20 +25,6 @@ struct Result {
     QString out;
     QString err;
 };
-
-// A port on 127.0.0.1 that nothing listens on right now.
-quint16 freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::multiset<QString> contents(const QList<TodoItem> &items)
 {
@@ -186,7 +166,7 @@ TEST_F(HeadlessSyncServiceTest, PairingPinsTheServersCertificateAndBothFilesConv
     const QString removed = computer.add(QStringLiteral("컴퓨터: 지울 것"));
     computer.add(QStringLiteral("컴퓨터: 그대로"));
     laptop.add(QStringLiteral("노트북: 처음부터"));
-    Service service(computer, freePort());
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
     ASSERT_TRUE(LocalSyncSecurity::isValidPairingCode(service.code)) << service.code.toStdString();
     EXPECT_TRUE(service.expiry.startsWith(QStringLiteral("만료: "))) << service.expiry.toStdString();
 
@@ -234,7 +214,7 @@ TEST_F(HeadlessSyncServiceTest, PairingPinsTheServersCertificateAndBothFilesConv
 TEST_F(HeadlessSyncServiceTest, FiveWrongCodesBlockTheRightOne)
 {
     // After five wrong codes the right one is refused too (for 60 seconds), and nothing is stored.
-    Service service(computer, freePort());
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
     for (int attempt = 1; attempt <= 5; ++attempt)
         EXPECT_EQ(pair(laptop, service, wrongCode(service.code)).exitCode, 1) << attempt;
     const Result right = pair(laptop, service, service.code);
@@ -246,7 +226,7 @@ TEST_F(HeadlessSyncServiceTest, FiveWrongCodesBlockTheRightOne)
 TEST_F(HeadlessSyncServiceTest, ATrailingSpaceInTheNameIsRefusedWithoutCountingAndACodeWorksOnce)
 {
     // A name with a trailing space gets 401 but no failure is counted; a used code is refused.
-    Service service(computer, freePort());
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
     const Result spaced = pair(laptop, service, service.code, QStringLiteral("리눅스 노트북 "));
     EXPECT_EQ(spaced.exitCode, 1);
     EXPECT_TRUE(spaced.err.contains(QStringLiteral("공백"))) << spaced.err.toStdString();
@@ -285,7 +265,7 @@ TEST_F(HeadlessSyncServiceTest, ServeIsAdvertisedWithADaemonUnderThePeersPin)
     // In a private network: `serve` on every interface is browsable with TXT id = the pin the peer stored.
     if (qEnvironmentVariable("ZEDAZUR_PRIVATE_NETWORK") != QStringLiteral("1"))
         GTEST_SKIP() << "runs inside run-in-private-network.sh";
-    Service service(computer, freePort(), {});
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort(), {});
     ASSERT_EQ(pair(laptop, service, service.code).exitCode, 0);
     const QString pin = LocalSyncSecurity::hexadecimalCertificatePin(laptop.peerState()->certificatePin);
 

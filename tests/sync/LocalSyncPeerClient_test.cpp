@@ -6,6 +6,7 @@
 
 #include "LocalSyncPeerError.h"
 #include "LocalSyncSecurity.h"
+#include "LocalSyncTestClient.h"
 #include "TestCertificates.h"
 
 #include <QJsonDocument>
@@ -279,15 +280,7 @@ TEST_F(LocalSyncPeerClientTest, EndpointsParseAsHostAndPort)
 TEST_F(LocalSyncPeerClientTest, APortWithoutAServerIsAConnectionFailure)
 {
     // A port nothing listens on fails with connectionFailed, naming the server.
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    const quint16 port = ntohs(address.sin_port);
-    ::close(fd);
+    const quint16 port = LocalSyncTestClient::unusedLoopbackPort();
     try {
         LocalSyncPeerClient({QStringLiteral("127.0.0.1"), port}).fetchTodos(QByteArray(32, 'x'), QStringLiteral("token"));
         ADD_FAILURE() << "connected";
