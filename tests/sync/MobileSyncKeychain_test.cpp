@@ -5,6 +5,7 @@
 #include "ApplicationIdentifier.h"
 #include "FaultySecretStore.h"
 #include "FileSecretStore.h"
+#include "SecretStoreBackends.h"
 #include "TodoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,26 @@ TEST_F(MobileSyncKeychainTest, TheTokenIsAGenericPasswordOfTheSyncService)
     EXPECT_EQ(item.account, QStringLiteral("mac-auth-token"));
 }
 
-TEST_F(MobileSyncKeychainTest, SavingAddsThenUpdatesAndDeletingTwiceIsFine)
+class MobileSyncKeychainBackendTest : public SecretBackendTest
+{
+};
+
+TEST_P(MobileSyncKeychainBackendTest, SavingAddsThenUpdatesAndDeletingTwiceIsFine)
 {
     // A first save adds the item, a second replaces it; deleting a missing token succeeds.
-    MobileSyncKeychain::saveToken(files, QStringLiteral("first"));
-    EXPECT_EQ(MobileSyncKeychain::loadToken(files), QStringLiteral("first"));
-    MobileSyncKeychain::saveToken(files, QStringLiteral("second"));
-    EXPECT_EQ(MobileSyncKeychain::loadToken(files), QStringLiteral("second"));
-    EXPECT_EQ(files.copyMatching(MobileSyncKeychain::tokenItem()).value, QByteArray("second"));
-    MobileSyncKeychain::deleteToken(files);
-    EXPECT_EQ(MobileSyncKeychain::loadToken(files), std::nullopt);
-    EXPECT_NO_THROW(MobileSyncKeychain::deleteToken(files));
+    SecretStore &store = *m_store;
+    MobileSyncKeychain::saveToken(store, QStringLiteral("first"));
+    EXPECT_EQ(MobileSyncKeychain::loadToken(store), QStringLiteral("first"));
+    MobileSyncKeychain::saveToken(store, QStringLiteral("second"));
+    EXPECT_EQ(MobileSyncKeychain::loadToken(*open()), QStringLiteral("second")) << "as a later run sees it";
+    EXPECT_EQ(store.copyMatching(MobileSyncKeychain::tokenItem()).value, QByteArray("second"));
+    MobileSyncKeychain::deleteToken(store);
+    EXPECT_EQ(MobileSyncKeychain::loadToken(store), std::nullopt);
+    EXPECT_NO_THROW(MobileSyncKeychain::deleteToken(store));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, MobileSyncKeychainBackendTest, testing::ValuesIn(SecretStoreBackends::reachable()),
+                         SecretStoreBackends::name);
 
 TEST_F(MobileSyncKeychainTest, SaveFailuresNameTheirOperationAndStatus)
 {
