@@ -2,7 +2,9 @@
 
 #include "LocalSyncEndpoints.h"
 #include "LocalSyncRequestReader.h"
+#include "LocalSyncApplicationProtocol.h"
 #include "LocalSyncSecurity.h"
+#include "LocalSyncServiceAdvertiser.h"
 #include "LocalSyncStorage.h"
 #include "MobileSyncCredentials.h"
 
@@ -40,24 +42,13 @@ void writeDiagnostic(const std::string &line)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// The one protocol the server speaks, in ALPN wire form (length-prefixed).
-const std::string &applicationProtocolWire()
-{
-    static const std::string wire = [] {
-        std::string bytes(1, static_cast<char>(LocalSyncSecurity::tlsApplicationProtocol.size()));
-        bytes += LocalSyncSecurity::tlsApplicationProtocol;
-        return bytes;
-    }();
-    return wire;
-}
-
 // A client that offers ALPN must offer ours (else the handshake ends with
 // the no_application_protocol alert, as RFC 7301 asks); one that offers none
 // is served, as any TLS stack with a server-side ALPN list does.
 int selectApplicationProtocol(SSL *, const unsigned char **out, unsigned char *outLength, const unsigned char *in,
                               unsigned int inLength, void *)
 {
-    const std::string &ours = applicationProtocolWire();
+    const std::string &ours = LocalSyncApplicationProtocol::wire();
     unsigned char *selected = nullptr;
     if (SSL_select_next_proto(&selected, outLength, reinterpret_cast<const unsigned char *>(ours.data()),
                               static_cast<unsigned int>(ours.size()), in, inLength)
@@ -156,6 +147,9 @@ struct LocalSyncServer::Impl {
 
     void startListening();
     void stopListening();
+    // Phones find the service by DNS-SD, unless it only listens on loopback,
+    // where no phone could reach it.
+    bool advertises() const;
     void acceptNext(const std::shared_ptr<Listener> &listener);
     void fail(Listener &listener, const asio::error_code &error);
     std::optional<asio::ip::tcp::endpoint> bindEndpoint(Listener &listener, asio::error_code &error) const;
@@ -175,6 +169,7 @@ struct LocalSyncServer::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pairingWork;
     std::thread pairingThread;
     std::shared_ptr<Listener> listener; // main thread only
+    std::unique_ptr<LocalSyncServiceAdvertiser> advertiser; // main thread only, while listening
     // Lives in the main thread: storage work is queued to it.
     std::unique_ptr<QObject> mainThread;
 };
@@ -340,6 +335,19 @@ void LocalSyncServer::Impl::startListening()
     startWorkers();
     listener = next;
     acceptNext(next);
+    if (advertises()) {
+        advertiser = std::make_unique<LocalSyncServiceAdvertiser>(
+            next->port, LocalSyncSecurity::hexadecimalCertificatePin(identity.certificatePin).toLatin1());
+    }
+}
+
+bool LocalSyncServer::Impl::advertises() const
+{
+    if (options.bindAddress.isEmpty())
+        return true;
+    asio::error_code error;
+    const asio::ip::address address = asio::ip::make_address(options.bindAddress.toStdString(), error);
+    return !error && !address.is_loopback();
 }
 
 std::optional<asio::ip::tcp::endpoint> LocalSyncServer::Impl::bindEndpoint(Listener &listener,
@@ -411,6 +419,7 @@ void LocalSyncServer::Impl::fail(Listener &listener, const asio::error_code &err
 
 void LocalSyncServer::Impl::stopListening()
 {
+    advertiser.reset();
     if (!listener)
         return;
     // The acceptor belongs to its strand once accepting. Wait for the close,

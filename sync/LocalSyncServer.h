@@ -72,8 +72,12 @@ public:
     // when the address cannot be bound, or the listener fails later, it
     // writes "LocalSyncServer: listener failed " and the error, one line on
     // standard error each, and the server is left not listening.
+    // While listening on every interface or on an address other than
+    // loopback, the service is advertised by DNS-SD (LocalSyncServiceAdvertiser)
+    // with the bound port and the hexadecimal pin.
     void start();
-    // Stops accepting connections. Requests already being served finish.
+    // Stops accepting connections and withdraws the advertisement. Requests
+    // already being served finish.
     void stop();
 
     bool isListening() const;

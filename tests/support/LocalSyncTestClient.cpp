@@ -195,6 +195,21 @@ bool serverDropsIdleConnection(quint16 port, double seconds, bool afterHandshake
     return closed;
 }
 
+quint16 unusedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+                       && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0;
+    ::close(fd);
+    if (!bound)
+        throw std::runtime_error("no free port on 127.0.0.1");
+    return ntohs(address.sin_port);
+}
+
 std::optional<Reply> exchange(quint16 port, const QByteArray &raw)
 {
     std::unique_ptr<Connection> connection = Connection::open(port);

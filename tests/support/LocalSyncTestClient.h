@@ -70,6 +70,9 @@ private:
 // within `seconds` while we send nothing (or stay in the TLS handshake).
 bool serverDropsIdleConnection(quint16 port, double seconds, bool afterHandshake);
 
+// A port of 127.0.0.1 that nothing listened on a moment ago.
+quint16 unusedLoopbackPort();
+
 // One complete exchange: sends `raw`, reads the reply until close.
 std::optional<Reply> exchange(quint16 port, const QByteArray &raw);
 // GET or POST on /todos with a bearer token and version header 3.
