@@ -7,6 +7,7 @@
 #include "PosixError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
@@ -82,8 +83,10 @@ TodoAppearanceStore::TodoAppearanceStore(std::unique_ptr<QSettings> defaults, co
       m_removesBackgroundOnImport(boolSetting(m_defaults->value(removesBackgroundKey)))
 {
     for (TodoCharacterState state : allTodoCharacterStates) {
+        // Checked first: the first picture read sets up every image reader
+        // of the program, a cost for the start when there is nothing to read.
         QImage image;
-        if (image.load(customCharacterFileURL(state)))
+        if (QFileInfo::exists(customCharacterFileURL(state)) && image.load(customCharacterFileURL(state)))
             m_customCharacterImages.insert(state, image);
     }
 }

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "LaunchEnvironment.h"
 #include "StandardErrorLine.h"
+#include "WidgetController.h"
 
 #include <QApplication>
 
@@ -24,7 +25,9 @@ int main(int argc, char *argv[])
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppDelegate delegate;
+    // Phone sync joins through WidgetController::Options::makeMobileSync
+    // once its manager is part of the program.
+    AppDelegate delegate([](TodoStore &store) -> std::unique_ptr<QObject> { return WidgetController::launch(store); });
     delegate.applicationDidFinishLaunching();
     QApplication::exec();
     return 0;

@@ -11,7 +11,8 @@ packages=(
     fonts-nanum-extra fonts-noto-cjk
     libgtest-dev libgmock-dev libbenchmark-dev
     dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2
-    xvfb x11-utils xdotool imagemagick
+    libxcb1-dev libxcb-damage0-dev
+    xvfb x11-utils xdotool imagemagick strace
     taskwarrior hyperfine
 )
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the main job.
+# Installs what is missing, builds, and starts the desktop program.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
-exec "$root/build/release/cli/zedazur" list "$@"
+# Without a display the program says so in one line (and how to run it
+# under Xvfb) and exits.
+exec "$root/build/release/app/zedazur-app" "$@"

@@ -1,0 +1,301 @@
+#include "WidgetController.h"
+
+#include "LaunchEnvironment.h"
+#include "WidgetGeometry.h"
+#include "X11WindowHints.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <cmath>
+
+// Compiled into the library; see registerArtwork() in CharacterImage.cpp.
+static void registerIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+
+const QString weekTitle = QStringLiteral("주간 일정");
+
+// The tray icon at the sizes panels ask for, drawn from one vector picture.
+QIcon calendarIcon()
+{
+    registerIcons();
+    QSvgRenderer renderer(QStringLiteral(":/icons/calendar.svg"));
+    QIcon icon;
+    for (int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+WidgetGeometry::Screen geometryOf(const QScreen &screen)
+{
+    return {.availableGeometry = QRectF(screen.availableGeometry()), .devicePixelRatio = screen.devicePixelRatio()};
+}
+
+} // namespace
+
+WidgetController::WidgetController(TodoStore &store, Options options, QObject *parent)
+    : QObject(parent),
+      m_store(store),
+      m_makeMobileSync(std::move(options.makeMobileSync)),
+      m_appearance(options.appearance ? std::move(options.appearance) : std::make_unique<TodoAppearanceStore>())
+{
+    std::function<bool()> coinFlip = options.coinFlip
+        ? std::move(options.coinFlip)
+        : [] { return QRandomGenerator::global()->bounded(2) == 1; };
+
+    // Callbacks reach the controller weakly: a late event does nothing once
+    // it is gone.
+    const QPointer<WidgetController> self(this);
+    WidgetView::Callbacks callbacks{
+        .onTap = [self] { if (self) self->togglePanel(); },
+        .onClose = [self] { if (self) QCoreApplication::quit(); },
+        .onDragChanged = [self](QPointF) { if (self) self->moveWidgetWindow(); },
+        .onDragEnded = [self] { if (self) self->endWidgetDrag(); },
+    };
+    const bool showsNextTask = coinFlip();
+    m_widgetWindow = std::make_unique<WidgetView>(m_store, *m_appearance, std::move(callbacks), showsNextTask,
+                                                  std::move(coinFlip));
+    m_bubbleTimer.setInterval(bubbleInterval);
+    connect(&m_bubbleTimer, &QTimer::timeout, m_widgetWindow.get(), &WidgetView::rerollBubbleMessage);
+    m_bubbleTimer.start();
+
+    configureWidgetWindow();
+    // Asking whether the desktop has a tray goes through the session bus and
+    // can take milliseconds: the tray item follows the widget's first frame.
+    connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::configureStatusItem,
+            Qt::QueuedConnection);
+
+    if (!LaunchEnvironment::disablesEventMonitors())
+        installEventMonitors();
+    if (!LaunchEnvironment::disablesMobileSyncBootstrap())
+        mobileSync();
+}
+
+WidgetController::~WidgetController() = default;
+
+std::unique_ptr<WidgetController> WidgetController::launch(TodoStore &store, Options options)
+{
+    auto controller = std::make_unique<WidgetController>(store, std::move(options));
+    controller->show();
+    return controller;
+}
+
+void WidgetController::configureWidgetWindow()
+{
+    WidgetView &window = *m_widgetWindow;
+    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.setWindowTitle(QStringLiteral("Zedazur"));
+    window.resize(WidgetView::size);
+}
+
+void WidgetController::configureStatusItem()
+{
+    if (m_statusItem || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    m_statusItem->setIcon(calendarIcon());
+    // QSystemTrayIcon has no accessible name of its own; panels read the
+    // tooltip for it.
+    m_statusItem->setToolTip(weekTitle);
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            toggleMenuBarWeekPanel();
+    });
+    m_statusItem->show();
+}
+
+void WidgetController::show()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QPointF origin = WidgetGeometry::cornerOrigin(geometryOf(*screen));
+        m_widgetWindow->move(qRound(origin.x()), qRound(origin.y()));
+        m_widgetWindow->update();
+    }
+    m_widgetWindow->winId(); // the native window, so it can carry its hints before it is mapped
+    X11WindowHints::showOnAllWorkspacesWithoutTaskbarEntry(*m_widgetWindow->windowHandle());
+    m_widgetWindow->show();
+    m_widgetWindow->raise();
+
+    closePlannerSurfaces();
+    QTimer::singleShot(0, this, [this] { closePlannerSurfaces(); });
+    QTimer::singleShot(secondSurfaceClose, this, [this] { closePlannerSurfaces(); });
+}
+
+void WidgetController::updatePanelVisibilityState()
+{
+    m_store.setPanelVisible(m_isPanelShowing || m_isMenuBarWeekShowing);
+}
+
+void WidgetController::togglePanel()
+{
+    if (m_isPanelShowing) {
+        hidePanel();
+        return;
+    }
+    closeMenuBarWeekPanel();
+    m_isPanelShowing = true;
+    updatePanelVisibilityState();
+}
+
+void WidgetController::toggleMenuBarWeekPanel()
+{
+    if (m_isMenuBarWeekShowing)
+        closeMenuBarWeekPanel();
+    else
+        showMenuBarWeekPanel();
+}
+
+void WidgetController::showMenuBarWeekPanel()
+{
+    hidePanel();
+    m_store.reloadIfFileChanged();
+    if (!m_statusItem)
+        return;
+    m_isMenuBarWeekShowing = true;
+    updatePanelVisibilityState();
+}
+
+void WidgetController::hidePanel()
+{
+    m_isPanelShowing = false;
+    updatePanelVisibilityState();
+}
+
+void WidgetController::closeMenuBarWeekPanel()
+{
+    m_isMenuBarWeekShowing = false;
+    updatePanelVisibilityState();
+}
+
+void WidgetController::closePlannerSurfaces()
+{
+    hidePanel();
+    closeMenuBarWeekPanel();
+}
+
+QObject *WidgetController::mobileSync()
+{
+    if (!m_mobileSync && m_makeMobileSync) {
+        const QPointer<TodoStore> store(&m_store);
+        MobileSyncContext context{
+            .todoFilePath = m_store.repository().fileURL(),
+            .onTodosWritten =
+                [store](const QList<TodoItem> &items) {
+                    // Direct on the store's thread, queued from any other;
+                    // dropped when the store is gone by then.
+                    if (store)
+                        QMetaObject::invokeMethod(store, [store, items] {
+                            if (store)
+                                store->applyLocalSyncItems(items);
+                        });
+                },
+        };
+        m_mobileSync = m_makeMobileSync(context);
+    }
+    return m_mobileSync.get();
+}
+
+void WidgetController::moveWidgetWindow()
+{
+    const QPointF mouse = QCursor::pos();
+    if (!m_dragStartFrame) {
+        m_dragStartFrame = QRectF(m_widgetWindow->geometry());
+        m_dragStartMouseLocation = mouse;
+    }
+    QPointF origin = m_dragStartFrame->topLeft() + (mouse - *m_dragStartMouseLocation);
+    if (QScreen *screen = widgetScreen(QRectF(origin, WidgetGeometry::widgetSize))) {
+        m_activeScreen = screen;
+        origin = WidgetGeometry::clampedOrigin(origin, QRectF(screen->availableGeometry()));
+    }
+    setWidgetWindowOrigin(origin);
+}
+
+void WidgetController::endWidgetDrag()
+{
+    m_dragStartFrame.reset();
+    m_dragStartMouseLocation.reset();
+}
+
+void WidgetController::setWidgetWindowOrigin(QPointF origin)
+{
+    const QScreen *screen = m_activeScreen ? m_activeScreen.data() : m_widgetWindow->screen();
+    const QPointF rounded = WidgetGeometry::pixelRounded(origin, screen ? screen->devicePixelRatio() : 1);
+    const QPointF current = m_widgetWindow->pos();
+    if (std::abs(rounded.x() - current.x()) < 0.5 && std::abs(rounded.y() - current.y()) < 0.5)
+        return;
+    // Qt places windows on whole device-independent pixels.
+    m_widgetWindow->move(qRound(rounded.x()), qRound(rounded.y()));
+}
+
+QScreen *WidgetController::widgetScreen(const QRectF &rect) const
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QList<WidgetGeometry::Screen> geometries;
+    for (const QScreen *screen : screens)
+        geometries.append(geometryOf(*screen));
+    const auto indexOf = [&](QScreen *screen) -> std::optional<qsizetype> {
+        const qsizetype index = screens.indexOf(screen);
+        return index < 0 ? std::nullopt : std::optional(index);
+    };
+    const std::optional<qsizetype> chosen = WidgetGeometry::widgetScreen(
+        rect, geometries, indexOf(m_activeScreen.data()), indexOf(QGuiApplication::primaryScreen()));
+    return chosen ? screens[*chosen] : nullptr;
+}
+
+void WidgetController::installEventMonitors()
+{
+    // In the program: Escape closes the planner surfaces, and a click in a
+    // window of the program other than the widget hides the panel.
+    qApp->installEventFilter(this);
+    // Elsewhere: the program stops being the active one when the user
+    // clicks into another program.
+    if (!LaunchEnvironment::disablesGlobalMonitor()) {
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationInactive)
+                closePlannerSurfaces();
+        });
+    }
+}
+
+bool WidgetController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Each input event is seen here once for the QWindow and again for the
+    // widget it is delivered to; the window's turn decides.
+    auto *window = qobject_cast<QWindow *>(watched);
+    if (!window)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            closePlannerSurfaces();
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonPress:
+        if (m_isPanelShowing && window != m_widgetWindow->windowHandle())
+            hidePanel();
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "TodoAppearanceStore.h"
+#include "TodoItem.h"
+#include "TodoStore.h"
+#include "WidgetView.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScreen;
+class QSystemTrayIcon;
+
+// Owns every window of the program and its tray item: the always-visible
+// desktop widget (a frameless, translucent, always-on-top window that takes
+// no focus, shows on every workspace and has no taskbar entry), the tray
+// item that opens the week, the appearance store and the phone-sync manager.
+//
+// Planner surfaces: togglePanel() (the widget's tap) and
+// toggleMenuBarWeekPanel() (the tray item's click) are where the planner
+// panel and the week popover open and close. Until those windows exist in
+// the program, each toggle only records whether its surface would be
+// showing, and the visibility state (TodoStore::isPanelVisible, which hides
+// the bubble) follows that record; no window appears.
+//
+// Lives on the main thread for the life of the process; the store must
+// outlive it.
+class WidgetController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the phone-sync manager is built from.
+    struct MobileSyncContext {
+        // The todo file the store works on.
+        QString todoFilePath;
+        // Gives the store a list the sync server has written to the file.
+        // Callable from any thread: the store adopts it on the main thread,
+        // and nothing happens once the store is gone.
+        std::function<void(const QList<TodoItem> &items)> onTodosWritten;
+    };
+    // Builds the manager (which starts the sync server itself when sync is
+    // enabled). Empty: the program has no phone sync.
+    using MobileSyncFactory = std::function<std::unique_ptr<QObject>(const MobileSyncContext &context)>;
+
+    struct Options {
+        MobileSyncFactory makeMobileSync;
+        // Null: a store over the program's own settings.
+        std::unique_ptr<TodoAppearanceStore> appearance;
+        // Draws the bubble's choices; empty: a fair random Bool.
+        std::function<bool()> coinFlip;
+    };
+
+    static constexpr std::chrono::milliseconds bubbleInterval{12000};
+    static constexpr std::chrono::milliseconds secondSurfaceClose{500};
+
+    // Creates the widget window (hidden; the tray item, when the desktop has
+    // a tray, follows its first frame), the event monitors unless ZEDAZUR_DISABLE_EVENT_MONITORS is
+    // "1", and the sync manager unless ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP
+    // is "1" (then it waits for mobileSync()).
+    explicit WidgetController(TodoStore &store, Options options = {}, QObject *parent = nullptr);
+    WidgetController(const WidgetController &) = delete;
+    WidgetController &operator=(const WidgetController &) = delete;
+    ~WidgetController() override;
+
+    // The launch after the store: creates the controller and shows it.
+    static std::unique_ptr<WidgetController> launch(TodoStore &store, Options options = {});
+
+    // Places the widget 24 points from the right and bottom edges of the
+    // primary screen's available area, shows it above other windows, and
+    // closes the planner surfaces now, on the next event-loop turn and
+    // 0.5 s later.
+    void show();
+
+    // The store's isPanelVisible = the panel or the week popover showing.
+    // Assigned after every show, hide or close of either.
+    void updatePanelVisibilityState();
+
+    // The widget's tap.
+    void togglePanel();
+    // The tray item's click.
+    void toggleMenuBarWeekPanel();
+    void showMenuBarWeekPanel();
+
+    // Creates the sync manager on first use; null without a factory.
+    QObject *mobileSync();
+
+    // The widget's drag: moves the window by the pointer's travel since the
+    // drag began, kept inside the available area of the widget's screen.
+    void moveWidgetWindow();
+    void endWidgetDrag();
+
+    TodoAppearanceStore &appearance() { return *m_appearance; }
+    WidgetView &widgetWindow() { return *m_widgetWindow; }
+    // Null when the desktop has no tray, and until the widget's first frame.
+    QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
+    const QTimer &bubbleTimer() const { return m_bubbleTimer; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void configureWidgetWindow();
+    void configureStatusItem();
+    void installEventMonitors();
+    void setWidgetWindowOrigin(QPointF origin);
+    QScreen *widgetScreen(const QRectF &rect) const;
+    void hidePanel();
+    void closeMenuBarWeekPanel();
+    // Hides the panel and closes the popover, updating the state after each.
+    void closePlannerSurfaces();
+
+    TodoStore &m_store;
+    MobileSyncFactory m_makeMobileSync;
+    std::unique_ptr<TodoAppearanceStore> m_appearance;
+    // After the appearance store: the view observes it and goes first.
+    std::unique_ptr<WidgetView> m_widgetWindow;
+    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    std::unique_ptr<QObject> m_mobileSync;
+    QTimer m_bubbleTimer;
+
+    // Stand-ins for the planner panel and the week popover.
+    bool m_isPanelShowing = false;
+    bool m_isMenuBarWeekShowing = false;
+
+    std::optional<QRectF> m_dragStartFrame;
+    std::optional<QPointF> m_dragStartMouseLocation;
+    QPointer<QScreen> m_activeScreen;
+};

@@ -1,0 +1,306 @@
+#include "WidgetView.h"
+
+#include "TodoTheme.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QThreadPool>
+
+#include <cmath>
+
+namespace {
+
+constexpr qsizetype busyFrom = 6;
+
+// Runs `function` on the global pool; its result comes through the future.
+template <typename Function>
+auto onPoolThread(Function function)
+{
+    using Result = std::invoke_result_t<Function>;
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(function));
+    std::future<Result> result = task->get_future();
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    return result;
+}
+
+bool fairCoinFlip()
+{
+    return QRandomGenerator::global()->bounded(2) == 1;
+}
+
+} // namespace
+
+WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callbacks callbacks,
+                       bool showsNextTaskMessage, std::function<bool()> coinFlip, QWidget *parent)
+    : QWidget(parent),
+      m_store(store),
+      m_appearance(appearance),
+      m_callbacks(std::move(callbacks)),
+      m_coinFlip(coinFlip ? std::move(coinFlip) : fairCoinFlip),
+      m_showsNextTaskMessage(showsNextTaskMessage),
+      m_activeCount(store.state().activeCount()),
+      m_bubbleOpacity(store.isPanelVisible() ? 0 : 1)
+{
+    setFixedSize(size);
+
+    m_fade.setDuration(fadeMilliseconds);
+    m_fade.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_bubbleOpacity = value.toDouble();
+        update(bubbleRect().toAlignedRect());
+    });
+
+    connect(&m_store, &TodoStore::stateChanged, this, &WidgetView::storeChanged);
+    connect(&m_store, &TodoStore::isPanelVisibleChanged, this, &WidgetView::panelVisibilityChanged);
+    connect(&m_appearance, &TodoAppearanceStore::changed, this, &WidgetView::appearanceChanged);
+
+    refreshBubble();
+
+    // The first bubble (whose fonts take a while the first time) and the
+    // first character are drawn on pool threads while the window is made.
+    const double ratio = devicePixelRatioF();
+    m_firstBubblePicture = onPoolThread([message = m_bubbleMessage, accent = m_bubbleAccent, ratio] {
+        return SpeechBubble::picture(message, accent, ratio);
+    });
+    const double side = characterSide(m_activeCount);
+    m_firstCharacter = onPoolThread(
+        [state = characterState(), custom = m_appearance.customCharacterImages(), side, ratio] {
+            CharacterImage image(state, custom, ratio);
+            RenderedCharacter rendered{image.cacheKey(), state, side, ratio, image.render(side, ratio)};
+            return FirstCharacter{std::move(image), std::move(rendered)};
+        });
+}
+
+WidgetView::~WidgetView() = default;
+
+TodoCharacterState WidgetView::characterState(qsizetype activeCount)
+{
+    if (activeCount == 0)
+        return TodoCharacterState::done;
+    return activeCount < busyFrom ? TodoCharacterState::normal : TodoCharacterState::busy;
+}
+
+double WidgetView::characterSide(qsizetype activeCount)
+{
+    return activeCount < busyFrom ? 144 : 172;
+}
+
+TodoCharacterState WidgetView::characterState() const
+{
+    return characterState(m_activeCount);
+}
+
+TodoBubbleMessage WidgetView::bubbleMessage() const
+{
+    return m_store.bubbleMessage(m_showsNextTaskMessage);
+}
+
+const SpeechBubble &WidgetView::speechBubble() const
+{
+    if (!m_bubble)
+        m_bubble = std::make_unique<SpeechBubble>(m_bubbleMessage, m_bubbleAccent);
+    return *m_bubble;
+}
+
+QRectF WidgetView::bubbleRect() const
+{
+    const double width = SpeechBubble::widthFor(SpeechBubble::characterCount(m_bubbleMessage));
+    return {(size.width() - width) / 2, topPadding, width, SpeechBubble::height};
+}
+
+QRectF WidgetView::characterRect() const
+{
+    const double side = characterSide(m_activeCount);
+    // Below the bubble as stacked; the large busy character would run 14
+    // points past the window's bottom there and lose its feet, so it is
+    // lifted just enough to end at the bottom padding.
+    const double stacked = topPadding + SpeechBubble::height + bubbleBottomPadding + stackSpacing;
+    const double top = std::min(stacked, size.height() - bottomPadding - side);
+    return {(size.width() - side) / 2, top, side, side};
+}
+
+void WidgetView::rerollBubbleMessage()
+{
+    m_showsNextTaskMessage = m_coinFlip();
+    if (refreshBubble())
+        update();
+}
+
+void WidgetView::storeChanged()
+{
+    const qsizetype count = m_store.state().activeCount();
+    const bool countChanged = count != m_activeCount;
+    m_activeCount = count;
+    if (countChanged) {
+        m_showsNextTaskMessage = m_coinFlip();
+        refreshCharacter();
+    }
+    if (refreshBubble() || countChanged)
+        update();
+}
+
+void WidgetView::appearanceChanged()
+{
+    refreshCharacter();
+    refreshBubble();
+    update();
+}
+
+void WidgetView::panelVisibilityChanged(bool isVisible)
+{
+    m_fade.stop();
+    m_fade.setStartValue(m_bubbleOpacity);
+    m_fade.setEndValue(isVisible ? 0.0 : 1.0);
+    m_fade.start();
+}
+
+bool WidgetView::refreshBubble()
+{
+    const TodoBubbleMessage message = bubbleMessage();
+    const QColor accent = accentColor(m_appearance.theme());
+    if (m_bubbleAccent.isValid() && m_bubbleMessage == message && m_bubbleAccent == accent)
+        return false;
+    m_bubbleMessage = message;
+    m_bubbleAccent = accent;
+    m_bubble.reset();
+    m_bubblePicture = QImage();
+    m_firstBubblePicture = {};
+    refreshAccessibleText();
+    return true;
+}
+
+const CharacterImage &WidgetView::characterImage()
+{
+    settleFirstCharacter();
+    return *m_characterImage;
+}
+
+void WidgetView::settleFirstCharacter()
+{
+    if (!m_firstCharacter.valid())
+        return;
+    FirstCharacter first = m_firstCharacter.get();
+    // A change meanwhile has made its own picture already.
+    if (m_characterImage)
+        return;
+    m_characterImage = std::make_unique<CharacterImage>(std::move(first.image));
+    m_rendered = std::move(first.rendered);
+    refreshAccessibleText();
+}
+
+void WidgetView::refreshCharacter()
+{
+    m_characterImage = std::make_unique<CharacterImage>(characterState(), m_appearance.customCharacterImages(),
+                                                        devicePixelRatioF());
+    refreshAccessibleText();
+}
+
+void WidgetView::refreshAccessibleText()
+{
+    setAccessibleName(m_bubbleMessage.text());
+    if (m_characterImage)
+        setAccessibleDescription(m_characterImage->accessibleLabel());
+}
+
+const QImage &WidgetView::renderedCharacter()
+{
+    settleFirstCharacter();
+    const double side = characterSide(m_activeCount);
+    const double ratio = devicePixelRatioF();
+    // On a screen of another pixel ratio a built-in picture of the other
+    // resolution may serve better.
+    if (m_rendered && m_rendered->devicePixelRatio != ratio)
+        refreshCharacter();
+    const qint64 key = m_characterImage->cacheKey();
+    const TodoCharacterState state = m_characterImage->state();
+    if (!m_rendered || m_rendered->pictureKey != key || m_rendered->state != state || m_rendered->side != side ||
+        m_rendered->devicePixelRatio != ratio)
+        m_rendered = RenderedCharacter{key, state, side, ratio, m_characterImage->render(side, ratio)};
+    return m_rendered->image;
+}
+
+const QImage &WidgetView::bubblePicture()
+{
+    if (m_firstBubblePicture.valid()) {
+        // Still what the bubble shows: a change drops the pending drawing.
+        m_bubblePicture = m_firstBubblePicture.get();
+    }
+    if (m_bubblePicture.isNull() || m_bubblePicture.devicePixelRatio() != devicePixelRatioF())
+        m_bubblePicture = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());
+    return m_bubblePicture;
+}
+
+void WidgetView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    if (m_bubbleOpacity > 0) {
+        painter.setOpacity(m_bubbleOpacity);
+        const QPointF margin(SpeechBubble::pictureMargin, SpeechBubble::pictureMargin);
+        painter.drawImage(bubbleRect().topLeft() - margin, bubblePicture());
+        painter.setOpacity(1);
+    }
+    const QPointF margin(CharacterImage::margin(), CharacterImage::margin());
+    painter.drawImage(characterRect().topLeft() - margin, renderedCharacter());
+    if (!m_hasPainted) {
+        m_hasPainted = true;
+        Q_EMIT firstFramePainted();
+    }
+}
+
+void WidgetView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressPosition = event->globalPosition();
+    m_isDragging = false;
+}
+
+void WidgetView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressPosition || !(event->buttons() & Qt::LeftButton))
+        return;
+    // Measured on the screen: once the drag moves the window, positions
+    // inside the view no longer follow the pointer.
+    const QPointF translation = event->globalPosition() - *m_pressPosition;
+    if (!m_isDragging && std::hypot(translation.x(), translation.y()) < dragThreshold)
+        return;
+    m_isDragging = true;
+    if (m_callbacks.onDragChanged)
+        m_callbacks.onDragChanged(translation);
+}
+
+void WidgetView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressPosition) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const bool wasDragging = m_isDragging;
+    m_pressPosition.reset();
+    m_isDragging = false;
+    if (wasDragging) {
+        if (m_callbacks.onDragEnded)
+            m_callbacks.onDragEnded();
+    } else if (m_callbacks.onTap) {
+        m_callbacks.onTap();
+    }
+}
+
+void WidgetView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        QAction *close = m_menu->addAction(QStringLiteral("닫기"));
+        connect(close, &QAction::triggered, this, [this] {
+            if (m_callbacks.onClose)
+                m_callbacks.onClose();
+        });
+    }
+    m_menu->popup(event->globalPos());
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "CharacterImage.h"
+#include "SpeechBubble.h"
+#include "TodoAppearanceStore.h"
+#include "TodoCharacterState.h"
+#include "TodoStore.h"
+
+#include <QPointer>
+#include <QPointF>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+// The desktop widget's content, 260 × 240 points: the speech bubble above the
+// character. The character's pose follows the number of open todos (none:
+// done, 1–5: normal, 6 or more: busy, drawn larger); the bubble counts them or
+// names the next one, chosen at random again at every tick of the bubble
+// timer and at every change of the open count, and fades out (keeping its
+// space) while a planner surface shows.
+//
+// Input: a click is a tap; a press that moves 6 points or more is a drag,
+// reported on every move and at its end; the context menu has one item,
+// "닫기". The whole rectangle takes clicks, transparent parts included.
+//
+// Idle, it does nothing: it repaints only when what it shows changed, from
+// pictures it keeps until the pose, picture, size or pixel ratio change.
+// Main thread only; both stores must outlive the view.
+class WidgetView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        std::function<void()> onTap;
+        std::function<void()> onClose;
+        // The translation from the press, in points.
+        std::function<void(QPointF translation)> onDragChanged;
+        std::function<void()> onDragEnded;
+    };
+
+    static constexpr QSize size{260, 240};
+    static constexpr double topPadding = 8;
+    static constexpr double bottomPadding = 2;
+    static constexpr double stackSpacing = 4;
+    static constexpr double bubbleBottomPadding = 2;
+    static constexpr double dragThreshold = 6;
+    static constexpr int fadeMilliseconds = 160;
+
+    // `showsNextTaskMessage` is the bubble's first choice; `coinFlip` draws
+    // every later one (a fair random Bool unless a test supplies its own).
+    WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callbacks callbacks, bool showsNextTaskMessage,
+               std::function<bool()> coinFlip = {}, QWidget *parent = nullptr);
+    ~WidgetView() override;
+
+    static TodoCharacterState characterState(qsizetype activeCount);
+    // 144 points below 6 open todos, 172 from 6 on.
+    static double characterSide(qsizetype activeCount);
+
+    TodoCharacterState characterState() const;
+    bool showsNextTaskMessage() const { return m_showsNextTaskMessage; }
+    TodoBubbleMessage bubbleMessage() const;
+    // Laid out on first use (normally the first paint), so the fonts can
+    // load in the background while the window is made.
+    const SpeechBubble &speechBubble() const;
+    // 1 while no planner surface shows, 0 while one does, in between while
+    // fading.
+    double bubbleOpacity() const { return m_bubbleOpacity; }
+    // Where the bubble and the character's square are, in the view.
+    QRectF bubbleRect() const;
+    QRectF characterRect() const;
+    // Waits for the first picture if it is still being drawn.
+    const CharacterImage &characterImage();
+
+public Q_SLOTS:
+    // Draws a new choice of message (the bubble timer's tick).
+    void rerollBubbleMessage();
+
+Q_SIGNALS:
+    // Once, after the view has first been painted.
+    void firstFramePainted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void storeChanged();
+    void appearanceChanged();
+    void panelVisibilityChanged(bool isVisible);
+    // Takes the bubble's text and colour; true when either changed.
+    bool refreshBubble();
+    void refreshCharacter();
+    // Takes the first character picture, drawn on a pool thread, once.
+    void settleFirstCharacter();
+    void refreshAccessibleText();
+    const QImage &renderedCharacter();
+    // The bubble's picture for what it shows now, waiting for the first one
+    // if it is still being drawn.
+    const QImage &bubblePicture();
+
+    TodoStore &m_store;
+    TodoAppearanceStore &m_appearance;
+    Callbacks m_callbacks;
+    std::function<bool()> m_coinFlip;
+    bool m_showsNextTaskMessage;
+    qsizetype m_activeCount;
+
+    // What the bubble shows, and the bubble laid out for it (none until it
+    // is needed).
+    TodoBubbleMessage m_bubbleMessage;
+    QColor m_bubbleAccent;
+    mutable std::unique_ptr<SpeechBubble> m_bubble;
+    // The bubble drawn, and the first drawing while it runs on a pool thread.
+    QImage m_bubblePicture;
+    std::future<QImage> m_firstBubblePicture;
+    std::unique_ptr<CharacterImage> m_characterImage;
+    // The last render and what it was made for.
+    struct RenderedCharacter {
+        qint64 pictureKey;
+        TodoCharacterState state;
+        double side;
+        double devicePixelRatio;
+        QImage image;
+    };
+    std::optional<RenderedCharacter> m_rendered;
+    // The first picture, drawn on a pool thread while the window is made.
+    struct FirstCharacter {
+        CharacterImage image;
+        RenderedCharacter rendered;
+    };
+    std::future<FirstCharacter> m_firstCharacter;
+
+    double m_bubbleOpacity;
+    QVariantAnimation m_fade;
+
+    bool m_hasPainted = false;
+    std::optional<QPointF> m_pressPosition;
+    bool m_isDragging = false;
+    QPointer<QMenu> m_menu;
+};

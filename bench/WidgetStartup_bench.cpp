@@ -1,0 +1,256 @@
+// Start to first painted frame: the time from starting a program until its
+// 260 × 240 window is mapped and shows painted pixels, on a private Xvfb.
+// The desktop program (with an empty and with a 1,000-todo file) is timed
+// next to a minimal Qt Widgets program showing one translucent window.
+//
+// The window is found through MapNotify on the root window; painting is seen
+// through the DAMAGE extension, and a frame counts once a read-back of the
+// window holds a non-zero pixel.
+#include "FileTodoRepository.h"
+#include "TodoItem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeDeleter {
+    void operator()(void *pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+pid_t spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &extraEnvironment,
+            posix_spawn_file_actions_t *actions = nullptr)
+{
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char *> argv, envp;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &entry : environment)
+        envp.push_back(const_cast<char *>(entry.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error("cannot start " + arguments[0]);
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// A private X server for the whole run. Display numbers are tried at random
+// in a high range: servers of other sessions on this machine may hold
+// sockets that the lock files in our /tmp do not show.
+class Xvfb
+{
+public:
+    Xvfb()
+    {
+        std::srand(unsigned(::getpid()));
+        for (int attempt = 0; attempt < 20 && m_display.empty(); ++attempt)
+            tryDisplay(":" + std::to_string(100 + std::rand() % 800));
+        if (m_display.empty())
+            throw std::runtime_error("Xvfb did not start");
+    }
+    ~Xvfb() { stop(m_pid); }
+    const std::string &display() const { return m_display; }
+
+private:
+    void tryDisplay(const std::string &display)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const pid_t pid = spawn({"Xvfb", display, "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+                                {}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        xcb_connection_t *probe = number.empty() ? nullptr : xcb_connect(display.c_str(), nullptr);
+        const bool reachable = probe && !xcb_connection_has_error(probe);
+        if (probe)
+            xcb_disconnect(probe);
+        if (!reachable) {
+            stop(pid);
+            return;
+        }
+        m_pid = pid;
+        m_display = display;
+    }
+
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+Xvfb &server()
+{
+    static Xvfb xvfb;
+    return xvfb;
+}
+
+const std::string &todoFolder()
+{
+    static QTemporaryDir folder;
+    static const std::string path = [] {
+        QDir().mkpath(folder.filePath(QStringLiteral("home")));
+        QList<TodoItem> items;
+        for (int index = 0; index < 1000; ++index)
+            items.append(TodoItem({.id = QUuid::createUuid(),
+                                   .title = QStringLiteral("할 일 %1").arg(index),
+                                   .isCompleted = index % 3 == 0,
+                                   .createdAt = 10.0 + index,
+                                   .updatedAt = 10.0 + index}));
+        FileTodoRepository(folder.filePath(QStringLiteral("thousand.json"))).save(items);
+        return folder.path().toStdString();
+    }();
+    return path;
+}
+
+bool hasPaintedPixels(xcb_connection_t *connection, xcb_window_t window)
+{
+    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, 260, 240, ~0u), nullptr));
+    if (!image)
+        return false;
+    const uint8_t *data = xcb_get_image_data(image.get());
+    const int length = xcb_get_image_data_length(image.get());
+    for (int index = 0; index < length; ++index) {
+        if (data[index] != 0)
+            return true;
+    }
+    return false;
+}
+
+// Seconds from starting the program to its first painted frame.
+double timeToFirstFrame(const std::vector<std::string> &program, const std::vector<std::string> &environment)
+{
+    xcb_connection_t *connection = xcb_connect(server().display().c_str(), nullptr);
+    if (xcb_connection_has_error(connection))
+        throw std::runtime_error("cannot reach Xvfb on " + server().display() + ", error " + std::to_string(xcb_connection_has_error(connection)));
+    const xcb_query_extension_reply_t *damageExtension = xcb_get_extension_data(connection, &xcb_damage_id);
+    free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1), nullptr));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+
+    std::vector<std::string> fullEnvironment{"DISPLAY=" + server().display()};
+    fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = spawn(program, fullEnvironment);
+
+    std::optional<xcb_window_t> window;
+    std::optional<Clock::time_point> painted;
+    const Clock::time_point deadline = start + std::chrono::seconds(30);
+    while (!painted && Clock::now() < deadline) {
+        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&descriptor, 1, 100);
+        while (xcb_generic_event_t *raw = xcb_poll_for_event(connection)) {
+            const Reply<xcb_generic_event_t> event(raw);
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_MAP_NOTIFY && !window) {
+                const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event.get());
+                const Reply<xcb_get_geometry_reply_t> geometry(
+                    xcb_get_geometry_reply(connection, xcb_get_geometry(connection, map->window), nullptr));
+                if (geometry && geometry->width == 260 && geometry->height == 240) {
+                    window = map->window;
+                    xcb_damage_create(connection, xcb_generate_id(connection), *window,
+                                      XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    // Painted before the damage object existed?
+                    if (hasPaintedPixels(connection, *window))
+                        painted = Clock::now();
+                }
+            } else if (window && type == damageExtension->first_event + XCB_DAMAGE_NOTIFY) {
+                const auto *damage = reinterpret_cast<xcb_damage_notify_event_t *>(event.get());
+                if (hasPaintedPixels(connection, *window))
+                    painted = Clock::now();
+                xcb_damage_subtract(connection, damage->damage, XCB_NONE, XCB_NONE);
+                xcb_flush(connection);
+            }
+            if (painted)
+                break;
+        }
+    }
+    stop(pid);
+    xcb_disconnect(connection);
+    if (!painted)
+        throw std::runtime_error("no painted window within 30 s");
+    return std::chrono::duration<double>(*painted - start).count();
+}
+
+void runStartup(benchmark::State &state, const std::vector<std::string> &program,
+                const std::vector<std::string> &environment)
+{
+    for (auto _ : state)
+        state.SetIterationTime(timeToFirstFrame(program, environment));
+}
+
+std::vector<std::string> appEnvironment(const std::string &todoFile)
+{
+    const std::string &folder = todoFolder();
+    return {"ZEDAZUR_DATA_PATH=" + todoFile, "ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP=1", "HOME=" + folder + "/home",
+            "XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
+            "XDG_RUNTIME_DIR=" + folder};
+}
+
+void BM_MinimalTranslucentWindow(benchmark::State &state)
+{
+    runStartup(state, {MINIMAL_WINDOW_PATH}, {"XDG_RUNTIME_DIR=" + todoFolder()});
+}
+
+void BM_DesktopProgramEmptyFile(benchmark::State &state)
+{
+    runStartup(state, {ZEDAZUR_APP_PATH}, appEnvironment(todoFolder() + "/empty.json"));
+}
+
+void BM_DesktopProgramThousandTodos(benchmark::State &state)
+{
+    runStartup(state, {ZEDAZUR_APP_PATH}, appEnvironment(todoFolder() + "/thousand.json"));
+}
+
+} // namespace
+
+BENCHMARK(BM_MinimalTranslucentWindow)->UseManualTime()->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopProgramEmptyFile)->UseManualTime()->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopProgramThousandTodos)->UseManualTime()->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);

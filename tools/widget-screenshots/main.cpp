@@ -1,0 +1,101 @@
+// Renders the desktop widget in its three poses and three themes to PNG
+// files, each on its own (transparent outside the drawing) and together on a
+// sheet over a desktop-like backdrop:
+//   zedazur-widget-screenshots OUTPUT_FOLDER
+// The pixel ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
+#include "TodoAppearanceStore.h"
+#include "TodoStore.h"
+#include "WidgetView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+struct Pose {
+    const char *name;
+    int openTodos;
+    bool showsNextTask;
+};
+
+const Pose poses[] = {
+    {"normal", 3, true},
+    {"busy", 8, false},
+    {"done", 0, false},
+};
+
+const char *titles[] = {"분기 보고서 초안 쓰기", "장보기", "운동 30분", "치과 예약", "세탁소 들르기",
+                        "엄마께 전화", "책 반납", "화분에 물 주기"};
+
+QImage renderWidget(const QString &folder, const Pose &pose, TodoTheme theme)
+{
+    QDir().mkpath(folder);
+    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
+    for (int index = 0; index < pose.openTodos; ++index)
+        store.add(QString::fromUtf8(titles[index]), TodoCategory::today, std::nullopt, std::nullopt, 0,
+                  TodoOrigin::manual());
+    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
+    appearance.setTheme(theme);
+    WidgetView view(store, appearance, {}, pose.showsNextTask, [] { return false; });
+    view.setAttribute(Qt::WA_TranslucentBackground);
+    return view.grab().toImage();
+}
+
+void paintBackdrop(QPainter &painter, const QRectF &rect)
+{
+    QLinearGradient sky(rect.topLeft(), rect.bottomRight());
+    sky.setColorAt(0, QColor(0x5b, 0x7d, 0xb1));
+    sky.setColorAt(0.55, QColor(0x9f, 0xb8, 0xd8));
+    sky.setColorAt(1, QColor(0xe9, 0xc9, 0xd3));
+    painter.fillRect(rect, sky);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(output);
+    // Pictures of the user's would come from the data folder: keep it empty.
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toLocal8Bit());
+
+    const double ratio = application.devicePixelRatio();
+    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    const QSize cell = WidgetView::size;
+    QImage sheet((QSizeF(cell.width() * 3, cell.height() * 3) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(ratio);
+    QPainter painter(&sheet);
+    paintBackdrop(painter, QRectF(QPointF(0, 0), QSizeF(cell.width() * 3, cell.height() * 3)));
+
+    int column = 0;
+    for (TodoTheme theme : allTodoThemes) {
+        int row = 0;
+        for (const Pose &pose : poses) {
+            const QString name = QStringLiteral("widget-%1-%2").arg(rawValue(theme), QString::fromLatin1(pose.name));
+            const QImage shot = renderWidget(scratch.filePath(name), pose, theme);
+            shot.save(QStringLiteral("%1/%2%3.png").arg(output, name, suffix));
+            painter.drawImage(QPointF(column * cell.width(), row * cell.height()), shot);
+            ++row;
+        }
+        ++column;
+    }
+    painter.end();
+    const QString sheetFile = QStringLiteral("%1/sheet%2.png").arg(output, suffix);
+    sheet.save(sheetFile);
+    QTextStream(stdout) << sheetFile << '\n';
+    return 0;
+}
