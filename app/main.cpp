@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "LaunchEnvironment.h"
+#include "MobileSyncManager.h"
 #include "StandardErrorLine.h"
 #include "WidgetController.h"
 
@@ -25,9 +26,13 @@ int main(int argc, char *argv[])
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Phone sync joins through WidgetController::Options::makeMobileSync
-    // once its manager is part of the program.
-    AppDelegate delegate([](TodoStore &store) -> std::unique_ptr<QObject> { return WidgetController::launch(store); });
+    AppDelegate delegate([](TodoStore &store) -> std::unique_ptr<QObject> {
+        WidgetController::Options options;
+        options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
+            return std::make_unique<MobileSyncManager>(context.todoFilePath, nullptr, context.onTodosWritten);
+        };
+        return WidgetController::launch(store, std::move(options));
+    });
     delegate.applicationDidFinishLaunching();
     QApplication::exec();
     return 0;

@@ -36,7 +36,22 @@ struct Fixture {
     FileTodoRepository repository;
 };
 
+// Two files read in turn, so every load decodes (a process keeps only the
+// last file it decoded).
 void BM_Load(benchmark::State &state)
+{
+    Fixture first(static_cast<int>(state.range(0)));
+    Fixture second(static_cast<int>(state.range(0)));
+    bool useFirst = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize((useFirst ? first : second).repository.load());
+        useFirst = !useFirst;
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The same unchanged file again: read and compared, not decoded.
+void BM_LoadUnchanged(benchmark::State &state)
 {
     Fixture fixture(static_cast<int>(state.range(0)));
     for (auto _ : state)
@@ -75,5 +90,6 @@ void BM_RebasedItems(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Load)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadUnchanged)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_SaveMergingChanges)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_RebasedItems)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();

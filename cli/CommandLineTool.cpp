@@ -1,6 +1,9 @@
 #include "CommandLineTool.h"
 
+#include "HeadlessSyncService.h"
 #include "LocalDay.h"
+#include "LocalSyncPeer.h"
+#include "LocalSyncSecurity.h"
 #include "TodoCodingError.h"
 #include "TodoDocumentCoding.h"
 #include "TodoFieldLimits.h"
@@ -13,6 +16,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 
 #include <functional>
 
@@ -59,6 +63,23 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
                                남습니다.
   show ID [--json]             할 일 하나를 자세히 보여 줍니다.
   path                         사용하는 할 일 파일의 경로를 출력합니다.
+
+휴대폰 동기화:
+  serve [--bind 주소] [--port 포트] [--pair]
+                               창 없이 동기화 서버를 엽니다(동기화 설정을 켭니다).
+                               Ctrl+C(SIGINT)나 SIGTERM을 받을 때까지 실행합니다.
+      --bind 주소              이 주소에서만 받습니다(기본: 모든 주소).
+      --port 포트              기본 4567.
+      --pair                   연결 창을 열고 첫 줄에 10자리 연결 코드만,
+                               다음 줄에 만료 시각을 출력합니다(5분, 한 번만).
+  peer pair 호스트:포트 코드 [--name 이름]
+                               휴대폰처럼 서버와 연결합니다. 서버 인증서의 핀과
+                               토큰을 ~/.local/share/Razozori/sync-peer.json(0600)에
+                               저장하고, 이후에는 핀이 다른 서버에 연결하지 않습니다.
+      --name 이름              기기 이름(기본: 이 컴퓨터의 호스트 이름).
+  peer pull                    서버의 할 일을 받아 이 할 일 파일에 합칩니다.
+  peer push                    이 할 일 파일을(지운 할 일 포함) 서버에 보냅니다.
+                               서버가 그사이 바뀌었으면 합친 뒤 다시 보냅니다.
 
 ID는 전체 UUID이거나, 하나에만 맞는 앞부분입니다(대소문자 무관).
 
@@ -315,6 +336,12 @@ int CommandLineTool::run(const QStringList &arguments)
         {QStringLiteral("move"), {{}, &CommandLineTool::move}},
         {QStringLiteral("show"), {{{QStringLiteral("json"), false}}, &CommandLineTool::show}},
         {QStringLiteral("path"), {{}, &CommandLineTool::path}},
+        {QStringLiteral("serve"),
+         {{{QStringLiteral("bind"), true}, {QStringLiteral("port"), true}, {QStringLiteral("pair"), false}},
+          &CommandLineTool::serve}},
+        {QStringLiteral("peer pair"), {{{QStringLiteral("name"), true}}, &CommandLineTool::peerPair}},
+        {QStringLiteral("peer pull"), {{}, &CommandLineTool::peerPull}},
+        {QStringLiteral("peer push"), {{}, &CommandLineTool::peerPush}},
     };
 
     const auto fail = [this](int code, const QString &message) {
@@ -331,11 +358,16 @@ int CommandLineTool::run(const QStringList &arguments)
         print(generalHelp.trimmed());
         return success;
     }
-    const auto entry = commands.constFind(arguments.first());
+    // "peer" takes a second word naming what the peer does.
+    const qsizetype commandWords = arguments.first() == QStringLiteral("peer") ? 2 : 1;
+    if (arguments.size() < commandWords)
+        return fail(usageError, QStringLiteral("peer 다음에 pair, pull, push 중 하나가 필요해요"));
+    const QString command = arguments.mid(0, commandWords).join(u' ');
+    const auto entry = commands.constFind(command);
     if (entry == commands.cend())
-        return fail(usageError, QStringLiteral("알 수 없는 명령이에요: %1").arg(arguments.first()));
+        return fail(usageError, QStringLiteral("알 수 없는 명령이에요: %1").arg(command));
     try {
-        Options options = Options::parse(arguments.mid(1), entry->options);
+        Options options = Options::parse(arguments.mid(commandWords), entry->options);
         return entry->command(*this, options);
     } catch (const UsageError &error) {
         return fail(usageError, error.message);
@@ -527,5 +559,63 @@ int CommandLineTool::path(Options &options)
 {
     options.expectPositional(0, 0, QStringLiteral("path는 인자를 받지 않아요"));
     print(repository().fileURL());
+    return success;
+}
+
+int CommandLineTool::serve(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("serve는 옵션만 받아요"));
+    HeadlessSyncService::Options service;
+    service.bindAddress = options.value(QStringLiteral("bind")).value_or(QString());
+    if (const auto port = options.value(QStringLiteral("port"))) {
+        bool ok = false;
+        const uint value = port->toUInt(&ok);
+        if (!ok || value > 65535)
+            throw UsageError{QStringLiteral("--port 값은 0에서 65535 사이의 정수여야 해요: %1").arg(*port)};
+        service.port = static_cast<quint16>(value);
+    }
+    service.pair = options.has(QStringLiteral("pair"));
+    service.fileURL = repository().fileURL();
+    return HeadlessSyncService(m_out, m_err).run(service);
+}
+
+LocalSyncPeer CommandLineTool::peer()
+{
+    return LocalSyncPeer(LocalSyncPeerState::defaultPath(), repository());
+}
+
+int CommandLineTool::peerPair(Options &options)
+{
+    options.expectPositional(2, 2, QStringLiteral("peer pair에는 호스트:포트와 연결 코드가 필요해요"));
+    const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(options.positional[0]);
+    if (!endpoint)
+        throw UsageError{QStringLiteral("서버 주소는 호스트:포트 형식이어야 해요: %1").arg(options.positional[0])};
+    const QString code = options.positional[1];
+    if (!LocalSyncSecurity::isValidPairingCode(code))
+        throw UsageError{QStringLiteral("연결 코드는 숫자 10자리여야 해요")};
+    const QString name = options.value(QStringLiteral("name"))
+                       .value_or(LocalSyncSecurity::normalizedDeviceName(QSysInfo::machineHostName()));
+    const LocalSyncPeerState state = peer().pair(*endpoint, code, name);
+    print(QStringLiteral("연결했어요: %1 (기기 이름 %2)").arg(state.server, state.deviceName));
+    print(QStringLiteral("서버 인증서 핀: %1").arg(LocalSyncSecurity::hexadecimalCertificatePin(state.certificatePin)));
+    return success;
+}
+
+int CommandLineTool::peerPull(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("peer pull은 인자를 받지 않아요"));
+    const LocalSyncPeer::Summary summary = peer().pull();
+    print(QStringLiteral("받았어요: 리비전 %1, 할 일 %2개").arg(summary.revision).arg(summary.itemCount));
+    return success;
+}
+
+int CommandLineTool::peerPush(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("peer push는 인자를 받지 않아요"));
+    const LocalSyncPeer::Summary summary = peer().push();
+    print(QStringLiteral("보냈어요: 리비전 %1, 할 일 %2개 (%3번 보냄)")
+              .arg(summary.revision)
+              .arg(summary.itemCount)
+              .arg(summary.attempts));
     return success;
 }

@@ -10,7 +10,11 @@
 // The `zedazur` command-line tool: reads and edits the same todo file as the
 // desktop program. Every change is made on the list read at the start of the
 // command and saved with saveMergingChanges against it, so concurrent
-// writers keep each other's edits.
+// writers keep each other's edits. It also runs the phone-sync service
+// without a window (`serve`, HeadlessSyncService) and the phone's side of
+// that sync (`peer pair|pull|push`, LocalSyncPeer).
+class LocalSyncPeer;
+
 class CommandLineTool
 {
 public:
@@ -32,8 +36,13 @@ private:
     int move(Options &options);
     int show(Options &options);
     int path(Options &options);
+    int serve(Options &options);
+    int peerPair(Options &options);
+    int peerPull(Options &options);
+    int peerPush(Options &options);
 
     const FileTodoRepository &repository();
+    LocalSyncPeer peer();
     void print(const QString &text);
 
     std::FILE *m_out;

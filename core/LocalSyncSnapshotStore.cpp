@@ -13,6 +13,12 @@ LocalSyncReplicaSnapshot readSnapshot(const QString &path)
     return LocalSyncCodec::decode<LocalSyncReplicaSnapshot>(AtomicFile::read(path));
 }
 
+void requireOneDevice(const LocalSyncReplicaSnapshot &snapshot)
+{
+    if (snapshot.deviceID != snapshot.document.serverDeviceID)
+        throw LocalSyncStorageError::invalidSnapshotIdentity();
+}
+
 } // namespace
 
 LocalSyncSnapshotStore::LocalSyncSnapshotStore(const QString &todoFilePath)
@@ -23,18 +29,21 @@ LocalSyncSnapshotStore::LocalSyncSnapshotStore(const QString &todoFilePath)
 
 std::optional<LocalSyncReplicaSnapshot> LocalSyncSnapshotStore::loadSnapshotLocked() const
 {
-    LocalSyncReplicaSnapshot snapshot;
-    if (QFileInfo::exists(m_currentPath)) {
-        snapshot = readSnapshot(m_currentPath);
-        snapshot.validate();
-    } else if (QFileInfo::exists(m_legacyPath)) {
-        snapshot = LocalSyncProtocol::upgradingLegacySnapshot(readSnapshot(m_legacyPath));
-        writeSnapshotLocked(snapshot);
-    } else {
+    if (QFileInfo::exists(m_currentPath))
+        return decodedSnapshot(AtomicFile::read(m_currentPath));
+    if (!QFileInfo::exists(m_legacyPath))
         return std::nullopt;
-    }
-    if (snapshot.deviceID != snapshot.document.serverDeviceID)
-        throw LocalSyncStorageError::invalidSnapshotIdentity();
+    LocalSyncReplicaSnapshot snapshot = LocalSyncProtocol::upgradingLegacySnapshot(readSnapshot(m_legacyPath));
+    writeSnapshotLocked(snapshot);
+    requireOneDevice(snapshot);
+    return snapshot;
+}
+
+LocalSyncReplicaSnapshot LocalSyncSnapshotStore::decodedSnapshot(const QByteArray &bytes)
+{
+    LocalSyncReplicaSnapshot snapshot = LocalSyncCodec::decode<LocalSyncReplicaSnapshot>(bytes);
+    snapshot.validate();
+    requireOneDevice(snapshot);
     return snapshot;
 }
 

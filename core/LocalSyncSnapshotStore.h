@@ -27,6 +27,10 @@ public:
     // (PosixError, TodoCodingError, LocalSyncMergeError).
     std::optional<LocalSyncReplicaSnapshot> loadSnapshotLocked() const;
 
+    // The checks loadSnapshotLocked makes of a version-3 file's bytes: the
+    // decoded, validated snapshot, with the same errors.
+    static LocalSyncReplicaSnapshot decodedSnapshot(const QByteArray &bytes);
+
     // Replaces the version-3 file atomically and durably. Throws PosixError;
     // the old file stays on failure.
     void writeSnapshotLocked(const LocalSyncReplicaSnapshot &snapshot) const;

@@ -53,38 +53,49 @@ std::optional<MobileSyncPairingAcceptance> MobileSyncCredentials::consumePairing
                                                                                      const QString &deviceName,
                                                                                      const QByteArray &clientProof)
 {
+    using namespace LocalSyncSecurity;
+    // Attempts run one after another, but the key derivation (~0.2 s) runs
+    // outside m_mutex so that token checks and nonce queries are answered
+    // meanwhile. The window is checked again afterwards: it may have been
+    // cancelled, replaced or its token rotated in between.
+    const std::lock_guard attempt(m_attemptMutex);
+    std::optional<PairingWindow> window;
+    Instant now = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        now = m_clock();
+        if (m_blockedUntil && *m_blockedUntil > now)
+            return std::nullopt;
+        window = openWindowLocked(now, nonce);
+        if (!window) {
+            recordFailedAttemptLocked(now);
+            return std::nullopt;
+        }
+    }
+    const std::optional<QByteArray> pairingKey = derivePairingKey(window->code, window->nonce, m_certificatePin);
+
     const std::lock_guard lock(m_mutex);
-    const Instant now = m_clock();
-    if (m_blockedUntil && *m_blockedUntil > now)
-        return std::nullopt;
-    std::optional<MobileSyncPairingAcceptance> acceptance = acceptProofLocked(now, nonce, deviceName, clientProof);
-    if (acceptance)
-        clearPairingWindowLocked();
-    else
+    if (!pairingKey || openWindowLocked(now, nonce) != window
+        || !constantTimeEquals(LocalSyncSecurity::clientProof(*pairingKey, window->nonce, m_certificatePin, deviceName),
+                               clientProof)) {
         recordFailedAttemptLocked(now);
+        return std::nullopt;
+    }
+    MobileSyncPairingAcceptance acceptance{
+        window->token,
+        serverProof(*pairingKey, window->nonce, m_certificatePin, deviceName, clientProof, window->token),
+    };
+    clearPairingWindowLocked();
     return acceptance;
 }
 
-std::optional<MobileSyncPairingAcceptance> MobileSyncCredentials::acceptProofLocked(Instant now,
-                                                                                   const QByteArray &nonce,
-                                                                                   const QString &deviceName,
-                                                                                   const QByteArray &clientProof)
+std::optional<MobileSyncCredentials::PairingWindow> MobileSyncCredentials::openWindowLocked(Instant now,
+                                                                                          const QByteArray &nonce) const
 {
-    using namespace LocalSyncSecurity;
     if (!m_token || !m_pairingCode || !m_pairingNonce || !m_pairingExpiresAt || !(*m_pairingExpiresAt > now)
-        || !constantTimeEquals(nonce, *m_pairingNonce))
+        || !LocalSyncSecurity::constantTimeEquals(nonce, *m_pairingNonce))
         return std::nullopt;
-    const std::optional<QByteArray> pairingKey = derivePairingKey(*m_pairingCode, *m_pairingNonce, m_certificatePin);
-    if (!pairingKey)
-        return std::nullopt;
-    const QByteArray expectedProof =
-        LocalSyncSecurity::clientProof(*pairingKey, *m_pairingNonce, m_certificatePin, deviceName);
-    if (!constantTimeEquals(expectedProof, clientProof))
-        return std::nullopt;
-    return MobileSyncPairingAcceptance{
-        *m_token,
-        serverProof(*pairingKey, *m_pairingNonce, m_certificatePin, deviceName, clientProof, *m_token),
-    };
+    return PairingWindow{*m_token, *m_pairingCode, *m_pairingNonce};
 }
 
 std::optional<QString> MobileSyncCredentials::token() const

@@ -51,8 +51,10 @@ public:
     // Checks a phone's proof against the open window. On success closes the
     // window (the code is single-use) and returns the token with the server's
     // proof. While blocked answers nothing and counts nothing; any other
-    // refusal counts as a failed attempt. Derives the pairing key (~0.2 s)
-    // while holding the mutex, so concurrent attempts run one after another.
+    // refusal counts as a failed attempt. Concurrent attempts run one after
+    // another; the pairing key (~0.2 s) is derived outside the object's
+    // mutex, so the other member functions answer meanwhile, and a window
+    // closed or replaced during the derivation refuses the proof.
     // Passes on std::runtime_error should OpenSSL itself fail (nothing counted).
     std::optional<MobileSyncPairingAcceptance> consumePairingProof(const QByteArray &nonce, const QString &deviceName,
                                                                    const QByteArray &clientProof);
@@ -72,17 +74,25 @@ public:
     std::optional<Instant> blockedUntil() const;
 
 private:
-    // Both require m_mutex held.
+    struct PairingWindow {
+        QString token;
+        QString code;
+        QByteArray nonce;
+        friend bool operator==(const PairingWindow &, const PairingWindow &) = default;
+    };
+
+    // All require m_mutex held.
     void clearPairingWindowLocked();
     void recordFailedAttemptLocked(Instant now);
-    std::optional<MobileSyncPairingAcceptance> acceptProofLocked(Instant now, const QByteArray &nonce,
-                                                                 const QString &deviceName,
-                                                                 const QByteArray &clientProof);
+    // The open, unexpired window with the token, if `nonce` is its nonce.
+    std::optional<PairingWindow> openWindowLocked(Instant now, const QByteArray &nonce) const;
 
     const QByteArray m_certificatePin;
     const Clock m_clock;
     const LocalSyncSecurity::RandomSource m_randomSource;
 
+    // Held for a whole consumePairingProof, before m_mutex.
+    std::mutex m_attemptMutex;
     mutable std::mutex m_mutex;
     // Guarded by m_mutex.
     std::optional<QString> m_token;

@@ -4,9 +4,7 @@
 
 #include <QDir>
 
-namespace {
-
-QString xdgDataHome()
+QString TodoFilePlatform::dataHome()
 {
     const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
     // Relative values are invalid by the XDG rules and ignored.
@@ -15,15 +13,13 @@ QString xdgDataHome()
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
-} // namespace
-
 const TodoFilePlatform &TodoFilePlatform::system()
 {
     static const TodoFilePlatform platform{
         [](const QString &) { return std::optional<QString>(); },
         [](const QString &) { return std::optional<QString>(); },
         [] {
-            const QString folder = xdgDataHome();
+            const QString folder = dataHome();
             createFolder(folder);
             return folder;
         },

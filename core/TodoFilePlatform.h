@@ -16,4 +16,6 @@ struct TodoFilePlatform {
 
     // $XDG_DATA_HOME (default ~/.local/share) and the system temporary folder.
     static const TodoFilePlatform &system();
+    // $XDG_DATA_HOME when absolute, else ~/.local/share; not created.
+    static QString dataHome();
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace LocalSyncSecurity;
@@ -306,4 +307,37 @@ TEST_F(MobileSyncCredentialsTest, ConcurrentCorrectProofsPairOnce)
     first.join();
     second.join();
     EXPECT_EQ(accepted.load(), 1);
+}
+
+TEST(MobileSyncCredentialsDerivationTest, OtherCallsAnswerWhileAProofIsDerived)
+{
+    // While one proof's key is being derived, a token check answers at once,
+    // and the token replaced meanwhile makes that proof fail.
+    const QByteArray pin = certificatePin("the server certificate");
+    std::atomic<bool> signalNextClockRead = false;
+    std::promise<void> attemptStarted;
+    MobileSyncCredentials credentials{storedToken, pin, [&] {
+                                          if (signalNextClockRead.exchange(false))
+                                              attemptStarted.set_value();
+                                          return Instant{800'000'000};
+                                      }};
+    const std::optional<MobileSyncPairingCode> code = credentials.beginPairing();
+    ASSERT_TRUE(code);
+    const QByteArray nonce = *credentials.currentPairingNonce();
+    const QByteArray proof = phoneProof(code->value, nonce, pin);
+
+    std::atomic<bool> attemptDone = false;
+    signalNextClockRead = true;
+    std::optional<MobileSyncPairingAcceptance> acceptance;
+    std::thread attempt([&] {
+        acceptance = credentials.consumePairingProof(nonce, deviceName, proof);
+        attemptDone = true;
+    });
+    attemptStarted.get_future().wait();
+    EXPECT_TRUE(credentials.acceptsToken(storedToken));
+    credentials.replaceToken(QStringLiteral("bmV3IHRva2Vu"));
+    EXPECT_FALSE(attemptDone.load()) << "the token check waited for the derivation";
+    attempt.join();
+    EXPECT_FALSE(acceptance);
+    EXPECT_EQ(credentials.token(), QStringLiteral("bmV3IHRva2Vu"));
 }

@@ -1,0 +1,331 @@
+// The sync server under load: authorised GET /todos of a 1,000-todo file from
+// 8 concurrent clients, one request per TLS 1.3 connection (requests/s), and
+// the latency of GET /todos while pairing attempts derive their keys.
+//
+// Environment (used by bench/sync-server-bench.sh to run the same client
+// against nginx in the same run):
+//   SYNC_BENCH_TARGET_PORT  measure a server already listening on 127.0.0.1
+//                           at this port instead of starting ours
+//   SYNC_BENCH_ALPN         protocol the client offers (default ours)
+//   SYNC_BENCH_BODY_OUT     write the body our server answers to this file
+#include "FileTodoRepository.h"
+#include "LocalSyncCertificateBuilder.h"
+#include "LocalSyncSecurity.h"
+#include "LocalSyncServer.h"
+#include "LocalSyncStorage.h"
+#include "MobileSyncCredentials.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString token = QStringLiteral("YmVuY2htYXJrIHRva2VuIGZvciB0aGUgc3luYyBzZXJ2ZXI=");
+constexpr int todoCount = 1000;
+constexpr int concurrentClients = 8;
+
+QByteArray environment(const char *name)
+{
+    return qgetenv(name);
+}
+
+// ---- A minimal blocking TLS 1.3 client ----
+
+class Client
+{
+public:
+    Client()
+    {
+        m_context = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_min_proto_version(m_context, TLS1_3_VERSION);
+        SSL_CTX_set_max_proto_version(m_context, TLS1_3_VERSION);
+        // Every request pays a full handshake, like a phone's first contact.
+        SSL_CTX_set_session_cache_mode(m_context, SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_options(m_context, SSL_OP_NO_TICKET);
+        SSL_CTX_set_verify(m_context, SSL_VERIFY_NONE, nullptr);
+        QByteArray alpn = environment("SYNC_BENCH_ALPN");
+        if (alpn.isEmpty())
+            alpn = QByteArray(LocalSyncSecurity::tlsApplicationProtocol.data(),
+                              qsizetype(LocalSyncSecurity::tlsApplicationProtocol.size()));
+        const QByteArray wire = char(alpn.size()) + alpn;
+        SSL_CTX_set_alpn_protos(m_context, reinterpret_cast<const unsigned char *>(wire.constData()),
+                                unsigned(wire.size()));
+    }
+    ~Client() { SSL_CTX_free(m_context); }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    // One connection, one request, everything until the server closes.
+    // Returns the status code, 0 when the exchange failed.
+    int exchange(quint16 port, const QByteArray &request, QByteArray *body = nullptr)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int status = 0;
+        SSL *ssl = SSL_new(m_context);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+            SSL_set_fd(ssl, fd);
+            if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.constData(), int(request.size())) == request.size())
+                status = readResponse(ssl, body);
+        }
+        SSL_free(ssl);
+        ::close(fd);
+        ERR_clear_error();
+        return status;
+    }
+
+private:
+    static int readResponse(SSL *ssl, QByteArray *body)
+    {
+        QByteArray received;
+        char buffer[65536];
+        for (;;) {
+            const int count = SSL_read(ssl, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            received.append(buffer, count);
+        }
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        if (!received.startsWith("HTTP/1.1 ") || headEnd < 0)
+            return 0;
+        const qsizetype lengthAt = received.toLower().indexOf("\r\ncontent-length:");
+        const qsizetype declared =
+            lengthAt < 0 ? -1 : received.mid(lengthAt + 17, received.indexOf("\r\n", lengthAt + 2) - lengthAt - 17).trimmed().toLongLong();
+        if (declared != received.size() - headEnd - 4)
+            return 0; // a truncated answer does not count
+        if (body)
+            *body = received.mid(headEnd + 4);
+        return received.mid(9, 3).toInt();
+    }
+
+    SSL_CTX *m_context;
+};
+
+QByteArray getTodosRequest()
+{
+    return "GET /todos HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token.toUtf8()
+           + "\r\nX-Todo-Sync-Version: 3\r\nConnection: close\r\n\r\n";
+}
+
+// ---- Our server with a realistic 1,000-todo file ----
+
+TodoItem todo(int index)
+{
+    TodoItem::Fields fields;
+    fields.id = QUuid::createUuidV5(QUuid(), QString::number(index));
+    fields.title = QStringLiteral("할 일 %1: 장보기와 서류 정리").arg(index);
+    fields.createdAt = 700000000 + index;
+    fields.updatedAt = 750000000 + index;
+    fields.scheduledDate = QStringLiteral("2026-03-%1").arg(1 + index % 28, 2, 10, QLatin1Char('0'));
+    fields.startMinute = 540 + index % 600;
+    fields.project = QStringLiteral("집안일");
+    fields.notes = QStringLiteral("세제와 우유 사기, 영수증 챙기기");
+    fields.isCompleted = index % 5 == 0;
+    return TodoItem(std::move(fields));
+}
+
+LocalSyncTLSIdentity makeIdentity()
+{
+    std::shared_ptr<EVP_PKEY> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    const Instant now = InstantClock::now();
+    const QByteArray certificate = LocalSyncSecurity::makeSelfSignedServerCertificate(
+        key.get(), QByteArray::fromHex("01"), now - 86400, now + 86400 * 30, QStringLiteral("Zezazod Local Sync"));
+    return {key, certificate, LocalSyncSecurity::certificatePin(certificate)};
+}
+
+void ensureCoreApplication()
+{
+    static int argc = 1;
+    static char name[] = "LocalSyncServer_bench";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// Runs `body` on another thread while the main thread runs the event loop
+// that the server's storage work is queued to.
+void whileServing(const std::function<void()> &body)
+{
+    ensureCoreApplication();
+    QEventLoop loop;
+    std::thread worker([&] {
+        body();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
+
+struct Fixture {
+    Fixture()
+    {
+        ensureCoreApplication();
+        QList<TodoItem> items;
+        for (int i = 0; i < todoCount; ++i)
+            items.append(todo(i));
+        FileTodoRepository(fileURL).save(items);
+        credentials = std::make_shared<MobileSyncCredentials>(token, identity.certificatePin);
+        LocalSyncServerOptions options;
+        options.bindAddress = QStringLiteral("127.0.0.1");
+        options.port = 0;
+        server = std::make_unique<LocalSyncServer>(fileURL, credentials, identity, nullptr, nullptr, options);
+        server->start();
+        if (!server->isListening())
+            throw std::runtime_error("the sync server did not start");
+        // The first fetch commits revision 1; later ones only reconcile.
+        QByteArray body;
+        int status = 0;
+        whileServing([&] { status = Client().exchange(server->listeningPort(), getTodosRequest(), &body); });
+        if (status != 200)
+            throw std::runtime_error("the first fetch failed");
+        if (const QByteArray out = environment("SYNC_BENCH_BODY_OUT"); !out.isEmpty()) {
+            QFile file(QString::fromLocal8Bit(out));
+            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
+                throw std::runtime_error("cannot write the body");
+        }
+    }
+
+    QTemporaryDir folder;
+    const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
+    const LocalSyncTLSIdentity identity = makeIdentity();
+    std::shared_ptr<MobileSyncCredentials> credentials;
+    std::unique_ptr<LocalSyncServer> server;
+};
+
+Fixture &fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+quint16 targetPort()
+{
+    const QByteArray external = environment("SYNC_BENCH_TARGET_PORT");
+    return external.isEmpty() ? fixture().server->listeningPort() : quint16(external.toUInt());
+}
+
+void BM_GetTodosConcurrent(benchmark::State &state)
+{
+    const quint16 port = targetPort();
+    const QByteArray request = getTodosRequest();
+    const int requestsPerClient = int(state.range(0));
+    std::atomic<int> failures = 0;
+    for (auto _ : state) {
+        whileServing([&] {
+            std::vector<std::thread> clients;
+            for (int c = 0; c < concurrentClients; ++c) {
+                clients.emplace_back([&] {
+                    Client client;
+                    for (int r = 0; r < requestsPerClient; ++r) {
+                        if (client.exchange(port, request) != 200)
+                            ++failures;
+                    }
+                });
+            }
+            for (std::thread &client : clients)
+                client.join();
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * concurrentClients * requestsPerClient);
+    state.counters["failures"] = failures.load();
+    state.counters["clients"] = concurrentClients;
+}
+BENCHMARK(BM_GetTodosConcurrent)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The main-thread part of one GET /todos: read and reconcile the committed
+// 1,000-todo file and encode the answer.
+void BM_FetchTodosStorageStep(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    LocalSyncStorage storage(f.fileURL, LocalSyncStorage::bootstrapDeviceID(f.identity.certificatePin), nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(storage.fetchTodos());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FetchTodosStorageStep)->Unit(benchmark::kMicrosecond);
+
+// Sequential GET /todos from one client while another keeps pairing: each
+// attempt opens a fresh window and sends a wrong proof, so the server derives
+// a key (one PBKDF2) every time. Reports the fetch latencies.
+void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const quint16 port = f.server->listeningPort();
+    const QByteArray request = getTodosRequest();
+    std::vector<double> latencies;
+    std::atomic<int> pairingAttempts = 0;
+    std::atomic<int> failures = 0;
+    for (auto _ : state) {
+        whileServing([&] {
+            std::atomic<bool> done = false;
+            std::thread pairing([&] {
+                Client client;
+                while (!done) {
+                    f.credentials->beginPairing();
+                    QByteArray info;
+                    if (client.exchange(port, "GET /pair-info HTTP/1.1\r\n\r\n", &info) != 200)
+                        continue;
+                    const QString nonce = QJsonDocument::fromJson(info).object().value("nonce").toString();
+                    const QByteArray body = QJsonDocument(QJsonObject{{"nonce", nonce},
+                                                                      {"deviceName", "Bench Phone"},
+                                                                      {"clientProof", QString(QByteArray(32, 'x').toBase64())}})
+                                                .toJson(QJsonDocument::Compact);
+                    client.exchange(port, "POST /pair HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size())
+                                              + "\r\n\r\n" + body);
+                    ++pairingAttempts;
+                }
+            });
+            Client client;
+            const auto end = Clock::now() + std::chrono::seconds(2);
+            while (Clock::now() < end) {
+                const auto start = Clock::now();
+                if (client.exchange(port, request) != 200)
+                    ++failures;
+                latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+            done = true;
+            pairing.join();
+        });
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["fetches"] = double(latencies.size());
+    state.counters["pairing_attempts"] = pairingAttempts.load();
+    state.counters["failures"] = failures.load();
+    state.counters["p50_ms"] = latencies[latencies.size() / 2];
+    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    state.counters["max_ms"] = latencies.back();
+}
+BENCHMARK(BM_GetTodosLatencyWhilePairing)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+
+// `zedazur serve`: the sync service without any window. Runs a
+// MobileSyncManager with sync switched on over the todo file on a Qt event
+// loop until SIGINT or SIGTERM arrives, then stops the server and returns.
+// The signals are taken through a signalfd watched by the event loop, so
+// nothing runs inside a signal handler.
+//
+// Call on the main thread before any other thread exists (the signals are
+// blocked for the whole process first); no QCoreApplication may exist yet.
+class HeadlessSyncService
+{
+public:
+    struct Options {
+        QString fileURL;
+        QString bindAddress; // empty: every interface
+        quint16 port = 4567;
+        // Opens a pairing window at start and prints its code alone on the
+        // first line of `out`, then its expiry.
+        bool pair = false;
+    };
+
+    HeadlessSyncService(std::FILE *out, std::FILE *err) : m_out(out), m_err(err) {}
+
+    // 0 after a signal ended the service; throws std::runtime_error with the
+    // Korean reason when sync cannot be switched on or the port not bound.
+    int run(const Options &options);
+
+private:
+    void print(const QString &line);
+    void note(const QString &line);
+
+    std::FILE *m_out;
+    std::FILE *m_err;
+};

@@ -1,0 +1,267 @@
+#include "FileSecretStore.h"
+
+#include "AtomicFile.h"
+#include "PosixError.h"
+#include "TodoFileChoice.h"
+#include "TodoFileLock.h"
+#include "TodoFilePlatform.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t folderMode = 0700;
+constexpr mode_t itemMode = 0600;
+
+const QString valueKey = QStringLiteral("value");
+const QString attributesKey = QStringLiteral("attributes");
+
+QByteArray encodedPath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// The folder exists, is a real folder (not a link) owned by this user, and
+// only this user can enter it.
+void preparePrivateFolder(const QString &folder)
+{
+    createFolder(QFileInfo(folder).absolutePath());
+    const QByteArray path = encodedPath(folder);
+    if (::mkdir(path.constData(), folderMode) != 0 && errno != EEXIST)
+        throw PosixError::fromErrno(QStringLiteral("Secret folder creation"), folder);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        throw PosixError::fromErrno(QStringLiteral("Secret folder lstat"), folder);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+        errno = ENOTDIR;
+        throw PosixError::fromErrno(QStringLiteral("Secret folder check"), folder);
+    }
+    if ((status.st_mode & 07777) != folderMode && ::chmod(path.constData(), folderMode) != 0)
+        throw PosixError::fromErrno(QStringLiteral("Secret folder chmod"), folder);
+}
+
+// An exclusive flock on the folder's ".lock" file. flock, unlike lockf,
+// belongs to the open file, so two stores in one process exclude each other too.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+    {
+        const QString path = folder + QStringLiteral("/.lock");
+        m_fd = ::open(encodedPath(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, itemMode);
+        if (m_fd < 0)
+            throw PosixError::fromErrno(QStringLiteral("Secret lock open"), path);
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno == EINTR)
+                continue;
+            const PosixError error = PosixError::fromErrno(QStringLiteral("Secret lock flock"), path);
+            ::close(m_fd);
+            throw error;
+        }
+    }
+    ~FolderLock() { ::close(m_fd); }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(encodedPath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw PosixError::fromErrno(QStringLiteral("Secret folder fsync"), folder);
+}
+
+// Length-prefixed so that no two different attribute lists encode alike.
+QByteArray identityBytes(const SecretItemAttributes &item)
+{
+    QByteArray bytes;
+    const auto appendField = [&bytes](const QString &text) {
+        const QByteArray utf8 = text.toUtf8();
+        const quint32 size = static_cast<quint32>(utf8.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.append(static_cast<char>((size >> shift) & 0xff));
+        bytes.append(utf8);
+    };
+    for (const auto &[name, text] : item.storedText()) {
+        appendField(name);
+        appendField(text);
+    }
+    return bytes;
+}
+
+QJsonObject attributesObject(const SecretItemAttributes &item)
+{
+    QJsonObject attributes;
+    for (const auto &[name, text] : item.storedText())
+        attributes.insert(name, text);
+    return attributes;
+}
+
+QByteArray encodedItem(const QJsonObject &attributes, const QByteArray &value)
+{
+    const QJsonObject object{
+        {attributesKey, attributes},
+        {valueKey, QString::fromLatin1(value.toBase64())},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool isItemFileName(const QString &name)
+{
+    static const QRegularExpression sha256Hex(QStringLiteral("\\A[0-9a-f]{64}\\z"));
+    return sha256Hex.match(name).hasMatch();
+}
+
+} // namespace
+
+struct FileSecretStore::StoredItem {
+    QString path;
+    QJsonObject attributes;
+    QByteArray value;
+
+    // Nothing when the file is missing or is not an item. Throws PosixError
+    // when it cannot be read, so that a failing disk never looks like a
+    // missing item that an add would then overwrite.
+    static std::optional<StoredItem> read(const QString &path)
+    {
+        QByteArray bytes;
+        try {
+            bytes = AtomicFile::read(path);
+        } catch (const PosixError &error) {
+            if (error.code() == ENOENT)
+                return std::nullopt;
+            throw;
+        }
+        const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+        const QJsonValue attributes = object.value(attributesKey);
+        const QJsonValue value = object.value(valueKey);
+        if (!attributes.isObject() || !value.isString())
+            return std::nullopt;
+        auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return StoredItem{path, attributes.toObject(), *decoded};
+    }
+
+    bool matches(const SecretItemAttributes &query) const
+    {
+        const QList<std::pair<QString, QString>> wanted = query.queryText();
+        return std::all_of(wanted.begin(), wanted.end(), [this](const auto &attribute) {
+            const QJsonValue stored = attributes.value(attribute.first);
+            return stored.isString() && stored.toString() == attribute.second;
+        });
+    }
+};
+
+FileSecretStore::FileSecretStore(QString folder) : m_folder(std::move(folder)) {}
+
+QString FileSecretStore::defaultFolder()
+{
+    return TodoFilePlatform::dataHome() + QLatin1Char('/') + TodoFileChoice::appIdentifier + QStringLiteral("/secrets");
+}
+
+std::int32_t FileSecretStore::add(const SecretItemAttributes &item, const QByteArray &value)
+{
+    return changeLocked([&] {
+        const QString path = itemPath(item);
+        if (StoredItem::read(path))
+            return SecretStatus::duplicateItem;
+        AtomicFile::write(path, encodedItem(attributesObject(item), value), itemMode);
+        return SecretStatus::success;
+    });
+}
+
+std::int32_t FileSecretStore::update(const SecretItemAttributes &query, const QByteArray &value)
+{
+    return changeLocked([&] {
+        const QList<StoredItem> items = matchingItems(query);
+        if (items.isEmpty())
+            return SecretStatus::itemNotFound;
+        for (const StoredItem &stored : items)
+            AtomicFile::write(stored.path, encodedItem(stored.attributes, value), itemMode);
+        return SecretStatus::success;
+    });
+}
+
+SecretStore::ReadResult FileSecretStore::copyMatching(const SecretItemAttributes &query)
+{
+    // Files are only ever replaced by rename, so a read needs no folder lock.
+    const std::lock_guard guard(m_mutex);
+    try {
+        const QList<StoredItem> items = matchingItems(query);
+        if (items.isEmpty())
+            return {};
+        return {SecretStatus::success, items.first().value};
+    } catch (const PosixError &) {
+        return {SecretStatus::ioError, {}};
+    }
+}
+
+std::int32_t FileSecretStore::remove(const SecretItemAttributes &query)
+{
+    return changeLocked([&] {
+        const QList<StoredItem> items = matchingItems(query);
+        if (items.isEmpty())
+            return SecretStatus::itemNotFound;
+        for (const StoredItem &stored : items) {
+            if (::unlink(encodedPath(stored.path).constData()) != 0 && errno != ENOENT)
+                throw PosixError::fromErrno(QStringLiteral("Secret unlink"), stored.path);
+        }
+        // A deleted secret must not come back after a crash.
+        syncFolder(m_folder);
+        return SecretStatus::success;
+    });
+}
+
+std::int32_t FileSecretStore::changeLocked(const std::function<std::int32_t()> &change)
+{
+    const std::lock_guard guard(m_mutex);
+    try {
+        preparePrivateFolder(m_folder);
+        const FolderLock lock(m_folder);
+        return change();
+    } catch (const PosixError &) {
+        // The error names only paths, but a store never logs: its status is the answer.
+        return SecretStatus::ioError;
+    }
+}
+
+QString FileSecretStore::itemPath(const SecretItemAttributes &item) const
+{
+    const QByteArray digest = QCryptographicHash::hash(identityBytes(item), QCryptographicHash::Sha256);
+    return m_folder + QLatin1Char('/') + QString::fromLatin1(digest.toHex());
+}
+
+QList<FileSecretStore::StoredItem> FileSecretStore::matchingItems(const SecretItemAttributes &query) const
+{
+    QList<StoredItem> items;
+    // Sorted by name, so that which of several matches a read returns is stable.
+    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QString &name : names) {
+        if (!isItemFileName(name))
+            continue;
+        std::optional<StoredItem> stored = StoredItem::read(m_folder + QLatin1Char('/') + name);
+        if (stored && stored->matches(query))
+            items.append(std::move(*stored));
+    }
+    return items;
+}

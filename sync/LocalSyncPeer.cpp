@@ -1,0 +1,114 @@
+#include "LocalSyncPeer.h"
+
+#include "LocalSyncPeerError.h"
+#include "LocalSyncProtocol.h"
+#include "UuidHash.h"
+
+#include <QUuid>
+
+namespace {
+
+QList<TodoItem> itemsOf(const std::optional<LocalSyncDocument> &document)
+{
+    return document ? document->items : QList<TodoItem>();
+}
+
+// A tombstone for every item of the baseline the local list no longer has.
+QList<LocalSyncTombstone> localDeletions(const QList<TodoItem> &baseline, const QList<TodoItem> &local,
+                                         const QString &deviceID, Instant now)
+{
+    UuidSet present;
+    for (const TodoItem &item : local)
+        present.insert(item.id);
+    QList<LocalSyncTombstone> tombstones;
+    for (const TodoItem &item : baseline) {
+        if (!present.contains(item.id))
+            tombstones.append({item.id, now, deviceID});
+    }
+    return tombstones;
+}
+
+} // namespace
+
+LocalSyncPeer::LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options)
+    : m_statePath(std::move(statePath)), m_repository(std::move(repository)), m_options(std::move(options))
+{
+}
+
+LocalSyncPeerState LocalSyncPeer::pairedState() const
+{
+    std::optional<LocalSyncPeerState> state = LocalSyncPeerState::load(m_statePath);
+    if (!state) {
+        throw LocalSyncPeerError(LocalSyncPeerError::Kind::notPaired,
+                                 QStringLiteral("아직 연결한 서버가 없어요. 먼저 'zedazur peer pair'로 연결해 주세요."));
+    }
+    return *state;
+}
+
+LocalSyncPeerClient LocalSyncPeer::client(const LocalSyncPeerState &state) const
+{
+    const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(state.server);
+    if (!endpoint) {
+        throw LocalSyncPeerError(LocalSyncPeerError::Kind::unreadableState,
+                                 QStringLiteral("연결 정보 파일의 서버 주소가 올바르지 않아요: %1").arg(state.server));
+    }
+    return LocalSyncPeerClient(*endpoint, m_options.timeout);
+}
+
+LocalSyncPeerState LocalSyncPeer::pair(const LocalSyncPeerEndpoint &endpoint, const QString &code,
+                                       const QString &deviceName)
+{
+    const LocalSyncPeerClient::Pairing pairing = LocalSyncPeerClient(endpoint, m_options.timeout).pair(code, deviceName);
+    LocalSyncPeerState state;
+    state.server = endpoint.text();
+    state.certificatePin = pairing.certificatePin;
+    state.token = pairing.token;
+    state.deviceID = QStringLiteral("peer-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    state.deviceName = deviceName;
+    state.save(m_statePath);
+    return state;
+}
+
+qsizetype LocalSyncPeer::accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline,
+                                const LocalSyncDocument &document)
+{
+    const QList<TodoItem> merged = m_repository.saveMergingChanges(baseline, document.items);
+    state.lastDocument = document;
+    state.save(m_statePath);
+    return merged.size();
+}
+
+LocalSyncPeer::Summary LocalSyncPeer::pull()
+{
+    LocalSyncPeerState state = pairedState();
+    const LocalSyncDocument document = client(state).fetchTodos(state.certificatePin, state.token);
+    const qsizetype count = accept(state, itemsOf(state.lastDocument), document);
+    return {document.revision, count, 0};
+}
+
+LocalSyncPeer::Summary LocalSyncPeer::push()
+{
+    LocalSyncPeerState state = pairedState();
+    const LocalSyncPeerClient server = client(state);
+    for (int attempt = 1; attempt <= maximumPushAttempts; ++attempt) {
+        const QList<TodoItem> local = m_repository.load();
+        const QList<TodoItem> baseline = itemsOf(state.lastDocument);
+        const LocalSyncPushRequest request{
+            LocalSyncProtocol::currentVersion,
+            state.lastDocument ? state.lastDocument->revision : 0,
+            state.deviceID,
+            local,
+            localDeletions(baseline, local, state.deviceID, m_options.now()),
+        };
+        const LocalSyncPeerClient::PushOutcome outcome = server.pushTodos(state.certificatePin, state.token, request);
+        // Accepted: the answer is what was sent plus the server's changes.
+        // Refused as stale: the server's changes since the baseline come in,
+        // and the local edits go out again on the new revision.
+        const qsizetype count = accept(state, outcome.accepted ? local : baseline, outcome.document);
+        if (outcome.accepted)
+            return {outcome.document.revision, count, attempt};
+    }
+    throw LocalSyncPeerError(LocalSyncPeerError::Kind::conflictsPersist,
+                             QStringLiteral("서버의 할 일이 계속 바뀌어 %1번 모두 보내지 못했어요. 잠시 뒤 다시 해 주세요.")
+                                 .arg(maximumPushAttempts));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "FileTodoRepository.h"
+#include "Instant.h"
+#include "LocalSyncPeerClient.h"
+#include "LocalSyncPeerState.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// What the tests replace; the tool uses the defaults.
+struct LocalSyncPeerOptions {
+    std::chrono::milliseconds timeout = LocalSyncPeerClient::defaultTimeout;
+    // The moment stamped on the tombstones of local deletions.
+    std::function<Instant()> now = InstantClock::now;
+};
+
+// The reference peer: a second machine's todo file synced with a sync server
+// the way a phone does it, its pairing kept in a LocalSyncPeerState file.
+//
+// The last document accepted from the server is the baseline of both
+// directions:
+// - pull() fetches the server's document and rebases the server's changes
+//   since that baseline onto the local file (saveMergingChanges), so local
+//   edits made meanwhile stay;
+// - push() sends the local list with a tombstone for every item of the
+//   baseline that the local file no longer has; when the server answers that
+//   the push was made on an old revision, its document is merged in as by
+//   pull() and the push is made again, at most maximumPushAttempts times.
+//
+// Failures throw LocalSyncPeerError, or what the repository throws for the
+// todo file. Blocking; one thread at a time.
+class LocalSyncPeer
+{
+public:
+    static constexpr int maximumPushAttempts = 4;
+
+    struct Summary {
+        quint64 revision = 0; // the document accepted last
+        qsizetype itemCount = 0; // items in the local file afterwards
+        int attempts = 1; // pushes sent
+    };
+
+    LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options = {});
+
+    // Pairs with the server and replaces any earlier pairing; the local file
+    // is not touched. Returns the stored state.
+    LocalSyncPeerState pair(const LocalSyncPeerEndpoint &endpoint, const QString &code, const QString &deviceName);
+    Summary pull();
+    Summary push();
+
+    // The stored pairing; throws notPaired when there is none.
+    LocalSyncPeerState pairedState() const;
+
+private:
+    LocalSyncPeerClient client(const LocalSyncPeerState &state) const;
+    // Rebases the server's changes from the state's baseline to `document`
+    // onto the local file, then makes `document` the baseline.
+    qsizetype accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline, const LocalSyncDocument &document);
+
+    QString m_statePath;
+    FileTodoRepository m_repository;
+    LocalSyncPeerOptions m_options;
+};

@@ -1,0 +1,104 @@
+#include "LocalSyncPeerState.h"
+
+#include "AtomicFile.h"
+#include "LocalSyncCodec.h"
+#include "LocalSyncPeerError.h"
+#include "LocalSyncSecurity.h"
+#include "PosixError.h"
+#include "TodoFileChoice.h"
+#include "TodoFilePlatform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr mode_t stateFileMode = 0600;
+constexpr mode_t stateFolderMode = 0700;
+
+const QString serverKey = QStringLiteral("server");
+const QString pinKey = QStringLiteral("certificatePin");
+const QString tokenKey = QStringLiteral("token");
+const QString deviceIDKey = QStringLiteral("deviceID");
+const QString deviceNameKey = QStringLiteral("deviceName");
+// The document's own JSON text, kept as a string so that its revision and
+// instants keep every bit.
+const QString documentKey = QStringLiteral("lastDocument");
+
+[[noreturn]] void failReading(const QString &path, const QString &reason)
+{
+    throw LocalSyncPeerError(LocalSyncPeerError::Kind::unreadableState,
+                             QStringLiteral("연결 정보 파일을 읽을 수 없어요 (%1): %2").arg(path, reason));
+}
+
+// Each missing folder of `folder`, created with `mode`.
+void createFolders(const QString &folder, mode_t mode)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    createFolders(QFileInfo(folder).absolutePath(), mode);
+    if (::mkdir(QFile::encodeName(folder).constData(), mode) != 0 && errno != EEXIST)
+        throw PosixError::fromErrno(QStringLiteral("mkdir"), folder);
+}
+
+} // namespace
+
+QString LocalSyncPeerState::defaultPath()
+{
+    return TodoFilePlatform::dataHome() + u'/' + TodoFileChoice::appIdentifier + QStringLiteral("/sync-peer.json");
+}
+
+std::optional<LocalSyncPeerState> LocalSyncPeerState::load(const QString &path)
+{
+    QByteArray bytes;
+    try {
+        bytes = AtomicFile::read(path);
+    } catch (const PosixError &error) {
+        if (error.code() == ENOENT)
+            return std::nullopt;
+        failReading(path, QString::fromUtf8(error.what()));
+    }
+    const QJsonDocument json = QJsonDocument::fromJson(bytes);
+    const QJsonObject object = json.object();
+    for (const QString &key : {serverKey, pinKey, tokenKey, deviceIDKey, deviceNameKey}) {
+        if (!object.value(key).isString())
+            failReading(path, QStringLiteral("\"%1\" 값이 없어요").arg(key));
+    }
+    LocalSyncPeerState state;
+    state.server = object.value(serverKey).toString();
+    state.certificatePin = QByteArray::fromHex(object.value(pinKey).toString().toLatin1());
+    state.token = object.value(tokenKey).toString();
+    state.deviceID = object.value(deviceIDKey).toString();
+    state.deviceName = object.value(deviceNameKey).toString();
+    if (state.certificatePin.size() != LocalSyncSecurity::certificatePinByteCount)
+        failReading(path, QStringLiteral("인증서 핀이 올바르지 않아요"));
+    if (object.contains(documentKey)) {
+        try {
+            state.lastDocument = LocalSyncCodec::decode<LocalSyncDocument>(object.value(documentKey).toString().toUtf8());
+        } catch (const std::exception &error) {
+            failReading(path, QString::fromUtf8(error.what()));
+        }
+    }
+    return state;
+}
+
+void LocalSyncPeerState::save(const QString &path) const
+{
+    QJsonObject object{
+        {serverKey, server},
+        {pinKey, LocalSyncSecurity::hexadecimalCertificatePin(certificatePin)},
+        {tokenKey, token},
+        {deviceIDKey, deviceID},
+        {deviceNameKey, deviceName},
+    };
+    if (lastDocument)
+        object.insert(documentKey, QString::fromUtf8(LocalSyncCodec::encode(*lastDocument)));
+    createFolders(QFileInfo(path).absolutePath(), stateFolderMode);
+    AtomicFile::write(path, QJsonDocument(object).toJson(QJsonDocument::Indented), stateFileMode);
+}

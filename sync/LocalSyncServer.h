@@ -1,0 +1,90 @@
+#pragma once
+
+#include "LocalSyncTLSIdentity.h"
+#include "TodoItem.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class MobileSyncCredentials;
+
+// Where the sync server listens and how long it waits for a peer.
+struct LocalSyncServerOptions {
+    // A numeric IPv4 or IPv6 address; empty means every interface.
+    QString bindAddress;
+    // 0 lets the system choose (see LocalSyncServer::listeningPort()).
+    quint16 port = 4567;
+    std::chrono::milliseconds handshakeTimeout{10000};
+    std::chrono::milliseconds requestTimeout{30000};
+    // Threads serving connections; pairing attempts have one more of their own.
+    int workerThreads = 2;
+};
+
+// The computer's end of phone sync: HTTPS (HTTP/1.1 over TLS 1.3 only, ALPN
+// "zezazod-sync/3", no session tickets or resumption) answering one request
+// per connection, then closing it. Routes and storage: LocalSyncEndpoints
+// and LocalSyncStorage.
+//
+// Threads: construct, start, stop and destroy on the main thread, the
+// thread of the running Qt event loop. Connections run on a small pool of
+// worker threads owned by the server (pairing attempts, each one PBKDF2, on
+// one more thread at a lower priority, one at a time); every todo-file and
+// snapshot step is posted to the main thread's event loop and runs there
+// under the storage lock, and the response is written back on the pool. Destroying the server
+// stops the pool and drops every open connection and any storage work
+// still queued for them; it must not be destroyed from inside one of its
+// own callbacks.
+//
+// Per connection: the TLS handshake must finish within handshakeTimeout and
+// the whole request (reading, storage work, writing) within requestTimeout,
+// else the connection is dropped. Reads take at most 64 KiB at a time; heads
+// are limited to 16384 bytes and bodies to 2 MiB (4096 on "/pair").
+class LocalSyncServer
+{
+public:
+    // Called on the main thread with the list a phone's push has just
+    // written to the todo file, before the response is sent.
+    using TodosWrittenHandler = std::function<void(const QList<TodoItem> &items)>;
+    // Called on a worker thread with the device name of an accepted pairing,
+    // before the response is sent: marshal to the main thread yourself.
+    using DevicePairedHandler = std::function<void(const QString &deviceName)>;
+
+    using Options = LocalSyncServerOptions;
+
+    // Keeps the arguments; does not listen yet. `fileURL` is the todo file;
+    // the credentials are shared with their owner, who may change the token
+    // and pairing window at any time. The device identifier the computer
+    // uses before any snapshot exists comes from the identity's pin. Either
+    // handler may be empty.
+    LocalSyncServer(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials,
+                    LocalSyncTLSIdentity tlsIdentity, TodosWrittenHandler onTodosWritten,
+                    DevicePairedHandler onDevicePaired, Options options = Options());
+    ~LocalSyncServer();
+    LocalSyncServer(const LocalSyncServer &) = delete;
+    LocalSyncServer &operator=(const LocalSyncServer &) = delete;
+
+    // (Re)starts listening with a fresh listener. When the identity cannot be
+    // used for TLS it writes "LocalSyncServer: TLS identity wrapping failed";
+    // when the address cannot be bound, or the listener fails later, it
+    // writes "LocalSyncServer: listener failed " and the error, one line on
+    // standard error each, and the server is left not listening.
+    // While listening on every interface or on an address other than
+    // loopback, the service is advertised by DNS-SD (LocalSyncServiceAdvertiser)
+    // with the bound port and the hexadecimal pin.
+    void start();
+    // Stops accepting connections and withdraws the advertisement. Requests
+    // already being served finish.
+    void stop();
+
+    bool isListening() const;
+    // The bound port while listening (useful with port 0), else 0.
+    quint16 listeningPort() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+
+// A failed secret-store operation on the connection token. what() is the
+// user-facing Korean description in UTF-8: "Mac 연결 토큰을 Keychain에서 " +
+// operation + "하지 못했습니다 (" + status + ")." The text never contains the
+// token.
+class MobileSyncKeychainError : public std::runtime_error
+{
+public:
+    // The three operations the text names.
+    static inline const QString saving = QStringLiteral("저장");
+    static inline const QString updating = QStringLiteral("갱신");
+    static inline const QString deleting = QStringLiteral("삭제");
+
+    MobileSyncKeychainError(std::int32_t status, const QString &operation);
+
+    // The secret-store status (SecretStatus), -50 for a token refused before
+    // the store was asked.
+    std::int32_t status() const { return m_status; }
+    const QString &operation() const { return m_operation; }
+    QString localizedDescription() const { return QString::fromUtf8(what()); }
+
+private:
+    std::int32_t m_status;
+    QString m_operation;
+};

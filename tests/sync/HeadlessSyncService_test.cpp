@@ -1,0 +1,292 @@
+// End to end with real processes: `zedazur serve` on one todo file and data
+// folder, `zedazur peer` on another, talking TLS over 127.0.0.1. The DNS-SD
+// case runs only inside tests/sync/run-in-private-network.sh.
+#include "FileSecretStore.h"
+#include "FileTodoRepository.h"
+#include "LocalSyncPeerState.h"
+#include "LocalSyncSecurity.h"
+#include "LocalSyncTLSIdentityStore.h"
+#include "LocalSyncTestClient.h"
+#include "TodoTestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+
+#include <set>
+
+namespace {
+
+struct Result {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+std::multiset<QString> contents(const QList<TodoItem> &items)
+{
+    std::multiset<QString> result;
+    for (const TodoItem &item : items)
+        result.insert(item.id.toString() + u' ' + item.title + (item.isCompleted ? QStringLiteral(" done") : QString()));
+    return result;
+}
+
+// One machine's side: its own home, data and config folders and todo file.
+struct Side {
+    Side(const TestFolder &folder, const QString &name)
+        : home(folder.path(name + QStringLiteral("/home"))),
+          data(folder.path(name + QStringLiteral("/data"))),
+          config(folder.path(name + QStringLiteral("/config"))),
+          todoFile(folder.path(name + QStringLiteral("/todos.json")))
+    {
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), todoFile);
+        // Secrets go to the file store in `data`, never to a desktop keyring.
+        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        return environment;
+    }
+
+    QProcess *start(const QStringList &arguments) const
+    {
+        auto *process = new QProcess;
+        process->setProcessEnvironment(environment());
+        process->start(QStringLiteral(ZEDAZUR_CLI_PATH), arguments);
+        return process;
+    }
+
+    Result run(const QStringList &arguments) const
+    {
+        std::unique_ptr<QProcess> process(start(arguments));
+        process->waitForFinished(60'000);
+        return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+                QString::fromUtf8(process->readAllStandardOutput()), QString::fromUtf8(process->readAllStandardError())};
+    }
+
+    // Adds a todo with the tool and returns its id.
+    QString add(const QString &title) const
+    {
+        const Result result = run({QStringLiteral("add"), title});
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        return result.out.trimmed();
+    }
+
+    QString statePath() const { return data + QStringLiteral("/Razozori/sync-peer.json"); }
+    std::optional<LocalSyncPeerState> peerState() const { return LocalSyncPeerState::load(statePath()); }
+    QList<TodoItem> items() const { return FileTodoRepository(todoFile).load(); }
+
+    QString home, data, config, todoFile;
+};
+
+// A running `zedazur serve --pair`, ended with SIGTERM.
+class Service
+{
+public:
+    Service(const Side &side, quint16 port, QStringList extra = {QStringLiteral("--bind"), QStringLiteral("127.0.0.1")})
+        : m_port(port),
+          m_process(side.start(QStringList{QStringLiteral("serve"), QStringLiteral("--pair"), QStringLiteral("--port"),
+                                           QString::number(port)}
+                               + extra))
+    {
+        code = readLine();
+        expiry = readLine();
+    }
+    ~Service()
+    {
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished();
+        }
+    }
+
+    // SIGTERM, then what the service printed and its exit code.
+    Result stop()
+    {
+        m_process->terminate();
+        EXPECT_TRUE(m_process->waitForFinished(20'000));
+        return {m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1,
+                QString::fromUtf8(m_process->readAllStandardOutput()), QString::fromUtf8(m_process->readAllStandardError())};
+    }
+
+    QString endpoint() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    quint16 port() const { return m_port; }
+
+    QString code;
+    QString expiry;
+
+private:
+    QString readLine()
+    {
+        const QDeadlineTimer deadline(30'000);
+        while (!m_process->canReadLine() && !deadline.hasExpired() && m_process->state() != QProcess::NotRunning)
+            m_process->waitForReadyRead(100);
+        if (!m_process->canReadLine()) {
+            ADD_FAILURE() << "serve printed no line: " << m_process->readAllStandardError().toStdString();
+            return {};
+        }
+        return QString::fromUtf8(m_process->readLine()).chopped(1);
+    }
+
+    quint16 m_port;
+    std::unique_ptr<QProcess> m_process;
+};
+
+class HeadlessSyncServiceTest : public testing::Test
+{
+protected:
+    Result pair(const Side &side, const Service &service, const QString &code,
+                const QString &name = QStringLiteral("리눅스 노트북"))
+    {
+        return side.run({QStringLiteral("peer"), QStringLiteral("pair"), service.endpoint(), code, QStringLiteral("--name"), name});
+    }
+    static QString wrongCode(const QString &code)
+    {
+        return code == QStringLiteral("0000000000") ? QStringLiteral("1111111111") : QStringLiteral("0000000000");
+    }
+
+    TestFolder folder;
+    Side computer{folder, QStringLiteral("computer")};
+    Side laptop{folder, QStringLiteral("laptop")};
+};
+
+TEST_F(HeadlessSyncServiceTest, PairingPinsTheServersCertificateAndBothFilesConverge)
+{
+    // A peer pairs with `serve`, stores the identity's pin, and two rounds of edits on both files converge.
+    const QString renamed = computer.add(QStringLiteral("컴퓨터: 이름 바꿀 것"));
+    const QString removed = computer.add(QStringLiteral("컴퓨터: 지울 것"));
+    computer.add(QStringLiteral("컴퓨터: 그대로"));
+    laptop.add(QStringLiteral("노트북: 처음부터"));
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    ASSERT_TRUE(LocalSyncSecurity::isValidPairingCode(service.code)) << service.code.toStdString();
+    EXPECT_TRUE(service.expiry.startsWith(QStringLiteral("만료: "))) << service.expiry.toStdString();
+
+    const Result paired = pair(laptop, service, service.code);
+    ASSERT_EQ(paired.exitCode, 0) << paired.err.toStdString();
+    const std::optional<LocalSyncPeerState> state = laptop.peerState();
+    ASSERT_TRUE(state);
+    FileSecretStore computerSecrets(computer.data + QStringLiteral("/Razozori/secrets"));
+    const QByteArray identityPin = LocalSyncTLSIdentityStore(computerSecrets).loadOrCreate().certificatePin;
+    EXPECT_EQ(state->certificatePin, identityPin);
+    const QByteArray presented = [&] {
+        const auto connection = LocalSyncTestClient::Connection::open(service.port());
+        return connection ? LocalSyncSecurity::certificatePin(connection->peerCertificateDER()) : QByteArray();
+    }();
+    EXPECT_EQ(presented, identityPin);
+    EXPECT_TRUE(paired.out.contains(LocalSyncSecurity::hexadecimalCertificatePin(identityPin))) << paired.out.toStdString();
+
+    ASSERT_EQ(laptop.run({QStringLiteral("peer"), QStringLiteral("pull")}).exitCode, 0);
+    ASSERT_EQ(laptop.run({QStringLiteral("peer"), QStringLiteral("push")}).exitCode, 0);
+    EXPECT_EQ(contents(computer.items()), contents(laptop.items()));
+    EXPECT_EQ(computer.items().size(), 4);
+
+    // Edits on both sides while the service runs.
+    ASSERT_EQ(computer.run({QStringLiteral("edit"), renamed, QStringLiteral("--title"), QStringLiteral("컴퓨터: 새 이름")}).exitCode, 0);
+    ASSERT_EQ(computer.run({QStringLiteral("rm"), removed}).exitCode, 0);
+    const QString laptopOnly = laptop.add(QStringLiteral("노트북: 새로 만든 것"));
+    ASSERT_EQ(laptop.run({QStringLiteral("done"), laptopOnly}).exitCode, 0);
+    const Result pushed = laptop.run({QStringLiteral("peer"), QStringLiteral("push")});
+    ASSERT_EQ(pushed.exitCode, 0) << pushed.err.toStdString();
+    EXPECT_TRUE(pushed.out.contains(QStringLiteral("2번 보냄"))) << pushed.out.toStdString();
+    ASSERT_EQ(laptop.run({QStringLiteral("peer"), QStringLiteral("pull")}).exitCode, 0);
+
+    EXPECT_EQ(contents(computer.items()), contents(laptop.items()));
+    QStringList names = titles(computer.items());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("노트북: 새로 만든 것"), QStringLiteral("노트북: 처음부터"),
+                                  QStringLiteral("컴퓨터: 그대로"), QStringLiteral("컴퓨터: 새 이름")}));
+
+    const Result stopped = service.stop();
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.out.contains(QStringLiteral("연결됨: 리눅스 노트북"))) << stopped.out.toStdString();
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("동기화 서버를 멈췄어요."))) << stopped.err.toStdString();
+}
+
+TEST_F(HeadlessSyncServiceTest, FiveWrongCodesBlockTheRightOne)
+{
+    // After five wrong codes the right one is refused too (for 60 seconds), and nothing is stored.
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    for (int attempt = 1; attempt <= 5; ++attempt)
+        EXPECT_EQ(pair(laptop, service, wrongCode(service.code)).exitCode, 1) << attempt;
+    const Result right = pair(laptop, service, service.code);
+    EXPECT_EQ(right.exitCode, 1);
+    EXPECT_TRUE(right.err.startsWith(QStringLiteral("zedazur: "))) << right.err.toStdString();
+    EXPECT_FALSE(laptop.peerState());
+}
+
+TEST_F(HeadlessSyncServiceTest, ATrailingSpaceInTheNameIsRefusedWithoutCountingAndACodeWorksOnce)
+{
+    // A name with a trailing space gets 401 but no failure is counted; a used code is refused.
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    const Result spaced = pair(laptop, service, service.code, QStringLiteral("리눅스 노트북 "));
+    EXPECT_EQ(spaced.exitCode, 1);
+    EXPECT_TRUE(spaced.err.contains(QStringLiteral("공백"))) << spaced.err.toStdString();
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        EXPECT_EQ(pair(laptop, service, wrongCode(service.code)).exitCode, 1) << attempt;
+    const Result right = pair(laptop, service, service.code);
+    EXPECT_EQ(right.exitCode, 0) << "four counted failures, not five: " << right.err.toStdString();
+
+    const Side other(folder, QStringLiteral("other"));
+    EXPECT_EQ(pair(other, service, service.code).exitCode, 1);
+    EXPECT_FALSE(other.peerState());
+}
+
+TEST_F(HeadlessSyncServiceTest, WrongCommandLinesExitWithTwo)
+{
+    // Malformed servers, codes and ports are usage errors.
+    const QList<QStringList> rows{
+        {QStringLiteral("peer")},
+        {QStringLiteral("peer"), QStringLiteral("sing")},
+        {QStringLiteral("peer"), QStringLiteral("pair"), QStringLiteral("127.0.0.1:0"), QStringLiteral("0123456789")},
+        {QStringLiteral("peer"), QStringLiteral("pair"), QStringLiteral("127.0.0.1:4567"), QStringLiteral("012345678")},
+        {QStringLiteral("peer"), QStringLiteral("pull"), QStringLiteral("extra")},
+        {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("65536")},
+    };
+    for (const QStringList &arguments : rows) {
+        const Result result = laptop.run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments.join(u' ').toStdString() << ": " << result.err.toStdString();
+    }
+    const Result unpaired = laptop.run({QStringLiteral("peer"), QStringLiteral("pull")});
+    EXPECT_EQ(unpaired.exitCode, 1);
+    EXPECT_TRUE(unpaired.err.contains(QStringLiteral("peer pair"))) << unpaired.err.toStdString();
+}
+
+TEST_F(HeadlessSyncServiceTest, ServeIsAdvertisedWithADaemonUnderThePeersPin)
+{
+    // In a private network: `serve` on every interface is browsable with TXT id = the pin the peer stored.
+    if (qEnvironmentVariable("ZEDAZUR_PRIVATE_NETWORK") != QStringLiteral("1"))
+        GTEST_SKIP() << "runs inside run-in-private-network.sh";
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort(), {});
+    ASSERT_EQ(pair(laptop, service, service.code).exitCode, 0);
+    const QString pin = LocalSyncSecurity::hexadecimalCertificatePin(laptop.peerState()->certificatePin);
+
+    QString line;
+    const QDeadlineTimer deadline(20'000);
+    while (line.isEmpty() && !deadline.hasExpired()) {
+        QProcess browse;
+        browse.start(QStringLiteral("avahi-browse"), {QStringLiteral("-rtp"), QStringLiteral("_zedazur._tcp")});
+        ASSERT_TRUE(browse.waitForFinished(15'000));
+        for (const QString &candidate : QString::fromUtf8(browse.readAllStandardOutput()).split(u'\n')) {
+            const QStringList fields = candidate.split(u';');
+            if (candidate.startsWith(u'=') && fields.size() >= 10 && fields[8] == QString::number(service.port()))
+                line = candidate;
+        }
+    }
+    ASSERT_FALSE(line.isEmpty()) << "not advertised";
+    const QString txt = line.split(u';')[9];
+    EXPECT_TRUE(txt.contains(QStringLiteral("\"id=%1\"").arg(pin))) << txt.toStdString();
+    EXPECT_TRUE(txt.contains(QStringLiteral("\"tls=1\""))) << txt.toStdString();
+    EXPECT_TRUE(txt.contains(QStringLiteral("\"v=3\""))) << txt.toStdString();
+    EXPECT_EQ(service.stop().exitCode, 0);
+}
+
+} // namespace

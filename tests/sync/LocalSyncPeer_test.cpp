@@ -1,0 +1,212 @@
+// The reference peer against a real sync manager and server on 127.0.0.1:
+// pairing, the pinned certificate, its state file, and pulls and pushes
+// that bring two todo files together.
+#include "LocalSyncPeer.h"
+
+#include "FileSecretStore.h"
+#include "LocalSyncPeerError.h"
+#include "LocalSyncSecurity.h"
+#include "LocalSyncSnapshotStore.h"
+#include "LocalSyncTestClient.h"
+#include "MobileSyncCredentials.h"
+#include "MobileSyncManager.h"
+#include "TodoTestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <set>
+
+namespace {
+
+using Kind = LocalSyncPeerError::Kind;
+
+// "title" of each item, sorted: two files agree when these agree.
+std::multiset<QString> contents(const QList<TodoItem> &items)
+{
+    std::multiset<QString> result;
+    for (const TodoItem &item : items)
+        result.insert(item.id.toString() + u' ' + item.title + (item.isCompleted ? QStringLiteral(" done") : QString()));
+    return result;
+}
+
+class LocalSyncPeerTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { LocalSyncTestClient::ensureCoreApplication(); }
+
+    void SetUp() override
+    {
+        MobileSyncManagerOptions options;
+        options.secretStore = &secrets;
+        options.server.bindAddress = QStringLiteral("127.0.0.1");
+        options.server.port = 0;
+        options.now = [this] { return now.load(); };
+        manager = std::make_unique<MobileSyncManager>(
+            server.fileURL(), std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat),
+            nullptr, options);
+        manager->beginPairing();
+        ASSERT_TRUE(manager->isListening());
+    }
+
+    LocalSyncPeerEndpoint endpoint() const { return {QStringLiteral("127.0.0.1"), manager->listeningPort()}; }
+    QString code() const { return manager->pairingCode()->value; }
+
+    // Runs a peer operation on a thread of its own while the server's event loop runs here.
+    template <typename Work>
+    auto serving(Work &&work)
+    {
+        return LocalSyncTestClient::whileServing(std::forward<Work>(work));
+    }
+    std::optional<Kind> pairingFailure(const QString &pairingCode, const QString &name = QStringLiteral("Linux 노트북"))
+    {
+        try {
+            serving([&] { return peer.pair(endpoint(), pairingCode, name); });
+            return std::nullopt;
+        } catch (const LocalSyncPeerError &error) {
+            lastError = error.localizedDescription();
+            return error.kind();
+        }
+    }
+    void pairPeer()
+    {
+        ASSERT_EQ(pairingFailure(code()), std::nullopt) << lastError.toStdString();
+    }
+
+    TestFolder folder;
+    FileSecretStore secrets{folder.path(QStringLiteral("secrets"))};
+    const FileTodoRepository server{folder.path(QStringLiteral("server.json"))};
+    const FileTodoRepository local{folder.path(QStringLiteral("local.json"))};
+    const QString statePath = folder.path(QStringLiteral("peer/sync-peer.json"));
+    std::atomic<Instant> now = 800'000'000;
+    std::unique_ptr<MobileSyncManager> manager;
+    LocalSyncPeer peer{statePath, local};
+    QString lastError;
+};
+
+TEST_F(LocalSyncPeerTest, PairingKeepsTheTokenAndThePinInAPrivateFile)
+{
+    // The stored state carries the server's token and the pin of its identity, in a 0600 file.
+    const LocalSyncPeerState state = serving([&] { return peer.pair(endpoint(), code(), QStringLiteral("Linux 노트북")); });
+    EXPECT_EQ(state.token, manager->credentials()->token());
+    EXPECT_EQ(state.certificatePin, manager->tlsIdentity()->certificatePin);
+    EXPECT_EQ(state.certificatePin, LocalSyncSecurity::certificatePin(manager->tlsIdentity()->certificate));
+    EXPECT_EQ(state.server, QStringLiteral("127.0.0.1:%1").arg(manager->listeningPort()));
+    EXPECT_TRUE(state.deviceID.startsWith(QStringLiteral("peer-")));
+    EXPECT_FALSE(state.lastDocument);
+    EXPECT_EQ(LocalSyncPeerState::load(statePath), state);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(statePath).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(statePath).absolutePath()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_FALSE(QFile::exists(local.fileURL())) << "pairing leaves the todo file alone";
+}
+
+TEST_F(LocalSyncPeerTest, AServerWithAnotherCertificateGetsNothing)
+{
+    // A pin that differs from the presented certificate's stops the request before it is sent.
+    server.save({makeTodo(QStringLiteral("서버의 할 일"))});
+    pairPeer();
+    LocalSyncPeerState state = *LocalSyncPeerState::load(statePath);
+    state.certificatePin[0] = static_cast<char>(state.certificatePin[0] ^ 1);
+    state.save(statePath);
+    try {
+        serving([&] { return peer.pull(); });
+        ADD_FAILURE() << "pulled";
+    } catch (const LocalSyncPeerError &error) {
+        EXPECT_EQ(error.kind(), Kind::certificatePinMismatch);
+        EXPECT_FALSE(error.localizedDescription().contains(state.token)) << "the token is never shown";
+    }
+    EXPECT_FALSE(QFile::exists(LocalSyncSnapshotStore(server.fileURL()).currentPath())) << "no request reached the server";
+    EXPECT_FALSE(QFile::exists(local.fileURL()));
+}
+
+TEST_F(LocalSyncPeerTest, PairingRefusalsAndWhatCounts)
+{
+    // A non-normalised name is refused without counting; a used code is refused.
+    const QString right = code();
+    const QString wrong = right == QStringLiteral("0000000000") ? QStringLiteral("1111111111") : QStringLiteral("0000000000");
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        EXPECT_EQ(pairingFailure(wrong), Kind::pairingRefused);
+    EXPECT_EQ(manager->credentials()->failedPairingAttempts(), 4);
+    EXPECT_EQ(pairingFailure(right, QStringLiteral("Linux 노트북 ")), Kind::pairingRefused);
+    EXPECT_TRUE(lastError.contains(QStringLiteral("공백"))) << lastError.toStdString();
+    EXPECT_EQ(manager->credentials()->failedPairingAttempts(), 4) << "the trailing space does not count";
+    EXPECT_EQ(pairingFailure(right), std::nullopt) << lastError.toStdString();
+    EXPECT_EQ(pairingFailure(right), Kind::pairingRefused) << "the code is single-use";
+    EXPECT_FALSE(QFile::exists(local.fileURL()));
+}
+
+TEST_F(LocalSyncPeerTest, WithoutPairingPullAndPushSaySo)
+{
+    // No state file: both operations fail with notPaired.
+    for (const auto &operation : {std::function<void()>([&] { peer.pull(); }), std::function<void()>([&] { peer.push(); })}) {
+        try {
+            operation();
+            ADD_FAILURE() << "ran without pairing";
+        } catch (const LocalSyncPeerError &error) {
+            EXPECT_EQ(error.kind(), Kind::notPaired);
+        }
+    }
+}
+
+TEST_F(LocalSyncPeerTest, PullsAndPushesBringBothFilesTogether)
+{
+    // Edits, additions and deletions on both sides end in the same list on both.
+    const TodoItem kept = makeTodo(QStringLiteral("서버: 그대로"), 100);
+    const TodoItem renamedOnServer = makeTodo(QStringLiteral("서버: 이름 바뀔 것"), 100);
+    const TodoItem deletedOnServer = makeTodo(QStringLiteral("서버: 지울 것"), 100);
+    const TodoItem deletedOnPeer = makeTodo(QStringLiteral("서버: 피어가 지울 것"), 100);
+    server.save({kept, renamedOnServer, deletedOnServer, deletedOnPeer});
+    const TodoItem peerOnly = makeTodo(QStringLiteral("피어: 처음부터"), 100);
+    local.save({peerOnly});
+    pairPeer();
+
+    const LocalSyncPeer::Summary pulled = serving([&] { return peer.pull(); });
+    EXPECT_EQ(pulled.revision, 1u);
+    EXPECT_EQ(local.load().size(), 5);
+    const LocalSyncPeer::Summary pushed = serving([&] { return peer.push(); });
+    EXPECT_EQ(pushed.revision, 2u);
+    EXPECT_EQ(pushed.attempts, 1);
+    EXPECT_EQ(contents(server.load()), contents(local.load()));
+
+    // The computer renames one and deletes one; the peer edits, adds and deletes.
+    TodoItem renamed = renamedOnServer;
+    renamed.title = QStringLiteral("서버: 새 이름");
+    renamed.updatedAt = 200;
+    QList<TodoItem> onServer = server.load();
+    onServer.removeIf([&](const TodoItem &item) { return item.id == deletedOnServer.id; });
+    std::replace_if(onServer.begin(), onServer.end(), [&](const TodoItem &item) { return item.id == renamed.id; }, renamed);
+    server.save(onServer);
+
+    TodoItem completed = peerOnly;
+    completed.isCompleted = true;
+    completed.updatedAt = 300;
+    QList<TodoItem> onPeer = local.load();
+    onPeer.removeIf([&](const TodoItem &item) { return item.id == deletedOnPeer.id || item.id == peerOnly.id; });
+    onPeer.append(completed);
+    onPeer.append(makeTodo(QStringLiteral("피어: 새로 만든 것"), 300));
+    local.save(onPeer);
+
+    const LocalSyncPeer::Summary second = serving([&] { return peer.push(); });
+    EXPECT_EQ(second.attempts, 2) << "the computer's edits made the first push stale";
+    serving([&] { return peer.pull(); });
+
+    const QList<TodoItem> serverItems = server.load();
+    EXPECT_EQ(contents(serverItems), contents(local.load()));
+    QStringList names = titles(serverItems);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("서버: 그대로"), QStringLiteral("서버: 새 이름"),
+                                  QStringLiteral("피어: 새로 만든 것"), QStringLiteral("피어: 처음부터")}));
+    const auto done = std::find_if(serverItems.begin(), serverItems.end(), [&](const TodoItem &item) { return item.id == peerOnly.id; });
+    ASSERT_NE(done, serverItems.end());
+    EXPECT_TRUE(done->isCompleted);
+}
+
+} // namespace

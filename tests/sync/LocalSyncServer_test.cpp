@@ -1,0 +1,583 @@
+// The sync server over real TLS on 127.0.0.1: TLS settings, limits on the
+// wire, timeouts, the endpoints with their storage steps, and pairing.
+#include "FileTodoRepository.h"
+#include "LocalSyncCodec.h"
+#include "LocalSyncFixtures.h"
+#include "LocalSyncSecurity.h"
+#include "LocalSyncServer.h"
+#include "LocalSyncSnapshotStore.h"
+#include "LocalSyncStorage.h"
+#include "LocalSyncTestClient.h"
+#include "MobileSyncCredentials.h"
+#include "TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace LocalSyncTestClient;
+using LocalSyncFixtures::item;
+using LocalSyncFixtures::summary;
+
+const QString token = QStringLiteral("c2VydmVyIHRlc3QgdG9rZW4gZm9yIHRoZSBzeW5jIHN1aXQ=");
+const QString deviceName = QStringLiteral("민지의 iPhone");
+
+LocalSyncTLSIdentity makeIdentity()
+{
+    TestCertificates::Key key = TestCertificates::generateECKey("P-256");
+    const QByteArray certificate = TestCertificates::currentCertificate(key.get());
+    return {std::shared_ptr<EVP_PKEY>(key.release(), EVP_PKEY_free), certificate,
+            LocalSyncSecurity::certificatePin(certificate)};
+}
+
+const LocalSyncTLSIdentity &testIdentity()
+{
+    static const LocalSyncTLSIdentity identity = makeIdentity();
+    return identity;
+}
+
+// Inode of a file, 0 when missing: an atomic rewrite always changes it.
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+LocalSyncDocument decodedDocument(const Reply &reply)
+{
+    return LocalSyncCodec::decode<LocalSyncDocument>(reply.body);
+}
+
+class LocalSyncServerTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureCoreApplication(); }
+
+    void TearDown() override { server.reset(); }
+
+    void startServer(LocalSyncServerOptions options = {})
+    {
+        options.bindAddress = QStringLiteral("127.0.0.1");
+        options.port = 0;
+        server = std::make_unique<LocalSyncServer>(
+            fileURL, credentials, testIdentity(),
+            [this](const QList<TodoItem> &items) { writtenLists.push_back(items); },
+            [this](const QString &name) {
+                const std::lock_guard lock(pairedMutex);
+                pairedNames.push_back(name);
+            },
+            options);
+        server->start();
+        ASSERT_TRUE(server->isListening());
+        port = server->listeningPort();
+    }
+
+    std::optional<Reply> get() { return whileServing([&] { return getTodos(port, token); }); }
+    std::optional<Reply> push(const LocalSyncPushRequest &request)
+    {
+        return whileServing([&] { return postTodos(port, token, LocalSyncCodec::encode(request)); });
+    }
+    std::optional<Reply> raw(const QByteArray &bytes)
+    {
+        return whileServing([&] { return exchange(port, bytes); });
+    }
+    LocalSyncPushRequest pushOf(quint64 baseRevision, const QList<TodoItem> &items,
+                                const QList<LocalSyncTombstone> &tombstones = {})
+    {
+        return {LocalSyncProtocol::currentVersion, baseRevision, LocalSyncFixtures::phoneID, items, tombstones};
+    }
+    std::optional<LocalSyncReplicaSnapshot> snapshot()
+    {
+        return LocalSyncSnapshotStore(fileURL).loadSnapshotLocked();
+    }
+    QString bootstrapID() const { return LocalSyncStorage::bootstrapDeviceID(testIdentity().certificatePin); }
+
+    QTemporaryDir folder;
+    const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
+    const FileTodoRepository repository{fileURL};
+    std::atomic<Instant> now = 800'000'000;
+    std::shared_ptr<MobileSyncCredentials> credentials = std::make_shared<MobileSyncCredentials>(
+        token, testIdentity().certificatePin, [this] { return now.load(); });
+    std::vector<QList<TodoItem>> writtenLists; // main thread only
+    std::mutex pairedMutex;
+    std::vector<QString> pairedNames;
+    std::unique_ptr<LocalSyncServer> server;
+    quint16 port = 0;
+};
+
+// ---- TLS ----
+
+TEST_F(LocalSyncServerTest, PresentsTheIdentitysCertificateOverTLS13WithTheProtocolName)
+{
+    // A phone's handshake: TLS 1.3, our ALPN name, the certificate whose SHA-256 is the pin.
+    startServer();
+    const auto observed = whileServing([&] {
+        std::unique_ptr<Connection> connection = Connection::open(port);
+        EXPECT_TRUE(connection);
+        struct {
+            QByteArray pin, protocol;
+            bool resumable;
+            std::optional<Reply> reply;
+        } seen{};
+        if (!connection)
+            return seen;
+        seen.pin = LocalSyncSecurity::certificatePin(connection->peerCertificateDER());
+        seen.protocol = connection->selectedApplicationProtocol();
+        connection->write("GET /pair-info HTTP/1.1\r\n\r\n");
+        seen.reply = Reply::parse(connection->readAll());
+        seen.resumable = connection->receivedResumableSession();
+        return seen;
+    });
+    EXPECT_EQ(observed.pin, testIdentity().certificatePin);
+    EXPECT_EQ(observed.pin.size(), 32);
+    EXPECT_EQ(observed.protocol, "zezazod-sync/3");
+    EXPECT_FALSE(observed.resumable) << "no ticket and no session cache";
+    ASSERT_TRUE(observed.reply);
+    EXPECT_EQ(observed.reply->status(), 401);
+}
+
+TEST_F(LocalSyncServerTest, RefusesHandshakesOutsideTLS13OrItsProtocol)
+{
+    // Each row: what a client offers and whether the handshake succeeds.
+    startServer();
+    struct Row {
+        const char *name;
+        TLSOptions options;
+        bool connects;
+    } rows[] = {
+        {"TLS 1.3 with our protocol", {}, true},
+        {"TLS 1.2 only", {"zezazod-sync/3", TLS1_2_VERSION, TLS1_2_VERSION}, false},
+        {"TLS 1.0 to 1.2", {"zezazod-sync/3", TLS1_VERSION, TLS1_2_VERSION}, false},
+        {"another protocol", {"http/1.1", TLS1_3_VERSION, TLS1_3_VERSION}, false},
+        {"an older sync protocol", {"zezazod-sync/2", TLS1_3_VERSION, TLS1_3_VERSION}, false},
+        {"no ALPN offered", {"", TLS1_3_VERSION, TLS1_3_VERSION}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool connected = whileServing([&] { return Connection::open(port, row.options) != nullptr; });
+        EXPECT_EQ(connected, row.connects);
+    }
+}
+
+TEST_F(LocalSyncServerTest, DropsStalledHandshakesAndRequests)
+{
+    // A peer that never finishes its handshake, or never sends its request, is cut off.
+    using namespace std::chrono_literals;
+    startServer({.handshakeTimeout = 300ms, .requestTimeout = 600ms});
+    EXPECT_TRUE(whileServing([&] { return serverDropsIdleConnection(port, 5, false); }));
+    EXPECT_TRUE(whileServing([&] { return serverDropsIdleConnection(port, 5, true); }));
+    // Served as usual afterwards.
+    EXPECT_EQ(raw("GET /nowhere HTTP/1.1\r\n\r\n")->status(), 404);
+}
+
+TEST_F(LocalSyncServerTest, ListenerFailureIsOneLineOnStandardError)
+{
+    // A second server on a port already taken reports and does not listen.
+    startServer();
+    LocalSyncServerOptions options;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.port = port;
+    LocalSyncServer second(fileURL, credentials, testIdentity(), {}, {}, options);
+    testing::internal::CaptureStderr();
+    second.start();
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(second.isListening());
+    EXPECT_EQ(output, "LocalSyncServer: listener failed Address already in use\n");
+}
+
+TEST_F(LocalSyncServerTest, UnusableIdentityIsReportedAndNothingListens)
+{
+    // A certificate that does not belong to the key cannot be served.
+    LocalSyncTLSIdentity mismatched = testIdentity();
+    mismatched.certificate = makeIdentity().certificate;
+    LocalSyncServerOptions options;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    LocalSyncServer broken(fileURL, credentials, mismatched, {}, {}, options);
+    testing::internal::CaptureStderr();
+    broken.start();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "LocalSyncServer: TLS identity wrapping failed\n");
+    EXPECT_FALSE(broken.isListening());
+}
+
+TEST_F(LocalSyncServerTest, StopsAndRestartsOnTheSamePort)
+{
+    // After stop() nothing answers; start() right after listens on the same port again.
+    startServer();
+    const quint16 fixedPort = port;
+    server.reset();
+    LocalSyncServerOptions options;
+    options.bindAddress = QStringLiteral("127.0.0.1");
+    options.port = fixedPort;
+    server = std::make_unique<LocalSyncServer>(fileURL, credentials, testIdentity(), nullptr, nullptr, options);
+    server->start();
+    ASSERT_TRUE(server->isListening());
+    EXPECT_EQ(raw("GET /nowhere HTTP/1.1\r\n\r\n")->status(), 404);
+    for (int round = 0; round < 3; ++round) {
+        server->stop();
+        EXPECT_FALSE(server->isListening());
+        EXPECT_EQ(server->listeningPort(), 0);
+        EXPECT_FALSE(whileServing([&] { return Connection::open(port) != nullptr; }));
+        server->start();
+        ASSERT_TRUE(server->isListening());
+        EXPECT_EQ(server->listeningPort(), fixedPort);
+        EXPECT_EQ(raw("GET /nowhere HTTP/1.1\r\n\r\n")->status(), 404);
+    }
+}
+
+// ---- Framing on the wire ----
+
+TEST_F(LocalSyncServerTest, AnswersFramingErrorsOnTheWire)
+{
+    // Each row: raw request bytes and the status that comes back.
+    startServer();
+    struct Row {
+        const char *name;
+        QByteArray request;
+        int status;
+    } rows[] = {
+        {"unknown path", "GET /nowhere HTTP/1.1\r\n\r\n", 404},
+        {"POST to pair-info", "POST /pair-info HTTP/1.1\r\n\r\n", 405},
+        {"origin before routing", "GET /pair-info HTTP/1.1\r\nOrigin: http://evil.example\r\n\r\n", 403},
+        {"pair body over 4096", "POST /pair HTTP/1.1\r\nContent-Length: 4097\r\n\r\n", 413},
+        {"body over 2 MiB", "POST /todos HTTP/1.1\r\nContent-Length: 2097153\r\n\r\n", 413},
+        {"head over 16384", "GET /todos HTTP/1.1\r\nX-Pad: " + QByteArray(17000, 'p'), 431},
+        {"request line of one word", "HELLO\r\n\r\n", 400},
+        {"no token", "GET /todos HTTP/1.1\r\n\r\n", 401},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Reply> reply = raw(row.request);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status(), row.status);
+        EXPECT_TRUE(reply->body.isEmpty());
+        EXPECT_EQ(reply->headerLines, (QList<QByteArray>{"Content-Length: 0", "X-Content-Type-Options: nosniff",
+                                                          "Connection: close"}));
+    }
+}
+
+TEST_F(LocalSyncServerTest, AssemblesPiecesAndAnswersEarlyCloses)
+{
+    // A head in three writes and a body in two pieces is answered once; a peer
+    // that stops inside the body gets 400, one that stops inside the head nothing.
+    startServer();
+    const auto outcome = whileServing([&] {
+        struct {
+            std::optional<Reply> pieces, closedInBody;
+            QByteArray closedInHead;
+        } seen;
+        std::unique_ptr<Connection> connection = Connection::open(port);
+        for (const QByteArray &piece : {QByteArray("POST /pa"), QByteArray("ir HTTP/1.1\r\nContent-Len"),
+                                       QByteArray("gth: 10\r\n\r\n"), QByteArray("{\"no"), QByteArray("nce\":1}")}) {
+            connection->write(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        seen.pieces = Reply::parse(connection->readAll());
+
+        connection = Connection::open(port);
+        connection->write("POST /todos HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123");
+        connection->finishSending();
+        seen.closedInBody = Reply::parse(connection->readAll());
+
+        connection = Connection::open(port);
+        connection->write("GET /todos HTTP/1.1\r\n");
+        connection->finishSending();
+        seen.closedInHead = connection->readAll();
+        return seen;
+    });
+    ASSERT_TRUE(outcome.pieces);
+    EXPECT_EQ(outcome.pieces->status(), 401) << "a complete pairing request without a window";
+    ASSERT_TRUE(outcome.closedInBody);
+    EXPECT_EQ(outcome.closedInBody->status(), 400);
+    EXPECT_TRUE(outcome.closedInHead.isEmpty());
+}
+
+// ---- Endpoints ----
+
+TEST_F(LocalSyncServerTest, FirstFetchCommitsTheFileAsRevisionOne)
+{
+    // Three todos, no snapshot: revision 1 with the three, snapshot written;
+    // a second fetch answers revision 1 again and writes nothing.
+    repository.save({item(1, "a", 10), item(2, "b", 20), item(3, "c", 30)});
+    startServer();
+    const std::optional<Reply> first = get();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status(), 200);
+    EXPECT_EQ(first->header("X-Todo-Revision"), "1");
+    EXPECT_EQ(first->header("X-Todo-Sync-Version"), "3");
+    EXPECT_EQ(first->header("Content-Type"), "application/json");
+    const LocalSyncDocument document = decodedDocument(*first);
+    EXPECT_EQ(document.revision, 1u);
+    EXPECT_EQ(document.serverDeviceID, bootstrapID());
+    EXPECT_EQ(summary(document.items), (std::vector<std::string>{"1:a", "2:b", "3:c"}));
+    ASSERT_TRUE(snapshot());
+    EXPECT_EQ(snapshot()->document, document);
+    EXPECT_EQ(snapshot()->deviceID, bootstrapID());
+    EXPECT_TRUE(writtenLists.empty()) << "the computer's own edits are not reported back";
+
+    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(fileURL).currentPath());
+    const ino_t fileInode = inodeOf(fileURL);
+    const std::optional<Reply> second = get();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->header("X-Todo-Revision"), "1");
+    EXPECT_EQ(decodedDocument(*second), document);
+    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(fileURL).currentPath()), snapshotInode);
+    EXPECT_EQ(inodeOf(fileURL), fileInode);
+}
+
+TEST_F(LocalSyncServerTest, MacDeletionBecomesATombstoneFromTheMac)
+{
+    // A todo deleted on the computer after revision 1 comes back as a tombstone at revision 2.
+    repository.save({item(1, "a", 10), item(2, "b", 20)});
+    startServer();
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    repository.save({item(1, "a", 10)});
+    const std::optional<Reply> reply = get();
+    ASSERT_TRUE(reply);
+    const LocalSyncDocument document = decodedDocument(*reply);
+    EXPECT_EQ(document.revision, 2u);
+    EXPECT_EQ(summary(document.items), std::vector<std::string>{"1:a"});
+    ASSERT_EQ(document.tombstones.size(), 1);
+    EXPECT_EQ(document.tombstones[0].id, LocalSyncFixtures::uuid(2));
+    EXPECT_EQ(document.tombstones[0].deviceID, bootstrapID());
+    EXPECT_EQ(snapshot()->document.revision, 2u);
+}
+
+TEST_F(LocalSyncServerTest, ChangedPushCommitsTheNextRevisionAndTellsTheOwnerOnce)
+{
+    // A push on the current revision with a newer edit: revision 2, saved, one callback.
+    repository.save({item(1, "a", 10), item(2, "b", 20)});
+    startServer();
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    const std::optional<Reply> reply = push(pushOf(1, {item(1, "a from phone", 50), item(2, "b", 20)}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(reply->header("X-Todo-Revision"), "2");
+    EXPECT_EQ(summary(decodedDocument(*reply).items), (std::vector<std::string>{"1:a from phone", "2:b"}));
+    EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a from phone", "2:b"}));
+    EXPECT_EQ(snapshot()->document.revision, 2u);
+    ASSERT_EQ(writtenLists.size(), 1u);
+    EXPECT_EQ(summary(writtenLists[0]), (std::vector<std::string>{"1:a from phone", "2:b"}));
+}
+
+TEST_F(LocalSyncServerTest, IdenticalPushWritesNothing)
+{
+    // Pushing back exactly what revision 1 holds changes nothing on disk.
+    repository.save({item(1, "a", 10)});
+    startServer();
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(fileURL).currentPath());
+    const ino_t fileInode = inodeOf(fileURL);
+    const std::optional<Reply> reply = push(pushOf(1, {item(1, "a", 10)}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(reply->header("X-Todo-Revision"), "1");
+    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(fileURL).currentPath()), snapshotInode);
+    EXPECT_EQ(inodeOf(fileURL), fileInode);
+    EXPECT_TRUE(writtenLists.empty());
+}
+
+TEST_F(LocalSyncServerTest, StalePushGetsTheCurrentDocumentAndWritesNothingOfIt)
+{
+    // The computer edited after revision 1; a push made on 1 gets 409 with revision 2,
+    // which holds the computer's edit and none of the push.
+    repository.save({item(1, "a", 10)});
+    startServer();
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    repository.save({item(1, "a", 10), item(2, "made on the computer", 40)});
+    const std::optional<Reply> reply = push(pushOf(1, {item(1, "a from phone", 50), item(3, "new on phone", 50)}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 409);
+    EXPECT_EQ(reply->header("X-Todo-Revision"), "2");
+    EXPECT_EQ(summary(decodedDocument(*reply).items), (std::vector<std::string>{"1:a", "2:made on the computer"}));
+    EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:made on the computer"}));
+    EXPECT_EQ(snapshot()->document.revision, 2u);
+    EXPECT_TRUE(writtenLists.empty());
+
+    // Pushing again on revision 2 is accepted.
+    const std::optional<Reply> retried = push(pushOf(2, {item(1, "a from phone", 50)}));
+    EXPECT_EQ(retried->status(), 200);
+    EXPECT_EQ(retried->header("X-Todo-Revision"), "3");
+}
+
+TEST_F(LocalSyncServerTest, VersionGateComesAfterTheToken)
+{
+    // Each row: a request and its status; a wrong token is 401 even without the version header.
+    repository.save({item(1, "a", 10)});
+    startServer();
+    LocalSyncPushRequest oldPush = pushOf(0, {item(1, "a", 10)});
+    oldPush.protocolVersion = 2;
+    const QByteArray oldBody = LocalSyncCodec::encode(oldPush);
+    struct Row {
+        const char *name;
+        QByteArray request;
+        int status;
+    } rows[] = {
+        {"push of protocol 2",
+         "POST /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8() + "\r\nX-Todo-Sync-Version: 3\r\n"
+             "Content-Length: " + QByteArray::number(oldBody.size()) + "\r\n\r\n" + oldBody,
+         426},
+        {"header version 2", "GET /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8() + "\r\nX-Todo-Sync-Version: 2\r\n\r\n", 426},
+        {"wrong token, no version", "GET /todos HTTP/1.1\r\nAuthorization: Bearer nope\r\n\r\n", 401},
+        {"first of two tokens counts", "GET /todos HTTP/1.1\r\nAuthorization: Bearer nope\r\nauthorization: Bearer " + token.toUtf8() + "\r\nX-Todo-Sync-Version: 3\r\n\r\n", 401},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Reply> reply = raw(row.request);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status(), row.status);
+        if (row.status == 426) {
+            EXPECT_EQ(reply->body, R"({"error":"sync_protocol_upgrade_required","expectedVersion":3})");
+            EXPECT_EQ(reply->header("X-Todo-Sync-Version"), "3");
+        }
+    }
+    EXPECT_FALSE(snapshot()) << "refused requests never reach the storage";
+}
+
+TEST_F(LocalSyncServerTest, MissingTodoFileWithASnapshotFailsUntilRepaired)
+{
+    // The todo file vanished after revision 1: every sync request is 500 until it is back.
+    repository.save({item(1, "a", 10)});
+    startServer();
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    ASSERT_TRUE(QFile::remove(fileURL));
+    EXPECT_EQ(get()->status(), 500);
+    EXPECT_EQ(push(pushOf(1, {item(2, "b", 20)}))->status(), 500);
+    EXPECT_EQ(get()->status(), 500);
+    EXPECT_FALSE(QFile::exists(fileURL)) << "never recreated from the snapshot";
+    repository.save({item(1, "a", 10)});
+    const std::optional<Reply> repaired = get();
+    EXPECT_EQ(repaired->status(), 200);
+    EXPECT_EQ(repaired->header("X-Todo-Revision"), "1");
+}
+
+// ---- Pairing ----
+
+class LocalSyncPairingTest : public LocalSyncServerTest
+{
+protected:
+    struct Offer {
+        QByteArray nonce;
+        QByteArray pin; // as the phone computes it from the handshake
+    };
+
+    // The phone's first step: read the pin from TLS and fetch the nonce.
+    std::optional<Offer> pairInfo()
+    {
+        return whileServing([&]() -> std::optional<Offer> {
+            std::unique_ptr<Connection> connection = Connection::open(port);
+            if (!connection)
+                return std::nullopt;
+            const QByteArray pin = LocalSyncSecurity::certificatePin(connection->peerCertificateDER());
+            connection->write("GET /pair-info HTTP/1.1\r\n\r\n");
+            const std::optional<Reply> reply = Reply::parse(connection->readAll());
+            if (!reply || reply->status() != 200)
+                return std::nullopt;
+            const QJsonObject object = QJsonDocument::fromJson(reply->body).object();
+            return Offer{QByteArray::fromBase64(object.value("nonce").toString().toLatin1()), pin};
+        });
+    }
+
+    std::optional<Reply> sendPair(const QByteArray &nonce, const QString &name, const QByteArray &proof)
+    {
+        const QByteArray body = QJsonDocument(QJsonObject{{"nonce", QString::fromLatin1(nonce.toBase64())},
+                                                          {"deviceName", name},
+                                                          {"clientProof", QString::fromLatin1(proof.toBase64())}})
+                                    .toJson(QJsonDocument::Compact);
+        return raw("POST /pair HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+
+    QByteArray keyFor(const QString &code, const Offer &offer)
+    {
+        return *LocalSyncSecurity::derivePairingKey(code, offer.nonce, offer.pin);
+    }
+
+    // A proof from a key that is not the code's: what a wrong code gives.
+    QByteArray wrongProof(const Offer &offer)
+    {
+        return LocalSyncSecurity::clientProof(QByteArray(32, '\x33'), offer.nonce, offer.pin, deviceName);
+    }
+};
+
+TEST_F(LocalSyncPairingTest, PhonePairsOnceAndChecksTheServersProof)
+{
+    // The handshake of a phone that typed the code: token and a server proof it can verify.
+    startServer();
+    const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
+    ASSERT_TRUE(code);
+    const std::optional<Offer> offer = pairInfo();
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->pin, testIdentity().certificatePin);
+    const QByteArray key = keyFor(code->value, *offer);
+    const QByteArray proof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, deviceName);
+
+    const std::optional<Reply> reply = sendPair(offer->nonce, deviceName, proof);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status(), 200);
+    EXPECT_EQ(reply->header("Content-Type"), "application/json");
+    const QJsonObject object = QJsonDocument::fromJson(reply->body).object();
+    EXPECT_EQ(object.value("token").toString(), token);
+    EXPECT_EQ(object.value("protocolVersion").toInt(), 3);
+    EXPECT_EQ(QByteArray::fromBase64(object.value("serverProof").toString().toLatin1()),
+              LocalSyncSecurity::serverProof(key, offer->nonce, offer->pin, deviceName, proof, token));
+    {
+        const std::lock_guard lock(pairedMutex);
+        EXPECT_EQ(pairedNames, std::vector<QString>{deviceName});
+    }
+
+    // The code is single-use: the window is gone and the same proof is refused.
+    EXPECT_FALSE(pairInfo());
+    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 401);
+    // The token now opens /todos.
+    EXPECT_EQ(get()->status(), 200);
+}
+
+TEST_F(LocalSyncPairingTest, FiveWrongCodesBlockTheRightOneForAMinute)
+{
+    // Five wrong proofs: the right one is refused for 60 s, then accepted.
+    startServer();
+    const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
+    const std::optional<Offer> offer = pairInfo();
+    ASSERT_TRUE(code && offer);
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_EQ(sendPair(offer->nonce, deviceName, wrongProof(*offer))->status(), 401);
+    const QByteArray proof = LocalSyncSecurity::clientProof(keyFor(code->value, *offer), offer->nonce, offer->pin,
+                                                            deviceName);
+    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 401);
+    EXPECT_FALSE(pairInfo()) << "the nonce is withheld while blocked";
+    now = now + 59;
+    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 401);
+    now = now + 2;
+    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 200);
+}
+
+TEST_F(LocalSyncPairingTest, NameWithATrailingSpaceIsRefusedWithoutCounting)
+{
+    // A device name that is not normalised: 401, no failed attempt, the right request still pairs.
+    startServer();
+    const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
+    const std::optional<Offer> offer = pairInfo();
+    ASSERT_TRUE(code && offer);
+    const QByteArray key = keyFor(code->value, *offer);
+    const QString spaced = deviceName + u' ';
+    const QByteArray spacedProof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, spaced);
+    EXPECT_EQ(sendPair(offer->nonce, spaced, spacedProof)->status(), 401);
+    EXPECT_EQ(credentials->failedPairingAttempts(), 0);
+    const QByteArray proof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, deviceName);
+    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 200);
+}
+
+} // namespace
