@@ -66,6 +66,7 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
     m_firstBubblePicture = onPoolThread([message = m_bubbleMessage, accent = m_bubbleAccent, ratio] {
         return SpeechBubble::picture(message, accent, ratio);
     });
+    m_firstBubblePictureIsCurrent = true;
     const double side = characterSide(m_activeCount);
     m_firstCharacter = onPoolThread(
         [state = characterState(), custom = m_appearance.customCharacterImages(), side, ratio] {
@@ -75,7 +76,15 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
         });
 }
 
-WidgetView::~WidgetView() = default;
+WidgetView::~WidgetView()
+{
+    // The drawings use the application's fonts: they must not outlive the
+    // view, which goes before the application object.
+    if (m_firstBubblePicture.valid())
+        m_firstBubblePicture.wait();
+    if (m_firstCharacter.valid())
+        m_firstCharacter.wait();
+}
 
 TodoCharacterState WidgetView::characterState(qsizetype activeCount)
 {
@@ -168,7 +177,7 @@ bool WidgetView::refreshBubble()
     m_bubbleAccent = accent;
     m_bubble.reset();
     m_bubblePicture = QImage();
-    m_firstBubblePicture = {};
+    m_firstBubblePictureIsCurrent = false;
     refreshAccessibleText();
     return true;
 }
@@ -226,8 +235,9 @@ const QImage &WidgetView::renderedCharacter()
 const QImage &WidgetView::bubblePicture()
 {
     if (m_firstBubblePicture.valid()) {
-        // Still what the bubble shows: a change drops the pending drawing.
-        m_bubblePicture = m_firstBubblePicture.get();
+        QImage first = m_firstBubblePicture.get();
+        if (m_firstBubblePictureIsCurrent)
+            m_bubblePicture = std::move(first);
     }
     if (m_bubblePicture.isNull() || m_bubblePicture.devicePixelRatio() != devicePixelRatioF())
         m_bubblePicture = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());

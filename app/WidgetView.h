@@ -123,9 +123,11 @@ private:
     TodoBubbleMessage m_bubbleMessage;
     QColor m_bubbleAccent;
     mutable std::unique_ptr<SpeechBubble> m_bubble;
-    // The bubble drawn, and the first drawing while it runs on a pool thread.
+    // The bubble drawn, and the first drawing while it runs on a pool thread
+    // (not used when the bubble changed meanwhile).
     QImage m_bubblePicture;
     std::future<QImage> m_firstBubblePicture;
+    bool m_firstBubblePictureIsCurrent = false;
     std::unique_ptr<CharacterImage> m_characterImage;
     // The last render and what it was made for.
     struct RenderedCharacter {
