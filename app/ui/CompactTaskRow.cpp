@@ -1,0 +1,156 @@
+#include "CompactTaskRow.h"
+
+#include "DayPeriod.h"
+#include "RoundedCard.h"
+#include "Symbol.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStringList>
+
+namespace {
+
+constexpr double horizontalPadding = 8;
+constexpr double verticalPadding = 7;
+constexpr double lineGap = 2;
+constexpr double spacing = 8;
+constexpr double heartSide = 16;
+constexpr double removeSide = 9;
+constexpr double removeHitSide = 22;
+constexpr double cornerRadius = 9;
+
+} // namespace
+
+CompactTaskRow::CompactTaskRow(const PlannerStyle &style)
+    : m_style(style),
+      m_titleFont(style.font(13)),
+      m_detailFont(style.font(9)),
+      m_titleLine(QFontMetricsF(m_titleFont).height()),
+      m_detailLine(QFontMetricsF(m_detailFont).height()),
+      m_height(std::ceil(2 * style.px(verticalPadding) + m_titleLine + style.px(lineGap) + m_detailLine))
+{
+}
+
+std::optional<QString> CompactTaskRow::detailText(const TodoItem &item)
+{
+    QStringList parts;
+    if (item.scheduledDate) {
+        QString day = *item.scheduledDate;
+        if (item.startMinute)
+            day += QStringLiteral(" · ") + label(dayPeriod(item.startMinute));
+        parts.append(day);
+    }
+    if (item.priority == TodoPriority::critical)
+        parts.append(QStringLiteral("필수"));
+    else if (item.priority == TodoPriority::high)
+        parts.append(QStringLiteral("중요"));
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(" · "));
+}
+
+CompactTaskRow::Geometry CompactTaskRow::geometry(const QRectF &card) const
+{
+    const PlannerStyle &s = m_style;
+    const QRectF inner = card.adjusted(s.px(horizontalPadding), s.px(verticalPadding), -s.px(horizontalPadding),
+                                       -s.px(verticalPadding));
+    Geometry geometry{.card = card};
+    const double heart = s.px(heartSide) + s.px(6);
+    geometry.heart = QRectF(inner.left() - s.px(3), card.top(), heart, card.height());
+    const double removeWidth = s.px(removeHitSide);
+    geometry.remove = QRectF(inner.right() - removeWidth + s.px(4), card.top(), removeWidth, card.height());
+    const double textLeft = geometry.heart.right() + s.px(spacing) - s.px(3);
+    const double textRight = geometry.remove.left() - s.px(4);
+    geometry.title = QRectF(textLeft, card.top(), std::max(0.0, textRight - textLeft), card.height());
+    return geometry;
+}
+
+CompactTaskRow::Part CompactTaskRow::partAt(const QRectF &card, QPointF point) const
+{
+    if (!card.contains(point))
+        return Part::none;
+    const Geometry g = geometry(card);
+    if (g.heart.contains(point))
+        return Part::heart;
+    if (g.remove.contains(point))
+        return Part::remove;
+    if (g.title.contains(point))
+        return Part::title;
+    return Part::none;
+}
+
+void CompactTaskRow::paint(QPainter &painter, const QRectF &card, const TodoItem &item, const State &state) const
+{
+    const PlannerStyle &s = m_style;
+    const ThemePalette &palette = s.palette;
+    const Geometry g = geometry(card);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QColor outline = state.focused ? ThemePalette::withOpacity(palette.accent, 0.7) : QColor();
+    paintRoundedCard(painter, card, s.rowFill(), outline, s.px(cornerRadius));
+
+    // The heart: the new state fades in over the old one while it animates.
+    QRectF heartBox(0, 0, s.px(heartSide), s.px(heartSide));
+    heartBox.moveCenter(g.heart.center());
+    if (state.hovered == Part::heart) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ThemePalette::withOpacity(palette.accent, 0.12));
+        painter.drawEllipse(heartBox.adjusted(-s.px(3), -s.px(3), s.px(3), s.px(3)));
+    }
+    const double progress = std::clamp(state.completionProgress, 0.0, 1.0);
+    const Symbol shown = state.displayedCompleted ? Symbol::heartFill : Symbol::heart;
+    const Symbol previous = state.displayedCompleted ? Symbol::heart : Symbol::heartFill;
+    if (progress < 1) {
+        painter.setOpacity(1 - progress);
+        paintSymbol(painter, previous, heartBox, palette.accent);
+        painter.setOpacity(1);
+        const double grow = 0.7 + 0.3 * progress;
+        QRectF growing(0, 0, heartBox.width() * grow, heartBox.height() * grow);
+        growing.moveCenter(heartBox.center());
+        painter.setOpacity(progress);
+        paintSymbol(painter, shown, growing, palette.accent);
+        painter.setOpacity(1);
+    } else {
+        paintSymbol(painter, shown, heartBox, palette.accent);
+    }
+
+    // Title over the detail line, vertically centred as a block.
+    const std::optional<QString> detail = detailText(item);
+    const double block = m_titleLine + (detail ? s.px(lineGap) + m_detailLine : 0);
+    const double top = card.center().y() - block / 2;
+    const QRectF titleLine(g.title.left(), top, g.title.width(), m_titleLine);
+    painter.setFont(m_titleFont);
+    const QFontMetricsF titleMetrics(m_titleFont);
+    const QString title = titleMetrics.elidedText(item.title, Qt::ElideRight, titleLine.width());
+    QColor titleColor = palette.primaryText;
+    if (state.hovered == Part::title)
+        titleColor = palette.accent;
+    painter.setPen(titleColor);
+    painter.drawText(titleLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    if (state.displayedCompleted) {
+        const double width = titleMetrics.horizontalAdvance(title) * progress;
+        const double y = titleLine.center().y() + s.px(0.5);
+        painter.setPen(QPen(palette.accent, std::max(1.0, s.px(1.2))));
+        painter.drawLine(QPointF(titleLine.left(), y), QPointF(titleLine.left() + width, y));
+    }
+    if (detail) {
+        const QRectF detailLine(g.title.left(), titleLine.bottom() + s.px(lineGap), g.title.width(), m_detailLine);
+        painter.setFont(m_detailFont);
+        painter.setPen(palette.secondaryText);
+        painter.drawText(detailLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(m_detailFont).elidedText(*detail, Qt::ElideRight, detailLine.width()));
+    }
+
+    // The delete "xmark".
+    QRectF removeBox(0, 0, s.px(removeSide), s.px(removeSide));
+    removeBox.moveCenter(g.remove.center());
+    if (state.hovered == Part::remove) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ThemePalette::withOpacity(palette.secondaryText, 0.18));
+        painter.drawEllipse(removeBox.adjusted(-s.px(5), -s.px(5), s.px(5), s.px(5)));
+    }
+    paintSymbol(painter, Symbol::xmark, removeBox, palette.secondaryText, true);
+    painter.restore();
+}
