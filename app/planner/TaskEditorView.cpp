@@ -95,6 +95,8 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
     m_scheduleDetails = new QWidget(this);
     auto *schedule = new QFormLayout(m_scheduleDetails);
     schedule->setContentsMargins(0, 0, 0, 0);
+    schedule->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    schedule->setFormAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_scheduledDate = makeDatePicker(form.scheduledDate, QStringLiteral("날짜"));
     m_period = new SegmentedControl(labels(allDayPeriods), QStringLiteral("시간대"), m_scheduleDetails);
     m_period->setCurrentIndex(int(form.dayPeriod));
@@ -110,6 +112,7 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
     m_deadlineDetails = new QWidget(this);
     auto *deadline = new QFormLayout(m_deadlineDetails);
     deadline->setContentsMargins(0, 0, 0, 0);
+    deadline->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_deadlineDate = makeDatePicker(form.deadlineDate, QStringLiteral("마감일"));
     auto *deadlineLabel = new QLabel(QStringLiteral("마감일"), m_deadlineDetails);
     deadline->addRow(deadlineLabel, m_deadlineDate);
@@ -240,7 +243,8 @@ void TaskEditorView::applyStyle()
     const QString accent = palette.accent.name(QColor::HexArgb);
     const int radius = s.pxRounded(7);
     setStyleSheet(QStringLiteral(
-        "QLineEdit, QPlainTextEdit, QDateEdit { border: 1px solid %1; border-radius: %2px; padding: %3px %4px; }"
+        "QLineEdit, QPlainTextEdit, QDateEdit { border: 1px solid %1; border-radius: %2px; padding: %3px %4px;"
+        " selection-background-color: %5; selection-color: white; }"
         "QLineEdit:focus, QPlainTextEdit:focus, QDateEdit:focus { border-color: %5; }"
         "QPushButton#save { background: %5; color: white; border: none; border-radius: %2px; padding: %3px %6px; font-weight: 700; }"
         "QPushButton#save:disabled { background: %7; }"

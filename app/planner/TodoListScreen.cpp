@@ -78,6 +78,8 @@ TodoListScreen::TodoListScreen(TodoStore &store, TodoAppearanceStore &appearance
     m_content->addWidget(m_list);
     m_layout->addWidget(m_content, 1);
 
+    // Focus given to the screen (the panel opening) goes to the entry field.
+    setFocusProxy(m_entry);
     setTabOrder(m_entry, m_add);
     setTabOrder(m_add, m_list);
 

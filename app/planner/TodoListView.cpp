@@ -76,7 +76,6 @@ TodoListView::TodoListView(TodoListModel &model, const PlannerStyle &style, QWid
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setAccessibleName(QStringLiteral("할 일 목록"));
     applyRowHeight();
 
@@ -97,6 +96,19 @@ TodoListView::~TodoListView() = default;
 void TodoListView::setPlannerStyle(const PlannerStyle &style)
 {
     m_row = CompactTaskRow(style);
+    // A slim rounded scroll bar in the theme's ink instead of the desktop's.
+    setStyleSheet(QStringLiteral(
+        "QListView { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: %1px; margin: 0px; }"
+        "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: %4px; }"
+        "QScrollBar::handle:vertical:hover { background: %5; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        .arg(style.pxRounded(7))
+        .arg(ThemePalette::withOpacity(style.palette.secondaryText, 0.45).name(QColor::HexArgb))
+        .arg(style.pxRounded(3))
+        .arg(style.pxRounded(28))
+        .arg(ThemePalette::withOpacity(style.palette.accent, 0.8).name(QColor::HexArgb)));
     applyRowHeight();
     viewport()->update();
 }

@@ -185,6 +185,8 @@ void TodoPanelView::showScreen(PlannerSection section)
         m_screenOf.insert(section, screen);
     }
     m_screens->setCurrentWidget(screen);
+    if (isVisible())
+        screen->setFocus(Qt::OtherFocusReason);
 }
 
 void TodoPanelView::storeAndReportSection()
@@ -197,6 +199,7 @@ void TodoPanelView::storeAndReportSection()
 void TodoPanelView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    currentScreen()->setFocus(Qt::OtherFocusReason);
     storeAndReportSection();
     if (LaunchEnvironment::previewEditsFirst()) {
         // After the first layout, so the sheet lands over the placed panel.

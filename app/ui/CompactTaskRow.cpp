@@ -88,7 +88,10 @@ void CompactTaskRow::paint(QPainter &painter, const QRectF &card, const TodoItem
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QColor outline = state.focused ? ThemePalette::withOpacity(palette.accent, 0.7) : QColor();
+    // A hairline keeps white cards apart from the white paper.
+    const QColor outline = state.focused ? ThemePalette::withOpacity(palette.accent, 0.7)
+                           : palette.isDark ? QColor()
+                                            : ThemePalette::withOpacity(palette.separator, 0.7);
     paintRoundedCard(painter, card, s.rowFill(), outline, s.px(cornerRadius));
 
     // The heart: the new state fades in over the old one while it animates.
