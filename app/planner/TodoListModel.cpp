@@ -184,7 +184,9 @@ QVariant TodoListModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags TodoListModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || !isTodo(index.row()))
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (!isTodo(index.row()))
         return Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

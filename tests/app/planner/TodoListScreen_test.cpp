@@ -226,7 +226,7 @@ TEST(TodoListModelTest, IncrementalUpdatesMatchAFreshList)
     // Given random edits (add, complete, reopen, delete, reorder), the updated model always lists what a fresh one would, and passes Qt's model checks.
     offscreenWidgetApplication();
     TodoListModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QRandomGenerator random(20261213);
     QList<TodoItem> items;
     for (int step = 0; step < 400; ++step) {
