@@ -1,15 +1,11 @@
 #include "StationeryBackdrop.h"
 
+#include "AppResources.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-
-// Compiled into the library; see registerArtwork() in CharacterImage.cpp.
-static void registerStationery()
-{
-    Q_INIT_RESOURCE(artwork);
-}
 
 namespace StationeryBackdrop {
 
@@ -24,7 +20,7 @@ const QImage &stationery(PlannerSection section, bool twice)
     const QString name = backdropImageName(section) + (twice ? QStringLiteral("@2x") : QString());
     auto found = pictures.find(name);
     if (found == pictures.end()) {
-        registerStationery();
+        registerAppResources();
         found = pictures.insert(name, QImage(QStringLiteral(":/images/%1.png").arg(name)));
     }
     return *found;

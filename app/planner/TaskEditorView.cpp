@@ -1,5 +1,6 @@
 #include "TaskEditorView.h"
 
+#include "AppResources.h"
 #include "DateText.h"
 #include "RoundedCard.h"
 #include "SegmentedControl.h"
@@ -41,6 +42,7 @@ TaskEditorView::TaskEditorView(const TodoItem &item, const QString &editorTitle,
       m_onSave(std::move(onSave)),
       m_onCancel(std::move(onCancel))
 {
+    registerAppResources(); // the check and arrow of its controls
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(editorTitle);
@@ -239,24 +241,38 @@ void TaskEditorView::applyStyle()
     colours.setColor(QPalette::PlaceholderText, palette.secondaryText);
     setPalette(colours);
 
-    const QString fieldBorder = palette.separator.name(QColor::HexArgb);
-    const QString accent = palette.accent.name(QColor::HexArgb);
-    const int radius = s.pxRounded(7);
-    setStyleSheet(QStringLiteral(
-        "QLineEdit, QPlainTextEdit, QDateEdit { border: 1px solid %1; border-radius: %2px; padding: %3px %4px;"
-        " selection-background-color: %5; selection-color: white; }"
-        "QLineEdit:focus, QPlainTextEdit:focus, QDateEdit:focus { border-color: %5; }"
-        "QPushButton#save { background: %5; color: white; border: none; border-radius: %2px; padding: %3px %6px; font-weight: 700; }"
-        "QPushButton#save:disabled { background: %7; }"
-        "QPushButton#cancel { border: 1px solid %1; border-radius: %2px; padding: %3px %6px; }"
-        "QPushButton#cancel:focus { border-color: %5; }")
-        .arg(fieldBorder)
-        .arg(radius)
+    // Every colour is in the sheet's style: Qt's styles would otherwise draw
+    // light fields and black labels under the night theme.
+    const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
+    const QColor fieldFill = palette.isDark ? palette.surface.lighter(135) : QColor(Qt::white);
+    const QString sheet = QStringLiteral(
+        "QLabel, QCheckBox { color: %1; background: transparent; }"
+        "QLabel#fieldLabel { color: %2; }"
+        "QLineEdit, QPlainTextEdit, QDateEdit { border: 1px solid %3; border-radius: %4px; padding: %5px %6px;"
+        " background: %7; color: %1; selection-background-color: %8; selection-color: white; }"
+        "QLineEdit:focus, QPlainTextEdit:focus, QDateEdit:focus { border-color: %8; }"
+        "QDateEdit::drop-down { border: none; width: %9px; }"
+        "QDateEdit::down-arrow { image: url(:/icons/chevron-down.svg); width: %10px; height: %10px; }"
+        "QCheckBox { spacing: %5px; }"
+        "QCheckBox::indicator { width: %10px; height: %10px; border: 1px solid %3; border-radius: %11px; background: %7; }"
+        "QCheckBox::indicator:checked { background: %8; border-color: %8; image: url(:/icons/check.svg); }"
+        "QCheckBox:focus { color: %8; }"
+        "QPushButton#save { background: %8; color: white; border: none; border-radius: %4px; padding: %5px %12px; }"
+        "QPushButton#save:disabled { background: %13; }"
+        "QPushButton#save:focus { border: 2px solid %1; }"
+        "QPushButton#cancel { background: transparent; color: %1; border: 1px solid %3; border-radius: %4px; padding: %5px %12px; }"
+        "QPushButton#cancel:focus { border-color: %8; }")
+        .arg(css(palette.primaryText), css(palette.secondaryText), css(palette.separator))
+        .arg(s.pxRounded(7))
         .arg(s.pxRounded(5))
         .arg(s.pxRounded(8))
-        .arg(accent)
+        .arg(css(fieldFill), css(palette.accent))
+        .arg(s.pxRounded(22))
         .arg(s.pxRounded(16))
-        .arg(ThemePalette::withOpacity(palette.accent, 0.35).name(QColor::HexArgb)));
+        .arg(s.pxRounded(4))
+        .arg(s.pxRounded(16))
+        .arg(css(ThemePalette::withOpacity(palette.accent, 0.35)));
+    setStyleSheet(sheet);
     m_save->setObjectName(QStringLiteral("save"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
 
@@ -266,10 +282,8 @@ void TaskEditorView::applyStyle()
     for (QWidget *toggle : std::initializer_list<QWidget *>{m_hasSchedule, m_hasDeadline, m_isPinned})
         toggle->setFont(s.font(13, QFont::DemiBold));
     for (QLabel *fieldLabel : m_fieldLabels) {
+        fieldLabel->setObjectName(QStringLiteral("fieldLabel"));
         fieldLabel->setFont(s.font(11, QFont::Bold));
-        QPalette labelPalette = fieldLabel->palette();
-        labelPalette.setColor(QPalette::WindowText, palette.secondaryText);
-        fieldLabel->setPalette(labelPalette);
     }
     m_cancel->setFont(s.font(13, QFont::DemiBold));
     m_save->setFont(s.font(13, QFont::DemiBold));

@@ -99,16 +99,17 @@ void TodoListView::setPlannerStyle(const PlannerStyle &style)
     // A slim rounded scroll bar in the theme's ink instead of the desktop's.
     setStyleSheet(QStringLiteral(
         "QListView { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: %1px; margin: 0px; }"
+        "QScrollBar:vertical { background: transparent; width: %1px; margin: 0px 0px 0px %6px; }"
         "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: %4px; }"
         "QScrollBar::handle:vertical:hover { background: %5; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-        .arg(style.pxRounded(7))
-        .arg(ThemePalette::withOpacity(style.palette.secondaryText, 0.45).name(QColor::HexArgb))
+        .arg(style.pxRounded(10))
+        .arg(ThemePalette::withOpacity(style.palette.secondaryText, 0.3).name(QColor::HexArgb))
         .arg(style.pxRounded(3))
         .arg(style.pxRounded(28))
-        .arg(ThemePalette::withOpacity(style.palette.accent, 0.8).name(QColor::HexArgb)));
+        .arg(ThemePalette::withOpacity(style.palette.accent, 0.8).name(QColor::HexArgb))
+        .arg(style.pxRounded(4)));
     applyRowHeight();
     viewport()->update();
 }

@@ -1,5 +1,6 @@
 #include "WidgetController.h"
 
+#include "AppResources.h"
 #include "LaunchEnvironment.h"
 #include "PanelGeometry.h"
 #include "TodoPanelView.h"
@@ -19,12 +20,6 @@
 
 #include <cmath>
 
-// Compiled into the library; see registerArtwork() in CharacterImage.cpp.
-static void registerIcons()
-{
-    Q_INIT_RESOURCE(icons);
-}
-
 namespace {
 
 const QString weekTitle = QStringLiteral("주간 일정");
@@ -32,7 +27,7 @@ const QString weekTitle = QStringLiteral("주간 일정");
 // The tray icon at the sizes panels ask for, drawn from one vector picture.
 QIcon calendarIcon()
 {
-    registerIcons();
+    registerAppResources();
     QSvgRenderer renderer(QStringLiteral(":/icons/calendar.svg"));
     QIcon icon;
     for (int side : {16, 22, 24, 32, 48, 64}) {

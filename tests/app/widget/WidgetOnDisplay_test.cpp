@@ -159,18 +159,20 @@ TEST_F(WidgetOnDisplayTest, WidgetAppearsInTheCornerAsAToolWindowOnEveryWorkspac
     EXPECT_GT(painted, 144 * 144 / 3);
 }
 
-TEST_F(WidgetOnDisplayTest, TapHidesTheBubbleAndASecondTapBringsItBack)
+TEST_F(WidgetOnDisplayTest, TapOpensThePanelAndASecondTapBringsTheBubbleBack)
 {
-    // Given the widget, a click opens the planner state (bubble gone, space kept), a second click closes it.
+    // Given the widget, a click opens the planner panel over the bubble's place (the widget stays), a second click closes it and the bubble is back.
     const QPoint origin = widgetWindow()->geometry.topLeft();
     const QString tap = QStringLiteral("mousemove %1 %2 click 1").arg(origin.x() + 130).arg(origin.y() + 160);
     ASSERT_GT(bubbleWhitePixels(origin), 2500);
+    const QString panelTitle = QStringLiteral("Zedazur 플래너");
 
     xdotool(tap);
-    EXPECT_TRUE(waitFor([&] { return bubbleWhitePixels(origin) == 0; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return viewableWindow(panelTitle).has_value(); }, 5s));
     EXPECT_EQ(widgetWindow()->geometry.topLeft(), origin);
 
     xdotool(tap);
+    EXPECT_TRUE(waitFor([&] { return !viewableWindow(panelTitle).has_value(); }, 5s));
     EXPECT_TRUE(waitFor([&] { return bubbleWhitePixels(origin) > 2500; }, 5s));
 }
 
