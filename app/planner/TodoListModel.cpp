@@ -2,7 +2,6 @@
 
 #include "CompactTaskRow.h"
 
-#include <QSet>
 
 #include <algorithm>
 
@@ -31,71 +30,39 @@ TodoListModel::Key TodoListModel::keyOf(const QList<Line> &lines, const QList<To
     return {line.kind, line.itemIndex < 0 ? QUuid() : items[line.itemIndex].id};
 }
 
-void TodoListModel::update(const QList<TodoItem> &visibleItems)
+void TodoListModel::update(const QList<TodoItem> &storedItems)
 {
-    // The new lines: open todos keep the store's order, completed ones after.
-    QList<TodoItem> items;
+    // The new lines point into the list as given (shared, not copied): open
+    // todos in its order, then the completed ones.
+    QList<TodoItem> items = storedItems;
     QList<Line> lines;
     qsizetype openCount = 0;
     qsizetype completedCount = 0;
-    items.reserve(visibleItems.size());
-    for (const TodoItem &item : visibleItems) {
-        if (!item.isCompleted) {
-            lines.append({Kind::openTodo, items.size()});
-            items.append(item);
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const TodoItem &item = items.at(index);
+        if (!item.isCompleted && !item.archivedAt) {
+            lines.append({Kind::openTodo, index});
             ++openCount;
         }
     }
-    for (const TodoItem &item : visibleItems) {
-        if (item.isCompleted) {
-            if (completedCount == 0) {
-                if (openCount == 0)
-                    lines.prepend({Kind::allDoneLine, -1});
-                lines.append({Kind::completedHeading, -1});
-            }
-            if (completedCount < shownCompletedCount) {
-                lines.append({Kind::completedTodo, items.size()});
-                items.append(item);
-            }
-            ++completedCount;
-        }
-    }
-
-    // Lines that went away, from the bottom up so rows stay valid.
-    QSet<Key> newKeys;
-    newKeys.reserve(lines.size());
-    for (int row = 0; row < lines.size(); ++row)
-        newKeys.insert(keyOf(lines, items, row));
-    for (int row = int(m_lines.size()) - 1; row >= 0;) {
-        if (newKeys.contains(keyOf(m_lines, m_items, row))) {
-            --row;
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        const TodoItem &item = items.at(index);
+        if (!item.isCompleted || item.archivedAt)
             continue;
+        if (completedCount == 0) {
+            if (openCount == 0)
+                lines.prepend({Kind::allDoneLine, -1});
+            lines.append({Kind::completedHeading, -1});
         }
-        int first = row;
-        while (first > 0 && !newKeys.contains(keyOf(m_lines, m_items, first - 1)))
-            --first;
-        beginRemoveRows({}, first, row);
-        m_lines.remove(first, row - first + 1);
-        endRemoveRows();
-        row = first - 1;
+        if (completedCount < shownCompletedCount)
+            lines.append({Kind::completedTodo, index});
+        ++completedCount;
     }
 
-    // The kept lines must be in the same order as in the new list; a move
-    // (a todo re-ordered by another program) resets the view instead.
-    QSet<Key> oldKeys;
-    oldKeys.reserve(m_lines.size());
-    QList<Key> kept;
-    for (int row = 0; row < m_lines.size(); ++row) {
-        oldKeys.insert(keyOf(m_lines, m_items, row));
-        kept.append(keyOf(m_lines, m_items, row));
-    }
-    QList<Key> keptInNewOrder;
-    for (int row = 0; row < lines.size(); ++row) {
-        const Key key = keyOf(lines, items, row);
-        if (oldKeys.contains(key))
-            keptInNewOrder.append(key);
-    }
-    if (kept != keptInNewOrder) {
+    // Which new line continues which old one; -1: a new line. None: the
+    // kept lines changed their order (a todo moved), and the view resets.
+    const std::optional<QList<int>> newToOld = matchLines(lines, items);
+    if (!newToOld) {
         beginResetModel();
         m_items = std::move(items);
         m_lines = std::move(lines);
@@ -103,6 +70,26 @@ void TodoListModel::update(const QList<TodoItem> &visibleItems)
         m_completedCount = completedCount;
         endResetModel();
         return;
+    }
+    QList<bool> oldKept(m_lines.size(), false);
+    for (int oldRow : *newToOld) {
+        if (oldRow >= 0)
+            oldKept[oldRow] = true;
+    }
+
+    // Lines that went away, from the bottom up so rows stay valid.
+    for (int row = int(m_lines.size()) - 1; row >= 0;) {
+        if (oldKept[row]) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && !oldKept[first - 1])
+            --first;
+        beginRemoveRows({}, first, row);
+        m_lines.remove(first, row - first + 1);
+        endRemoveRows();
+        row = first - 1;
     }
 
     // The kept lines take their new todo first, so the view never reads a
@@ -113,19 +100,19 @@ void TodoListModel::update(const QList<TodoItem> &visibleItems)
     m_completedCount = completedCount;
     QList<bool> changed(lines.size(), false);
     for (int row = 0, keptRow = 0; row < lines.size(); ++row) {
-        if (!oldKeys.contains(keyOf(lines, m_items, row)))
+        if ((*newToOld)[row] < 0)
             continue;
         const Line &old = m_lines[keptRow];
-        changed[row] = old.itemIndex < 0 ? countsChanged : !(oldItems[old.itemIndex] == m_items[lines[row].itemIndex]);
+        changed[row] = old.itemIndex < 0 ? countsChanged : !(oldItems.at(old.itemIndex) == m_items.at(lines[row].itemIndex));
         m_lines[keptRow++] = lines[row];
     }
     for (int row = 0; row < lines.size();) {
-        if (oldKeys.contains(keyOf(lines, m_items, row))) {
+        if ((*newToOld)[row] >= 0) {
             ++row;
             continue;
         }
         int last = row;
-        while (last + 1 < lines.size() && !oldKeys.contains(keyOf(lines, m_items, last + 1)))
+        while (last + 1 < lines.size() && (*newToOld)[last + 1] < 0)
             ++last;
         beginInsertRows({}, row, last);
         m_lines.insert(row, last - row + 1, Line{Kind::allDoneLine, -1});
@@ -142,6 +129,49 @@ void TodoListModel::update(const QList<TodoItem> &visibleItems)
         Q_EMIT dataChanged(index(row), index(last));
         row = last;
     }
+}
+
+std::optional<QList<int>> TodoListModel::matchLines(const QList<Line> &lines, const QList<TodoItem> &items) const
+{
+    // One edit adds, removes or moves a line or two: walk both lists side by
+    // side, stepping over a line that is only in one of them.
+    QList<int> newToOld(lines.size(), -1);
+    const int oldCount = int(m_lines.size());
+    const int newCount = int(lines.size());
+    int oldRow = 0;
+    int newRow = 0;
+    const auto oldKey = [&](int row) { return keyOf(m_lines, m_items, row); };
+    const auto newKey = [&](int row) { return keyOf(lines, items, row); };
+    while (oldRow < oldCount && newRow < newCount) {
+        if (oldKey(oldRow) == newKey(newRow)) {
+            newToOld[newRow++] = oldRow++;
+        } else if (oldRow + 1 < oldCount && oldKey(oldRow + 1) == newKey(newRow)) {
+            ++oldRow; // gone
+        } else if (newRow + 1 < newCount && oldKey(oldRow) == newKey(newRow + 1)) {
+            ++newRow; // new
+        } else {
+            break;
+        }
+    }
+    if (oldRow == oldCount || newRow == newCount)
+        return newToOld;
+
+    // Larger changes: match every line by its identity.
+    newToOld.fill(-1);
+    QHash<Key, int> oldRows;
+    oldRows.reserve(oldCount);
+    for (int row = 0; row < oldCount; ++row)
+        oldRows.insert(oldKey(row), row);
+    int lastKept = -1;
+    for (int row = 0; row < newCount; ++row) {
+        const auto found = oldRows.constFind(newKey(row));
+        if (found == oldRows.cend())
+            continue;
+        if (*found < lastKept)
+            return std::nullopt;
+        newToOld[row] = lastKept = *found;
+    }
+    return newToOld;
 }
 
 int TodoListModel::rowCount(const QModelIndex &parent) const

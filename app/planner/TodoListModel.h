@@ -7,10 +7,12 @@
 #include <QList>
 #include <QUuid>
 
-// The lines of the todo list screen, from the store's visible todos: the
-// "all done" line when nothing is open but something is completed, every
-// open todo in the store's order, then the completed heading ("완료 N개")
-// and the first five completed todos.
+#include <optional>
+
+// The lines of the todo list screen, from the store's todos less the archived
+// ones: the "all done" line when nothing is open but something is
+// completed, every open todo in the store's order, then the completed
+// heading ("완료 N개") and the first five completed todos.
 //
 // update() tells the view only what changed (rows removed, rows inserted,
 // lines whose todo changed), so one edit in a list of thousands redraws one
@@ -27,7 +29,9 @@ public:
 
     explicit TodoListModel(QObject *parent = nullptr);
 
-    void update(const QList<TodoItem> &visibleItems);
+    // Takes the store's list (TodoState::items) as it is; the model keeps a
+    // shared copy of it.
+    void update(const QList<TodoItem> &storedItems);
 
     qsizetype openCount() const { return m_openCount; }
     qsizetype completedCount() const { return m_completedCount; }
@@ -57,8 +61,12 @@ private:
     };
 
     Key keyOf(const QList<Line> &lines, const QList<TodoItem> &items, int row) const;
+    // For each new line, the old line it continues, -1 for a new one; none
+    // when the kept lines are in another order.
+    std::optional<QList<int>> matchLines(const QList<Line> &lines, const QList<TodoItem> &items) const;
     QString accessibleText(int row) const;
 
+    // The list given last, shared with the store's; lines index into it.
     QList<TodoItem> m_items;
     QList<Line> m_lines;
     qsizetype m_openCount = 0;

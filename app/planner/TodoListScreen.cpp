@@ -122,7 +122,7 @@ bool TodoListScreen::showsEmptyState() const
 
 void TodoListScreen::storeChanged()
 {
-    m_model->update(m_store.visibleItems());
+    m_model->update(m_store.state().items);
     m_count->setText(countText());
     const bool empty = m_model->openCount() == 0 && m_model->completedCount() == 0;
     m_content->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));

@@ -191,7 +191,10 @@ void TodoPanelView::showScreen(PlannerSection section)
 
 void TodoPanelView::storeAndReportSection()
 {
-    m_defaults.setValue(selectedSectionKey, rawValue(m_selectedSection));
+    // Writing an unchanged value would still rewrite the settings file.
+    const QString raw = rawValue(m_selectedSection);
+    if (m_defaults.value(selectedSectionKey).toString() != raw || !m_defaults.contains(selectedSectionKey))
+        m_defaults.setValue(selectedSectionKey, raw);
     if (m_callbacks.onSectionChanged)
         m_callbacks.onSectionChanged(m_selectedSection);
 }
@@ -258,14 +261,30 @@ void TodoPanelView::presentEditor(const TaskEditorPresentation &presentation)
     m_editor->activateWindow();
 }
 
-void TodoPanelView::paintEvent(QPaintEvent *)
+const QPixmap &TodoPanelView::surface()
 {
-    QPainter painter(this);
+    // The rounded paper with its outline, drawn once per size, look and
+    // section: an anti-aliased clip over the whole panel is slow to redo on
+    // every showing.
+    const double ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3/%4/%5/%6")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(rawValue(m_appearance.theme()), rawValue(m_selectedSection))
+                            .arg(m_style.scale);
+    if (key == m_surfaceKey)
+        return m_surface;
+    m_surfaceKey = key;
+    m_surface = QPixmap((QSizeF(size()) * ratio).toSize());
+    m_surface.setDevicePixelRatio(ratio);
+    m_surface.fill(Qt::transparent);
+    QPainter painter(&m_surface);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF surface = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = m_style.px(cornerRadius);
     QPainterPath outline;
-    outline.addRoundedRect(surface, radius, radius);
+    outline.addRoundedRect(bounds, radius, radius);
     painter.save();
     painter.setClipPath(outline);
     StationeryBackdrop::paint(painter, rect(), m_appearance.theme(), m_selectedSection);
@@ -273,6 +292,13 @@ void TodoPanelView::paintEvent(QPaintEvent *)
     painter.setPen(QPen(m_style.palette.separator, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
+    return m_surface;
+}
+
+void TodoPanelView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, surface());
 
     // The divider: the desktop's separator ink at 0.45.
     const QRect divider = m_divider->geometry();

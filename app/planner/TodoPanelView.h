@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -90,7 +91,8 @@ private:
     void applyStyle();
     void showScreen(PlannerSection section);
     void storeAndReportSection();
-    void editorFinished();
+    // The backdrop and outline, redrawn only when their look changes.
+    const QPixmap &surface();
 
     TodoStore &m_store;
     TodoAppearanceStore &m_appearance;
@@ -110,4 +112,6 @@ private:
     QWidget *m_divider = nullptr;
     QStackedWidget *m_screens = nullptr;
     QHash<PlannerSection, QWidget *> m_screenOf;
+    QPixmap m_surface;
+    QString m_surfaceKey;
 };

@@ -49,6 +49,23 @@ std::optional<QString> CompactTaskRow::detailText(const TodoItem &item)
     return parts.join(QStringLiteral(" · "));
 }
 
+const QStaticText &CompactTaskRow::lineText(const QString &text, const QFont &font, double width) const
+{
+    // Eliding and shaping a line costs more than drawing it: each text is
+    // laid out once per width and font and then drawn from the cache.
+    const QString key = QStringLiteral("%1/%2/%3").arg(font.pixelSize()).arg(width, 0, 'f', 1).arg(text);
+    auto found = m_lineTexts.find(key);
+    if (found != m_lineTexts.end())
+        return *found;
+    if (m_lineTexts.size() >= maximumCachedLines)
+        m_lineTexts.clear();
+    QStaticText line(QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return *m_lineTexts.insert(key, line);
+}
+
 CompactTaskRow::Geometry CompactTaskRow::geometry(const QRectF &card) const
 {
     const PlannerStyle &s = m_style;
@@ -124,26 +141,22 @@ void CompactTaskRow::paint(QPainter &painter, const QRectF &card, const TodoItem
     const double block = m_titleLine + (detail ? s.px(lineGap) + m_detailLine : 0);
     const double top = card.center().y() - block / 2;
     const QRectF titleLine(g.title.left(), top, g.title.width(), m_titleLine);
+    const QStaticText &title = lineText(item.title, m_titleFont, titleLine.width());
     painter.setFont(m_titleFont);
-    const QFontMetricsF titleMetrics(m_titleFont);
-    const QString title = titleMetrics.elidedText(item.title, Qt::ElideRight, titleLine.width());
-    QColor titleColor = palette.primaryText;
-    if (state.hovered == Part::title)
-        titleColor = palette.accent;
-    painter.setPen(titleColor);
-    painter.drawText(titleLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter.setPen(state.hovered == Part::title ? palette.accent : palette.primaryText);
+    painter.drawStaticText(QPointF(titleLine.left(), titleLine.center().y() - title.size().height() / 2), title);
     if (state.displayedCompleted) {
-        const double width = titleMetrics.horizontalAdvance(title) * progress;
+        const double width = title.size().width() * progress;
         const double y = titleLine.center().y() + s.px(0.5);
         painter.setPen(QPen(palette.accent, std::max(1.0, s.px(1.2))));
         painter.drawLine(QPointF(titleLine.left(), y), QPointF(titleLine.left() + width, y));
     }
     if (detail) {
         const QRectF detailLine(g.title.left(), titleLine.bottom() + s.px(lineGap), g.title.width(), m_detailLine);
+        const QStaticText &text = lineText(*detail, m_detailFont, detailLine.width());
         painter.setFont(m_detailFont);
         painter.setPen(palette.secondaryText);
-        painter.drawText(detailLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(m_detailFont).elidedText(*detail, Qt::ElideRight, detailLine.width()));
+        painter.drawStaticText(QPointF(detailLine.left(), detailLine.center().y() - text.size().height() / 2), text);
     }
 
     // The delete "xmark".

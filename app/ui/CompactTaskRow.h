@@ -4,6 +4,8 @@
 #include "TodoItem.h"
 
 #include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QRectF>
 
 #include <optional>
@@ -13,7 +15,8 @@ class QPainter;
 // One todo as the list, day and week screens draw it: a heart that completes
 // it, the title over a short detail line (the edit area), and a delete
 // "xmark", on a rounded card. Views paint rows with it and ask it which part
-// a click hit, so a long list never needs a widget per todo.
+// a click hit, so a long list never needs a widget per todo. It keeps the
+// lines it has laid out, so a row drawn again costs little.
 class CompactTaskRow
 {
 public:
@@ -54,10 +57,16 @@ public:
     const PlannerStyle &style() const { return m_style; }
 
 private:
+    static constexpr qsizetype maximumCachedLines = 4096;
+
+    // The text elided to `width` and laid out in `font`, from the cache.
+    const QStaticText &lineText(const QString &text, const QFont &font, double width) const;
+
     PlannerStyle m_style;
     QFont m_titleFont;
     QFont m_detailFont;
     double m_titleLine;
     double m_detailLine;
     double m_height;
+    mutable QHash<QString, QStaticText> m_lineTexts;
 };

@@ -230,16 +230,19 @@ TEST(TodoListModelTest, IncrementalUpdatesMatchAFreshList)
     QRandomGenerator random(20261213);
     QList<TodoItem> items;
     for (int step = 0; step < 400; ++step) {
-        const int action = random.bounded(6);
-        if (action <= 1 || items.isEmpty()) {
-            items.insert(random.bounded(items.size() + 1), makeTodo(QStringLiteral("할 일 %1").arg(step)));
-        } else if (action == 2) {
-            items.removeAt(random.bounded(items.size()));
-        } else if (action == 3 || action == 4) {
-            TodoItem &item = items[random.bounded(items.size())];
-            item.isCompleted = !item.isCompleted;
-        } else {
-            items.move(random.bounded(items.size()), random.bounded(items.size()));
+        // One edit, or a few at once as another program may write them.
+        for (int edits = 1 + (step % 3 == 0 ? random.bounded(4) : 0); edits > 0; --edits) {
+            const int action = random.bounded(6);
+            if (action <= 1 || items.isEmpty()) {
+                items.insert(random.bounded(items.size() + 1), makeTodo(QStringLiteral("할 일 %1").arg(step)));
+            } else if (action == 2) {
+                items.removeAt(random.bounded(items.size()));
+            } else if (action == 3 || action == 4) {
+                TodoItem &item = items[random.bounded(items.size())];
+                item.isCompleted = !item.isCompleted;
+            } else {
+                items.move(random.bounded(items.size()), random.bounded(items.size()));
+            }
         }
         if (random.bounded(4) == 0 && !items.isEmpty())
             items[random.bounded(items.size())].title += QStringLiteral("!");
