@@ -149,6 +149,14 @@ public:
         move(1554, 338);
     }
 
+    // As the panel is shown: in front, with the keyboard focus.
+    void present()
+    {
+        show();
+        raise();
+        activateWindow();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -203,11 +211,7 @@ void BM_MinimalWindowFirstShow(benchmark::State &state)
         QElapsedTimer started;
         started.start();
         MinimalPanel window;
-        state.SetIterationTime(untilPainted(window, started, [&] {
-            window.show();
-            window.raise();
-            window.activateWindow();
-        }));
+        state.SetIterationTime(untilPainted(window, started, [&] { window.present(); }));
     }
 }
 BENCHMARK(BM_MinimalWindowFirstShow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -243,11 +247,7 @@ void BM_MinimalWindowLaterShow(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer started;
         started.start();
-        state.SetIterationTime(untilPainted(window, started, [&] {
-            window.show();
-            window.raise();
-            window.activateWindow();
-        }));
+        state.SetIterationTime(untilPainted(window, started, [&] { window.present(); }));
     }
 }
 BENCHMARK(BM_MinimalWindowLaterShow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

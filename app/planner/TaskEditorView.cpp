@@ -70,6 +70,21 @@ QDateEdit *TaskEditorView::makeDatePicker(QDate date, const QString &accessibleN
     return picker;
 }
 
+QWidget *TaskEditorView::makeDetails(const QList<std::pair<QString, QWidget *>> &rows)
+{
+    auto *details = new QWidget(this);
+    auto *form = new QFormLayout(details);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (const auto &[text, field] : rows) {
+        auto *fieldLabel = new QLabel(text, details);
+        m_fieldLabels.append(fieldLabel);
+        field->setParent(details);
+        form->addRow(fieldLabel, field);
+    }
+    return details;
+}
+
 void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitle)
 {
     auto *layout = new QVBoxLayout(this);
@@ -94,30 +109,17 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
 
     m_hasSchedule = new QCheckBox(QStringLiteral("날짜 배치"), this);
     m_hasSchedule->setChecked(form.hasSchedule);
-    m_scheduleDetails = new QWidget(this);
-    auto *schedule = new QFormLayout(m_scheduleDetails);
-    schedule->setContentsMargins(0, 0, 0, 0);
-    schedule->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    schedule->setFormAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_scheduledDate = makeDatePicker(form.scheduledDate, QStringLiteral("날짜"));
-    m_period = new SegmentedControl(labels(allDayPeriods), QStringLiteral("시간대"), m_scheduleDetails);
+    m_period = new SegmentedControl(labels(allDayPeriods), QStringLiteral("시간대"), this);
     m_period->setCurrentIndex(int(form.dayPeriod));
-    auto *dayLabel = new QLabel(QStringLiteral("날짜"), m_scheduleDetails);
-    auto *periodLabel = new QLabel(QStringLiteral("시간대"), m_scheduleDetails);
-    schedule->addRow(dayLabel, m_scheduledDate);
-    schedule->addRow(periodLabel, m_period);
+    m_scheduleDetails = makeDetails({{QStringLiteral("날짜"), m_scheduledDate}, {QStringLiteral("시간대"), m_period}});
     layout->addWidget(m_hasSchedule);
     layout->addWidget(m_scheduleDetails);
 
     m_hasDeadline = new QCheckBox(QStringLiteral("마감"), this);
     m_hasDeadline->setChecked(form.hasDeadline);
-    m_deadlineDetails = new QWidget(this);
-    auto *deadline = new QFormLayout(m_deadlineDetails);
-    deadline->setContentsMargins(0, 0, 0, 0);
-    deadline->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_deadlineDate = makeDatePicker(form.deadlineDate, QStringLiteral("마감일"));
-    auto *deadlineLabel = new QLabel(QStringLiteral("마감일"), m_deadlineDetails);
-    deadline->addRow(deadlineLabel, m_deadlineDate);
+    m_deadlineDetails = makeDetails({{QStringLiteral("마감일"), m_deadlineDate}});
     layout->addWidget(m_hasDeadline);
     layout->addWidget(m_deadlineDetails);
 
@@ -144,7 +146,7 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
     layout->addSpacing(4);
     layout->addLayout(buttons);
 
-    m_fieldLabels = {m_priorityLabel, dayLabel, periodLabel, deadlineLabel, m_notesLabel};
+    m_fieldLabels.append({m_priorityLabel, m_notesLabel});
 
     connect(m_title, &QLineEdit::textChanged, this, [this] { m_save->setEnabled(this->form().canSave()); });
     connect(m_hasSchedule, &QCheckBox::toggled, this, &TaskEditorView::updateVisibility);

@@ -69,6 +69,8 @@ private:
     void updateVisibility();
     void fitNotesHeight();
     QDateEdit *makeDatePicker(QDate date, const QString &accessibleName);
+    // The controls shown under a toggle while it is on, each with its label.
+    QWidget *makeDetails(const QList<std::pair<QString, QWidget *>> &rows);
 
     TodoItem m_item;
     PlannerStyle m_style;

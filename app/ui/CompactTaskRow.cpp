@@ -19,6 +19,19 @@ constexpr double removeSide = 9;
 constexpr double removeHitSide = 22;
 constexpr double cornerRadius = 9;
 
+QRectF centredSquare(QPointF centre, double side)
+{
+    return {centre.x() - side / 2, centre.y() - side / 2, side, side};
+}
+
+// The tint behind a button part under the pointer.
+void paintHoverDisc(QPainter &painter, const QRectF &symbol, double margin, const QColor &color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(symbol.adjusted(-margin, -margin, margin, margin));
+}
+
 } // namespace
 
 CompactTaskRow::CompactTaskRow(const PlannerStyle &style)
@@ -112,13 +125,9 @@ void CompactTaskRow::paint(QPainter &painter, const QRectF &card, const TodoItem
     paintRoundedCard(painter, card, s.rowFill(), outline, s.px(cornerRadius));
 
     // The heart: the new state fades in over the old one while it animates.
-    QRectF heartBox(0, 0, s.px(heartSide), s.px(heartSide));
-    heartBox.moveCenter(g.heart.center());
-    if (state.hovered == Part::heart) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ThemePalette::withOpacity(palette.accent, 0.12));
-        painter.drawEllipse(heartBox.adjusted(-s.px(3), -s.px(3), s.px(3), s.px(3)));
-    }
+    const QRectF heartBox = centredSquare(g.heart.center(), s.px(heartSide));
+    if (state.hovered == Part::heart)
+        paintHoverDisc(painter, heartBox, s.px(3), ThemePalette::withOpacity(palette.accent, 0.12));
     const double progress = std::clamp(state.completionProgress, 0.0, 1.0);
     const Symbol shown = state.displayedCompleted ? Symbol::heartFill : Symbol::heart;
     const Symbol previous = state.displayedCompleted ? Symbol::heart : Symbol::heartFill;
@@ -160,13 +169,9 @@ void CompactTaskRow::paint(QPainter &painter, const QRectF &card, const TodoItem
     }
 
     // The delete "xmark".
-    QRectF removeBox(0, 0, s.px(removeSide), s.px(removeSide));
-    removeBox.moveCenter(g.remove.center());
-    if (state.hovered == Part::remove) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ThemePalette::withOpacity(palette.secondaryText, 0.18));
-        painter.drawEllipse(removeBox.adjusted(-s.px(5), -s.px(5), s.px(5), s.px(5)));
-    }
+    const QRectF removeBox = centredSquare(g.remove.center(), s.px(removeSide));
+    if (state.hovered == Part::remove)
+        paintHoverDisc(painter, removeBox, s.px(5), ThemePalette::withOpacity(palette.secondaryText, 0.18));
     paintSymbol(painter, Symbol::xmark, removeBox, palette.secondaryText, true);
     painter.restore();
 }
