@@ -5,6 +5,7 @@
 #include "WidgetController.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -22,6 +23,10 @@ int main(int argc, char *argv[])
     // The settings file: ~/.config/Razozori/Razozori.conf.
     QApplication::setOrganizationName(QStringLiteral("Razozori"));
     QApplication::setApplicationName(QStringLiteral("Razozori"));
+    // Ties the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.zedazur"));
+    Q_INIT_RESOURCE(icons);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.zedazur.svg")));
     // The program lives in its widget and tray item; hiding every window
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
