@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "LaunchEnvironment.h"
 #include "MobileSyncManager.h"
+#include "SingleInstance.h"
 #include "StandardErrorLine.h"
 #include "WidgetController.h"
 
@@ -31,12 +32,20 @@ int main(int argc, char *argv[])
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppDelegate delegate([](TodoStore &store) -> std::unique_ptr<QObject> {
+    // A second start hands over to the running program and ends here.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    AppDelegate delegate([&instance](TodoStore &store) -> std::unique_ptr<QObject> {
         WidgetController::Options options;
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
             return std::make_unique<MobileSyncManager>(context.todoFilePath, nullptr, context.onTodosWritten);
         };
-        return WidgetController::launch(store, std::move(options));
+        std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));
+        QObject::connect(&instance, &SingleInstance::activationRequested, controller.get(),
+                         &WidgetController::comeForward);
+        return controller;
     });
     delegate.applicationDidFinishLaunching();
     QApplication::exec();
