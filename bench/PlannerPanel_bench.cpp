@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QSettings>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -103,12 +104,13 @@ struct Fixture {
         widgetAloneRSS = residentKilobytes();
     }
 
+    // Lets the program finish what a step started (first frames, delayed
+    // closes, timers), waiting rather than spinning.
     static void settle()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 700)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QEventLoop loop;
+        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
     static double residentKilobytes()
