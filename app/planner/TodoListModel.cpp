@@ -207,7 +207,6 @@ QVariant TodoListModel::data(const QModelIndex &index, int role) const
     case IdRole: return isTodo(row) ? QVariant(item(row).id) : QVariant();
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return accessibleText(row);
-    case Qt::ToolTipRole: return isTodo(row) ? QVariant(item(row).title) : QVariant();
     default: return {};
     }
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -192,6 +193,29 @@ void TodoListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A quick second click on a heart is a second toggle, not an edit.
     mousePressEvent(event);
+}
+
+bool TodoListView::viewportEvent(QEvent *event)
+{
+    // Each part of a row has its own tip: "삭제" on the xmark, the whole
+    // title (which may be cut short) on the title.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const Hit hit = hitAt(help->pos());
+        QString tip;
+        if (hit.part == CompactTaskRow::Part::remove)
+            tip = QStringLiteral("삭제");
+        else if (hit.part == CompactTaskRow::Part::heart)
+            tip = rowState(hit.row).displayedCompleted ? QStringLiteral("완료 취소") : QStringLiteral("완료");
+        else if (hit.part == CompactTaskRow::Part::title)
+            tip = m_model.item(hit.row).title;
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void TodoListView::leaveEvent(QEvent *event)

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,25 @@ TEST_F(TodoListScreenTest, HeartTitleAndDeleteClicks)
     // A second click on the completed heart reopens it.
     clickRowPart(*screen, first, CompactTaskRow::Part::heart);
     EXPECT_FALSE(fileTodos().first().isCompleted);
+}
+
+TEST_F(TodoListScreenTest, RowPartsHaveTheirOwnTips)
+{
+    // Given a row, the xmark's tip is "삭제", the heart's says what a click does, and the title's is the whole title.
+    const QString longTitle = QStringLiteral("아주 긴 제목: 분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기");
+    const QUuid id = addTodo(longTitle);
+    const auto screen = makeScreen();
+    TodoListView &view = screen->listView();
+    const CompactTaskRow::Geometry geometry =
+        view.row().geometry(view.cardRect(view.visualRect(screen->model().index(screen->model().rowOf(id)))));
+    const auto tipAt = [&](QPointF point) {
+        QHelpEvent help(QEvent::ToolTip, point.toPoint(), view.viewport()->mapToGlobal(point.toPoint()));
+        QCoreApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(tipAt(geometry.remove.center()), QStringLiteral("삭제"));
+    EXPECT_EQ(tipAt(geometry.heart.center()), QStringLiteral("완료"));
+    EXPECT_EQ(tipAt(geometry.title.center()), longTitle);
 }
 
 TEST_F(TodoListScreenTest, KeyboardCompletesEditsAndDeletes)
