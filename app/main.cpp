@@ -1,7 +1,7 @@
 #include "AppDelegate.h"
 #include "LaunchEnvironment.h"
 #include "MobileSyncManager.h"
-#include "StandardErrorLine.h"
+#include "DiagnosticSink.h"
 #include "WidgetController.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     AppDelegate delegate([](TodoStore &store) -> std::unique_ptr<QObject> {
         WidgetController::Options options;
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
-            return std::make_unique<MobileSyncManager>(context.todoFilePath, nullptr, context.onTodosWritten);
+            return std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten);
         };
         return WidgetController::launch(store, std::move(options));
     });
