@@ -69,7 +69,7 @@ public:
     // reverse order. Neither is re-entrant: the holder must not lock again.
     // Blocks until both are held; on failure ("Todo file open failed for …",
     // "Todo file lockf failed for …") nothing is held.
-    virtual std::unique_ptr<Lock> lockTodoFile(const QString &todoFilePath) = 0;
+    virtual std::unique_ptr<Lock> lockTodoFile(const QString &fileURL) = 0;
 
     // The steps of writeAtomically, for implementations and fault injection.
     // A hidden temporary file beside `target`, with `mode` when given, else

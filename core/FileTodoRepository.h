@@ -12,8 +12,9 @@
 
 // The store of one todo file. Every operation runs under the todo file's
 // locks (FileSystem::lockTodoFile), reads the file fresh and writes it
-// atomically and durably; the value keeps no state between calls. A file that cannot be read or decoded throws
-// (PosixError, TodoCodingError) and is never overwritten except by save().
+// atomically and durably; the value keeps no state between calls. A file
+// that cannot be read or decoded throws (PosixError, TodoCodingError) and is
+// never overwritten except by save().
 class FileTodoRepository
 {
 public:

@@ -171,10 +171,10 @@ void PosixFileSystem::removeIfExists(const QString &path)
         throw PosixError::fromErrorCode(error, QStringLiteral("Removal"), path);
 }
 
-std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &todoFilePath)
+std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &fileURL)
 {
     std::unique_lock process(processLock());
-    const QFileInfo file(todoFilePath);
+    const QFileInfo file(fileURL);
     createFolder(file.absolutePath());
     const QString path = file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".lock");
     const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

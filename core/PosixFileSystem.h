@@ -14,7 +14,7 @@ public:
     std::optional<Stamp> stamp(const QString &path) override;
     void createFolder(const QString &path) override;
     void removeIfExists(const QString &path) override;
-    std::unique_ptr<Lock> lockTodoFile(const QString &todoFilePath) override;
+    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL) override;
     std::unique_ptr<WritableFile> createTemporary(const QString &target, std::optional<mode_t> mode) override;
     void rename(const QString &from, const QString &to) override;
     void syncFolder(const QString &folder) override;

@@ -90,10 +90,10 @@ void FaultyFileSystem::removeIfExists(const QString &path)
     m_inner.removeIfExists(path);
 }
 
-std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &todoFilePath)
+std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &fileURL)
 {
-    pass(Operation::lock, todoFilePath);
-    return m_inner.lockTodoFile(todoFilePath);
+    pass(Operation::lock, fileURL);
+    return m_inner.lockTodoFile(fileURL);
 }
 
 std::unique_ptr<FileSystem::WritableFile> FaultyFileSystem::createTemporary(const QString &target,
