@@ -2,9 +2,11 @@
 #include "LaunchEnvironment.h"
 #include "MobileSyncManager.h"
 #include "DiagnosticSink.h"
+#include "SingleInstance.h"
 #include "WidgetController.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -22,16 +24,28 @@ int main(int argc, char *argv[])
     // The settings file: ~/.config/Razozori/Razozori.conf.
     QApplication::setOrganizationName(QStringLiteral("Razozori"));
     QApplication::setApplicationName(QStringLiteral("Razozori"));
+    // Ties the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.zedazur"));
+    Q_INIT_RESOURCE(icons);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.zedazur.svg")));
     // The program lives in its widget and tray item; hiding every window
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppDelegate delegate([](TodoStore &store) -> std::unique_ptr<QObject> {
+    // A second start hands over to the running program and ends here.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    AppDelegate delegate([&instance](TodoStore &store) -> std::unique_ptr<QObject> {
         WidgetController::Options options;
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
             return std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten);
         };
-        return WidgetController::launch(store, std::move(options));
+        std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));
+        QObject::connect(&instance, &SingleInstance::activationRequested, controller.get(),
+                         &WidgetController::comeForward);
+        return controller;
     });
     delegate.applicationDidFinishLaunching();
     QApplication::exec();

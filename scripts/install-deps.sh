@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
-# Quick and silent when everything is already there.
+# Installs the Debian packages that are missing. Quick and silent when
+# everything is already there.
+#   scripts/install-deps.sh run    what building and running the program needs
+#   scripts/install-deps.sh test   that, and what the tests and benchmarks need
 set -euo pipefail
 
-packages=(
+run_packages=(
     build-essential cmake pkg-config
-    qt6-base-dev libssl-dev openssl libsimdjson-dev
+    qt6-base-dev qt6-svg-dev libssl-dev openssl libsimdjson-dev
     libasio-dev libsecret-1-dev libavahi-client-dev
-    qt6-svg-dev libopencv-imgproc-dev libheif-dev libxkbcommon-dev
+    libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev
     fonts-nanum-extra fonts-noto-cjk
-    libgtest-dev libgmock-dev libbenchmark-dev
+)
+test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev
     dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2
-    libxcb1-dev libxcb-damage0-dev
     xvfb x11-utils xdotool imagemagick strace
+    dpkg-dev desktop-file-utils
     taskwarrior hyperfine
 )
+
+case "${1:-test}" in
+    run)  packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 # build and in the address + undefined-behaviour sanitizer build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 jobs="$(nproc)"
 for config in release sanitize; do
     echo "== $config build"

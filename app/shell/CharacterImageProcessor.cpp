@@ -23,14 +23,17 @@ std::optional<QByteArray> encodedPNG(const QImage &image)
 }
 
 // The segmentation, in a module loaded on first use (CharacterCutOut.cpp):
-// next to the program, else where it was built. Null when it cannot be
-// loaded. Any thread.
+// next to the program, in the installed library folder, else where it was
+// built. Null when it cannot be loaded. Any thread.
 using CutOutForeground = int (*)(unsigned char *rgba, int width, int height, int bytesPerLine);
 CutOutForeground cutOutForeground()
 {
     static const CutOutForeground function = []() -> CutOutForeground {
+        const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
+        const QString name = QStringLiteral(ZEDAZUR_CUTOUT_MODULE_NAME);
         const QStringList candidates{
-            QCoreApplication::applicationDirPath() + QStringLiteral("/") + QStringLiteral(ZEDAZUR_CUTOUT_MODULE_NAME),
+            programFolder + name,
+            programFolder + QStringLiteral(ZEDAZUR_MODULE_DIR_FROM_BIN) + u'/' + name,
             QStringLiteral(ZEDAZUR_CUTOUT_MODULE_PATH)};
         for (const QString &candidate : candidates) {
             QLibrary module(candidate);

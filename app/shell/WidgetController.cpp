@@ -192,6 +192,12 @@ void WidgetController::closePlannerSurfaces()
     closeMenuBarWeekPanel();
 }
 
+void WidgetController::comeForward()
+{
+    m_widgetWindow->raise();
+    m_widgetWindow->hop();
+}
+
 QObject *WidgetController::mobileSync()
 {
     if (!m_mobileSync && m_makeMobileSync) {

@@ -89,6 +89,10 @@ public:
     void toggleMenuBarWeekPanel();
     void showMenuBarWeekPanel();
 
+    // A later start of the program asked this one to come forward: the
+    // widget is raised and its character hops once.
+    void comeForward();
+
     // Creates the sync manager on first use; null without a factory.
     QObject *mobileSync();
 

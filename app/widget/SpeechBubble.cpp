@@ -1,5 +1,7 @@
 #include "SpeechBubble.h"
 
+#include "RoundedFont.h"
+
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
@@ -58,15 +60,6 @@ QPainterPath SpeechBubble::tailPath(const QRectF &rect)
     return path;
 }
 
-QFont SpeechBubble::font(QFont::Weight weight, double pixelSize)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("NanumSquareRound"), QStringLiteral("Noto Sans CJK KR")});
-    font.setWeight(weight);
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    return font;
-}
-
 QRectF SpeechBubble::textFrame() const
 {
     return {horizontalPadding, textTopPadding, m_width - 2 * horizontalPadding, textFrameHeight};
@@ -107,10 +100,10 @@ void SpeechBubble::layOut()
 bool SpeechBubble::layOutText(const QString &text, double scale)
 {
     const double regularSize = fontPixelSize * scale;
-    m_layout = std::make_unique<QTextLayout>(text, font(QFont::Normal, regularSize));
+    m_layout = std::make_unique<QTextLayout>(text, roundedFont(regularSize));
 
     QTextCharFormat emphasis;
-    emphasis.setFont(font(QFont::Black, regularSize));
+    emphasis.setFont(roundedFont(regularSize, QFont::Black));
     emphasis.setForeground(m_accentColor);
     const qsizetype emphasisStart = m_message.leading.size();
     const qsizetype emphasisEnd = std::min(emphasisStart + m_message.emphasis.size(), text.size());

@@ -40,8 +40,6 @@ public:
     // A triangle pointing down: the top corners of `rect` and the middle of
     // its bottom edge.
     static QPainterPath tailPath(const QRectF &rect);
-    // The rounded face, then the fallback for what it lacks.
-    static QFont font(QFont::Weight weight, double pixelSize);
 
     const TodoBubbleMessage &message() const { return m_message; }
     QColor accentColor() const { return m_accentColor; }

@@ -54,6 +54,15 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
         update(bubbleRect().toAlignedRect());
     });
 
+    // Up and down once, like a small jump: the lift follows half a sine.
+    m_hop.setDuration(hopMilliseconds);
+    m_hop.setStartValue(0.0);
+    m_hop.setEndValue(1.0);
+    connect(&m_hop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_hopHeight = hopLift * std::sin(M_PI * value.toDouble());
+        update();
+    });
+
     connect(&m_store, &TodoStore::stateChanged, this, &WidgetView::storeChanged);
     connect(&m_store, &TodoStore::isPanelVisibleChanged, this, &WidgetView::panelVisibilityChanged);
     connect(&m_appearance, &TodoAppearanceStore::changed, this, &WidgetView::appearanceChanged);
@@ -244,6 +253,12 @@ const QImage &WidgetView::bubblePicture()
     return m_bubblePicture;
 }
 
+void WidgetView::hop()
+{
+    m_hop.stop();
+    m_hop.start();
+}
+
 void WidgetView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -255,7 +270,7 @@ void WidgetView::paintEvent(QPaintEvent *)
         painter.setOpacity(1);
     }
     const QPointF margin(CharacterImage::margin(), CharacterImage::margin());
-    painter.drawImage(characterRect().topLeft() - margin, renderedCharacter());
+    painter.drawImage(characterRect().topLeft() - margin - QPointF(0, m_hopHeight), renderedCharacter());
     if (!m_hasPainted) {
         m_hasPainted = true;
         Q_EMIT firstFramePainted();

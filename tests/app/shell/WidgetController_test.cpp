@@ -232,4 +232,15 @@ TEST_F(WidgetControllerTest, ClickInAnotherWindowHidesThePanelUnlessMonitorsAreO
     }
 }
 
+TEST_F(WidgetControllerTest, ComingForwardMakesTheCharacterHopOnce)
+{
+    // Given a later start asking this program to come forward, the character hops once and then rests where it was.
+    const auto controller = makeController();
+    controller->show();
+    EXPECT_FALSE(controller->widgetWindow().isHopping());
+    controller->comeForward();
+    EXPECT_TRUE(controller->widgetWindow().isHopping());
+    EXPECT_TRUE(processEventsUntil([&] { return !controller->widgetWindow().isHopping(); }, 2s));
+}
+
 } // namespace

@@ -409,6 +409,37 @@ TEST_F(WidgetOnDisplayTest, ContextMenuCloseQuitsTheProgram)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+TEST_F(WidgetOnDisplayTest, SecondStartHandsOverToTheRunningProgram)
+{
+    // Given the program running, a second start exits with status 0 at once and the screen still holds one widget.
+    QProcess second;
+    second.setProcessEnvironment(app.processEnvironment());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QStringLiteral(ZEDAZUR_APP_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    processEventsUntil([] { return false; }, 500ms);
+    qsizetype widgets = 0;
+    for (const XWindow &window : topLevelWindows())
+        widgets += window.name == QStringLiteral("\"Zedazur\"") && isViewable(window.id);
+    EXPECT_EQ(widgets, 1);
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+TEST_F(WidgetOnDisplayTest, StartAfterAKilledProgramTakesOver)
+{
+    // Given the running program killed outright (its lock and socket left behind), the next start shows its widget and stays.
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(waitFor([&] { return !widgetWindow().has_value(); }, 10s));
+
+    app.start(QStringLiteral(ZEDAZUR_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    EXPECT_TRUE(waitFor([&] { return widgetWindow().has_value(); }, 30s)) << "no widget after the takeover";
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
 // The same, on a desktop with a system tray running before the program.
 class WidgetWithTrayOnDisplayTest : public WidgetOnDisplayTest
 {

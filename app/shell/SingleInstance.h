@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DiagnosticSink.h"
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// One running desktop program per user session. The first start holds a
+// lock file and listens on a local socket beside it; a later start finds the
+// lock held, tells the running program over the socket to come forward, and
+// should then exit. The lock names the holder's process, so the lock and
+// socket of a program that crashed are taken over by the next start.
+//
+// Both live in $XDG_RUNTIME_DIR (private to the user), else in the
+// temporary folder under a name that carries the user id. Its lines go to
+// `diagnostics`. Main thread only.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `folder` empty: the runtime folder described above.
+    explicit SingleInstance(const QString &folder = {}, DiagnosticSink diagnostics = writeStandardErrorLine,
+                            QObject *parent = nullptr);
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
+
+    // True when this process is now the one instance (it listens from here
+    // on). False when another instance runs: it has been asked to come
+    // forward (waiting up to a few seconds for it to listen, as it may be
+    // starting itself), and this process should exit.
+    bool claim();
+
+    QString socketPath() const { return m_socketPath; }
+
+Q_SIGNALS:
+    // A later start asked this instance to come forward.
+    void activationRequested();
+
+private:
+    bool askRunningInstanceToActivate() const;
+    void listen();
+
+    const DiagnosticSink m_diagnostics;
+    QString m_socketPath;
+    QLockFile m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+
+// Dates as the surfaces show them, in the user's locale: the system locale,
+// or Korean when the system has none (C or POSIX). Korean forms are written
+// out ("12월 1일"); other languages use their locale's month names.
+namespace DateText {
+
+// `system` when it names a language, else Korean.
+QLocale userLocale(const QLocale &system = QLocale::system());
+
+// Abbreviated month and day: "12월 1일" ("Dec 1").
+QString monthDay(QDate date, const QLocale &locale = userLocale());
+// Wide month, day and wide weekday: "12월 14일 월요일" ("December 14, Monday").
+QString monthDayWeekday(QDate date, const QLocale &locale = userLocale());
+// Year and wide month: "2026년 12월" ("December 2026").
+QString yearMonth(QDate date, const QLocale &locale = userLocale());
+// Abbreviated weekday: "월" ("Mon").
+QString shortWeekday(QDate date, const QLocale &locale = userLocale());
+
+} // namespace DateText

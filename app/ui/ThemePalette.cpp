@@ -1,0 +1,27 @@
+#include "ThemePalette.h"
+
+ThemePalette ThemePalette::of(TodoTheme theme)
+{
+    const bool dark = theme == TodoTheme::night;
+    const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+    return ThemePalette{
+        .theme = theme,
+        .isDark = dark,
+        .accent = accentColor(theme),
+        .surface = dark ? QColor::fromRgbF(0.10f, 0.13f, 0.22f) : QColor(Qt::white),
+        .primaryText = withOpacity(ink, 0.85),
+        .secondaryText = withOpacity(ink, dark ? 0.55 : 0.5),
+        .separator = withOpacity(ink, dark ? 0.2 : 0.1),
+    };
+}
+
+QColor ThemePalette::cardFill(double opacity) const
+{
+    return withOpacity(surface, opacity);
+}
+
+QColor ThemePalette::withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
