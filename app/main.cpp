@@ -2,8 +2,8 @@
 #include "AppResources.h"
 #include "LaunchEnvironment.h"
 #include "MobileSyncManager.h"
+#include "DiagnosticSink.h"
 #include "SingleInstance.h"
-#include "StandardErrorLine.h"
 #include "WidgetController.h"
 
 #include <QApplication>
@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     AppDelegate delegate([&instance](TodoStore &store) -> std::unique_ptr<QObject> {
         WidgetController::Options options;
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
-            return std::make_unique<MobileSyncManager>(context.todoFilePath, nullptr, context.onTodosWritten);
+            return std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten);
         };
         std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));
         QObject::connect(&instance, &SingleInstance::activationRequested, controller.get(),

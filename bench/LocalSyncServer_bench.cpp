@@ -13,12 +13,11 @@
 #include "LocalSyncSecurity.h"
 #include "LocalSyncServer.h"
 #include "LocalSyncStorage.h"
+#include "LocalSyncTestClient.h"
 #include "MobileSyncCredentials.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +43,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 const QString token = QStringLiteral("YmVuY2htYXJrIHRva2VuIGZvciB0aGUgc3luYyBzZXJ2ZXI=");
 constexpr int todoCount = 1000;
@@ -164,33 +163,10 @@ LocalSyncTLSIdentity makeIdentity()
     return {key, certificate, LocalSyncSecurity::certificatePin(certificate)};
 }
 
-void ensureCoreApplication()
-{
-    static int argc = 1;
-    static char name[] = "LocalSyncServer_bench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-// Runs `body` on another thread while the main thread runs the event loop
-// that the server's storage work is queued to.
-void whileServing(const std::function<void()> &body)
-{
-    ensureCoreApplication();
-    QEventLoop loop;
-    std::thread worker([&] {
-        body();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-}
-
 struct Fixture {
     Fixture()
     {
-        ensureCoreApplication();
+        LocalSyncTestClient::ensureCoreApplication();
         QList<TodoItem> items;
         for (int i = 0; i < todoCount; ++i)
             items.append(todo(i));
@@ -206,7 +182,8 @@ struct Fixture {
         // The first fetch commits revision 1; later ones only reconcile.
         QByteArray body;
         int status = 0;
-        whileServing([&] { status = Client().exchange(server->listeningPort(), getTodosRequest(), &body); });
+        LocalSyncTestClient::runEventLoopUntilDone(
+            [&] { status = Client().exchange(server->listeningPort(), getTodosRequest(), &body); });
         if (status != 200)
             throw std::runtime_error("the first fetch failed");
         if (const QByteArray out = environment("SYNC_BENCH_BODY_OUT"); !out.isEmpty()) {
@@ -242,7 +219,7 @@ void BM_GetTodosConcurrent(benchmark::State &state)
     const int requestsPerClient = int(state.range(0));
     std::atomic<int> failures = 0;
     for (auto _ : state) {
-        whileServing([&] {
+        LocalSyncTestClient::runEventLoopUntilDone([&] {
             std::vector<std::thread> clients;
             for (int c = 0; c < concurrentClients; ++c) {
                 clients.emplace_back([&] {
@@ -287,7 +264,7 @@ void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
     std::atomic<int> pairingAttempts = 0;
     std::atomic<int> failures = 0;
     for (auto _ : state) {
-        whileServing([&] {
+        LocalSyncTestClient::runEventLoopUntilDone([&] {
             std::atomic<bool> done = false;
             std::thread pairing([&] {
                 Client client;
@@ -307,12 +284,12 @@ void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
                 }
             });
             Client client;
-            const auto end = Clock::now() + std::chrono::seconds(2);
-            while (Clock::now() < end) {
-                const auto start = Clock::now();
+            const auto end = SteadyClock::now() + std::chrono::seconds(2);
+            while (SteadyClock::now() < end) {
+                const auto start = SteadyClock::now();
                 if (client.exchange(port, request) != 200)
                     ++failures;
-                latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                latencies.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
             }
             done = true;
             pairing.join();

@@ -89,7 +89,8 @@ ID는 전체 UUID이거나, 하나에만 맞는 앞부분입니다(대소문자 
 종료 상태: 0 성공, 1 실패, 2 잘못된 사용법.
 )");
 
-struct OptionSpec {
+// An option a command accepts.
+struct KnownOption {
     QString name;
     bool takesValue;
 };
@@ -107,7 +108,7 @@ struct CommandLineTool::Options {
         return has(name) ? std::optional(values.value(name)) : std::nullopt;
     }
 
-    static Options parse(const QStringList &words, const QList<OptionSpec> &specs)
+    static Options parse(const QStringList &words, const QList<KnownOption> &known)
     {
         Options options;
         for (qsizetype i = 0; i < words.size(); ++i) {
@@ -122,13 +123,13 @@ struct CommandLineTool::Options {
             }
             const qsizetype equals = word.indexOf(u'=');
             const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
-            const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec &s) { return s.name == name; });
-            if (spec == specs.end())
+            const auto option = std::find_if(known.begin(), known.end(), [&](const KnownOption &o) { return o.name == name; });
+            if (option == known.end())
                 throw UsageError{QStringLiteral("알 수 없는 옵션이에요: --%1").arg(name)};
             if (options.has(name))
                 throw UsageError{QStringLiteral("옵션을 두 번 썼어요: --%1").arg(name)};
             QString value;
-            if (spec->takesValue) {
+            if (option->takesValue) {
                 if (equals >= 0)
                     value = word.mid(equals + 1);
                 else if (i + 1 < words.size())
@@ -312,10 +313,10 @@ int CommandLineTool::run(const QStringList &arguments)
 {
     using Command = std::function<int(CommandLineTool &, Options &)>;
     struct Entry {
-        QList<OptionSpec> options;
+        QList<KnownOption> options;
         Command command;
     };
-    const QList<OptionSpec> editOptions{
+    const QList<KnownOption> editOptions{
         {QStringLiteral("title"), true}, {QStringLiteral("date"), true}, {QStringLiteral("no-date"), false},
         {QStringLiteral("time"), true}, {QStringLiteral("no-time"), false}, {QStringLiteral("priority"), true},
         {QStringLiteral("category"), true}, {QStringLiteral("project"), true}, {QStringLiteral("no-project"), false},
@@ -411,25 +412,26 @@ int CommandLineTool::add(Options &options)
 
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
+    const Instant now = m_clock();
     const std::optional<TodoItem> added = state.add(
         options.positional.first(), category ? categoryArgument(*category) : TodoCategory::general,
         date ? std::optional(dayArgument(*date, QStringLiteral("date"))) : std::nullopt,
-        time ? std::optional(minuteArgument(*time)) : std::nullopt, 30, TodoOrigin::manual());
+        time ? std::optional(minuteArgument(*time)) : std::nullopt, 30, TodoOrigin::manual(), now);
     if (!added)
         throw CommandError{QStringLiteral("제목이 비어 있어요")};
 
-    TodoItem item = *added;
+    TodoState::Edit details;
     if (deadline)
-        item.deadlineDate = dayArgument(*deadline, QStringLiteral("deadline"));
+        details.deadlineDate = dayArgument(*deadline, QStringLiteral("deadline"));
     if (priority)
-        item.priority = priorityArgument(*priority);
-    item.project = options.value(QStringLiteral("project"));
-    item.notes = options.value(QStringLiteral("notes"));
-    item.isPinned = options.has(QStringLiteral("pin"));
-    state.replace(item);
+        details.priority = priorityArgument(*priority);
+    details.project = options.value(QStringLiteral("project"));
+    details.notes = options.value(QStringLiteral("notes"));
+    details.isPinned = options.has(QStringLiteral("pin"));
+    state.edit(added->id, details, now);
 
     repository().saveMergingChanges(baseline, state.items);
-    print(idText(item.id));
+    print(idText(added->id));
     return success;
 }
 
@@ -439,8 +441,9 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
     const QList<QUuid> ids = resolveAll(baseline, options.positional);
+    const Instant now = m_clock();
     for (const QUuid &id : ids)
-        state.setCompleted(id, isCompleted);
+        state.setCompleted(id, isCompleted, now);
     repository().saveMergingChanges(baseline, state.items);
     for (const QUuid &id : ids)
         print(QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title));
@@ -477,49 +480,39 @@ int CommandLineTool::edit(Options &options)
     TodoState state(baseline);
     const QUuid id = resolve(baseline, options.positional.first()).id;
 
+    // --NAME sets the field, --no-NAME clears it; neither leaves it alone.
+    using FieldChange = std::optional<std::optional<QString>>;
+    const auto optionalValue = [&options](const QString &name, const std::function<QString(const QString &)> &check) {
+        if (options.has(QStringLiteral("no-") + name))
+            return FieldChange(std::optional<QString>());
+        if (const auto value = options.value(name))
+            return FieldChange(check(*value));
+        return FieldChange();
+    };
+    const auto unchecked = [](const QString &text) { return text; };
+    TodoState::Edit changes;
     if (const auto title = options.value(QStringLiteral("title"))) {
         if (TodoFieldLimits::normalizedTitle(*title).isEmpty())
             throw CommandError{QStringLiteral("제목이 비어 있어요")};
-        state.update(id, *title);
+        changes.title = *title;
     }
-    const auto optionalValue = [&options](const QString &name, const std::optional<QString> &current,
-                                          const std::function<QString(const QString &)> &check) {
-        if (options.has(QStringLiteral("no-") + name))
-            return std::optional<QString>();
-        if (const auto value = options.value(name))
-            return std::optional(check(*value));
-        return current;
-    };
-    const auto unchecked = [](const QString &text) { return text; };
-    const TodoItem &before = *state.item(id);
-    if (options.has(QStringLiteral("date")) || options.has(QStringLiteral("no-date")) || options.has(QStringLiteral("time"))
-        || options.has(QStringLiteral("no-time"))) {
-        const auto date = optionalValue(QStringLiteral("date"), before.scheduledDate,
-                                        [](const QString &text) { return dayArgument(text, QStringLiteral("date")); });
-        std::optional<qint64> minute = before.startMinute;
-        if (options.has(QStringLiteral("no-time")))
-            minute.reset();
-        else if (const auto time = options.value(QStringLiteral("time")))
-            minute = minuteArgument(*time);
-        state.setSchedule(id, date, minute, before.durationMinutes);
-    }
+    changes.scheduledDate =
+        optionalValue(QStringLiteral("date"), [](const QString &text) { return dayArgument(text, QStringLiteral("date")); });
+    if (options.has(QStringLiteral("no-time")))
+        changes.startMinute = std::optional<qint64>();
+    else if (const auto time = options.value(QStringLiteral("time")))
+        changes.startMinute = minuteArgument(*time);
     if (const auto category = options.value(QStringLiteral("category")))
-        state.setCategory(id, categoryArgument(*category));
-
-    TodoItem item = *state.item(id);
-    const TodoItem unchanged = item;
+        changes.category = categoryArgument(*category);
     if (const auto priority = options.value(QStringLiteral("priority")))
-        item.priority = priorityArgument(*priority);
-    item.project = optionalValue(QStringLiteral("project"), item.project, unchecked);
-    item.notes = optionalValue(QStringLiteral("notes"), item.notes, unchecked);
-    item.deadlineDate = optionalValue(QStringLiteral("deadline"), item.deadlineDate,
-                                      [](const QString &text) { return dayArgument(text, QStringLiteral("deadline")); });
+        changes.priority = priorityArgument(*priority);
+    changes.project = optionalValue(QStringLiteral("project"), unchecked);
+    changes.notes = optionalValue(QStringLiteral("notes"), unchecked);
+    changes.deadlineDate = optionalValue(QStringLiteral("deadline"),
+                                         [](const QString &text) { return dayArgument(text, QStringLiteral("deadline")); });
     if (options.has(QStringLiteral("pin")) || options.has(QStringLiteral("unpin")))
-        item.isPinned = options.has(QStringLiteral("pin"));
-    if (!(item == unchanged)) {
-        item.updatedAt = InstantClock::now();
-        state.replace(item);
-    }
+        changes.isPinned = options.has(QStringLiteral("pin"));
+    state.edit(id, changes, m_clock());
 
     const QList<TodoItem> merged = repository().saveMergingChanges(baseline, state.items);
     const auto saved = std::find_if(merged.begin(), merged.end(), [&id](const TodoItem &i) { return i.id == id; });
@@ -576,12 +569,12 @@ int CommandLineTool::serve(Options &options)
     }
     service.pair = options.has(QStringLiteral("pair"));
     service.fileURL = repository().fileURL();
-    return HeadlessSyncService(m_out, m_err).run(service);
+    return HeadlessSyncService(m_out, m_err, m_clock).run(service);
 }
 
 LocalSyncPeer CommandLineTool::peer()
 {
-    return LocalSyncPeer(LocalSyncPeerState::defaultPath(), repository());
+    return LocalSyncPeer(LocalSyncPeerState::defaultPath(), repository(), {}, m_clock);
 }
 
 int CommandLineTool::peerPair(Options &options)

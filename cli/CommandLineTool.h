@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "FileTodoRepository.h"
 
 #include <QStringList>
@@ -12,7 +13,8 @@
 // command and saved with saveMergingChanges against it, so concurrent
 // writers keep each other's edits. It also runs the phone-sync service
 // without a window (`serve`, HeadlessSyncService) and the phone's side of
-// that sync (`peer pair|pull|push`, LocalSyncPeer).
+// that sync (`peer pair|pull|push`, LocalSyncPeer). Each command reads the
+// clock once and stamps that instant on everything it changes.
 class LocalSyncPeer;
 
 class CommandLineTool
@@ -20,7 +22,10 @@ class CommandLineTool
 public:
     enum ExitCode { success = 0, failure = 1, usageError = 2 };
 
-    CommandLineTool(std::FILE *out, std::FILE *err) : m_out(out), m_err(err) {}
+    CommandLineTool(std::FILE *out, std::FILE *err, Clock clock = InstantClock::now)
+        : m_out(out), m_err(err), m_clock(std::move(clock))
+    {
+    }
 
     // `arguments` excludes the program name.
     int run(const QStringList &arguments);
@@ -47,5 +52,6 @@ private:
 
     std::FILE *m_out;
     std::FILE *m_err;
+    Clock m_clock;
     std::optional<FileTodoRepository> m_repository;
 };

@@ -76,7 +76,12 @@ void HeadlessSyncService::print(const QString &line)
 
 void HeadlessSyncService::note(const QString &line)
 {
-    std::fprintf(m_err, "zedazur: %s\n", line.toUtf8().constData());
+    diagnose(QStringLiteral("zedazur: ") + line);
+}
+
+void HeadlessSyncService::diagnose(const QString &line)
+{
+    std::fprintf(m_err, "%s\n", line.toUtf8().constData());
     std::fflush(m_err);
 }
 
@@ -94,7 +99,7 @@ int HeadlessSyncService::run(const Options &options)
     MobileSyncManager manager(
         options.fileURL, {},
         [this](const QList<TodoItem> &items) { print(QStringLiteral("받음: 할 일 %1개를 저장했어요").arg(items.size())); },
-        std::move(managerOptions));
+        std::move(managerOptions), m_clock, [this](const QString &line) { diagnose(line); });
     QObject::connect(&manager, &MobileSyncManager::lastPairedDeviceChanged, &manager, [this, &manager] {
         if (manager.lastPairedDeviceName())
             print(QStringLiteral("연결됨: %1").arg(*manager.lastPairedDeviceName()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -25,7 +27,12 @@ public:
         bool pair = false;
     };
 
-    HeadlessSyncService(std::FILE *out, std::FILE *err) : m_out(out), m_err(err) {}
+    // The clock times the pairing window and the server's stamps; the
+    // server's diagnostic lines go to `err` as they are.
+    HeadlessSyncService(std::FILE *out, std::FILE *err, Clock clock = InstantClock::now)
+        : m_out(out), m_err(err), m_clock(std::move(clock))
+    {
+    }
 
     // 0 after a signal ended the service; throws std::runtime_error with the
     // Korean reason when sync cannot be switched on or the port not bound.
@@ -34,7 +41,10 @@ public:
 private:
     void print(const QString &line);
     void note(const QString &line);
+    // Any thread.
+    void diagnose(const QString &line);
 
     std::FILE *m_out;
     std::FILE *m_err;
+    Clock m_clock;
 };

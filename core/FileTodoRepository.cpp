@@ -1,17 +1,11 @@
 #include "FileTodoRepository.h"
 
-#include "AtomicFile.h"
-#include "PosixError.h"
 #include "TodoDocumentCoding.h"
 #include "UuidHash.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <deque>
-#include <filesystem>
 
 namespace {
 
@@ -38,21 +32,6 @@ UuidMap<const TodoItem *> indexedByID(const QList<TodoItem> &items)
     return index;
 }
 
-bool exists(const QString &path)
-{
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
-void removePath(const QString &path)
-{
-    std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error) {
-        errno = error.value();
-        throw PosixError::fromErrno(QStringLiteral("Removal"), path);
-    }
-}
-
 } // namespace
 
 QList<TodoItem> FileTodoRepository::readUnlocked() const
@@ -67,17 +46,17 @@ QList<TodoItem> FileTodoRepository::readUnlocked() const
     };
     static DecodedFile lastDecoded;
 
-    if (!exists(m_fileURL))
+    std::optional<QByteArray> bytes = m_files->readIfExists(m_fileURL);
+    if (!bytes)
         return {};
-    QByteArray bytes = AtomicFile::read(m_fileURL);
-    if (lastDecoded.path != m_fileURL || lastDecoded.bytes != bytes)
-        lastDecoded = {m_fileURL, bytes, TodoDocumentCoding::decode(bytes)};
+    if (lastDecoded.path != m_fileURL || lastDecoded.bytes != *bytes)
+        lastDecoded = {m_fileURL, *bytes, TodoDocumentCoding::decode(*bytes)};
     return lastDecoded.items;
 }
 
 void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
 {
-    AtomicFile::write(m_fileURL, TodoDocumentCoding::encode(items));
+    m_files->writeAtomically(m_fileURL, TodoDocumentCoding::encode(items));
 }
 
 QString FileTodoRepository::sidePath(const QString &name) const
@@ -143,10 +122,8 @@ void FileTodoRepository::deleteAllLocalData() const
             sidePath(QStringLiteral("Backups")),
             sidePath(migrationMarkerName()),
         };
-        for (const QString &path : paths) {
-            if (exists(path))
-                removePath(path);
-        }
+        for (const QString &path : paths)
+            m_files->removeIfExists(path);
     });
 }
 

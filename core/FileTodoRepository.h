@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "TodoFilePlatform.h"
-#include "TodoFileLock.h"
 #include "TodoItem.h"
 #include "TodoState.h"
 
@@ -10,16 +10,22 @@
 
 #include <functional>
 
-// The store of one todo file. Every operation runs under TodoFileLock, reads
-// the file fresh and writes it atomically and durably; the value keeps no
-// state between calls. A file that cannot be read or decoded throws
-// (PosixError, TodoCodingError) and is never overwritten except by save().
+// The store of one todo file. Every operation runs under the todo file's
+// locks (FileSystem::lockTodoFile), reads the file fresh and writes it
+// atomically and durably; the value keeps no state between calls. A file
+// that cannot be read or decoded throws (PosixError, TodoCodingError) and is
+// never overwritten except by save().
 class FileTodoRepository
 {
 public:
-    explicit FileTodoRepository(QString fileURL) : m_fileURL(std::move(fileURL)) {}
+    // Every file step goes through `files`, which must outlive the value.
+    explicit FileTodoRepository(QString fileURL, FileSystem &files = FileSystem::system())
+        : m_fileURL(std::move(fileURL)), m_files(&files)
+    {
+    }
 
     const QString &fileURL() const { return m_fileURL; }
+    FileSystem &fileSystem() const { return *m_files; }
 
     // The list in the file; empty when the file does not exist.
     QList<TodoItem> load() const;
@@ -44,7 +50,7 @@ public:
     template <typename Body>
     auto withFileLock(Body &&body) const
     {
-        TodoFileLock lock(m_fileURL);
+        const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL);
         return body();
     }
 
@@ -91,4 +97,5 @@ private:
     QString sidePath(const QString &name) const;
 
     QString m_fileURL;
+    FileSystem *m_files;
 };

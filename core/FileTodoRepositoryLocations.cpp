@@ -1,7 +1,6 @@
 // Where the todo file lives, and the one-time move to the local-only copy.
 #include "FileTodoRepository.h"
 
-#include "AtomicFile.h"
 #include "PosixError.h"
 
 #include <QDateTime>
@@ -10,10 +9,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cerrno>
 #include <filesystem>
 #include <limits>
-#include <sys/stat.h>
 
 namespace {
 
@@ -34,18 +31,12 @@ std::filesystem::path fsPath(const QString &path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-[[noreturn]] void throwFilesystemError(const std::error_code &error, const QString &what, const QString &path)
-{
-    errno = error.value();
-    throw PosixError::fromErrno(what, path);
-}
-
 void copyFile(const QString &from, const QString &to)
 {
     std::error_code error;
     std::filesystem::copy_file(fsPath(from), fsPath(to), error);
     if (error)
-        throwFilesystemError(error, QStringLiteral("Copy to %1").arg(to), from);
+        throw PosixError::fromErrorCode(error, QStringLiteral("Copy to %1").arg(to), from);
 }
 
 void removeIfExists(const QString &path)
@@ -53,7 +44,7 @@ void removeIfExists(const QString &path)
     std::error_code error;
     std::filesystem::remove(fsPath(path), error);
     if (error)
-        throwFilesystemError(error, QStringLiteral("Removal"), path);
+        throw PosixError::fromErrorCode(error, QStringLiteral("Removal"), path);
 }
 
 void moveFile(const QString &from, const QString &to)
@@ -61,12 +52,12 @@ void moveFile(const QString &from, const QString &to)
     std::error_code error;
     std::filesystem::rename(fsPath(from), fsPath(to), error);
     if (error)
-        throwFilesystemError(error, QStringLiteral("Move to %1").arg(to), from);
+        throw PosixError::fromErrorCode(error, QStringLiteral("Move to %1").arg(to), from);
 }
 
 void writeMarker(const QString &path)
 {
-    AtomicFile::write(path, QByteArrayLiteral("local-only\n"));
+    FileSystem::system().writeAtomically(path, QByteArrayLiteral("local-only\n"));
 }
 
 QString backupStamp()
@@ -125,10 +116,8 @@ QStringList FileTodoRepository::deduplicatedURLs(const QStringList &urls)
 
 std::optional<qint64> FileTodoRepository::currentFileModifiedAt(const QString &url)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(url).constData(), &info) != 0)
-        return std::nullopt;
-    return qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    const std::optional<FileSystem::Stamp> stamp = FileSystem::system().stamp(url);
+    return stamp ? std::optional(stamp->modifiedNanoseconds) : std::nullopt;
 }
 
 std::optional<QString> FileTodoRepository::newestExistingTodoFileURL(const QStringList &urls)
@@ -154,7 +143,7 @@ QString FileTodoRepository::prepareLocalOnlyFileURL(const QString &appIdentifier
     const QString marker = joined(folder, migrationMarkerName());
     const QStringList candidates =
         resolveCandidateTodoFileURLs(appIdentifier, appGroupIdentifier, iCloudContainerIdentifiers, platform);
-    createFolder(folder);
+    FileSystem::system().createFolder(folder);
     if (QFileInfo::exists(marker))
         return local;
 
@@ -174,7 +163,7 @@ QString FileTodoRepository::prepareLocalOnlyFileURL(const QString &appIdentifier
     const bool localExists = QFileInfo::exists(local);
     if (localExists) {
         const QString backups = joined(folder, QStringLiteral("Backups"));
-        createFolder(backups);
+        FileSystem::system().createFolder(backups);
         copyFile(local, joined(backups, QStringLiteral("todos-before-local-only-%1.json").arg(backupStamp())));
     }
     const QString import = joined(folder, QStringLiteral("todos-import-%1.json")
@@ -200,7 +189,7 @@ QString FileTodoRepository::sharedTodosFileURL(const QString &appIdentifier, con
         return target;
     }
     try {
-        createFolder(folderOf(target));
+        FileSystem::system().createFolder(folderOf(target));
     } catch (const std::exception &) {
         // The caller finds out when it first uses the file.
     }

@@ -1,17 +1,9 @@
 #include "LocalSyncSnapshotStore.h"
 
-#include "AtomicFile.h"
 #include "LocalSyncCodec.h"
 #include "LocalSyncStorageError.h"
 
-#include <QFileInfo>
-
 namespace {
-
-LocalSyncReplicaSnapshot readSnapshot(const QString &path)
-{
-    return LocalSyncCodec::decode<LocalSyncReplicaSnapshot>(AtomicFile::read(path));
-}
 
 void requireOneDevice(const LocalSyncReplicaSnapshot &snapshot)
 {
@@ -21,19 +13,22 @@ void requireOneDevice(const LocalSyncReplicaSnapshot &snapshot)
 
 } // namespace
 
-LocalSyncSnapshotStore::LocalSyncSnapshotStore(const QString &todoFilePath)
-    : m_currentPath(LocalSyncProtocol::snapshotFilePath(todoFilePath, LocalSyncProtocol::currentVersion))
-    , m_legacyPath(LocalSyncProtocol::snapshotFilePath(todoFilePath, LocalSyncProtocol::legacyMergeVersion))
+LocalSyncSnapshotStore::LocalSyncSnapshotStore(const QString &fileURL, FileSystem &files)
+    : m_currentPath(LocalSyncProtocol::snapshotFilePath(fileURL, LocalSyncProtocol::currentVersion))
+    , m_legacyPath(LocalSyncProtocol::snapshotFilePath(fileURL, LocalSyncProtocol::legacyMergeVersion))
+    , m_files(files)
 {
 }
 
 std::optional<LocalSyncReplicaSnapshot> LocalSyncSnapshotStore::loadSnapshotLocked() const
 {
-    if (QFileInfo::exists(m_currentPath))
-        return decodedSnapshot(AtomicFile::read(m_currentPath));
-    if (!QFileInfo::exists(m_legacyPath))
+    if (const std::optional<QByteArray> current = m_files.readIfExists(m_currentPath))
+        return decodedSnapshot(*current);
+    const std::optional<QByteArray> legacy = m_files.readIfExists(m_legacyPath);
+    if (!legacy)
         return std::nullopt;
-    LocalSyncReplicaSnapshot snapshot = LocalSyncProtocol::upgradingLegacySnapshot(readSnapshot(m_legacyPath));
+    LocalSyncReplicaSnapshot snapshot =
+        LocalSyncProtocol::upgradingLegacySnapshot(LocalSyncCodec::decode<LocalSyncReplicaSnapshot>(*legacy));
     writeSnapshotLocked(snapshot);
     requireOneDevice(snapshot);
     return snapshot;
@@ -49,5 +44,5 @@ LocalSyncReplicaSnapshot LocalSyncSnapshotStore::decodedSnapshot(const QByteArra
 
 void LocalSyncSnapshotStore::writeSnapshotLocked(const LocalSyncReplicaSnapshot &snapshot) const
 {
-    AtomicFile::write(m_currentPath, LocalSyncCodec::encode(snapshot));
+    m_files.writeAtomically(m_currentPath, LocalSyncCodec::encode(snapshot));
 }

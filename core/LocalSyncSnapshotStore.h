@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "LocalSyncReplicaSnapshot.h"
 
 #include <QString>
@@ -9,11 +10,12 @@
 // The replica snapshot files kept beside one todo file: the current
 // version-3 file and the legacy version-2 file it replaces. The sync server
 // owns one store and calls it only with its storage lock held, so the
-// methods do no locking of their own. Holds only paths.
+// methods do no locking of their own. Holds only paths and the file system
+// it reads and writes them through, which must outlive it.
 class LocalSyncSnapshotStore
 {
 public:
-    explicit LocalSyncSnapshotStore(const QString &todoFilePath);
+    explicit LocalSyncSnapshotStore(const QString &fileURL, FileSystem &files = FileSystem::system());
 
     const QString &currentPath() const { return m_currentPath; }
     const QString &legacyPath() const { return m_legacyPath; }
@@ -38,4 +40,5 @@ public:
 private:
     QString m_currentPath;
     QString m_legacyPath;
+    FileSystem &m_files;
 };

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "Instant.h"
+#include "Clock.h"
 #include "LocalSyncSecurity.h"
 #include "MobileSyncPairingCode.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -28,8 +27,6 @@
 class MobileSyncCredentials
 {
 public:
-    using Clock = std::function<Instant()>;
-
     static constexpr double pairingWindowSeconds = 300;
     static constexpr int failuresBeforeBlock = 5;
     static constexpr double blockSeconds = 60;

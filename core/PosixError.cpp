@@ -3,9 +3,22 @@
 #include <cerrno>
 #include <cstring>
 
-PosixError PosixError::fromErrno(const QString &what, const QString &path)
+namespace {
+
+PosixError withCode(int code, const QString &what, const QString &path)
 {
-    const int code = errno;
     return PosixError(code, QStringLiteral("%1 failed for %2: %3")
                                 .arg(what, path, QString::fromLocal8Bit(std::strerror(code))));
+}
+
+} // namespace
+
+PosixError PosixError::fromErrno(const QString &what, const QString &path)
+{
+    return withCode(errno, what, path);
+}
+
+PosixError PosixError::fromErrorCode(const std::error_code &error, const QString &what, const QString &path)
+{
+    return withCode(error.value(), what, path);
 }

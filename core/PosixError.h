@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <system_error>
 
 // A failed system call: the errno and a description naming what failed.
 class PosixError : public std::runtime_error
@@ -13,6 +14,8 @@ public:
 
     // "<what> failed for <path>: <system text>" with the current errno.
     static PosixError fromErrno(const QString &what, const QString &path);
+    // The same for an error std::filesystem reported.
+    static PosixError fromErrorCode(const std::error_code &error, const QString &what, const QString &path);
 
     int code() const { return m_code; }
 

@@ -4,7 +4,7 @@
 
 namespace TodoFileChoice {
 
-FileTodoRepository makeRepository(const QString &component, const std::function<void(const QString &)> &warn,
+FileTodoRepository makeRepository(const QString &component, const DiagnosticSink &warn,
                                   const TodoFilePlatform &platform)
 {
     const QString override = qEnvironmentVariable("ZEDAZUR_DATA_PATH");

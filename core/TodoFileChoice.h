@@ -1,10 +1,9 @@
 #pragma once
 
+#include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
 
 #include <QString>
-
-#include <functional>
 
 // Which todo file a program of ours works on; the desktop program, the
 // command-line tool and the sync service choose alike.
@@ -17,8 +16,7 @@ inline const QString appIdentifier = QStringLiteral("Razozori");
 // migration; else "todos.json" in the temporary "Razozori" folder, reported
 // through `warn` as "<component>: using temporary storage after Application
 // Support lookup failed: <error>".
-FileTodoRepository makeRepository(const QString &component,
-                                  const std::function<void(const QString &line)> &warn,
+FileTodoRepository makeRepository(const QString &component, const DiagnosticSink &warn,
                                   const TodoFilePlatform &platform = TodoFilePlatform::system());
 
 // Environment flags are on only for the exact value "1", read at each call.

@@ -1,6 +1,6 @@
 #include "TodoFilePlatform.h"
 
-#include "TodoFileLock.h"
+#include "FileSystem.h"
 
 #include <QDir>
 
@@ -20,7 +20,7 @@ const TodoFilePlatform &TodoFilePlatform::system()
         [](const QString &) { return std::optional<QString>(); },
         [] {
             const QString folder = dataHome();
-            createFolder(folder);
+            FileSystem::system().createFolder(folder);
             return folder;
         },
         [] { return QDir::tempPath(); },

@@ -79,7 +79,7 @@ QString TodoState::bubbleText() const
 std::optional<TodoItem> TodoState::add(const QString &title, TodoCategory category,
                                        const std::optional<QString> &scheduledDate,
                                        std::optional<qint64> startMinute, qint64 durationMinutes,
-                                       const TodoOrigin &origin)
+                                       const TodoOrigin &origin, Instant now)
 {
     const QString normalized = TodoFieldLimits::normalizedTitle(title);
     if (normalized.isEmpty())
@@ -88,7 +88,7 @@ std::optional<TodoItem> TodoState::add(const QString &title, TodoCategory catego
         .id = QUuid::createUuid(),
         .title = normalized,
         .isCompleted = false,
-        .createdAt = InstantClock::now(),
+        .createdAt = now,
         .category = category,
         .scheduledDate = scheduledDate,
         .startMinute = startMinute,
@@ -110,39 +110,39 @@ std::optional<TodoItem> TodoState::insert(const TodoItem &item)
     return normalized;
 }
 
-void TodoState::setCompleted(const QUuid &id, bool isCompleted)
+void TodoState::setCompleted(const QUuid &id, bool isCompleted, Instant now)
 {
     TodoItem *item = find(id);
     if (!item)
         return;
     item->isCompleted = isCompleted;
-    item->updatedAt = InstantClock::now();
+    item->updatedAt = now;
     moveCompletedLast();
 }
 
-void TodoState::toggleCompleted(const QUuid &id)
+void TodoState::toggleCompleted(const QUuid &id, Instant now)
 {
     if (const TodoItem *found = item(id))
-        setCompleted(id, !found->isCompleted);
+        setCompleted(id, !found->isCompleted, now);
 }
 
-void TodoState::update(const QUuid &id, const QString &title)
+void TodoState::update(const QUuid &id, const QString &title, Instant now)
 {
     TodoItem *item = find(id);
     const QString normalized = TodoFieldLimits::normalizedTitle(title);
     if (!item || normalized.isEmpty())
         return;
     item->title = normalized;
-    item->updatedAt = InstantClock::now();
+    item->updatedAt = now;
 }
 
-void TodoState::setCategory(const QUuid &id, TodoCategory category)
+void TodoState::setCategory(const QUuid &id, TodoCategory category, Instant now)
 {
     TodoItem *item = find(id);
     if (!item)
         return;
     item->category = category;
-    item->updatedAt = InstantClock::now();
+    item->updatedAt = now;
     moveCompletedLast();
 }
 
@@ -156,7 +156,7 @@ void TodoState::replace(const TodoItem &replacement)
 }
 
 void TodoState::setSchedule(const QUuid &id, const std::optional<QString> &scheduledDate,
-                            std::optional<qint64> startMinute, qint64 durationMinutes)
+                            std::optional<qint64> startMinute, qint64 durationMinutes, Instant now)
 {
     TodoItem *item = find(id);
     if (!item)
@@ -164,18 +164,45 @@ void TodoState::setSchedule(const QUuid &id, const std::optional<QString> &sched
     item->scheduledDate = scheduledDate;
     item->startMinute = TodoItemRules::clampedStartMinute(startMinute);
     item->durationMinutes = TodoItemRules::clampedDuration(durationMinutes);
-    item->updatedAt = InstantClock::now();
+    item->updatedAt = now;
 }
 
-void TodoState::markFailed(const QUuid &id)
+void TodoState::markFailed(const QUuid &id, Instant now)
 {
     TodoItem *item = find(id);
     if (!item)
         return;
     if (item->failedCount < std::numeric_limits<qint64>::max())
         ++item->failedCount;
-    item->lastFailedAt = InstantClock::now();
-    item->updatedAt = InstantClock::now();
+    item->lastFailedAt = now;
+    item->updatedAt = now;
+}
+
+void TodoState::edit(const QUuid &id, const Edit &edit, Instant now)
+{
+    const TodoItem *found = item(id);
+    if (!found)
+        return;
+    // A copy: the edits below may move the list's storage.
+    const TodoItem before = *found;
+    if (edit.title)
+        update(id, *edit.title, now);
+    if (edit.scheduledDate || edit.startMinute) {
+        setSchedule(id, edit.scheduledDate.value_or(before.scheduledDate),
+                    edit.startMinute.value_or(before.startMinute), before.durationMinutes, now);
+    }
+    if (edit.category)
+        setCategory(id, *edit.category, now);
+    TodoItem edited = *item(id);
+    edited.priority = edit.priority.value_or(edited.priority);
+    edited.deadlineDate = edit.deadlineDate.value_or(edited.deadlineDate);
+    edited.project = edit.project.value_or(edited.project);
+    edited.notes = edit.notes.value_or(edited.notes);
+    edited.isPinned = edit.isPinned.value_or(edited.isPinned);
+    if (edited != *item(id)) {
+        edited.updatedAt = now;
+        replace(edited);
+    }
 }
 
 void TodoState::remove(const QUuid &id)

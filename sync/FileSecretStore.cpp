@@ -1,9 +1,8 @@
 #include "FileSecretStore.h"
 
-#include "AtomicFile.h"
+#include "FileSystem.h"
 #include "PosixError.h"
 #include "TodoFileChoice.h"
-#include "TodoFileLock.h"
 #include "TodoFilePlatform.h"
 
 #include <QCryptographicHash>
@@ -38,7 +37,7 @@ QByteArray encodedPath(const QString &path)
 // only this user can enter it.
 void preparePrivateFolder(const QString &folder)
 {
-    createFolder(QFileInfo(folder).absolutePath());
+    FileSystem::system().createFolder(QFileInfo(folder).absolutePath());
     const QByteArray path = encodedPath(folder);
     if (::mkdir(path.constData(), folderMode) != 0 && errno != EEXIST)
         throw PosixError::fromErrno(QStringLiteral("Secret folder creation"), folder);
@@ -79,16 +78,6 @@ public:
 private:
     int m_fd = -1;
 };
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(encodedPath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
-        throw PosixError::fromErrno(QStringLiteral("Secret folder fsync"), folder);
-}
 
 // Length-prefixed so that no two different attribute lists encode alike.
 QByteArray identityBytes(const SecretItemAttributes &item)
@@ -143,15 +132,10 @@ struct FileSecretStore::StoredItem {
     // missing item that an add would then overwrite.
     static std::optional<StoredItem> read(const QString &path)
     {
-        QByteArray bytes;
-        try {
-            bytes = AtomicFile::read(path);
-        } catch (const PosixError &error) {
-            if (error.code() == ENOENT)
-                return std::nullopt;
-            throw;
-        }
-        const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+        const std::optional<QByteArray> bytes = FileSystem::system().readIfExists(path);
+        if (!bytes)
+            return std::nullopt;
+        const QJsonObject object = QJsonDocument::fromJson(*bytes).object();
         const QJsonValue attributes = object.value(attributesKey);
         const QJsonValue value = object.value(valueKey);
         if (!attributes.isObject() || !value.isString())
@@ -185,7 +169,7 @@ std::int32_t FileSecretStore::add(const SecretItemAttributes &item, const QByteA
         const QString path = itemPath(item);
         if (StoredItem::read(path))
             return SecretStatus::duplicateItem;
-        AtomicFile::write(path, encodedItem(attributesObject(item), value), itemMode);
+        FileSystem::system().writeAtomically(path, encodedItem(attributesObject(item), value), itemMode);
         return SecretStatus::success;
     });
 }
@@ -197,7 +181,7 @@ std::int32_t FileSecretStore::update(const SecretItemAttributes &query, const QB
         if (items.isEmpty())
             return SecretStatus::itemNotFound;
         for (const StoredItem &stored : items)
-            AtomicFile::write(stored.path, encodedItem(stored.attributes, value), itemMode);
+            FileSystem::system().writeAtomically(stored.path, encodedItem(stored.attributes, value), itemMode);
         return SecretStatus::success;
     });
 }
@@ -227,7 +211,7 @@ std::int32_t FileSecretStore::remove(const SecretItemAttributes &query)
                 throw PosixError::fromErrno(QStringLiteral("Secret unlink"), stored.path);
         }
         // A deleted secret must not come back after a crash.
-        syncFolder(m_folder);
+        FileSystem::system().syncFolder(m_folder);
         return SecretStatus::success;
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiagnosticSink.h"
 #include "LocalSyncPushRequest.h"
 #include "LocalSyncResponse.h"
 #include "RequestHead.h"
@@ -54,16 +55,22 @@ public:
     LocalSyncResponse pair(const PairDevice &request) const;
 
     // The one place where an error inside a request becomes its status code:
-    // whatever `body` throws is answered with an empty 500, and the
-    // connection and the server carry on.
+    // whatever `body` throws is answered with an empty 500 and reported
+    // through `diagnostics` as one line, its cause first ("LocalSyncServer:
+    // <error> (answered 500)"); the connection and the server carry on.
     template <typename Result, typename Body>
-    static Result answeringErrors(Body &&body) noexcept
+    static Result answeringErrors(const DiagnosticSink &diagnostics, Body &&body) noexcept
     {
+        QString cause;
         try {
             return body();
+        } catch (const std::exception &error) {
+            cause = QString::fromUtf8(error.what());
         } catch (...) {
-            return LocalSyncResponse::empty(LocalSyncResponse::internalServerError);
+            cause = QStringLiteral("unknown error");
         }
+        diagnostics(QStringLiteral("LocalSyncServer: %1 (answered 500)").arg(cause));
+        return LocalSyncResponse::empty(LocalSyncResponse::internalServerError);
     }
 
 private:

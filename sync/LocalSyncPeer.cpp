@@ -30,8 +30,12 @@ QList<LocalSyncTombstone> localDeletions(const QList<TodoItem> &baseline, const 
 
 } // namespace
 
-LocalSyncPeer::LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options)
-    : m_statePath(std::move(statePath)), m_repository(std::move(repository)), m_options(std::move(options))
+LocalSyncPeer::LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options,
+                             Clock clock)
+    : m_statePath(std::move(statePath)),
+      m_repository(std::move(repository)),
+      m_options(options),
+      m_clock(std::move(clock))
 {
 }
 
@@ -98,7 +102,7 @@ LocalSyncPeer::Summary LocalSyncPeer::push()
             state.lastDocument ? state.lastDocument->revision : 0,
             state.deviceID,
             local,
-            localDeletions(baseline, local, state.deviceID, m_options.now()),
+            localDeletions(baseline, local, state.deviceID, m_clock()),
         };
         const LocalSyncPeerClient::PushOutcome outcome = server.pushTodos(state.certificatePin, state.token, request);
         // Accepted: the answer is what was sent plus the server's changes.

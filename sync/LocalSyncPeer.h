@@ -1,20 +1,17 @@
 #pragma once
 
+#include "Clock.h"
 #include "FileTodoRepository.h"
-#include "Instant.h"
 #include "LocalSyncPeerClient.h"
 #include "LocalSyncPeerState.h"
 
 #include <QString>
 
 #include <chrono>
-#include <functional>
 
 // What the tests replace; the tool uses the defaults.
 struct LocalSyncPeerOptions {
     std::chrono::milliseconds timeout = LocalSyncPeerClient::defaultTimeout;
-    // The moment stamped on the tombstones of local deletions.
-    std::function<Instant()> now = InstantClock::now;
 };
 
 // The reference peer: a second machine's todo file synced with a sync server
@@ -43,7 +40,9 @@ public:
         int attempts = 1; // pushes sent
     };
 
-    LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options = {});
+    // The clock stamps the tombstones of local deletions.
+    LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options = {},
+                  Clock clock = InstantClock::now);
 
     // Pairs with the server and replaces any earlier pairing; the local file
     // is not touched. Returns the stored state.
@@ -63,4 +62,5 @@ private:
     QString m_statePath;
     FileTodoRepository m_repository;
     LocalSyncPeerOptions m_options;
+    Clock m_clock;
 };

@@ -1,6 +1,6 @@
 #include "LocalSyncPeerState.h"
 
-#include "AtomicFile.h"
+#include "FileSystem.h"
 #include "LocalSyncCodec.h"
 #include "LocalSyncPeerError.h"
 #include "LocalSyncSecurity.h"
@@ -56,15 +56,15 @@ QString LocalSyncPeerState::defaultPath()
 
 std::optional<LocalSyncPeerState> LocalSyncPeerState::load(const QString &path)
 {
-    QByteArray bytes;
+    std::optional<QByteArray> bytes;
     try {
-        bytes = AtomicFile::read(path);
+        bytes = FileSystem::system().readIfExists(path);
     } catch (const PosixError &error) {
-        if (error.code() == ENOENT)
-            return std::nullopt;
         failReading(path, QString::fromUtf8(error.what()));
     }
-    const QJsonDocument json = QJsonDocument::fromJson(bytes);
+    if (!bytes)
+        return std::nullopt;
+    const QJsonDocument json = QJsonDocument::fromJson(*bytes);
     const QJsonObject object = json.object();
     for (const QString &key : {serverKey, pinKey, tokenKey, deviceIDKey, deviceNameKey}) {
         if (!object.value(key).isString())
@@ -100,5 +100,5 @@ void LocalSyncPeerState::save(const QString &path) const
     if (lastDocument)
         object.insert(documentKey, QString::fromUtf8(LocalSyncCodec::encode(*lastDocument)));
     createFolders(QFileInfo(path).absolutePath(), stateFolderMode);
-    AtomicFile::write(path, QJsonDocument(object).toJson(QJsonDocument::Indented), stateFileMode);
+    FileSystem::system().writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), stateFileMode);
 }

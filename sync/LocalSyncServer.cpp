@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <future>
 #include <optional>
 #include <string>
@@ -35,12 +34,6 @@ using Socket = asio::ip::tcp::socket;
 // Nice value of the thread that derives pairing keys.
 constexpr int pairingNiceness = 10;
 using TLSStream = asio::ssl::stream<Socket>;
-
-void writeDiagnostic(const std::string &line)
-{
-    const std::string text = "LocalSyncServer: " + line + '\n';
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
 
 // A client that offers ALPN must offer ours (else the handshake ends with
 // the no_application_protocol alert, as RFC 7301 asks); one that offers none
@@ -103,12 +96,14 @@ struct LocalSyncServer::Impl {
     };
 
     Impl(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials, LocalSyncTLSIdentity tlsIdentity,
-         TodosWrittenHandler onTodosWritten, DevicePairedHandler onDevicePaired, Options options)
+         TodosWrittenHandler onTodosWritten, DevicePairedHandler onDevicePaired, Options options, Clock clock,
+         DiagnosticSink diagnostics)
         : options(options),
+          diagnostics(std::move(diagnostics)),
           identity(std::move(tlsIdentity)),
           endpoints(std::move(credentials), std::move(onDevicePaired)),
           storage(std::move(fileURL), LocalSyncStorage::bootstrapDeviceID(identity.certificatePin),
-                  std::move(onTodosWritten)),
+                  std::move(onTodosWritten), std::move(clock)),
           mainThread(std::make_unique<QObject>())
     {
     }
@@ -147,6 +142,13 @@ struct LocalSyncServer::Impl {
 
     void startListening();
     void stopListening();
+    void report(const QString &line) const { diagnostics(QStringLiteral("LocalSyncServer: ") + line); }
+    // Runs one step of a request; what it throws is answered 500 and reported.
+    template <typename Result, typename Body>
+    Result answeringErrors(Body &&body) const noexcept
+    {
+        return LocalSyncEndpoints::answeringErrors<Result>(diagnostics, std::forward<Body>(body));
+    }
     // Phones find the service by DNS-SD, unless it only listens on loopback,
     // where no phone could reach it.
     bool advertises() const;
@@ -157,6 +159,7 @@ struct LocalSyncServer::Impl {
     // Declared first so that it outlives every socket, timer and handler.
     asio::io_context io;
     const Options options;
+    const DiagnosticSink diagnostics;
     const LocalSyncTLSIdentity identity;
     const LocalSyncEndpoints endpoints;
     LocalSyncStorage storage;
@@ -246,19 +249,19 @@ private:
     void respond(const RequestHead &head, const QByteArray &body)
     {
         using Route = LocalSyncEndpoints::Route;
-        Route route = LocalSyncEndpoints::answeringErrors<Route>([&] { return m_server.endpoints.route(head, body); });
+        Route route = m_server.answeringErrors<Route>([&] { return m_server.endpoints.route(head, body); });
         if (auto *response = std::get_if<LocalSyncResponse>(&route))
             return send(*response);
         if (auto *pairing = std::get_if<LocalSyncEndpoints::PairDevice>(&route)) {
             return asio::post(m_server.pairingIO, [self = shared_from_this(), request = std::move(*pairing)] {
-                self->sendFromAnyThread(LocalSyncEndpoints::answeringErrors<LocalSyncResponse>(
+                self->sendFromAnyThread(self->m_server.answeringErrors<LocalSyncResponse>(
                     [&] { return self->m_server.endpoints.pair(request); }));
             });
         }
         QMetaObject::invokeMethod(
             m_server.mainThread.get(),
             [self = shared_from_this(), route = std::move(route)] {
-                self->sendFromAnyThread(LocalSyncEndpoints::answeringErrors<LocalSyncResponse>([&] {
+                self->sendFromAnyThread(self->m_server.answeringErrors<LocalSyncResponse>([&] {
                     if (auto *push = std::get_if<LocalSyncEndpoints::PushTodos>(&route))
                         return self->m_server.storage.pushTodos(push->request);
                     return self->m_server.storage.fetchTodos();
@@ -320,7 +323,7 @@ void LocalSyncServer::Impl::startListening()
     stopListening();
     std::shared_ptr<asio::ssl::context> tls = makeTLSContext(identity);
     if (!tls) {
-        writeDiagnostic("TLS identity wrapping failed");
+        report(QStringLiteral("TLS identity wrapping failed"));
         return;
     }
     auto next = std::make_shared<Listener>(io);
@@ -328,7 +331,7 @@ void LocalSyncServer::Impl::startListening()
     asio::error_code error;
     const std::optional<asio::ip::tcp::endpoint> endpoint = bindEndpoint(*next, error);
     if (!endpoint) {
-        writeDiagnostic("listener failed " + error.message());
+        report(QStringLiteral("listener failed ") + QString::fromStdString(error.message()));
         return;
     }
     next->port = endpoint->port();
@@ -337,7 +340,7 @@ void LocalSyncServer::Impl::startListening()
     acceptNext(next);
     if (advertises()) {
         advertiser = std::make_unique<LocalSyncServiceAdvertiser>(
-            next->port, LocalSyncSecurity::hexadecimalCertificatePin(identity.certificatePin).toLatin1());
+            next->port, LocalSyncSecurity::hexadecimalCertificatePin(identity.certificatePin).toLatin1(), diagnostics);
     }
 }
 
@@ -411,7 +414,7 @@ void LocalSyncServer::Impl::acceptNext(const std::shared_ptr<Listener> &listener
 
 void LocalSyncServer::Impl::fail(Listener &listener, const asio::error_code &error)
 {
-    writeDiagnostic("listener failed " + error.message());
+    report(QStringLiteral("listener failed ") + QString::fromStdString(error.message()));
     listener.failed = true;
     asio::error_code ignored;
     listener.acceptor.close(ignored);
@@ -438,9 +441,11 @@ void LocalSyncServer::Impl::stopListening()
 
 LocalSyncServer::LocalSyncServer(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials,
                                  LocalSyncTLSIdentity tlsIdentity, TodosWrittenHandler onTodosWritten,
-                                 DevicePairedHandler onDevicePaired, Options options)
+                                 DevicePairedHandler onDevicePaired, Options options, Clock clock,
+                                 DiagnosticSink diagnostics)
     : m_impl(std::make_unique<Impl>(std::move(fileURL), std::move(credentials), std::move(tlsIdentity),
-                                    std::move(onTodosWritten), std::move(onDevicePaired), options))
+                                    std::move(onTodosWritten), std::move(onDevicePaired), options, std::move(clock),
+                                    std::move(diagnostics)))
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+#include "DiagnosticSink.h"
 #include "LocalSyncTLSIdentity.h"
 #include "TodoItem.h"
 
@@ -59,10 +61,13 @@ public:
     // the credentials are shared with their owner, who may change the token
     // and pairing window at any time. The device identifier the computer
     // uses before any snapshot exists comes from the identity's pin. Either
-    // handler may be empty.
+    // handler may be empty. The clock stamps the computer's own deletions;
+    // the server's lines (below, and a request answered 500 with its cause)
+    // go to `diagnostics`, from any thread.
     LocalSyncServer(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials,
                     LocalSyncTLSIdentity tlsIdentity, TodosWrittenHandler onTodosWritten,
-                    DevicePairedHandler onDevicePaired, Options options = Options());
+                    DevicePairedHandler onDevicePaired, Options options = Options(), Clock clock = InstantClock::now,
+                    DiagnosticSink diagnostics = writeStandardErrorLine);
     ~LocalSyncServer();
     LocalSyncServer(const LocalSyncServer &) = delete;
     LocalSyncServer &operator=(const LocalSyncServer &) = delete;
@@ -70,8 +75,8 @@ public:
     // (Re)starts listening with a fresh listener. When the identity cannot be
     // used for TLS it writes "LocalSyncServer: TLS identity wrapping failed";
     // when the address cannot be bound, or the listener fails later, it
-    // writes "LocalSyncServer: listener failed " and the error, one line on
-    // standard error each, and the server is left not listening.
+    // writes "LocalSyncServer: listener failed " and the error, one
+    // diagnostic line each, and the server is left not listening.
     // While listening on every interface or on an address other than
     // loopback, the service is advertised by DNS-SD (LocalSyncServiceAdvertiser)
     // with the bound port and the hexadecimal pin.

@@ -8,12 +8,12 @@
 #include <avahi-common/thread-watch.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 // Everything below the constructor runs on Avahi's poll thread, which holds
 // the poll lock while it calls back; the owner takes the same lock.
 struct LocalSyncServiceAdvertiser::State {
+    DiagnosticSink diagnostics;
     quint16 port = 0;
     std::string idEntry;
     std::string name;
@@ -22,9 +22,10 @@ struct LocalSyncServiceAdvertiser::State {
     AvahiEntryGroup *group = nullptr;
     std::atomic<bool> advertised = false;
 
-    static void report(const char *what, int error)
+    void report(const char *what, int error) const
     {
-        std::fprintf(stderr, "LocalSyncServer: DNS-SD %s: %s\n", what, avahi_strerror(error));
+        diagnostics(QStringLiteral("LocalSyncServer: DNS-SD %1: %2")
+                        .arg(QString::fromUtf8(what), QString::fromUtf8(avahi_strerror(error))));
     }
 
     void publish(AvahiClient *owner)
@@ -72,7 +73,7 @@ struct LocalSyncServiceAdvertiser::State {
             break;
         case AVAHI_ENTRY_GROUP_FAILURE:
             state->advertised = false;
-            report("registration failed", avahi_client_errno(avahi_entry_group_get_client(group)));
+            state->report("registration failed", avahi_client_errno(avahi_entry_group_get_client(group)));
             break;
         case AVAHI_ENTRY_GROUP_UNCOMMITED:
         case AVAHI_ENTRY_GROUP_REGISTERING:
@@ -96,7 +97,7 @@ struct LocalSyncServiceAdvertiser::State {
             break;
         case AVAHI_CLIENT_FAILURE:
             state->advertised = false;
-            report("daemon connection lost", avahi_client_errno(client));
+            state->report("daemon connection lost", avahi_client_errno(client));
             break;
         case AVAHI_CLIENT_CONNECTING:
             break;
@@ -104,14 +105,16 @@ struct LocalSyncServiceAdvertiser::State {
     }
 };
 
-LocalSyncServiceAdvertiser::LocalSyncServiceAdvertiser(quint16 port, const QByteArray &hexadecimalPin)
+LocalSyncServiceAdvertiser::LocalSyncServiceAdvertiser(quint16 port, const QByteArray &hexadecimalPin,
+                                                       DiagnosticSink diagnostics)
     : m_state(std::make_unique<State>())
 {
+    m_state->diagnostics = std::move(diagnostics);
     m_state->port = port;
     m_state->idEntry = "id=" + hexadecimalPin.toStdString();
     m_state->poll = avahi_threaded_poll_new();
     if (!m_state->poll) {
-        std::fprintf(stderr, "LocalSyncServer: DNS-SD unavailable: cannot create a poll thread\n");
+        m_state->diagnostics(QStringLiteral("LocalSyncServer: DNS-SD unavailable: cannot create a poll thread"));
         return;
     }
     int error = 0;
@@ -119,7 +122,7 @@ LocalSyncServiceAdvertiser::LocalSyncServiceAdvertiser(quint16 port, const QByte
     m_state->client = avahi_client_new(avahi_threaded_poll_get(m_state->poll), AvahiClientFlags(0),
                                        &State::clientChanged, m_state.get(), &error);
     if (!m_state->client) {
-        State::report("unavailable, the service is not advertised", error);
+        m_state->report("unavailable, the service is not advertised", error);
         return;
     }
     avahi_threaded_poll_start(m_state->poll);

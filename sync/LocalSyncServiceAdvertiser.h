@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DiagnosticSink.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,14 +11,16 @@
 // "_zedazur._tcp" on the given port, named after this computer, with the TXT
 // entries "tls"="1", "v"="3" and "id"=the 64-character hexadecimal
 // certificate pin. Runs on Avahi's own thread. Without a reachable Avahi
-// daemon it writes one line to standard error and advertises nothing; sync
-// works on regardless. Destroying the object withdraws the service.
+// daemon it sends one line to `diagnostics` ("LocalSyncServer: DNS-SD …",
+// from Avahi's thread too) and advertises nothing; sync works on
+// regardless. Destroying the object withdraws the service.
 class LocalSyncServiceAdvertiser
 {
 public:
     static constexpr const char *serviceType = "_zedazur._tcp";
 
-    LocalSyncServiceAdvertiser(quint16 port, const QByteArray &hexadecimalPin);
+    LocalSyncServiceAdvertiser(quint16 port, const QByteArray &hexadecimalPin,
+                               DiagnosticSink diagnostics = writeStandardErrorLine);
     ~LocalSyncServiceAdvertiser();
     LocalSyncServiceAdvertiser(const LocalSyncServiceAdvertiser &) = delete;
     LocalSyncServiceAdvertiser &operator=(const LocalSyncServiceAdvertiser &) = delete;

@@ -1,6 +1,5 @@
 #include "LocalSyncStorage.h"
 
-#include "AtomicFile.h"
 #include "LocalSyncMergeEngine.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncStorageError.h"
@@ -8,7 +7,6 @@
 #include "TodoDocumentCoding.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -25,7 +23,7 @@ void assertOnMainThread()
 LocalSyncStorage::LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
                                    Clock clock)
     : m_repository(fileURL),
-      m_snapshots(fileURL),
+      m_snapshots(fileURL, m_repository.fileSystem()),
       m_bootstrapDeviceID(std::move(bootstrapDeviceID)),
       m_onTodosWritten(std::move(onTodosWritten)),
       m_clock(std::move(clock))
@@ -99,14 +97,10 @@ LocalSyncDocument LocalSyncStorage::reconcileMacFileLocked()
 
 LocalSyncStorage::Inputs LocalSyncStorage::readInputsLocked() const
 {
-    const auto readIfPresent = [](const QString &path) -> std::optional<QByteArray> {
-        if (!QFileInfo::exists(path))
-            return std::nullopt;
-        return AtomicFile::read(path);
-    };
+    FileSystem &files = m_repository.fileSystem();
     Inputs inputs;
-    inputs.snapshot = readIfPresent(m_snapshots.currentPath());
-    inputs.todoFile = m_repository.withFileLock([&] { return readIfPresent(fileURL()); });
+    inputs.snapshot = files.readIfExists(m_snapshots.currentPath());
+    inputs.todoFile = m_repository.withFileLock([&] { return files.readIfExists(fileURL()); });
     return inputs;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Clock.h"
 #include "FileTodoRepository.h"
-#include "Instant.h"
 #include "LocalSyncDocument.h"
 #include "LocalSyncPushRequest.h"
 #include "LocalSyncResponse.h"
@@ -36,7 +36,6 @@ class LocalSyncStorage
 {
 public:
     using TodosWrittenHandler = std::function<void(const QList<TodoItem> &items)>;
-    using Clock = std::function<Instant()>;
 
     // How often a request starts over after the todo file changed under it.
     static constexpr int maximumCommitAttempts = 3;

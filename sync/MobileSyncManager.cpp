@@ -37,15 +37,17 @@ std::optional<Instant> storedInstant(const QVariant &value)
 
 MobileSyncManager::MobileSyncManager(QString fileURL, std::unique_ptr<QSettings> defaults,
                                      TodosWrittenHandler onTodosWritten, MobileSyncManagerOptions options,
-                                     QObject *parent)
+                                     Clock clock, DiagnosticSink diagnostics, QObject *parent)
     : QObject(parent),
       m_fileURL(std::move(fileURL)),
       m_defaults(defaults ? std::move(defaults)
                           : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                         QStringLiteral("Razozori"), QStringLiteral("Razozori"))),
       m_onTodosWritten(std::move(onTodosWritten)),
-      m_secretStore(options.secretStore ? *options.secretStore : SecretStoreFactory::processStore()),
-      m_options(std::move(options))
+      m_secretStore(options.secretStore ? *options.secretStore : SecretStoreFactory::processStore(diagnostics)),
+      m_options(std::move(options)),
+      m_clock(std::move(clock)),
+      m_diagnostics(std::move(diagnostics))
 {
     prepareCredentials();
     m_isEnabled = m_credentials && m_defaults->value(enabledKey).toBool();
@@ -72,7 +74,7 @@ void MobileSyncManager::prepareCredentials()
         } else {
             token = makeAndSaveToken();
         }
-        m_credentials = std::make_shared<MobileSyncCredentials>(token, identity.certificatePin, m_options.now);
+        m_credentials = std::make_shared<MobileSyncCredentials>(token, identity.certificatePin, m_clock);
         m_tlsIdentity = std::move(identity);
         m_securityError.reset();
     } catch (const std::exception &error) {
@@ -122,7 +124,7 @@ LocalSyncServer *MobileSyncManager::server()
             QMetaObject::invokeMethod(this, [this, deviceName] { recordPairedDevice(deviceName); },
                                       Qt::QueuedConnection);
         },
-        m_options.server);
+        m_options.server, m_clock, m_diagnostics);
     return m_server.get();
 }
 
@@ -169,7 +171,7 @@ void MobileSyncManager::refuseSwitchingOn()
 void MobileSyncManager::recordPairedDevice(const QString &deviceName)
 {
     setPairingCode(std::nullopt);
-    const Instant now = m_options.now();
+    const Instant now = m_clock();
     setLastPairedDevice(deviceName, now);
     m_defaults->setValue(lastPairedDeviceNameKey, deviceName);
     m_defaults->setValue(lastPairedAtKey, InstantClock::toDateTime(now).toUTC());

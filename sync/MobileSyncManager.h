@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Instant.h"
+#include "Clock.h"
+#include "DiagnosticSink.h"
 #include "LocalSyncServer.h"
 #include "LocalSyncTLSIdentity.h"
 #include "MobileSyncPairingCode.h"
@@ -25,8 +26,6 @@ struct MobileSyncManagerOptions {
     SecretStore *secretStore = nullptr;
     // Bind address and port of the server (default: every interface, 4567).
     LocalSyncServerOptions server;
-    // The current moment, for the pairing window and "mobileSync.lastPairedAt".
-    std::function<Instant()> now = InstantClock::now;
 };
 
 // The owner of phone sync: the server's TLS identity and the connection
@@ -67,9 +66,12 @@ public:
 
     // Prepares the identity and the token, reads the settings and starts the
     // server when "mobileSync.enabled" is on. `defaults` null: the program's
-    // settings (organisation and application "Razozori").
+    // settings (organisation and application "Razozori"). The clock times
+    // the pairing window, "mobileSync.lastPairedAt" and the server's
+    // stamps; the server's and the secret store's lines go to `diagnostics`.
     explicit MobileSyncManager(QString fileURL, std::unique_ptr<QSettings> defaults = {},
                                TodosWrittenHandler onTodosWritten = {}, MobileSyncManagerOptions options = {},
+                               Clock clock = InstantClock::now, DiagnosticSink diagnostics = writeStandardErrorLine,
                                QObject *parent = nullptr);
     MobileSyncManager(const MobileSyncManager &) = delete;
     MobileSyncManager &operator=(const MobileSyncManager &) = delete;
@@ -158,6 +160,8 @@ private:
     TodosWrittenHandler m_onTodosWritten;
     SecretStore &m_secretStore;
     const MobileSyncManagerOptions m_options;
+    const Clock m_clock;
+    const DiagnosticSink m_diagnostics;
 
     bool m_isEnabled = false;
     std::optional<MobileSyncPairingCode> m_pairingCode;

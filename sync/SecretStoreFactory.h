@@ -1,11 +1,11 @@
 #pragma once
 
+#include "DiagnosticSink.h"
 #include "SecretStore.h"
 
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 // Chooses where secrets live: the desktop's Secret Service when one answers,
@@ -17,15 +17,15 @@ inline constexpr std::chrono::milliseconds defaultProbeTimeout{5000};
 
 // Asks the session's Secret Service, waiting at most `probeTimeout`, and
 // falls back to a FileSecretStore on `fallbackFolder`. Reports the choice in
-// one line through `announce`: "SecretStore: using the Secret Service" or
+// one line through `diagnostics`: "SecretStore: using the Secret Service" or
 // "SecretStore: no Secret Service (<reason>), storing secrets in <folder>".
-std::unique_ptr<SecretStore> choose(const QString &fallbackFolder, const std::function<void(const QString &line)> &announce,
+std::unique_ptr<SecretStore> choose(const QString &fallbackFolder, const DiagnosticSink &diagnostics,
                                     std::chrono::milliseconds probeTimeout = defaultProbeTimeout);
 
 // The store every part of this process uses: chosen by `choose` on the first
 // call (which may block up to defaultProbeTimeout), with the fallback in
-// FileSecretStore::defaultFolder() and the line written to standard error.
-// Safe to call from any thread; lives until the process ends.
-SecretStore &processStore();
+// FileSecretStore::defaultFolder() and the line sent to that first call's
+// `diagnostics`. Safe to call from any thread; lives until the process ends.
+SecretStore &processStore(const DiagnosticSink &diagnostics = writeStandardErrorLine);
 
 } // namespace SecretStoreFactory

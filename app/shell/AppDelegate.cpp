@@ -1,9 +1,11 @@
 #include "AppDelegate.h"
 
-#include "StandardErrorLine.h"
 #include "TodoFileChoice.h"
 
-AppDelegate::AppDelegate(LaunchContinuation continuation) : m_continuation(std::move(continuation)) {}
+AppDelegate::AppDelegate(LaunchContinuation continuation, DiagnosticSink diagnostics)
+    : m_continuation(std::move(continuation)), m_diagnostics(std::move(diagnostics))
+{
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -11,12 +13,13 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_store)
         return;
-    m_store = std::make_unique<TodoStore>(makeRepository());
+    m_store = std::make_unique<TodoStore>(makeRepository(m_diagnostics), TodoStoreOptions(), InstantClock::now,
+                                          m_diagnostics);
     if (m_continuation)
         m_widgetController = m_continuation(*m_store);
 }
 
-FileTodoRepository AppDelegate::makeRepository()
+FileTodoRepository AppDelegate::makeRepository(const DiagnosticSink &diagnostics)
 {
-    return TodoFileChoice::makeRepository(QStringLiteral("ZedazurApp"), writeStandardErrorLine);
+    return TodoFileChoice::makeRepository(QStringLiteral("ZedazurApp"), diagnostics);
 }

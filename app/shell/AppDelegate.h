@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
 #include "TodoStore.h"
 
@@ -11,7 +12,8 @@
 // The program's launch: chooses the todo file, builds the store and hands it
 // to the rest of the launch (the widget controller), then keeps both for the
 // life of the process. Nothing here needs a window system, so the choice of
-// file and the store run headless. Main thread only.
+// file and the store run headless. Its diagnostics and the store's go to
+// `diagnostics`. Main thread only.
 class AppDelegate
 {
 public:
@@ -20,7 +22,7 @@ public:
     // kept by the delegate as `widgetController()` (may be null).
     using LaunchContinuation = std::function<std::unique_ptr<QObject>(TodoStore &store)>;
 
-    explicit AppDelegate(LaunchContinuation continuation = {});
+    explicit AppDelegate(LaunchContinuation continuation = {}, DiagnosticSink diagnostics = writeStandardErrorLine);
     AppDelegate(const AppDelegate &) = delete;
     AppDelegate &operator=(const AppDelegate &) = delete;
     ~AppDelegate();
@@ -34,8 +36,9 @@ public:
     // not blank (the value itself is the path), else the local-only
     // location after its one-time migration, else "Razozori/todos.json" in
     // the temporary folder with the line "ZedazurApp: using temporary
-    // storage after Application Support lookup failed: <error>".
-    static FileTodoRepository makeRepository();
+    // storage after Application Support lookup failed: <error>" sent to
+    // `diagnostics`.
+    static FileTodoRepository makeRepository(const DiagnosticSink &diagnostics = writeStandardErrorLine);
 
     // Null until the launch has run.
     TodoStore *store() const { return m_store.get(); }
@@ -43,6 +46,7 @@ public:
 
 private:
     LaunchContinuation m_continuation;
+    const DiagnosticSink m_diagnostics;
     std::unique_ptr<TodoStore> m_store;
     // Declared after the store: the controller observes it and goes first.
     std::unique_ptr<QObject> m_widgetController;

@@ -1,8 +1,7 @@
 #include "AutostartEntry.h"
 
-#include "AtomicFile.h"
+#include "FileSystem.h"
 #include "PosixError.h"
-#include "TodoFileLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,8 +72,9 @@ void setEnabled(bool enabled, const QString &program)
 {
     const QString file = path();
     if (enabled) {
-        createFolder(QFileInfo(file).absolutePath());
-        AtomicFile::write(file, entry(program.isEmpty() ? QCoreApplication::applicationFilePath() : program), 0644);
+        FileSystem &files = FileSystem::system();
+        files.createFolder(QFileInfo(file).absolutePath());
+        files.writeAtomically(file, entry(program.isEmpty() ? QCoreApplication::applicationFilePath() : program), 0644);
         return;
     }
     if (::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT)

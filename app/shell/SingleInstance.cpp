@@ -1,7 +1,5 @@
 #include "SingleInstance.h"
 
-#include "StandardErrorLine.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
@@ -33,8 +31,9 @@ QString baseName()
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &folder, QObject *parent)
+SingleInstance::SingleInstance(const QString &folder, DiagnosticSink diagnostics, QObject *parent)
     : QObject(parent),
+      m_diagnostics(std::move(diagnostics)),
       m_socketPath((folder.isEmpty() ? runtimeFolder() : folder) + u'/' + baseName() + QStringLiteral(".socket")),
       m_lock((folder.isEmpty() ? runtimeFolder() : folder) + u'/' + baseName() + QStringLiteral(".lock"))
 {
@@ -51,7 +50,7 @@ bool SingleInstance::claim()
         return true;
     }
     if (!askRunningInstanceToActivate())
-        writeStandardErrorLine(QStringLiteral("ZedazurApp: another instance holds %1 but did not answer").arg(m_lock.fileName()));
+        m_diagnostics(QStringLiteral("ZedazurApp: another instance holds %1 but did not answer").arg(m_lock.fileName()));
     return false;
 }
 
@@ -77,7 +76,7 @@ void SingleInstance::listen()
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
-        writeStandardErrorLine(QStringLiteral("ZedazurApp: later starts cannot reach this one: ") + m_server->errorString());
+        m_diagnostics(QStringLiteral("ZedazurApp: later starts cannot reach this one: ") + m_server->errorString());
         return;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {

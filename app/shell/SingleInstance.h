@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DiagnosticSink.h"
+
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -14,14 +16,16 @@
 // socket of a program that crashed are taken over by the next start.
 //
 // Both live in $XDG_RUNTIME_DIR (private to the user), else in the
-// temporary folder under a name that carries the user id. Main thread only.
+// temporary folder under a name that carries the user id. Its lines go to
+// `diagnostics`. Main thread only.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
     // `folder` empty: the runtime folder described above.
-    explicit SingleInstance(const QString &folder = {}, QObject *parent = nullptr);
+    explicit SingleInstance(const QString &folder = {}, DiagnosticSink diagnostics = writeStandardErrorLine,
+                            QObject *parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
@@ -42,6 +46,7 @@ private:
     bool askRunningInstanceToActivate() const;
     void listen();
 
+    const DiagnosticSink m_diagnostics;
     QString m_socketPath;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;

@@ -1,7 +1,7 @@
 #include "TodoAppearanceStore.h"
 
 #include "AppearanceError.h"
-#include "AtomicFile.h"
+#include "FileSystem.h"
 #include "CharacterImageProcessor.h"
 #include "PictureReader.h"
 #include "PosixError.h"
@@ -191,7 +191,7 @@ void TodoAppearanceStore::storeCharacterPNGData(TodoCharacterState state, const 
     std::filesystem::create_directories(fileSystemPath(m_customCharacterDirectoryURL), error);
     if (error)
         throwFileSystemError(QStringLiteral("create directory"), m_customCharacterDirectoryURL, error);
-    AtomicFile::write(customCharacterFileURL(state), png);
+    FileSystem::system().writeAtomically(customCharacterFileURL(state), png);
     setCustomCharacterImage(state, decodedPNG(png));
 }
 

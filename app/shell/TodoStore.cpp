@@ -1,26 +1,11 @@
 #include "TodoStore.h"
 
 #include "LocalDay.h"
-#include "StandardErrorLine.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <limits>
 
-#include <sys/stat.h>
-
 namespace {
-
-void reportLoadFailure(const std::exception &error)
-{
-    writeStandardErrorLine(QStringLiteral("ZedazurApp: failed to load todos: ") + QString::fromUtf8(error.what()));
-}
-
-void reportSaveFailure(const std::exception &error)
-{
-    writeStandardErrorLine(QStringLiteral("ZedazurApp: failed to save todos: ") + QString::fromUtf8(error.what()));
-}
 
 // Older versions used the category for what is now the schedule, the
 // priority and the project.
@@ -51,8 +36,13 @@ bool comesFirst(const TodoItem &a, const TodoItem &b)
 
 } // namespace
 
-TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, QObject *parent)
-    : QObject(parent), m_repository(std::move(repository)), m_options(std::move(options))
+TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Clock clock, DiagnosticSink diagnostics,
+                     QObject *parent)
+    : QObject(parent),
+      m_repository(std::move(repository)),
+      m_options(options),
+      m_clock(std::move(clock)),
+      m_diagnostics(std::move(diagnostics))
 {
     load();
     m_refreshTimer.setInterval(m_options.fileCheckInterval);
@@ -144,7 +134,7 @@ void TodoStore::add(const QString &title, TodoCategory category, const std::opti
                     std::optional<qint64> startMinute, qint64 durationMinutes, const TodoOrigin &origin)
 {
     TodoState edited = m_state;
-    if (edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin))
+    if (edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin, m_clock()))
         commit(std::move(edited));
 }
 
@@ -158,7 +148,7 @@ void TodoStore::insert(const TodoItem &item)
 void TodoStore::replace(const TodoItem &item)
 {
     TodoItem stamped = item;
-    stamped.updatedAt = m_options.now();
+    stamped.updatedAt = m_clock();
     TodoState edited = m_state;
     edited.replace(stamped);
     commit(std::move(edited));
@@ -174,7 +164,7 @@ void TodoStore::remove(const QUuid &id)
 void TodoStore::setCompleted(const QUuid &id, bool isCompleted)
 {
     TodoState edited = m_state;
-    edited.setCompleted(id, isCompleted);
+    edited.setCompleted(id, isCompleted, m_clock());
     commit(std::move(edited));
 }
 
@@ -210,7 +200,7 @@ void TodoStore::deleteAllLocalData()
 
 void TodoStore::reloadIfFileChanged()
 {
-    const std::optional<FileStamp> stamp = currentFileStamp();
+    const std::optional<FileSystem::Stamp> stamp = currentFileStamp();
     if (stamp == m_lastFileStamp)
         return;
     m_lastFileStamp = stamp;
@@ -242,20 +232,22 @@ void TodoStore::publish(TodoState next)
     Q_EMIT stateChanged();
 }
 
-std::optional<TodoStore::FileStamp> TodoStore::currentFileStamp() const
+std::optional<FileSystem::Stamp> TodoStore::currentFileStamp() const
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(m_repository.fileURL()).constData(), &info) != 0)
-        return std::nullopt;
-    return FileStamp{
-        .modifiedNanoseconds = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-        .size = qint64(info.st_size),
-        .device = quint64(info.st_dev),
-        .inode = quint64(info.st_ino),
-    };
+    return m_repository.fileSystem().stamp(m_repository.fileURL());
 }
 
 QString TodoStore::today() const
 {
-    return LocalDay::string(m_options.now());
+    return LocalDay::string(m_clock());
+}
+
+void TodoStore::reportLoadFailure(const std::exception &error) const
+{
+    m_diagnostics(QStringLiteral("ZedazurApp: failed to load todos: ") + QString::fromUtf8(error.what()));
+}
+
+void TodoStore::reportSaveFailure(const std::exception &error) const
+{
+    m_diagnostics(QStringLiteral("ZedazurApp: failed to save todos: ") + QString::fromUtf8(error.what()));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Clock.h"
+#include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
-#include "Instant.h"
 #include "TodoBubbleMessage.h"
 #include "TodoState.h"
 
@@ -9,18 +10,12 @@
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
 #include <optional>
-
-class TodoStore;
 
 // What the tests replace; the program uses the defaults.
 struct TodoStoreOptions {
     // How often the todo file is checked for writes by others.
     std::chrono::milliseconds fileCheckInterval{1000};
-    // The current moment: "today" of the next task and of the load-time
-    // migration, and the time stamped on replaced items.
-    std::function<Instant()> now = InstantClock::now;
 };
 
 // The program's one owner of the todos in memory. Every edit goes through an
@@ -37,10 +32,13 @@ struct TodoStoreOptions {
 // equal Q_EMIT nothing. Views read the store in their slots and never write
 // the file themselves.
 //
+// The clock gives "today" (of the next task and of the load-time migration)
+// and the instants edits stamp, one reading per edit.
+//
 // Main thread only (the thread the store lives in); the file check runs on
 // its event loop. Edits save synchronously; a failed save or load is
-// reported as one line on standard error and never thrown, except by
-// deleteAllLocalData().
+// reported as one line through the diagnostics sink and never thrown,
+// except by deleteAllLocalData().
 class TodoStore : public QObject
 {
     Q_OBJECT
@@ -50,7 +48,8 @@ public:
     // anything) and starts the file check. An unreadable file gives an empty
     // list and the line "ZedazurApp: failed to load todos: <error>"; the file
     // is left as it is.
-    explicit TodoStore(FileTodoRepository repository, TodoStoreOptions options = {}, QObject *parent = nullptr);
+    explicit TodoStore(FileTodoRepository repository, TodoStoreOptions options = {}, Clock clock = InstantClock::now,
+                       DiagnosticSink diagnostics = writeStandardErrorLine, QObject *parent = nullptr);
     TodoStore(const TodoStore &) = delete;
     TodoStore &operator=(const TodoStore &) = delete;
 
@@ -78,8 +77,8 @@ public:
     void add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
              std::optional<qint64> startMinute, qint64 durationMinutes, const TodoOrigin &origin);
     void insert(const TodoItem &item);
-    // Stamps the item's updatedAt with the current time first, so replacing
-    // an existing item always saves.
+    // Stamps the item's updatedAt with the clock's instant first, so
+    // replacing an existing item always saves.
     void replace(const TodoItem &item);
     void remove(const QUuid &id); // `delete`, a reserved word in C++
     void setCompleted(const QUuid &id, bool isCompleted);
@@ -105,29 +104,25 @@ Q_SIGNALS:
     void isPanelVisibleChanged(bool isVisible);
 
 private:
-    // What one stat() tells about the file; none when it cannot be read.
-    struct FileStamp {
-        qint64 modifiedNanoseconds;
-        qint64 size;
-        quint64 device;
-        quint64 inode;
-        friend bool operator==(const FileStamp &, const FileStamp &) = default;
-    };
-
     void load();
     // Publishes `next` as the state when it differs from the current one.
     void publish(TodoState next);
     // Publishes the edited copy and saves it when it differs from `state()`.
     void commit(TodoState edited);
     void persist();
-    std::optional<FileStamp> currentFileStamp() const;
+    void reportLoadFailure(const std::exception &error) const;
+    void reportSaveFailure(const std::exception &error) const;
+    // What one stat() of the file tells; none when it cannot be read.
+    std::optional<FileSystem::Stamp> currentFileStamp() const;
     QString today() const;
 
     FileTodoRepository m_repository;
-    TodoStoreOptions m_options;
+    const TodoStoreOptions m_options;
+    const Clock m_clock;
+    const DiagnosticSink m_diagnostics;
     TodoState m_state;
     bool m_isPanelVisible = false;
     QList<TodoItem> m_persistedItems;
-    std::optional<FileStamp> m_lastFileStamp;
+    std::optional<FileSystem::Stamp> m_lastFileStamp;
     QTimer m_refreshTimer;
 };

@@ -190,7 +190,7 @@ QObject *WidgetController::mobileSync()
     if (!m_mobileSync && m_makeMobileSync) {
         const QPointer<TodoStore> store(&m_store);
         MobileSyncContext context{
-            .todoFilePath = m_store.repository().fileURL(),
+            .fileURL = m_store.repository().fileURL(),
             .onTodosWritten =
                 [store](const QList<TodoItem> &items) {
                     // Direct on the store's thread, queued from any other;

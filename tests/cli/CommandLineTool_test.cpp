@@ -1,3 +1,5 @@
+#include "CommandLineTool.h"
+#include "FileSystem.h"
 #include "FileTodoRepository.h"
 #include "TodoDocumentCoding.h"
 #include "TodoTestSupport.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +104,67 @@ TEST_F(CommandLineToolTest, AddListShowAndEditATodo)
     EXPECT_FALSE(items[0].isPinned);
     EXPECT_EQ(items[0].priority, TodoPriority::critical);
     EXPECT_GT(items[0].updatedAt, item.updatedAt);
+}
+
+// The tool run in this process, on the fixture's file, with a clock that
+// moves on at every reading: a command that read it twice would stamp two
+// instants.
+class CommandLineToolClockTest : public CommandLineToolTest
+{
+protected:
+    CommandLineToolClockTest() { qputenv("ZEDAZUR_DATA_PATH", todoFile.toUtf8()); }
+    ~CommandLineToolClockTest() override { qunsetenv("ZEDAZUR_DATA_PATH"); }
+
+    // What the command printed; fails the test when it did not succeed.
+    QString runHere(const QStringList &arguments)
+    {
+        char *buffer = nullptr;
+        size_t size = 0;
+        std::FILE *out = ::open_memstream(&buffer, &size);
+        const int exitCode = CommandLineTool(out, stderr, [this] { return lastReading += 1.5; }).run(arguments);
+        std::fclose(out);
+        const QString printed = QString::fromUtf8(buffer, qsizetype(size)).trimmed();
+        std::free(buffer);
+        EXPECT_EQ(exitCode, 0) << arguments.join(u' ').toStdString();
+        return printed;
+    }
+
+    Instant lastReading = 800'000'000;
+};
+
+TEST_F(CommandLineToolClockTest, AddAndEditStampOneInstantInEveryField)
+{
+    // Given every option of add and then of edit, each command stamps all it changes with one reading of its clock.
+    const QString id = runHere({QStringLiteral("add"), QStringLiteral("장보기"), QStringLiteral("--date=2026-12-14"),
+                                QStringLiteral("--time=09:30"), QStringLiteral("--priority=high"), QStringLiteral("--category=life"),
+                                QStringLiteral("--project=집"), QStringLiteral("--notes=우유"), QStringLiteral("--deadline=2026-12-20"),
+                                QStringLiteral("--pin")});
+    const Instant added = lastReading;
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored()[0].createdAt, added);
+    EXPECT_EQ(stored()[0].updatedAt, added);
+
+    runHere({QStringLiteral("edit"), id, QStringLiteral("--title=시장 보기"), QStringLiteral("--date=2026-12-15"),
+             QStringLiteral("--no-time"), QStringLiteral("--category=urgent"), QStringLiteral("--priority=low"),
+             QStringLiteral("--no-project"), QStringLiteral("--notes=두부"), QStringLiteral("--no-deadline"),
+             QStringLiteral("--unpin")});
+    const Instant edited = lastReading;
+    ASSERT_GT(edited, added);
+    const TodoItem item = stored()[0];
+    EXPECT_EQ(item.title, QStringLiteral("시장 보기"));
+    EXPECT_EQ(item.scheduledDate, QStringLiteral("2026-12-15"));
+    EXPECT_FALSE(item.startMinute);
+    EXPECT_EQ(item.category, TodoCategory::urgent);
+    EXPECT_EQ(item.priority, TodoPriority::low);
+    EXPECT_FALSE(item.project);
+    EXPECT_EQ(item.notes, QStringLiteral("두부"));
+    EXPECT_FALSE(item.deadlineDate);
+    EXPECT_FALSE(item.isPinned);
+    EXPECT_EQ(item.createdAt, added);
+    EXPECT_EQ(item.updatedAt, edited);
+
+    runHere({QStringLiteral("edit"), id, QStringLiteral("--priority=low")});
+    EXPECT_EQ(stored()[0].updatedAt, edited) << "an edit that changes nothing stamps nothing";
 }
 
 TEST_F(CommandLineToolTest, DoneUndoneMoveAndRemove)
@@ -218,7 +283,7 @@ public:
         m_child = ::fork();
         if (m_child == 0) {
             {
-                TodoFileLock lock(todoFile);
+                const auto lock = FileSystem::system().lockTodoFile(todoFile);
                 char byte = 1;
                 (void)!::write(ready[1], &byte, 1);
                 (void)!::read(release[0], &byte, 1);

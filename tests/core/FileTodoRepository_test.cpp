@@ -1,9 +1,11 @@
+#include "FaultyFileSystem.h"
 #include "FileTodoRepository.h"
 #include "PosixError.h"
 #include "TodoCodingError.h"
 #include "TodoDocumentCoding.h"
 #include "TodoTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,11 @@
 #include <sys/stat.h>
 
 namespace {
+
+using Operation = FaultyFileSystem::Operation;
+
+// The instant edits made here stamp.
+constexpr Instant now = 800'000'000;
 
 class FileTodoRepositoryTest : public ::testing::Test
 {
@@ -55,7 +62,7 @@ TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNex
     writeFile(repository.fileURL(), original);
     const QList<TodoItem> loaded = repository.load();
     ASSERT_EQ(titles(loaded), QStringList{QStringLiteral("kept")});
-    repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual()); });
+    repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
     const QByteArray rewritten = readFile(repository.fileURL());
     EXPECT_TRUE(rewritten.startsWith("[")) << "written back as a bare array";
     EXPECT_FALSE(rewritten.contains("gone"));
@@ -134,21 +141,83 @@ TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesBu
     repository.deleteAllLocalData(); // nothing left: still succeeds
 }
 
-TEST_F(FileTodoRepositoryTest, LockFailuresCarryThePosixText)
+TEST_F(FileTodoRepositoryTest, ALockFailureIsPassedOnAndNothingIsReadOrWritten)
 {
-    writeFile(folder.path(QStringLiteral("blocker")), "a file where a folder should be");
-    const FileTodoRepository impossible(folder.path(QStringLiteral("blocker/todos.json")));
-    EXPECT_THROW(impossible.load(), PosixError);
-
-    ::mkdir(QFile::encodeName(folder.path(QStringLiteral(".todos.json.lock"))).constData(), 0700);
-    try {
-        repository.load();
-        FAIL() << "opened a folder as the lock file";
-    } catch (const PosixError &error) {
-        const QString expected = QStringLiteral("Todo file open failed for %1: ").arg(folder.path(QStringLiteral(".todos.json.lock")));
-        EXPECT_TRUE(QString::fromStdString(error.what()).startsWith(expected)) << error.what();
-        EXPECT_EQ(error.code(), EISDIR);
+    // Given a lock that cannot be taken, every operation throws the file system's error and touches nothing.
+    repository.save({stored(QStringLiteral("a"))});
+    const QByteArray before = readFile(repository.fileURL());
+    const std::pair<const char *, std::function<void(const FileTodoRepository &)>> rows[] = {
+        {"load", [](const FileTodoRepository &r) { r.load(); }},
+        {"save", [](const FileTodoRepository &r) { r.save({}); }},
+        {"update", [](const FileTodoRepository &r) { r.update([](TodoState &state) { state.items.clear(); }); }},
+        {"saveMergingChanges", [](const FileTodoRepository &r) { r.saveMergingChanges({}, {}); }},
+        {"replaceIfUnchanged", [](const FileTodoRepository &r) { r.replaceIfUnchanged({}, {}); }},
+        {"deleteAllLocalData", [](const FileTodoRepository &r) { r.deleteAllLocalData(); }},
+    };
+    for (const auto &[name, operation] : rows) {
+        SCOPED_TRACE(name);
+        FaultyFileSystem files(FaultyFileSystem::failingAt(Operation::lock, 1, ENOLCK));
+        try {
+            operation(FileTodoRepository(repository.fileURL(), files));
+            ADD_FAILURE() << "went ahead without the lock";
+        } catch (const PosixError &error) {
+            EXPECT_EQ(error.code(), ENOLCK);
+        }
+        EXPECT_EQ(files.calls(), (QList<FaultyFileSystem::Call>{{Operation::lock, repository.fileURL()}}));
+        EXPECT_EQ(readFile(repository.fileURL()), before);
     }
+}
+
+TEST_F(FileTodoRepositoryTest, ASaveThatFailsAtAnyStepLeavesTheOldFileAndReportsIt)
+{
+    // Given a save that fails at each step up to the rename, the error comes out, the file keeps its bytes and no temporary stays.
+    const TodoItem a = stored(QStringLiteral("a"));
+    repository.save({a});
+    const QByteArray before = readFile(repository.fileURL());
+    TodoItem edited = a;
+    edited.title = QStringLiteral("edited");
+    const std::pair<const char *, std::function<void(const FileTodoRepository &)>> writers[] = {
+        {"save", [&](const FileTodoRepository &r) { r.save({edited}); }},
+        {"saveMergingChanges", [&](const FileTodoRepository &r) { r.saveMergingChanges({a}, {edited}); }},
+    };
+    for (const Operation step : {Operation::createTemporary, Operation::writeTemporary, Operation::syncTemporary, Operation::rename}) {
+        for (const auto &[name, write] : writers) {
+            SCOPED_TRACE(testing::Message() << name << " failing at " << ::name(step));
+            FaultyFileSystem files(FaultyFileSystem::failingAt(step, 1, ENOSPC));
+            try {
+                write(FileTodoRepository(repository.fileURL(), files));
+                ADD_FAILURE() << "reported success";
+            } catch (const PosixError &error) {
+                EXPECT_EQ(error.code(), ENOSPC);
+            }
+            EXPECT_EQ(readFile(repository.fileURL()), before);
+            EXPECT_EQ(files.count(Operation::rename), step == Operation::rename ? 1 : 0);
+            EXPECT_EQ(files.count(Operation::syncFolder), 0);
+            EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
+                      (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral("todos.json")}));
+        }
+    }
+}
+
+TEST_F(FileTodoRepositoryTest, AFailedFolderSyncAfterTheRenameIsReportedOnceAndNotRetried)
+{
+    // Given a folder sync that fails after the rename, the save reports it; the new list is in place and nothing is written again.
+    const TodoItem a = stored(QStringLiteral("a"));
+    repository.save({a});
+    TodoItem edited = a;
+    edited.title = QStringLiteral("edited");
+    FaultyFileSystem files(FaultyFileSystem::failingAt(Operation::syncFolder, 1, EIO));
+    const FileTodoRepository failing(repository.fileURL(), files);
+
+    EXPECT_THROW(failing.saveMergingChanges({a}, {edited}), PosixError);
+    EXPECT_EQ(titles(repository.load()), QStringList{QStringLiteral("edited")});
+    EXPECT_EQ(files.count(Operation::rename), 1);
+    EXPECT_EQ(files.count(Operation::syncFolder), 1);
+
+    // The writer's next save from its old baseline finds its edit already in the file.
+    EXPECT_EQ(titles(failing.saveMergingChanges({a}, {edited})), QStringList{QStringLiteral("edited")});
+    EXPECT_EQ(files.count(Operation::rename), 1) << "nothing written twice";
+    EXPECT_EQ(files.count(Operation::syncFolder), 1) << "no blind second sync";
 }
 
 // The three-way merge: the caller last saw `baseline`, wants `proposed`; the file now holds `current`.
@@ -253,10 +322,10 @@ TEST_F(FileTodoRepositoryTest, SaveMergingChangesRebasesOntoAnotherWritersSave)
     repository.save({a});
     const QList<TodoItem> baseline = repository.load();
     FileTodoRepository(repository.fileURL()).update([](TodoState &state) {
-        state.add(QStringLiteral("theirs"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+        state.add(QStringLiteral("theirs"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now);
     });
     TodoState mine(baseline);
-    mine.setCompleted(a.id, true);
+    mine.setCompleted(a.id, true, now);
     const QList<TodoItem> merged = repository.saveMergingChanges(baseline, mine.items);
     EXPECT_EQ(titles(merged), (QStringList{QStringLiteral("theirs"), QStringLiteral("a")}));
     EXPECT_EQ(repository.load(), merged);

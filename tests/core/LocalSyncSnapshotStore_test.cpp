@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "FileSystem.h"
 #include "LocalSyncCodec.h"
 #include "LocalSyncFixtures.h"
 #include "LocalSyncMergeError.h"
@@ -35,7 +35,7 @@ protected:
         return {version, deviceID, document};
     }
 
-    static void writeFile(const QString &path, const QByteArray &bytes) { AtomicFile::write(path, bytes); }
+    static void writeFile(const QString &path, const QByteArray &bytes) { FileSystem::system().writeAtomically(path, bytes); }
 
     std::optional<LocalSyncReplicaSnapshot> load() const { return m_store.loadSnapshotLocked(); }
 };
@@ -76,7 +76,7 @@ TEST_F(LocalSyncSnapshotStoreTest, WrittenSnapshotLoadsBack)
     // Scenario: a committed snapshot, revision at the top of the range, is read back as written.
     m_store.writeSnapshotLocked(snapshot(3));
     EXPECT_EQ(load(), snapshot(3));
-    EXPECT_EQ(AtomicFile::read(m_store.currentPath()), LocalSyncCodec::encode(snapshot(3)));
+    EXPECT_EQ(FileSystem::system().readIfExists(m_store.currentPath()), LocalSyncCodec::encode(snapshot(3)));
 }
 
 TEST_F(LocalSyncSnapshotStoreTest, LegacySnapshotIsUpgradedOnceAndRewritten)
@@ -86,8 +86,8 @@ TEST_F(LocalSyncSnapshotStoreTest, LegacySnapshotIsUpgradedOnceAndRewritten)
     writeFile(m_store.legacyPath(), legacyBytes);
 
     EXPECT_EQ(load(), snapshot(3));
-    EXPECT_EQ(AtomicFile::read(m_store.currentPath()), LocalSyncCodec::encode(snapshot(3)));
-    EXPECT_EQ(AtomicFile::read(m_store.legacyPath()), legacyBytes);
+    EXPECT_EQ(FileSystem::system().readIfExists(m_store.currentPath()), LocalSyncCodec::encode(snapshot(3)));
+    EXPECT_EQ(FileSystem::system().readIfExists(m_store.legacyPath()), legacyBytes);
 
     writeFile(m_store.legacyPath(), "not json");
     EXPECT_EQ(load(), snapshot(3));

@@ -46,10 +46,9 @@ protected:
         options.secretStore = &secrets;
         options.server.bindAddress = QStringLiteral("127.0.0.1");
         options.server.port = 0;
-        options.now = [this] { return now.load(); };
         manager = std::make_unique<MobileSyncManager>(
             server.fileURL(), std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat),
-            nullptr, options);
+            nullptr, options, [this] { return now.load(); });
         manager->beginPairing();
         ASSERT_TRUE(manager->isListening());
     }

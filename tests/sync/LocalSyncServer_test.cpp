@@ -1,5 +1,6 @@
 // The sync server over real TLS on 127.0.0.1: TLS settings, limits on the
 // wire, timeouts, the endpoints with their storage steps, and pairing.
+#include "DiagnosticLines.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncCodec.h"
 #include "LocalSyncFixtures.h"
@@ -79,7 +80,7 @@ protected:
                 const std::lock_guard lock(pairedMutex);
                 pairedNames.push_back(name);
             },
-            options);
+            options, InstantClock::now, diagnostics.sink());
         server->start();
         ASSERT_TRUE(server->isListening());
         port = server->listeningPort();
@@ -105,6 +106,7 @@ protected:
     }
     QString bootstrapID() const { return LocalSyncStorage::bootstrapDeviceID(testIdentity().certificatePin); }
 
+    DiagnosticLines diagnostics;
     QTemporaryDir folder;
     const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
     const FileTodoRepository repository{fileURL};
@@ -190,12 +192,10 @@ TEST_F(LocalSyncServerTest, ListenerFailureIsOneLineOnStandardError)
     LocalSyncServerOptions options;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.port = port;
-    LocalSyncServer second(fileURL, credentials, testIdentity(), {}, {}, options);
-    testing::internal::CaptureStderr();
+    LocalSyncServer second(fileURL, credentials, testIdentity(), {}, {}, options, InstantClock::now, diagnostics.sink());
     second.start();
-    const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(second.isListening());
-    EXPECT_EQ(output, "LocalSyncServer: listener failed Address already in use\n");
+    EXPECT_EQ(diagnostics.lines(), QStringList{QStringLiteral("LocalSyncServer: listener failed Address already in use")});
 }
 
 TEST_F(LocalSyncServerTest, UnusableIdentityIsReportedAndNothingListens)
@@ -206,10 +206,9 @@ TEST_F(LocalSyncServerTest, UnusableIdentityIsReportedAndNothingListens)
     LocalSyncServerOptions options;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.port = 0;
-    LocalSyncServer broken(fileURL, credentials, mismatched, {}, {}, options);
-    testing::internal::CaptureStderr();
+    LocalSyncServer broken(fileURL, credentials, mismatched, {}, {}, options, InstantClock::now, diagnostics.sink());
     broken.start();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "LocalSyncServer: TLS identity wrapping failed\n");
+    EXPECT_EQ(diagnostics.lines(), QStringList{QStringLiteral("LocalSyncServer: TLS identity wrapping failed")});
     EXPECT_FALSE(broken.isListening());
 }
 
@@ -449,7 +448,7 @@ TEST_F(LocalSyncServerTest, VersionGateComesAfterTheToken)
 
 TEST_F(LocalSyncServerTest, MissingTodoFileWithASnapshotFailsUntilRepaired)
 {
-    // The todo file vanished after revision 1: every sync request is 500 until it is back.
+    // The todo file vanished after revision 1: every sync request is 500, each with one line naming the cause, until it is back.
     repository.save({item(1, "a", 10)});
     startServer();
     ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
@@ -457,6 +456,8 @@ TEST_F(LocalSyncServerTest, MissingTodoFileWithASnapshotFailsUntilRepaired)
     EXPECT_EQ(get()->status(), 500);
     EXPECT_EQ(push(pushOf(1, {item(2, "b", 20)}))->status(), 500);
     EXPECT_EQ(get()->status(), 500);
+    EXPECT_EQ(diagnostics.lines(),
+              QStringList(3, QStringLiteral("LocalSyncServer: missingDatabaseWithExistingSnapshot (answered 500)")));
     EXPECT_FALSE(QFile::exists(fileURL)) << "never recreated from the snapshot";
     repository.save({item(1, "a", 10)});
     const std::optional<Reply> repaired = get();

@@ -1,5 +1,7 @@
 #include "LocalSyncServiceAdvertiser.h"
 
+#include "DiagnosticLines.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -23,14 +25,14 @@ TEST(LocalSyncServiceAdvertiserTest, WithoutADaemonSaysSoOnceAndAdvertisesNothin
 {
     if (!inPrivateNetwork())
         GTEST_SKIP() << "runs inside run-in-private-network.sh";
-    testing::internal::CaptureStderr();
+    DiagnosticLines diagnostics;
     {
-        LocalSyncServiceAdvertiser advertiser(4567, pin);
+        LocalSyncServiceAdvertiser advertiser(4567, pin, diagnostics.sink());
         EXPECT_FALSE(advertiser.isAdvertised());
     }
-    const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-    EXPECT_EQ(output.rfind("LocalSyncServer: DNS-SD", 0), 0u) << output;
+    const QStringList lines = diagnostics.lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("LocalSyncServer: DNS-SD"))) << lines[0].toStdString();
 }
 
 TEST(LocalSyncServiceAdvertiserTest, WithADaemonTheServiceCarriesItsTXTRecord)

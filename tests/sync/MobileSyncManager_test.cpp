@@ -81,8 +81,8 @@ protected:
         options.secretStore = &store;
         options.server.bindAddress = QStringLiteral("127.0.0.1");
         options.server.port = 0;
-        options.now = [this] { return now.load(); };
-        return std::make_unique<MobileSyncManager>(folder.todoFile(), settings(), nullptr, options);
+        return std::make_unique<MobileSyncManager>(folder.todoFile(), settings(), nullptr, options,
+                                                   [this] { return now.load(); });
     }
 
     std::optional<QString> storedToken() { return MobileSyncKeychain::loadToken(files); }

@@ -3,8 +3,8 @@
 // Runs a test suite on every secret-store backend this run can reach: always
 // the file store in a fresh folder, and the Secret Service when the program
 // runs under tests/with-secret-service.sh (a private bus and keyring of its
-// own; see the SecretService ctest entries). Included by the tests that need
-// it, because tests/support is not linked with the sync library.
+// own; see the SecretService ctest entries). Header-only: it is a
+// GoogleTest fixture, and the support libraries stay free of GoogleTest.
 
 #include "FileSecretStore.h"
 #include "LibsecretSecretStore.h"

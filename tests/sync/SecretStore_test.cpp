@@ -1,3 +1,4 @@
+#include "DiagnosticLines.h"
 #include "SecretStoreBackends.h"
 #include "SecretStoreFactory.h"
 
@@ -266,30 +267,22 @@ TEST(FileSecretStoreFolderTest, TheDefaultFolderFollowsAnAbsoluteXdgDataHomeOnly
 // Choosing the backend.
 namespace {
 
-struct Announcements {
-    QStringList lines;
-    std::function<void(const QString &)> sink()
-    {
-        return [this](const QString &line) { lines.append(line); };
-    }
-};
-
 // A process that has once reached a session bus keeps using it.
 bool sessionBusMayBeCached()
 {
     return SecretStoreBackends::underWrapper();
 }
 
-void expectFileFallback(const std::unique_ptr<SecretStore> &store, const Announcements &announced, const QString &folder)
+void expectFileFallback(const std::unique_ptr<SecretStore> &store, const DiagnosticLines &announced, const QString &folder)
 {
     const auto *files = dynamic_cast<const FileSecretStore *>(store.get());
     ASSERT_NE(files, nullptr);
     EXPECT_EQ(files->folder(), folder);
-    ASSERT_EQ(announced.lines.size(), 1);
-    EXPECT_TRUE(announced.lines.first().startsWith(QStringLiteral("SecretStore: no Secret Service (")))
-        << announced.lines.first().toStdString();
-    EXPECT_TRUE(announced.lines.first().endsWith(QStringLiteral("), storing secrets in ") + folder))
-        << announced.lines.first().toStdString();
+    ASSERT_EQ(announced.lines().size(), 1);
+    EXPECT_TRUE(announced.lines().first().startsWith(QStringLiteral("SecretStore: no Secret Service (")))
+        << announced.lines().first().toStdString();
+    EXPECT_TRUE(announced.lines().first().endsWith(QStringLiteral("), storing secrets in ") + folder))
+        << announced.lines().first().toStdString();
 }
 
 } // namespace
@@ -302,7 +295,7 @@ TEST_P(SecretStoreFactoryTest, ChoosesTheReachableBackendAndAnnouncesItInOneLine
     // Secret Service is, no file is written, and other clients see its items.
     TestFolder scratch;
     const QString folder = scratch.path(QStringLiteral("secrets"));
-    Announcements announced;
+    DiagnosticLines announced;
     if (GetParam() == SecretBackend::files) {
         if (sessionBusMayBeCached())
             GTEST_SKIP() << "needs a process that never reached a session bus";
@@ -314,7 +307,7 @@ TEST_P(SecretStoreFactoryTest, ChoosesTheReachableBackendAndAnnouncesItInOneLine
     }
     const std::unique_ptr<SecretStore> store = SecretStoreFactory::choose(folder, announced.sink());
     ASSERT_NE(dynamic_cast<LibsecretSecretStore *>(store.get()), nullptr);
-    EXPECT_EQ(announced.lines, QStringList{QStringLiteral("SecretStore: using the Secret Service")});
+    EXPECT_EQ(announced.lines(), QStringList{QStringLiteral("SecretStore: using the Secret Service")});
     ASSERT_EQ(store->add(password("outside-check"), "visible"), SecretStatus::success);
     EXPECT_FALSE(QFileInfo::exists(folder));
 
@@ -380,10 +373,10 @@ void expectFallbackOnBus(bool receiveRule, const QByteArray &secretServiceExec)
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
     TestFolder scratch;
     const QString folder = scratch.path(QStringLiteral("secrets"));
-    Announcements announced;
+    DiagnosticLines announced;
     expectFileFallback(SecretStoreFactory::choose(folder, announced.sink(), std::chrono::milliseconds(1500)), announced, folder);
-    EXPECT_TRUE(announced.lines.value(0).contains(QStringLiteral("no answer within 1500 ms")))
-        << announced.lines.value(0).toStdString();
+    EXPECT_TRUE(announced.lines().value(0).contains(QStringLiteral("no answer within 1500 ms")))
+        << announced.lines().value(0).toStdString();
 }
 
 TEST(SecretStoreFactoryTest, ABusThatNeverAnswersFallsBackToFilesInsteadOfHanging)

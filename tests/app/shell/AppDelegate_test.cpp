@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AppTestSupport.h"
+#include "DiagnosticLines.h"
 #include "TodoDocumentCoding.h"
 #include "TodoTestSupport.h"
 
@@ -76,20 +77,19 @@ TEST_F(AppDelegateTest, FailedLookupFallsBackToTemporaryStorageAndStillWorks)
     writeFile(folder.path(QStringLiteral("blocker")), "a file, not a folder");
     environment.set("XDG_DATA_HOME", folder.path(QStringLiteral("blocker/data")));
 
-    testing::internal::CaptureStderr();
-    AppDelegate delegate;
+    DiagnosticLines diagnostics;
+    AppDelegate delegate({}, diagnostics.sink());
     delegate.applicationDidFinishLaunching();
-    const std::string lines = testing::internal::GetCapturedStderr();
+    const QStringList lines = diagnostics.lines();
 
     const QString expectedFile = folder.path(QStringLiteral("tmp/Razozori/todos.json"));
     ASSERT_NE(delegate.store(), nullptr);
     EXPECT_EQ(delegate.store()->repository().fileURL(), expectedFile);
     const QString prefix = QStringLiteral("ZedazurApp: using temporary storage after Application Support lookup failed: ");
-    const QString text = QString::fromStdString(lines);
-    EXPECT_TRUE(text.startsWith(prefix)) << lines;
-    EXPECT_GT(text.size(), prefix.size() + 1) << "the error's description follows";
-    EXPECT_EQ(text.count(u'\n'), 1) << lines;
-    EXPECT_TRUE(text.endsWith(u'\n'));
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(prefix)) << lines[0].toStdString();
+    EXPECT_GT(lines[0].size(), prefix.size()) << "the error's description follows";
+    EXPECT_FALSE(lines[0].contains(u'\n')) << "one line";
 
     delegate.store()->add(QStringLiteral("임시 저장"), TodoCategory::general, std::nullopt, std::nullopt, 30,
                           TodoOrigin::manual());

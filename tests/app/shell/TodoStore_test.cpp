@@ -1,6 +1,8 @@
 #include "TodoStore.h"
 
 #include "AppTestSupport.h"
+#include "DiagnosticLines.h"
+#include "FaultyFileSystem.h"
 #include "LocalDay.h"
 #include "TodoDocumentCoding.h"
 #include "TodoTestSupport.h"
@@ -11,11 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -48,60 +47,6 @@ struct SignalLog {
     qsizetype stateChanges() const { return titlesAfterChange.size(); }
 };
 
-// While alive, a write to any regular file past a few bytes fails with
-// EFBIG: a save that fails for a reason the test controls, even for root.
-// Standard error may be a file too, so the lines written meanwhile go to a
-// pipe and are returned by the destructor's caller through lines().
-class FailingFileWrites
-{
-public:
-    FailingFileWrites()
-    {
-        std::fflush(stderr);
-        if (::pipe(m_pipe) != 0)
-            throw std::runtime_error("pipe");
-        m_savedStderr = ::dup(STDERR_FILENO);
-        ::dup2(m_pipe[1], STDERR_FILENO);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        struct rlimit tiny = m_old;
-        tiny.rlim_cur = 16;
-        ::setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~FailingFileWrites() { finish(); }
-    FailingFileWrites(const FailingFileWrites &) = delete;
-    FailingFileWrites &operator=(const FailingFileWrites &) = delete;
-
-    // Ends the failing and returns what was written to standard error.
-    QString finish()
-    {
-        if (m_savedStderr < 0)
-            return m_lines;
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-        std::fflush(stderr);
-        ::dup2(m_savedStderr, STDERR_FILENO);
-        ::close(m_savedStderr);
-        m_savedStderr = -1;
-        ::close(m_pipe[1]);
-        QByteArray bytes;
-        char buffer[4096];
-        ssize_t count;
-        while ((count = ::read(m_pipe[0], buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, count);
-        ::close(m_pipe[0]);
-        m_lines = QString::fromUtf8(bytes);
-        return m_lines;
-    }
-
-private:
-    int m_pipe[2] = {-1, -1};
-    int m_savedStderr = -1;
-    struct rlimit m_old {};
-    void (*m_oldHandler)(int) = nullptr;
-    QString m_lines;
-};
-
 class TodoStoreTest : public ::testing::Test
 {
 protected:
@@ -116,10 +61,13 @@ protected:
     void writeTodos(const QList<TodoItem> &items) { writeFile(file(), TodoDocumentCoding::encode(items)); }
     QList<TodoItem> fileItems() const { return FileTodoRepository(file()).load(); }
 
-    std::unique_ptr<TodoStore> makeStore(std::chrono::milliseconds interval = 1000ms)
+    // A store on the test's file whose lines go to `diagnostics`.
+    std::unique_ptr<TodoStore> makeStore(std::chrono::milliseconds interval = 1000ms,
+                                         FileSystem &files = FileSystem::system())
     {
-        return std::make_unique<TodoStore>(FileTodoRepository(file()),
-                                           TodoStoreOptions{.fileCheckInterval = interval, .now = [] { return fixedNow; }});
+        return std::make_unique<TodoStore>(FileTodoRepository(file(), files),
+                                           TodoStoreOptions{.fileCheckInterval = interval}, [] { return fixedNow; },
+                                           diagnostics.sink());
     }
 
     // The command-line tool as a second process writing the same file.
@@ -143,7 +91,10 @@ protected:
 
     TestFolder folder;
     ScopedEnvironment environment;
+    DiagnosticLines diagnostics;
 };
+
+using Operation = FaultyFileSystem::Operation;
 
 TodoItem itemWith(const QString &title, const std::function<void(TodoItem &)> &change)
 {
@@ -187,15 +138,14 @@ TEST_F(TodoStoreTest, MigrationThatCannotBeSavedStillShowsTheTodos)
     // Given a legacy item and a file that cannot be written, the migrated list shows, the file keeps its list, and the failure is one save line.
     const TodoItem legacy = itemWith(QStringLiteral("긴급"), [](TodoItem &i) { i.category = TodoCategory::urgent; });
     writeTodos({legacy});
-    FileTodoRepository(file()).load(); // the lock file exists before writes are limited
     const QByteArray before = readFile(file());
 
-    FailingFileWrites failing;
-    const std::unique_ptr<TodoStore> store = makeStore();
-    const QString lines = failing.finish();
+    FaultyFileSystem failing(FaultyFileSystem::failingAt(Operation::writeTemporary, 1, EFBIG));
+    const std::unique_ptr<TodoStore> store = makeStore(1000ms, failing);
+    const QStringList lines = diagnostics.lines();
 
-    EXPECT_TRUE(lines.startsWith(QStringLiteral("ZedazurApp: failed to save todos: "))) << lines.toStdString();
-    EXPECT_EQ(lines.count(u'\n'), 1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to save todos: "))) << lines[0].toStdString();
     ASSERT_EQ(store->state().items.size(), 1);
     EXPECT_EQ(store->state().items[0].priority, TodoPriority::high);
     EXPECT_EQ(readFile(file()), before);
@@ -212,13 +162,12 @@ TEST_F(TodoStoreTest, UnreadableFileStartsEmptyAndIsNotOverwritten)
     // Given a damaged todo file, the store starts empty with one load line and leaves the file alone.
     writeFile(file(), "{ not json");
 
-    testing::internal::CaptureStderr();
     const auto store = makeStore();
-    const QString lines = QString::fromStdString(testing::internal::GetCapturedStderr());
+    const QStringList lines = diagnostics.lines();
 
     EXPECT_TRUE(store->state().items.isEmpty());
-    EXPECT_TRUE(lines.startsWith(QStringLiteral("ZedazurApp: failed to load todos: "))) << lines.toStdString();
-    EXPECT_EQ(lines.count(u'\n'), 1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to load todos: "))) << lines[0].toStdString();
     EXPECT_EQ(readFile(file()), QByteArray("{ not json"));
 }
 
@@ -289,7 +238,7 @@ TEST_F(TodoStoreTest, CompletingToTheSameValueStillSaves)
     const QList<TodoItem> saved = fileItems();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_FALSE(saved[0].isCompleted);
-    EXPECT_GT(saved[0].updatedAt, 5.0);
+    EXPECT_EQ(saved[0].updatedAt, fixedNow);
 }
 
 TEST_F(TodoStoreTest, ReplaceStampsTheCurrentTimeAndSaves)
@@ -425,30 +374,31 @@ TEST_F(TodoStoreTest, DamagedFileDuringTheCheckKeepsTheListAndReportsOnce)
     writeTodos({makeTodo(QStringLiteral("남는다"))});
     const auto store = makeStore(1h);
 
-    testing::internal::CaptureStderr();
     writeFile(file(), "[{");
     store->reloadIfFileChanged();
     store->reloadIfFileChanged();
-    const QString lines = QString::fromStdString(testing::internal::GetCapturedStderr());
+    const QStringList lines = diagnostics.lines();
 
     EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("남는다")});
-    EXPECT_TRUE(lines.startsWith(QStringLiteral("ZedazurApp: failed to load todos: "))) << lines.toStdString();
-    EXPECT_EQ(lines.count(u'\n'), 1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to load todos: "))) << lines[0].toStdString();
 }
 
 TEST_F(TodoStoreTest, FailedSaveKeepsTheEditUntilTheNextSave)
 {
     // Given a save that fails, the edit stays on screen with one save line; a file rewritten with that very list updates only the baseline; the next edit saves everything.
     writeTodos({makeTodo(QStringLiteral("기존"))});
-    const auto store = makeStore(1h);
+    FaultyFileSystem failing;
+    const auto store = makeStore(1h, failing);
     const QList<TodoItem> baseline = store->persistedItems();
     const QByteArray before = readFile(file());
 
-    FailingFileWrites failing;
+    failing.setFault(FaultyFileSystem::failingAt(Operation::writeTemporary, 1, EFBIG));
     addTitle(*store, QStringLiteral("저장 실패"));
-    const QString lines = failing.finish();
-    EXPECT_TRUE(lines.startsWith(QStringLiteral("ZedazurApp: failed to save todos: "))) << lines.toStdString();
-    EXPECT_EQ(lines.count(u'\n'), 1);
+    failing.setFault({});
+    const QStringList lines = diagnostics.lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to save todos: "))) << lines[0].toStdString();
     EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("기존"), QStringLiteral("저장 실패")}));
     EXPECT_EQ(store->persistedItems(), baseline);
     EXPECT_EQ(readFile(file()), before);
@@ -463,6 +413,57 @@ TEST_F(TodoStoreTest, FailedSaveKeepsTheEditUntilTheNextSave)
 
     addTitle(*store, QStringLiteral("다음"));
     EXPECT_EQ(titles(fileItems()), (QStringList{QStringLiteral("기존"), QStringLiteral("저장 실패"), QStringLiteral("다음")}));
+}
+
+TEST_F(TodoStoreTest, ASaveThatFailsAtAnyStepKeepsTheFileAndTheEditOnScreen)
+{
+    // Given a save that fails at each step up to the rename, the file keeps its bytes, one save line names the cause, and the edit stays on screen over the old baseline.
+    for (const Operation step : {Operation::createTemporary, Operation::writeTemporary, Operation::syncTemporary, Operation::rename}) {
+        SCOPED_TRACE(name(step));
+        writeTodos({makeTodo(QStringLiteral("기존"))});
+        FaultyFileSystem files;
+        const auto store = makeStore(1h, files);
+        const QList<TodoItem> baseline = store->persistedItems();
+        const QByteArray before = readFile(file());
+        const qsizetype linesBefore = diagnostics.lines().size();
+
+        files.setFault(FaultyFileSystem::failingAt(step, 1, ENOSPC));
+        addTitle(*store, QStringLiteral("새 할 일"));
+
+        EXPECT_EQ(readFile(file()), before);
+        const QStringList lines = diagnostics.lines().mid(linesBefore);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to save todos: Injected %1 failed for ")
+                                            .arg(QLatin1String(name(step)))))
+            << lines[0].toStdString();
+        EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("기존"), QStringLiteral("새 할 일")}));
+        EXPECT_EQ(store->persistedItems(), baseline);
+    }
+}
+
+TEST_F(TodoStoreTest, AFailedFolderSyncIsReportedOnceAndNeverWrittenAgain)
+{
+    // Given a folder sync that fails after the rename, one save line is written; the next check adopts the file as it is, and no later step writes or syncs it again.
+    writeTodos({makeTodo(QStringLiteral("기존"))});
+    FaultyFileSystem files;
+    const auto store = makeStore(1h, files);
+    files.setFault(FaultyFileSystem::failingAt(Operation::syncFolder, 1, EIO));
+
+    addTitle(*store, QStringLiteral("새 할 일"));
+    const QStringList lines = diagnostics.lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to save todos: "))) << lines[0].toStdString();
+    EXPECT_EQ(titles(fileItems()), (QStringList{QStringLiteral("기존"), QStringLiteral("새 할 일")})) << "the rename landed";
+
+    SignalLog log;
+    log.watch(*store);
+    store->reloadIfFileChanged();
+    addTitle(*store, QStringLiteral("   ")); // an edit that changes nothing
+    EXPECT_EQ(log.stateChanges(), 0);
+    EXPECT_EQ(store->persistedItems(), store->state().items);
+    EXPECT_EQ(files.count(Operation::rename), 1);
+    EXPECT_EQ(files.count(Operation::syncFolder), 1);
+    EXPECT_EQ(diagnostics.lines().size(), 1);
 }
 
 TEST_F(TodoStoreTest, SyncItemsArePublishedWithoutReadingTheFile)

@@ -115,7 +115,7 @@ TEST_F(WidgetControllerTest, SyncManagerBootstrapFollowsTheFlag)
         EXPECT_NE(manager, nullptr) << row.name;
         EXPECT_EQ(controller->mobileSync(), manager) << row.name;
         EXPECT_EQ(factory.calls, 1) << row.name;
-        EXPECT_EQ(factory.context.todoFilePath, folder.todoFile()) << row.name;
+        EXPECT_EQ(factory.context.fileURL, folder.todoFile()) << row.name;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "StandardErrorLine.h"
+#include "DiagnosticSink.h"
 
 #include <cstdio>
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "FileSystem.h"
+
+// FileSystem on POSIX calls: open/read for reads, mkostemp + write + fsync
+// + rename + fsync of the folder for atomic writes, stat for stamps, and
+// lockf on the lock file beside a todo file.
+class PosixFileSystem final : public FileSystem
+{
+public:
+    PosixFileSystem() = default;
+
+    std::optional<QByteArray> readIfExists(const QString &path) override;
+    std::optional<Stamp> stamp(const QString &path) override;
+    void createFolder(const QString &path) override;
+    void removeIfExists(const QString &path) override;
+    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL) override;
+    std::unique_ptr<WritableFile> createTemporary(const QString &target, std::optional<mode_t> mode) override;
+    void rename(const QString &from, const QString &to) override;
+    void syncFolder(const QString &folder) override;
+};

@@ -1,0 +1,192 @@
+#include "PosixFileSystem.h"
+
+#include "PosixError.h"
+#include "TodoTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's file system on real files in a fresh folder.
+class PosixFileSystemTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return folder.path(name); }
+
+    static mode_t modeOf(const QString &path)
+    {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    }
+
+    // Everything in the folder but the given names.
+    QStringList leftovers(const QStringList &expected = {}) const
+    {
+        QStringList names = QDir(path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &name : expected)
+            names.removeAll(name);
+        return names;
+    }
+
+    TestFolder folder;
+    PosixFileSystem files;
+};
+
+TEST_F(PosixFileSystemTest, ReadIfExistsTellsAMissingFileFromOneThatCannotBeRead)
+{
+    // Given each kind of thing at a path, a read gives its bytes, nothing, or the system's error.
+    writeFile(path(QStringLiteral("full")), "내용");
+    writeFile(path(QStringLiteral("empty")), "");
+    QDir().mkpath(path(QStringLiteral("folder")));
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(path(QStringLiteral("dangling"))).constData()), 0);
+    struct Row {
+        const char *name;
+        std::optional<QByteArray> expected;
+        int error; // thrown instead, when not 0
+    } rows[] = {
+        {"full", QByteArray("내용"), 0},
+        {"empty", QByteArray(), 0},
+        {"missing", std::nullopt, 0},
+        {"missing-folder/file", std::nullopt, 0},
+        {"dangling", std::nullopt, ENOENT},
+        {"folder", std::nullopt, EISDIR},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString target = path(QLatin1String(row.name));
+        if (!row.error) {
+            EXPECT_EQ(files.readIfExists(target), row.expected);
+            continue;
+        }
+        try {
+            files.readIfExists(target);
+            ADD_FAILURE() << "read";
+        } catch (const PosixError &error) {
+            EXPECT_EQ(error.code(), row.error);
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(target)) << error.what();
+        }
+    }
+}
+
+TEST_F(PosixFileSystemTest, WriteAtomicallyReplacesTheFileAndKeepsItsMode)
+{
+    // Given a new file, a rewrite, a narrowed file and an explicit mode, the contents land whole with the right mode and no temporary stays.
+    const QString target = path(QStringLiteral("todos.json"));
+    const mode_t oldMask = ::umask(077);
+    files.writeAtomically(target, "first");
+    ::umask(oldMask);
+    EXPECT_EQ(readFile(target), QByteArray("first"));
+    EXPECT_EQ(modeOf(target), 0644u) << "whatever the umask";
+
+    const std::optional<FileSystem::Stamp> before = files.stamp(target);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    files.writeAtomically(target, "again");
+    EXPECT_EQ(readFile(target), QByteArray("again"));
+    EXPECT_EQ(modeOf(target), 0600u) << "a rewrite keeps the file's mode";
+    const std::optional<FileSystem::Stamp> after = files.stamp(target);
+    ASSERT_TRUE(before && after);
+    EXPECT_NE(after->inode, before->inode) << "a new file took the old one's place";
+    EXPECT_EQ(after->size, 5);
+
+    files.writeAtomically(target, "mode", 0640);
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(leftovers({QStringLiteral("todos.json")}), QStringList());
+}
+
+TEST_F(PosixFileSystemTest, AFailedWriteLeavesTheTargetAndNoTemporary)
+{
+    // Given a target whose folder is missing, and one that is a folder, the write fails with the system's error and leaves all as it was.
+    EXPECT_THROW(files.writeAtomically(path(QStringLiteral("missing/todos.json")), "x"), PosixError);
+
+    const QString occupied = path(QStringLiteral("occupied"));
+    writeFile(path(QStringLiteral("occupied/inside")), "kept");
+    try {
+        files.writeAtomically(occupied, "x");
+        ADD_FAILURE() << "renamed a file over a folder";
+    } catch (const PosixError &error) {
+        EXPECT_EQ(error.code(), EISDIR);
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("rename failed for ") + occupied)) << error.what();
+    }
+    EXPECT_EQ(readFile(path(QStringLiteral("occupied/inside"))), QByteArray("kept"));
+    EXPECT_EQ(leftovers({QStringLiteral("occupied")}), QStringList()) << "the temporary was removed";
+}
+
+TEST_F(PosixFileSystemTest, StampRemoveAndCreateFolder)
+{
+    // Given files and folders made and removed, stamps follow them and removal takes a folder with its contents.
+    EXPECT_FALSE(files.stamp(path(QStringLiteral("a"))));
+    files.createFolder(path(QStringLiteral("a/b/c")));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("a/b/c"))).isDir());
+    files.createFolder(path(QStringLiteral("a/b/c"))); // already there: no error
+    writeFile(path(QStringLiteral("a/b/c/file")), "12345");
+    ASSERT_TRUE(files.stamp(path(QStringLiteral("a/b/c/file"))));
+    EXPECT_EQ(files.stamp(path(QStringLiteral("a/b/c/file")))->size, 5);
+
+    files.removeIfExists(path(QStringLiteral("a/b")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a/b"))));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("a"))).isDir());
+    files.removeIfExists(path(QStringLiteral("a/b"))); // gone already: no error
+
+    writeFile(path(QStringLiteral("blocker")), "a file where a folder should be");
+    try {
+        files.createFolder(path(QStringLiteral("blocker/inside")));
+        ADD_FAILURE() << "made a folder inside a file";
+    } catch (const PosixError &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Folder creation failed for "))) << error.what();
+    }
+}
+
+TEST_F(PosixFileSystemTest, TheTodoFileLockMakesItsFileAndExcludesOtherThreads)
+{
+    // Given a todo file in a missing folder, locking makes the folder and a private lock file, and a second locker waits for the first.
+    const QString todoFile = path(QStringLiteral("a/todos.json"));
+    std::unique_ptr<FileSystem::Lock> held = files.lockTodoFile(todoFile);
+    EXPECT_EQ(modeOf(path(QStringLiteral("a/.todos.json.lock"))), 0600u);
+    EXPECT_FALSE(QFileInfo::exists(todoFile));
+
+    std::atomic<bool> secondHeld = false;
+    std::thread second([&] {
+        const std::unique_ptr<FileSystem::Lock> lock = files.lockTodoFile(todoFile);
+        secondHeld = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(secondHeld) << "both held the lock";
+    held.reset();
+    second.join();
+    EXPECT_TRUE(secondHeld);
+}
+
+TEST_F(PosixFileSystemTest, LockFailuresCarryThePosixText)
+{
+    // Given a lock file that cannot be opened (a folder in its place) and a folder that cannot be made, locking fails with the system's text.
+    writeFile(path(QStringLiteral("blocker")), "a file where a folder should be");
+    EXPECT_THROW(files.lockTodoFile(path(QStringLiteral("blocker/todos.json"))), PosixError);
+
+    const QString lockFile = path(QStringLiteral(".todos.json.lock"));
+    ASSERT_TRUE(QDir().mkpath(lockFile));
+    try {
+        files.lockTodoFile(path(QStringLiteral("todos.json")));
+        FAIL() << "opened a folder as the lock file";
+    } catch (const PosixError &error) {
+        const QString expected = QStringLiteral("Todo file open failed for %1: ").arg(lockFile);
+        EXPECT_TRUE(QString::fromStdString(error.what()).startsWith(expected)) << error.what();
+        EXPECT_EQ(error.code(), EISDIR);
+    }
+    // Nothing stays held after a failure.
+    ASSERT_TRUE(QDir().rmdir(lockFile));
+    EXPECT_NO_THROW(files.lockTodoFile(path(QStringLiteral("todos.json"))));
+}
+
+} // namespace
