@@ -166,7 +166,6 @@ void WidgetController::showMenuBarWeekPanel()
     updatePanelVisibilityState();
 }
 
-
 void WidgetController::closeMenuBarWeekPanel()
 {
     m_isMenuBarWeekShowing = false;

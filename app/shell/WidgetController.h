@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PlannerSection.h"
 #include "TodoAppearanceStore.h"
 #include "TodoItem.h"
 #include "TodoStore.h"
-#include "PlannerSection.h"
 #include "WidgetView.h"
 
 #include <QObject>
