@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AppResources.h"
 #include "LaunchEnvironment.h"
 #include "MobileSyncManager.h"
 #include "DiagnosticSink.h"
@@ -26,7 +27,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Razozori"));
     // Ties the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.zedazur"));
-    Q_INIT_RESOURCE(icons);
+    registerAppResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.zedazur.svg")));
     // The program lives in its widget and tray item; hiding every window
     // does not end it.

@@ -1,5 +1,7 @@
 #include "CharacterImage.h"
 
+#include "AppResources.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -7,13 +9,6 @@
 #include <QPainter>
 
 #include <cmath>
-
-// The pictures are compiled into the library; a static library's resources
-// are registered only when something refers to them.
-static void registerArtwork()
-{
-    Q_INIT_RESOURCE(artwork);
-}
 
 namespace {
 
@@ -34,7 +29,7 @@ QImage builtInPictureFile(const QString &name, int scale)
         return *found;
     if (unreadable.contains(file))
         return {};
-    registerArtwork();
+    registerAppResources();
     QImage picture(file);
     if (picture.isNull()) {
         unreadable.insert(file);

@@ -1,6 +1,10 @@
 #include "WidgetController.h"
 
+#include "AppResources.h"
 #include "LaunchEnvironment.h"
+#include "PanelGeometry.h"
+#include "TodoPanelView.h"
+#include "TodoPanelWindow.h"
 #include "WidgetGeometry.h"
 #include "X11WindowHints.h"
 
@@ -9,17 +13,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
 #include <cmath>
-
-// Compiled into the library; see registerArtwork() in CharacterImage.cpp.
-static void registerIcons()
-{
-    Q_INIT_RESOURCE(icons);
-}
 
 namespace {
 
@@ -28,7 +27,7 @@ const QString weekTitle = QStringLiteral("주간 일정");
 // The tray icon at the sizes panels ask for, drawn from one vector picture.
 QIcon calendarIcon()
 {
-    registerIcons();
+    registerAppResources();
     QSvgRenderer renderer(QStringLiteral(":/icons/calendar.svg"));
     QIcon icon;
     for (int side : {16, 22, 24, 32, 48, 64}) {
@@ -91,6 +90,10 @@ std::unique_ptr<WidgetController> WidgetController::launch(TodoStore &store, Opt
 {
     auto controller = std::make_unique<WidgetController>(store, std::move(options));
     controller->show();
+    if (LaunchEnvironment::launchOpening() == LaunchEnvironment::LaunchOpening::panel) {
+        WidgetController *opening = controller.get();
+        QTimer::singleShot(launchOpeningDelay, opening, [opening] { opening->showPanel(); });
+    }
     return controller;
 }
 
@@ -142,18 +145,7 @@ void WidgetController::show()
 
 void WidgetController::updatePanelVisibilityState()
 {
-    m_store.setPanelVisible(m_isPanelShowing || m_isMenuBarWeekShowing);
-}
-
-void WidgetController::togglePanel()
-{
-    if (m_isPanelShowing) {
-        hidePanel();
-        return;
-    }
-    closeMenuBarWeekPanel();
-    m_isPanelShowing = true;
-    updatePanelVisibilityState();
+    m_store.setPanelVisible(isPanelShowing() || m_isMenuBarWeekShowing);
 }
 
 void WidgetController::toggleMenuBarWeekPanel()
@@ -171,12 +163,6 @@ void WidgetController::showMenuBarWeekPanel()
     if (!m_statusItem)
         return;
     m_isMenuBarWeekShowing = true;
-    updatePanelVisibilityState();
-}
-
-void WidgetController::hidePanel()
-{
-    m_isPanelShowing = false;
     updatePanelVisibilityState();
 }
 
@@ -233,6 +219,8 @@ void WidgetController::moveWidgetWindow()
         origin = WidgetGeometry::clampedOrigin(origin, QRectF(screen->availableGeometry()));
     }
     setWidgetWindowOrigin(origin);
+    if (isPanelShowing())
+        positionPanelWindow();
 }
 
 void WidgetController::endWidgetDrag()
@@ -276,7 +264,7 @@ void WidgetController::installEventMonitors()
     // clicks into another program.
     if (!LaunchEnvironment::disablesGlobalMonitor()) {
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationInactive)
+            if (state == Qt::ApplicationInactive && !panelHasPresentedEditor())
                 closePlannerSurfaces();
         });
     }
@@ -292,15 +280,160 @@ bool WidgetController::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            // An open sheet or menu takes its Escape itself.
+            if (panelHasPresentedEditor())
+                return false;
             closePlannerSurfaces();
             return true;
         }
         return false;
     case QEvent::MouseButtonPress:
-        if (m_isPanelShowing && window != m_widgetWindow->windowHandle())
+        if (isPanelShowing() && window != m_widgetWindow->windowHandle() && !isPlannerOwnedWindow(window))
             hidePanel();
         return false;
     default:
         return false;
     }
+}
+
+// The planner panel.
+
+namespace {
+
+// The window, a window it opened, or one those opened, at any depth: through
+// the windows' transient parents and the widgets' parents.
+bool isOwnedBy(QWindow *window, const QWidget &owner)
+{
+    for (const QWindow *ancestor = window; ancestor; ancestor = ancestor->transientParent()) {
+        if (ancestor == owner.windowHandle())
+            return true;
+    }
+    for (QWidget *topLevel : QApplication::topLevelWidgets()) {
+        if (topLevel->windowHandle() != window)
+            continue;
+        for (const QWidget *ancestor = topLevel; ancestor; ancestor = ancestor->parentWidget()) {
+            if (ancestor == &owner)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<WidgetGeometry::Screen> screenGeometry(const QScreen *screen)
+{
+    return screen ? std::optional(geometryOf(*screen)) : std::nullopt;
+}
+
+} // namespace
+
+QSize WidgetController::panelSize(PlannerSection section) const
+{
+    return ::panelSize(section, m_appearance->plannerScale()).toSize();
+}
+
+bool WidgetController::isPanelShowing() const
+{
+    return m_panelWindow && m_panelWindow->isVisible();
+}
+
+void WidgetController::togglePanel()
+{
+    if (isPanelShowing())
+        hidePanel();
+    else
+        showPanel();
+}
+
+void WidgetController::showPanel()
+{
+    closeMenuBarWeekPanel();
+    if (!m_panelWindow)
+        makePanelWindow();
+    positionPanelWindow();
+    m_panelWindow->present();
+    updatePanelVisibilityState();
+}
+
+void WidgetController::hidePanel()
+{
+    if (m_panelWindow)
+        m_panelWindow->hide();
+    updatePanelVisibilityState();
+}
+
+void WidgetController::showSettings()
+{
+    // The settings window comes with its own screen; until then the menu
+    // item has nothing to open.
+}
+
+void WidgetController::makePanelWindow()
+{
+    QSettings &defaults = m_appearance->defaults();
+    const QVariant stored = defaults.value(QStringLiteral("planner.selectedSection"));
+    const PlannerSection section = initialPlannerSection(
+        LaunchEnvironment::previewSection(),
+        stored.typeId() == QMetaType::QString ? std::optional(stored.toString()) : std::nullopt);
+
+    const QPointer<WidgetController> self(this);
+    TodoPanelView::Callbacks callbacks{
+        .onClose = [self] { if (self) self->hidePanel(); },
+        .onQuit = [self] { if (self) QCoreApplication::quit(); },
+        .onOpenSettings = [self] { if (self) self->showSettings(); },
+        .onSectionChanged = [self](PlannerSection changed) { if (self) self->resizePanel(changed); },
+    };
+    m_panelView = new TodoPanelView(m_store, *m_appearance, defaults, std::move(callbacks), section,
+                                    QDate::currentDate());
+    m_panelWindow = std::make_unique<TodoPanelWindow>(m_panelView);
+    m_panelWindow->resize(panelSize(section));
+    // With the launch's bootstrap switched off, the panel is the first to
+    // need the sync manager.
+    mobileSync();
+}
+
+void WidgetController::positionPanelWindow()
+{
+    const QScreen *widgetScreen = m_widgetWindow->screen();
+    const QScreen *roundingScreen = m_panelWindow->screen() ? m_panelWindow->screen() : widgetScreen;
+    const QScreen *clampScreen = widgetScreen ? widgetScreen : QGuiApplication::primaryScreen();
+    setPanelFrame(PanelGeometry::positionedFrame(QRectF(m_widgetWindow->geometry()), QSizeF(m_panelWindow->size()),
+                                                 roundingScreen ? roundingScreen->devicePixelRatio() : 1,
+                                                 screenGeometry(clampScreen)));
+}
+
+void WidgetController::resizePanel(PlannerSection section)
+{
+    const QSize size = panelSize(section);
+    if (!m_panelWindow || m_panelWindow->size() == size)
+        return;
+    const QScreen *screen = m_panelWindow->screen();
+    if (!screen)
+        screen = m_widgetWindow->screen() ? m_widgetWindow->screen() : QGuiApplication::primaryScreen();
+    setPanelFrame(PanelGeometry::resizedFrame(QRectF(m_panelWindow->geometry()), QSizeF(size), screenGeometry(screen)));
+    m_panelWindow->update();
+}
+
+void WidgetController::setPanelFrame(const QRectF &frame)
+{
+    // Qt places windows on whole device-independent pixels.
+    const QRect rounded(QPoint(qRound(frame.x()), qRound(frame.y())), frame.size().toSize());
+    if (m_panelWindow->geometry() != rounded)
+        m_panelWindow->setGeometry(rounded);
+}
+
+bool WidgetController::panelHasPresentedEditor() const
+{
+    if (!m_panelWindow)
+        return false;
+    for (QWidget *topLevel : QApplication::topLevelWidgets()) {
+        if (topLevel != m_panelWindow.get() && topLevel->isVisible() && topLevel->windowHandle() &&
+            isOwnedBy(topLevel->windowHandle(), *m_panelWindow))
+            return true;
+    }
+    return false;
+}
+
+bool WidgetController::isPlannerOwnedWindow(QWindow *window) const
+{
+    return m_panelWindow && isOwnedBy(window, *m_panelWindow);
 }

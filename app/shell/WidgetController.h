@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlannerSection.h"
 #include "TodoAppearanceStore.h"
 #include "TodoItem.h"
 #include "TodoStore.h"
@@ -17,18 +18,30 @@
 
 class QScreen;
 class QSystemTrayIcon;
+class QWindow;
+class TodoPanelView;
+class TodoPanelWindow;
 
 // Owns every window of the program and its tray item: the always-visible
 // desktop widget (a frameless, translucent, always-on-top window that takes
 // no focus, shows on every workspace and has no taskbar entry), the tray
 // item that opens the week, the appearance store and the phone-sync manager.
 //
-// Planner surfaces: togglePanel() (the widget's tap) and
-// toggleMenuBarWeekPanel() (the tray item's click) are where the planner
-// panel and the week popover open and close. Until those windows exist in
-// the program, each toggle only records whether its surface would be
-// showing, and the visibility state (TodoStore::isPanelVisible, which hides
-// the bubble) follows that record; no window appears.
+// Planner surfaces: togglePanel() (the widget's tap) opens and hides the
+// planner panel beside the widget; toggleMenuBarWeekPanel() (the tray
+// item's click) is where the week popover opens and closes (until that
+// window exists it only records whether it would be showing). The
+// visibility state (TodoStore::isPanelVisible, which hides the bubble)
+// follows both.
+//
+// Event monitors (unless ZEDAZUR_DISABLE_EVENT_MONITORS is "1"): Escape
+// anywhere in the program hides the planner surfaces and is swallowed,
+// unless an editor sheet or another child window of a planner surface is
+// open (then it reaches that window); a click in a window of the program
+// that is neither the widget nor planner-owned hides the panel. The program
+// turning inactive (a click in another program) closes the surfaces too,
+// unless an editor is open (skipped when ZEDAZUR_DISABLE_GLOBAL_MONITOR is
+// "1").
 //
 // Lives on the main thread for the life of the process; the store must
 // outlive it.
@@ -60,6 +73,7 @@ public:
 
     static constexpr std::chrono::milliseconds bubbleInterval{12000};
     static constexpr std::chrono::milliseconds secondSurfaceClose{500};
+    static constexpr std::chrono::milliseconds launchOpeningDelay{700};
 
     // Creates the widget window (hidden; the tray item, when the desktop has
     // a tray, follows its first frame), the event monitors unless ZEDAZUR_DISABLE_EVENT_MONITORS is
@@ -70,7 +84,9 @@ public:
     WidgetController &operator=(const WidgetController &) = delete;
     ~WidgetController() override;
 
-    // The launch after the store: creates the controller and shows it.
+    // The launch after the store: creates the controller, shows it, and
+    // with ZEDAZUR_OPEN_PANEL "1" (and ZEDAZUR_OPEN_MENU_BAR_WEEK not "1")
+    // opens the panel 0.7 s later.
     static std::unique_ptr<WidgetController> launch(TodoStore &store, Options options = {});
 
     // Places the widget 24 points from the right and bottom edges of the
@@ -83,8 +99,15 @@ public:
     // Assigned after every show, hide or close of either.
     void updatePanelVisibilityState();
 
-    // The widget's tap.
+    // The widget's tap: hides the panel when it shows, else showPanel().
     void togglePanel();
+    // Closes the popover, creates the panel on first use (and with it the
+    // sync manager if the launch did not), places it beside the widget,
+    // shows it in front with the keyboard focus.
+    void showPanel();
+    // The panel's "설정". The settings window is not built yet: nothing
+    // happens.
+    void showSettings();
     // The tray item's click.
     void toggleMenuBarWeekPanel();
     void showMenuBarWeekPanel();
@@ -106,6 +129,12 @@ public:
     // Null when the desktop has no tray, and until the widget's first frame.
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     const QTimer &bubbleTimer() const { return m_bubbleTimer; }
+    // Null until the panel is first shown.
+    TodoPanelWindow *panelWindow() const { return m_panelWindow.get(); }
+    TodoPanelView *panelView() const { return m_panelView; }
+    // The panel's size for a section at the current planner scale, in
+    // whole points.
+    QSize panelSize(PlannerSection section) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,6 +146,18 @@ private:
     void setWidgetWindowOrigin(QPointF origin);
     QScreen *widgetScreen(const QRectF &rect) const;
     void hidePanel();
+    bool isPanelShowing() const;
+    void makePanelWindow();
+    void positionPanelWindow();
+    // The panel's section changed: its new size, holding the right and
+    // bottom edges.
+    void resizePanel(PlannerSection section);
+    void setPanelFrame(const QRectF &frame);
+    // A planner surface shows a sheet or another window of its own.
+    bool panelHasPresentedEditor() const;
+    // The window belongs to a planner surface: the panel itself or a window
+    // it opened (its editor, menus and their pop-ups).
+    bool isPlannerOwnedWindow(QWindow *window) const;
     void closeMenuBarWeekPanel();
     // Hides the panel and closes the popover, updating the state after each.
     void closePlannerSurfaces();
@@ -130,8 +171,10 @@ private:
     std::unique_ptr<QObject> m_mobileSync;
     QTimer m_bubbleTimer;
 
-    // Stand-ins for the planner panel and the week popover.
-    bool m_isPanelShowing = false;
+    // The planner panel; observes both stores, so it goes before them.
+    std::unique_ptr<TodoPanelWindow> m_panelWindow;
+    TodoPanelView *m_panelView = nullptr;
+    // Stand-in for the week popover.
     bool m_isMenuBarWeekShowing = false;
 
     std::optional<QRectF> m_dragStartFrame;

@@ -1,5 +1,9 @@
 #include "WidgetController.h"
 
+#include "PanelGeometry.h"
+#include "TaskEditorView.h"
+#include "TodoPanelView.h"
+#include "TodoPanelWindow.h"
 #include "TodoTestSupport.h"
 #include "WidgetGeometry.h"
 #include "WidgetTestSupport.h"
@@ -67,6 +71,12 @@ protected:
                               Qt::NoModifier);
             QCoreApplication::sendEvent(&widget, &event);
         }
+    }
+
+    void storeSetting(const QString &key, const QString &value) const
+    {
+        QSettings settings(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat);
+        settings.setValue(key, value);
     }
 
     // First: the stores below need the application's event loop.
@@ -241,6 +251,173 @@ TEST_F(WidgetControllerTest, ComingForwardMakesTheCharacterHopOnce)
     controller->comeForward();
     EXPECT_TRUE(controller->widgetWindow().isHopping());
     EXPECT_TRUE(processEventsUntil([&] { return !controller->widgetWindow().isHopping(); }, 2s));
+}
+
+} // namespace
+
+namespace {
+
+// The planner panel as the controller shows it, on the offscreen screen.
+class WidgetControllerPanelTest : public WidgetControllerTest
+{
+protected:
+    WidgetControllerPanelTest()
+    {
+        environment.unset("ZEDAZUR_PREVIEW_SECTION");
+        environment.unset("ZEDAZUR_PREVIEW_EDIT_FIRST");
+    }
+
+    // Where the panel of `size` belongs beside the shown widget.
+    static QRect expectedPanelFrame(const WidgetController &controller, QSizeF size)
+    {
+        const QScreen &screen = *QGuiApplication::primaryScreen();
+        const QRectF frame = PanelGeometry::positionedFrame(
+            QRectF(const_cast<WidgetController &>(controller).widgetWindow().geometry()), size, screen.devicePixelRatio(),
+            WidgetGeometry::Screen{QRectF(screen.availableGeometry()), screen.devicePixelRatio()});
+        return frame.toRect();
+    }
+
+    static void pressEscape(QWindow *window)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+    }
+};
+
+TEST_F(WidgetControllerPanelTest, TapOpensThePanelBesideTheWidgetAndTapAgainHidesIt)
+{
+    // Given the shown widget, a tap opens the 342 × 536 panel beside it and shows the bubble stepping aside; a second tap hides it.
+    const auto controller = makeController();
+    controller->show();
+    settleAfterShow();
+    EXPECT_EQ(controller->panelWindow(), nullptr);
+    click(controller->widgetWindow(), {130, 150});
+    ASSERT_NE(controller->panelWindow(), nullptr);
+    EXPECT_TRUE(controller->panelWindow()->isVisible());
+    EXPECT_EQ(controller->panelWindow()->geometry(), expectedPanelFrame(*controller, {342, 536}));
+    EXPECT_TRUE(store.isPanelVisible());
+    const Qt::WindowFlags flags = controller->panelWindow()->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    click(controller->widgetWindow(), {130, 150});
+    EXPECT_FALSE(controller->panelWindow()->isVisible());
+    EXPECT_FALSE(store.isPanelVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, PreviewSectionSizesThePanelAndCompactScalesIt)
+{
+    // Given ZEDAZUR_PREVIEW_SECTION=week the panel opens 820 × 330 whatever is stored; compact gives 656 × 264.
+    storeSetting(QStringLiteral("planner.selectedSection"), QStringLiteral("calendar"));
+    environment.set("ZEDAZUR_PREVIEW_SECTION", QByteArray("week"));
+    auto controller = makeController();
+    controller->showPanel();
+    EXPECT_EQ(controller->panelWindow()->size(), QSize(820, 330));
+    EXPECT_EQ(controller->panelView()->selectedSection(), PlannerSection::week);
+    EXPECT_EQ(controller->appearance().defaults().value(QStringLiteral("planner.selectedSection")).toString(),
+              QStringLiteral("week"));
+
+    controller->appearance().setPlannerScale(TodoPlannerScale::compact);
+    EXPECT_EQ(controller->panelWindow()->size(), QSize(656, 264));
+}
+
+TEST_F(WidgetControllerPanelTest, SectionChangeHoldsTheRightAndBottomEdges)
+{
+    // Given the open compact list panel, switching to 주간 widens it to 656 × 264 with its right and bottom edges where they were.
+    auto controller = makeController();
+    controller->appearance().setPlannerScale(TodoPlannerScale::compact);
+    controller->show();
+    settleAfterShow();
+    controller->showPanel();
+    const QRect before = controller->panelWindow()->geometry();
+    controller->panelView()->setSelectedSection(PlannerSection::week);
+    const QRect after = controller->panelWindow()->geometry();
+    EXPECT_EQ(before.size(), QSize(274, 429));
+    EXPECT_EQ(after.size(), QSize(656, 264));
+    EXPECT_EQ(after.right(), before.right());
+    EXPECT_EQ(after.bottom(), before.bottom());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry().adjusted(12, 12, -12, -12);
+    ASSERT_GE(available.width(), 656) << "the offscreen screen is too small for this case";
+    EXPECT_TRUE(available.contains(after));
+}
+
+TEST_F(WidgetControllerPanelTest, EscapeHidesThePanelUnlessTheEditorIsOpen)
+{
+    // Given the open panel, Escape with the editor sheet open reaches the sheet and keeps the panel; without it the panel hides and the key is swallowed.
+    store.add(QStringLiteral("할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    auto controller = makeController();
+    controller->showPanel();
+    TodoPanelView &panel = *controller->panelView();
+    panel.presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
+    ASSERT_NE(panel.editor(), nullptr);
+    pressEscape(panel.editor()->windowHandle());
+    EXPECT_TRUE(controller->panelWindow()->isVisible());
+    EXPECT_FALSE(panel.editor() && panel.editor()->isVisible()) << "the editor took its Escape";
+
+    pressEscape(controller->panelWindow()->windowHandle());
+    EXPECT_FALSE(controller->panelWindow()->isVisible());
+    EXPECT_FALSE(store.isPanelVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, ClicksInPlannerWindowsKeepThePanel)
+{
+    // Given the open panel with its editor, a click in the editor or the widget keeps it; one in another window of the program hides it.
+    store.add(QStringLiteral("할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    auto controller = makeController();
+    controller->show();
+    settleAfterShow();
+    controller->showPanel();
+    TodoPanelView &panel = *controller->panelView();
+    panel.presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
+    const auto press = [](QWindow *window) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    press(panel.editor()->windowHandle());
+    press(controller->widgetWindow().windowHandle());
+    EXPECT_TRUE(controller->panelWindow()->isVisible());
+    panel.editor()->reject();
+
+    QWidget other;
+    other.resize(50, 50);
+    other.show();
+    press(other.windowHandle());
+    EXPECT_FALSE(controller->panelWindow()->isVisible());
+    EXPECT_FALSE(store.isPanelVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, PanelCreatesTheSyncManagerWhenTheLaunchDidNot)
+{
+    // Given the launch's sync bootstrap switched off, the manager is created when the panel window is first made, once.
+    environment.set("ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP", QByteArray("1"));
+    auto controller = makeController();
+    EXPECT_EQ(factory.calls, 0);
+    controller->showPanel();
+    EXPECT_EQ(factory.calls, 1);
+    controller->togglePanel();
+    controller->togglePanel();
+    EXPECT_EQ(factory.calls, 1);
+}
+
+TEST_F(WidgetControllerPanelTest, LaunchOpensThePanelAfterTheDelayUnlessTheWeekIsAsked)
+{
+    // Given ZEDAZUR_OPEN_PANEL=1 the panel opens 0.7 s after launch; with ZEDAZUR_OPEN_MENU_BAR_WEEK=1 too it does not.
+    for (const bool weekToo : {false, true}) {
+        ScopedEnvironment rowEnvironment;
+        rowEnvironment.set("ZEDAZUR_OPEN_PANEL", QByteArray("1"));
+        rowEnvironment.set("ZEDAZUR_OPEN_MENU_BAR_WEEK", weekToo ? QByteArray("1") : QByteArray("0"));
+        WidgetController::Options options;
+        options.appearance = std::make_unique<TodoAppearanceStore>(
+            std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat));
+        const auto controller = WidgetController::launch(store, std::move(options));
+        processEventsUntil([] { return false; }, 400ms);
+        EXPECT_EQ(controller->panelWindow(), nullptr) << "not before 0.7 s";
+        processEventsUntil([] { return false; }, 600ms);
+        const bool opened = controller->panelWindow() && controller->panelWindow()->isVisible();
+        EXPECT_EQ(opened, !weekToo) << (weekToo ? "week too" : "panel only");
+    }
 }
 
 } // namespace

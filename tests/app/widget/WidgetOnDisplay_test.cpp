@@ -1,15 +1,4 @@
-#include "AppTestSupport.h"
-#include "TodoStore.h"
-#include "TodoTestSupport.h"
-
-#include <QDir>
-#include <QImage>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QStandardPaths>
-
-#include <gtest/gtest.h>
+#include "DesktopProgramOnDisplay.h"
 
 #include <xcb/xcb.h>
 
@@ -20,78 +9,12 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+using namespace DisplayTest;
 
-// The desktop program on a real X display: a private Xvfb started by each
-// test, real input through xdotool, and what is on screen read back with
-// xwininfo, xprop and ImageMagick's import.
+// The desktop widget on a real X display (see DesktopProgramOnDisplay.h).
 namespace {
 
-const QSize screenSize(1920, 1080);
 const QRect expectedWidget(1920 - 260 - 24, 1080 - 240 - 24, 260, 240);
-
-std::optional<QString> missingTool()
-{
-    for (const char *tool : {"Xvfb", "xwininfo", "xprop", "xdotool", "import"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            return QString::fromLatin1(tool);
-    }
-    return std::nullopt;
-}
-
-// An X server of our own. Display numbers are tried at random in a high
-// range, each one checked by connecting: X servers of other sessions on the
-// machine may hold display sockets that the lock files in our /tmp do not
-// show.
-class XvfbServer
-{
-public:
-    XvfbServer()
-    {
-        for (int attempt = 0; attempt < 20 && m_display.isEmpty(); ++attempt)
-            tryDisplay(QStringLiteral(":%1").arg(100 + QRandomGenerator::global()->bounded(800)));
-    }
-    ~XvfbServer() { stop(); }
-    XvfbServer(const XvfbServer &) = delete;
-    XvfbServer &operator=(const XvfbServer &) = delete;
-
-    // Empty when no server came up.
-    const QString &display() const { return m_display; }
-
-private:
-    void tryDisplay(const QString &display)
-    {
-        m_process.start(QStringLiteral("Xvfb"),
-                        {display, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        QByteArray printed;
-        const QDeadlineTimer deadline(10s);
-        while (!printed.contains('\n') && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(100);
-            printed += m_process.readAllStandardOutput();
-        }
-        xcb_connection_t *probe = xcb_connect(display.toLatin1().constData(), nullptr);
-        const bool reachable = printed.contains('\n') && !xcb_connection_has_error(probe);
-        xcb_disconnect(probe);
-        if (reachable)
-            m_display = display;
-        else
-            stop();
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-
-    QProcess m_process;
-    QString m_display;
-};
 
 // A system tray of the kind X11 tray icons dock into (the XEmbed system tray
 // protocol): it owns the _NET_SYSTEM_TRAY_S0 selection, announces itself,
@@ -183,113 +106,9 @@ private:
     std::thread m_thread;
 };
 
-struct XWindow {
-    QString id;
-    QString name;
-    QRect geometry;
-};
-
-class WidgetOnDisplayTest : public ::testing::Test
+class WidgetOnDisplayTest : public DesktopProgramOnDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        if (const std::optional<QString> tool = missingTool())
-            GTEST_SKIP() << "SKIPPED: " << tool->toStdString() << " is not installed (scripts/install-deps.sh installs it)";
-        coreApplication();
-        ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "ZEDAZUR_OPEN_MENU_BAR_WEEK", "ZEDAZUR_OPEN_PANEL",
-                                 "ZEDAZUR_DISABLE_EVENT_MONITORS", "ZEDAZUR_DISABLE_GLOBAL_MONITOR"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("DISPLAY"), xvfb.display());
-        environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), folder.todoFile());
-        environment.insert(QStringLiteral("ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP"), QStringLiteral("1"));
-        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = folder.path(QString::fromLatin1(name).toLower());
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            environment.insert(QString::fromLatin1(name), path);
-        }
-        toolEnvironment = environment;
-        // In the sanitizer build: libdbus (asked by Qt whether a tray exists)
-        // keeps one buffer it never frees; that is not the program's leak.
-        writeFile(folder.path(QStringLiteral("lsan.supp")), "leak:libdbus-1.so\n");
-        environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                           QStringLiteral("suppressions=%1:print_suppressions=0").arg(folder.path(QStringLiteral("lsan.supp"))));
-
-        {
-            TodoStore store{FileTodoRepository(folder.todoFile())};
-            for (const char *title : {"보고서 쓰기", "장보기", "운동"})
-                store.add(QString::fromUtf8(title), TodoCategory::today, std::nullopt, std::nullopt, 0,
-                          TodoOrigin::manual());
-        }
-
-        app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(ZEDAZUR_APP_PATH), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return widgetWindow().has_value(); }, 30s)) << "no widget window appeared";
-        // show() closes the planner surfaces once more 0.5 s after showing.
-        processEventsUntil([] { return false; }, 700ms);
-    }
-
-    void TearDown() override
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(5000);
-        }
-    }
-
-    QByteArray runTool(const QString &program, const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(toolEnvironment);
-        tool.start(program, arguments);
-        tool.waitForFinished(20000);
-        return tool.readAllStandardOutput();
-    }
-
-    void xdotool(const QString &commands) { runTool(QStringLiteral("xdotool"), commands.split(QLatin1Char(' '))); }
-
-    // Top-level windows with their absolute geometry.
-    QList<XWindow> topLevelWindows()
-    {
-        static const QRegularExpression line(
-            QStringLiteral(R"(^     (0x[0-9a-f]+) (.*?): .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
-        QList<XWindow> windows;
-        const QString tree = QString::fromUtf8(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
-        for (const QString &text : tree.split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch match = line.match(text);
-            if (match.hasMatch())
-                windows.append({match.captured(1), match.captured(2),
-                                QRect(match.captured(5).toInt(), match.captured(6).toInt(), match.captured(3).toInt(),
-                                      match.captured(4).toInt())});
-        }
-        return windows;
-    }
-
-    bool isViewable(const QString &id)
-    {
-        return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains("IsViewable");
-    }
-
-    std::optional<XWindow> widgetWindow()
-    {
-        for (const XWindow &window : topLevelWindows()) {
-            if (window.name == QStringLiteral("\"Zedazur\"") && isViewable(window.id))
-                return window;
-        }
-        return std::nullopt;
-    }
-
-    QImage screenshot()
-    {
-        return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}));
-    }
-
     // Near-white pixels where the bubble's rectangle is, for a widget at
     // `origin`. Without a compositor a transparent pixel shows as black.
     int bubbleWhitePixels(QPoint origin)
@@ -300,11 +119,6 @@ protected:
             for (int x = origin.x() + 60; x < origin.x() + 200; ++x)
                 count += qGray(shot.pixel(x, y)) > 245 ? 1 : 0;
         return count;
-    }
-
-    static bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit)
-    {
-        return processEventsUntil(done, limit);
     }
 
     // Presses at `from`, moves there in small steps with pauses (each step
@@ -318,10 +132,6 @@ protected:
         processEventsUntil([] { return false; }, 300ms);
     }
 
-    TestFolder folder;
-    XvfbServer xvfb;
-    QProcessEnvironment toolEnvironment;
-    QProcess app;
 };
 
 TEST_F(WidgetOnDisplayTest, WidgetAppearsInTheCornerAsAToolWindowOnEveryWorkspace)
@@ -349,18 +159,20 @@ TEST_F(WidgetOnDisplayTest, WidgetAppearsInTheCornerAsAToolWindowOnEveryWorkspac
     EXPECT_GT(painted, 144 * 144 / 3);
 }
 
-TEST_F(WidgetOnDisplayTest, TapHidesTheBubbleAndASecondTapBringsItBack)
+TEST_F(WidgetOnDisplayTest, TapOpensThePanelAndASecondTapBringsTheBubbleBack)
 {
-    // Given the widget, a click opens the planner state (bubble gone, space kept), a second click closes it.
+    // Given the widget, a click opens the planner panel over the bubble's place (the widget stays), a second click closes it and the bubble is back.
     const QPoint origin = widgetWindow()->geometry.topLeft();
     const QString tap = QStringLiteral("mousemove %1 %2 click 1").arg(origin.x() + 130).arg(origin.y() + 160);
     ASSERT_GT(bubbleWhitePixels(origin), 2500);
+    const QString panelTitle = QStringLiteral("Zedazur 플래너");
 
     xdotool(tap);
-    EXPECT_TRUE(waitFor([&] { return bubbleWhitePixels(origin) == 0; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return viewableWindow(panelTitle).has_value(); }, 5s));
     EXPECT_EQ(widgetWindow()->geometry.topLeft(), origin);
 
     xdotool(tap);
+    EXPECT_TRUE(waitFor([&] { return !viewableWindow(panelTitle).has_value(); }, 5s));
     EXPECT_TRUE(waitFor([&] { return bubbleWhitePixels(origin) > 2500; }, 5s));
 }
 

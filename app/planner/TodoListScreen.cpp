@@ -1,0 +1,175 @@
+#include "TodoListScreen.h"
+
+#include "RoundedCard.h"
+#include "Symbol.h"
+#include "SymbolButton.h"
+#include "TodoAppearanceStore.h"
+#include "TodoListModel.h"
+#include "TodoListView.h"
+#include "TodoStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void setTextColor(QWidget &widget, const QColor &color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget.setPalette(palette);
+}
+
+} // namespace
+
+TodoListScreen::TodoListScreen(TodoStore &store, TodoAppearanceStore &appearance,
+                               std::function<void(const TodoItem &)> onEdit, QWidget *parent)
+    : QWidget(parent),
+      m_store(store),
+      m_appearance(appearance),
+      m_onEdit(std::move(onEdit)),
+      m_style(PlannerStyle::of(appearance)),
+      m_model(new TodoListModel(this))
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+
+    m_title = new QLabel(QStringLiteral("TO DO LIST"), this);
+    m_count = new QLabel(this);
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(0);
+    heading->addWidget(m_title);
+    heading->addWidget(m_count);
+    m_layout->addLayout(heading);
+
+    m_entryCard = new RoundedCard(this);
+    m_entry = new QLineEdit(m_entryCard);
+    m_entry->setPlaceholderText(QStringLiteral("할 일 추가"));
+    m_entry->setAccessibleName(QStringLiteral("할 일 추가"));
+    m_entry->setFrame(false);
+    m_entry->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_add = new SymbolButton(Symbol::plus, QStringLiteral("할 일 추가하기"), m_entryCard);
+    m_add->setToolTip(QStringLiteral("추가"));
+    m_add->setBold(true);
+    m_add->setEnabled(false);
+    auto *entryRow = new QHBoxLayout(m_entryCard);
+    entryRow->addWidget(m_entry, 1);
+    entryRow->addWidget(m_add);
+    m_layout->addWidget(m_entryCard);
+
+    m_content = new QStackedWidget(this);
+    m_emptyState = new QWidget(m_content);
+    m_emptyHeart = new QLabel(m_emptyState);
+    m_emptyHeart->setAlignment(Qt::AlignCenter);
+    m_emptyText = new QLabel(QStringLiteral("할 일을 모두 마쳤어요"), m_emptyState);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    auto *emptyLayout = new QVBoxLayout(m_emptyState);
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(m_emptyHeart);
+    emptyLayout->addWidget(m_emptyText);
+    emptyLayout->addStretch(2);
+    m_list = new TodoListView(*m_model, m_style, m_content);
+    m_content->addWidget(m_emptyState);
+    m_content->addWidget(m_list);
+    m_layout->addWidget(m_content, 1);
+
+    // Focus given to the screen (the panel opening) goes to the entry field.
+    setFocusProxy(m_entry);
+    setTabOrder(m_entry, m_add);
+    setTabOrder(m_add, m_list);
+
+    connect(m_entry, &QLineEdit::returnPressed, this, &TodoListScreen::addTodo);
+    connect(m_add, &QAbstractButton::clicked, this, &TodoListScreen::addTodo);
+    connect(m_entry, &QLineEdit::textChanged, this, [this](const QString &text) { m_add->setEnabled(!text.isEmpty()); });
+    connect(m_list, &TodoListView::toggleRequested, this,
+            [this](const QUuid &id, bool isCompleted) { m_store.setCompleted(id, isCompleted); });
+    connect(m_list, &TodoListView::deleteRequested, this, [this](const QUuid &id) { m_store.remove(id); });
+    connect(m_list, &TodoListView::editRequested, this, &TodoListScreen::edit);
+    connect(&m_store, &TodoStore::stateChanged, this, &TodoListScreen::storeChanged);
+    connect(&m_appearance, &TodoAppearanceStore::changed, this, [this] {
+        m_style = PlannerStyle::of(m_appearance);
+        applyStyle();
+    });
+
+    applyStyle();
+    storeChanged();
+}
+
+TodoListScreen::~TodoListScreen() = default;
+
+void TodoListScreen::addTodo()
+{
+    // The store refuses a title that is blank after trimming.
+    m_store.add(m_entry->text(), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    m_entry->clear();
+    m_entry->setFocus(Qt::OtherFocusReason);
+}
+
+QString TodoListScreen::countText() const
+{
+    return QStringLiteral("할 일 %1개").arg(m_model->openCount());
+}
+
+bool TodoListScreen::showsEmptyState() const
+{
+    return m_content->currentWidget() == m_emptyState;
+}
+
+void TodoListScreen::storeChanged()
+{
+    m_model->update(m_store.state().items);
+    m_count->setText(countText());
+    const bool empty = m_model->openCount() == 0 && m_model->completedCount() == 0;
+    m_content->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));
+}
+
+void TodoListScreen::edit(const QUuid &id)
+{
+    const int row = m_model->rowOf(id);
+    if (row >= 0 && m_onEdit)
+        m_onEdit(m_model->item(row));
+}
+
+void TodoListScreen::applyStyle()
+{
+    const PlannerStyle &s = m_style;
+    const ThemePalette &palette = s.palette;
+    m_layout->setSpacing(s.pxRounded(10));
+    m_title->setFont(s.font(18, QFont::ExtraBold));
+    setTextColor(*m_title, palette.primaryText);
+    m_count->setFont(s.font(11, QFont::Bold));
+    setTextColor(*m_count, palette.secondaryText);
+
+    m_entryCard->setLook(s.entryFill(), ThemePalette::withOpacity(palette.accent, 0.2), s.px(12));
+    m_entryCard->layout()->setContentsMargins(s.pxRounded(11), s.pxRounded(9), s.pxRounded(9), s.pxRounded(9));
+    m_entry->setFont(s.font(13));
+    QPalette entryPalette = m_entry->palette();
+    entryPalette.setColor(QPalette::Base, Qt::transparent);
+    entryPalette.setColor(QPalette::Text, palette.primaryText);
+    entryPalette.setColor(QPalette::PlaceholderText, palette.secondaryText);
+    entryPalette.setColor(QPalette::Highlight, ThemePalette::withOpacity(palette.accent, 0.35));
+    entryPalette.setColor(QPalette::HighlightedText, palette.primaryText);
+    m_entry->setPalette(entryPalette);
+    m_add->setColor(palette.accent);
+    m_add->setSymbolSize(s.px(11), s.px(4));
+
+    const int heartSide = s.pxRounded(34);
+    const double ratio = devicePixelRatioF();
+    QPixmap heart(QSize(heartSide, heartSide) * ratio);
+    heart.setDevicePixelRatio(ratio);
+    heart.fill(Qt::transparent);
+    {
+        QPainter painter(&heart);
+        paintSymbol(painter, Symbol::heart, QRectF(0, 0, heartSide, heartSide), palette.accent);
+    }
+    m_emptyHeart->setPixmap(heart);
+    m_emptyText->setFont(s.font(14));
+    setTextColor(*m_emptyText, palette.secondaryText);
+
+    m_list->setPlannerStyle(s);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "PlannerStyle.h"
+#include "TodoItem.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QVBoxLayout;
+class RoundedCard;
+class SymbolButton;
+class TodoAppearanceStore;
+class TodoListModel;
+class TodoListView;
+class TodoStore;
+
+// The screen of the "투두" section: "TO DO LIST" with the number of open
+// todos, a quick-entry card, and the open todos in the store's order
+// followed by the first five completed ones (or an empty state).
+//
+// Quick entry: Return or the "plus" adds the typed title as a general,
+// undated todo (a blank one adds nothing), then clears the field and keeps
+// the focus there for the next one. Rows complete, delete and open the
+// editor through the store and `onEdit`. Changes of the store (this
+// program's or another's) update the list in place: the typed text and the
+// scroll position stay. Main thread only; the stores outlive the screen.
+class TodoListScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TodoListScreen(TodoStore &store, TodoAppearanceStore &appearance, std::function<void(const TodoItem &)> onEdit,
+                   QWidget *parent = nullptr);
+    ~TodoListScreen() override;
+
+    // The quick entry's action (the field's Return and the "plus").
+    void addTodo();
+
+    QLineEdit &entryField() const { return *m_entry; }
+    TodoListView &listView() const { return *m_list; }
+    const TodoListModel &model() const { return *m_model; }
+    // "할 일 N개".
+    QString countText() const;
+    // True while the "no todos at all" state shows instead of the list.
+    bool showsEmptyState() const;
+
+private:
+    void storeChanged();
+    void applyStyle();
+    void edit(const QUuid &id);
+
+    TodoStore &m_store;
+    TodoAppearanceStore &m_appearance;
+    std::function<void(const TodoItem &)> m_onEdit;
+    PlannerStyle m_style;
+    TodoListModel *m_model;
+    QVBoxLayout *m_layout;
+    QLabel *m_title;
+    QLabel *m_count;
+    RoundedCard *m_entryCard;
+    QLineEdit *m_entry;
+    SymbolButton *m_add;
+    QStackedWidget *m_content;
+    QWidget *m_emptyState;
+    QLabel *m_emptyHeart;
+    QLabel *m_emptyText;
+    TodoListView *m_list;
+};

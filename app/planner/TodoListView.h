@@ -1,0 +1,87 @@
+#pragma once
+
+#include "CompactTaskRow.h"
+#include "PlannerStyle.h"
+
+#include <QHash>
+#include <QListView>
+#include <QPersistentModelIndex>
+#include <QUuid>
+#include <QVariantAnimation>
+
+#include <optional>
+
+class TodoListModel;
+
+// The scrolling list of the todo list screen: every line of a TodoListModel
+// drawn as a CompactTaskRow (or the screen's headings), painted only while
+// visible, all lines of one height so that lists of thousands scroll and
+// update at once.
+//
+// Mouse: the heart completes or reopens, the title edits, the "xmark"
+// deletes. Keyboard: arrows move between todos, Space completes or reopens,
+// Return edits, Delete removes. A heart shows its new state at once (an
+// ease-out of 0.12 s) and follows the stored state whenever that changes.
+// Main thread only.
+class TodoListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    static constexpr int completionMilliseconds = 120;
+    static constexpr double rowSpacing = 6;
+
+    TodoListView(TodoListModel &model, const PlannerStyle &style, QWidget *parent = nullptr);
+    ~TodoListView() override;
+
+    void setPlannerStyle(const PlannerStyle &style);
+    const CompactTaskRow &row() const { return m_row; }
+
+    // What the row of `row` shows; for the painting delegate.
+    CompactTaskRow::State rowState(int row) const;
+    // The card of a line inside its item rectangle (the rest is spacing).
+    QRectF cardRect(const QRect &itemRect) const;
+
+Q_SIGNALS:
+    // The stored completion is to become `isCompleted`.
+    void toggleRequested(const QUuid &id, bool isCompleted);
+    void editRequested(const QUuid &id);
+    void deleteRequested(const QUuid &id);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    struct Hit {
+        int row = -1;
+        CompactTaskRow::Part part = CompactTaskRow::Part::none;
+        friend bool operator==(const Hit &, const Hit &) = default;
+    };
+    Hit hitAt(QPoint position) const;
+    void activate(int row, CompactTaskRow::Part part);
+    void toggle(int row);
+    void setHovered(Hit hit);
+    void applyRowHeight();
+
+    TodoListModel &m_model;
+    CompactTaskRow m_row;
+    Hit m_hovered;
+    Hit m_pressed;
+    // Completion shown ahead of the store, with the stored value it was
+    // chosen against: once the stored value differs, the stored one shows.
+    struct Displayed {
+        bool shown;
+        bool storedWhenToggled;
+    };
+    QHash<QUuid, Displayed> m_displayed;
+    QUuid m_animatedId;
+    double m_animationProgress = 1;
+    QVariantAnimation m_completionAnimation;
+};

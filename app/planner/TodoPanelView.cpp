@@ -1,0 +1,310 @@
+#include "TodoPanelView.h"
+
+#include "LaunchEnvironment.h"
+#include "LocalDay.h"
+#include "PlannerFocusedDate.h"
+#include "PlannerScreens.h"
+#include "SectionTabButton.h"
+#include "StationeryBackdrop.h"
+#include "SymbolButton.h"
+#include "TaskEditorView.h"
+#include "TodoAppearanceStore.h"
+#include "TodoStore.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSettings>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString selectedSectionKey = QStringLiteral("planner.selectedSection");
+constexpr double cornerRadius = 18;
+
+} // namespace
+
+TodoPanelView::TodoPanelView(TodoStore &store, TodoAppearanceStore &appearance, QSettings &defaults,
+                             Callbacks callbacks, PlannerSection initialSection, QDate focusedDate, QWidget *parent)
+    : QWidget(parent),
+      m_store(store),
+      m_appearance(appearance),
+      m_defaults(defaults),
+      m_callbacks(std::move(callbacks)),
+      m_style(PlannerStyle::of(appearance)),
+      m_selectedSection(initialSection),
+      m_focusedDate(new PlannerFocusedDate(focusedDate, this))
+{
+    setAccessibleName(QStringLiteral("플래너"));
+    m_layout = new QVBoxLayout(this);
+    buildHeader();
+    m_divider = new QWidget(this);
+    m_divider->setFixedHeight(1);
+    m_layout->addWidget(m_divider);
+    m_screens = new QStackedWidget(this);
+    m_layout->addWidget(m_screens, 1);
+    showScreen(m_selectedSection);
+    applyStyle();
+
+    connect(&m_appearance, &TodoAppearanceStore::changed, this, [this] {
+        const double oldScale = m_style.scale;
+        m_style = PlannerStyle::of(m_appearance);
+        applyStyle();
+        if (m_style.scale != oldScale && m_callbacks.onSectionChanged)
+            m_callbacks.onSectionChanged(m_selectedSection);
+    });
+}
+
+TodoPanelView::~TodoPanelView()
+{
+    // The sheet is a child window: it goes with the panel.
+    delete m_editor.data();
+}
+
+void TodoPanelView::buildHeader()
+{
+    m_header = new QHBoxLayout;
+    int shortcutNumber = 1;
+    for (PlannerSection section : allPlannerSections) {
+        auto *tab = new SectionTabButton(section, this);
+        tab->setChecked(section == m_selectedSection);
+        tab->setToolTip(QStringLiteral("%1 (Ctrl+%2)").arg(title(section)).arg(shortcutNumber));
+        connect(tab, &QAbstractButton::clicked, this, [this, section] { setSelectedSection(section); });
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + shortcutNumber)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, section] { setSelectedSection(section); });
+        m_tabs.insert(section, tab);
+        m_header->addWidget(tab);
+        ++shortcutNumber;
+    }
+    m_header->addStretch(1);
+
+    m_menuButton = new SymbolButton(Symbol::ellipsis, QStringLiteral("더 보기"), this);
+    m_menuButton->setToolTip(QStringLiteral("더 보기"));
+    m_menu = new QMenu(this);
+    m_menu->setAccessibleName(QStringLiteral("더 보기"));
+    m_menu->addAction(QStringLiteral("설정"), this, [this] {
+        if (m_callbacks.onOpenSettings)
+            m_callbacks.onOpenSettings();
+    });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("종료"), this, [this] {
+        if (m_callbacks.onQuit)
+            m_callbacks.onQuit();
+    });
+    connect(m_menuButton, &QAbstractButton::clicked, this,
+            [this] { m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height()))); });
+    m_header->addWidget(m_menuButton);
+
+    m_closeButton = new SymbolButton(Symbol::xmark, QStringLiteral("닫기"), this);
+    m_closeButton->setToolTip(QStringLiteral("닫기"));
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.onClose)
+            m_callbacks.onClose();
+    });
+    m_header->addWidget(m_closeButton);
+    m_layout->addLayout(m_header);
+}
+
+void TodoPanelView::applyStyle()
+{
+    const PlannerStyle &s = m_style;
+    const int padding = s.pxRounded(contentPadding);
+    m_layout->setContentsMargins(padding, padding, padding, padding);
+    m_layout->setSpacing(s.pxRounded(8));
+    m_header->setSpacing(s.pxRounded(5));
+    for (SectionTabButton *tab : std::as_const(m_tabs))
+        tab->setPlannerStyle(s);
+    for (SymbolButton *button : {m_menuButton, m_closeButton}) {
+        button->setColor(s.palette.secondaryText);
+        button->setSymbolSize(s.px(button == m_menuButton ? 15 : 11), s.px(6));
+        button->setBold(true);
+    }
+    // Qt draws the menu and the editor's controls from the palette: dark
+    // under the night theme, light otherwise.
+    QPalette colours = palette();
+    const QColor window = s.palette.isDark ? s.palette.surface : QColor(Qt::white);
+    colours.setColor(QPalette::Window, window);
+    colours.setColor(QPalette::Base, window);
+    colours.setColor(QPalette::WindowText, s.palette.primaryText);
+    colours.setColor(QPalette::Text, s.palette.primaryText);
+    colours.setColor(QPalette::ButtonText, s.palette.primaryText);
+    colours.setColor(QPalette::Button, window);
+    colours.setColor(QPalette::Highlight, s.palette.accent);
+    colours.setColor(QPalette::HighlightedText, Qt::white);
+    colours.setColor(QPalette::PlaceholderText, s.palette.secondaryText);
+    setPalette(colours);
+    m_menu->setFont(s.font(13));
+    update();
+}
+
+void TodoPanelView::setSelectedSection(PlannerSection section)
+{
+    for (SectionTabButton *tab : std::as_const(m_tabs))
+        tab->setChecked(tab->section() == section);
+    if (section == m_selectedSection)
+        return;
+    m_selectedSection = section;
+    showScreen(section);
+    update();
+    storeAndReportSection();
+}
+
+TaskEditorView *TodoPanelView::editor() const
+{
+    return m_editor;
+}
+
+QDate TodoPanelView::focusedDate() const
+{
+    return m_focusedDate->date();
+}
+
+QWidget *TodoPanelView::currentScreen() const
+{
+    return m_screens->currentWidget();
+}
+
+void TodoPanelView::showScreen(PlannerSection section)
+{
+    QWidget *screen = m_screenOf.value(section);
+    if (!screen) {
+        const PlannerScreenContext context{
+            .store = m_store,
+            .appearance = m_appearance,
+            .focusedDate = *m_focusedDate,
+            .onEdit = [this](const TodoItem &item) { presentEditor({TaskEditorPresentation::Mode::edit, item}); },
+            .onAdd = [this](QDate date) { presentNewTask(date); },
+        };
+        screen = makePlannerScreen(section, context, m_screens);
+        m_screens->addWidget(screen);
+        m_screenOf.insert(section, screen);
+    }
+    m_screens->setCurrentWidget(screen);
+    if (isVisible())
+        screen->setFocus(Qt::OtherFocusReason);
+}
+
+void TodoPanelView::storeAndReportSection()
+{
+    // Writing an unchanged value would still rewrite the settings file.
+    const QString raw = rawValue(m_selectedSection);
+    if (m_defaults.value(selectedSectionKey).toString() != raw || !m_defaults.contains(selectedSectionKey))
+        m_defaults.setValue(selectedSectionKey, raw);
+    if (m_callbacks.onSectionChanged)
+        m_callbacks.onSectionChanged(m_selectedSection);
+}
+
+void TodoPanelView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    currentScreen()->setFocus(Qt::OtherFocusReason);
+    storeAndReportSection();
+    if (LaunchEnvironment::previewEditsFirst()) {
+        // After the first layout, so the sheet lands over the placed panel.
+        QTimer::singleShot(0, this, [this] {
+            const QList<TodoItem> visible = m_store.visibleItems();
+            if (!visible.isEmpty())
+                presentEditor({TaskEditorPresentation::Mode::edit, visible.first()});
+        });
+    }
+}
+
+TodoItem TodoPanelView::newTask(QDate date, const QDateTime &now)
+{
+    int start = 540;
+    if (date == now.date()) {
+        const int minutes = 60 * now.time().hour();
+        start = minutes < 720 ? 540 : minutes < 1080 ? 840 : 1140;
+    }
+    return TodoItem(TodoItem::Fields{
+        .id = QUuid::createUuid(),
+        .title = QString(),
+        .isCompleted = false,
+        .createdAt = InstantClock::fromDateTime(now),
+        .category = TodoCategory::today,
+        .scheduledDate = LocalDay::string(LocalDay::startOfDay(date)),
+        .startMinute = start,
+        .durationMinutes = 30,
+        .priority = TodoPriority::normal,
+        .origin = TodoOrigin::manual(),
+    });
+}
+
+void TodoPanelView::presentNewTask(QDate date)
+{
+    m_focusedDate->setDate(date);
+    presentEditor({TaskEditorPresentation::Mode::create, newTask(date, QDateTime::currentDateTime())});
+}
+
+void TodoPanelView::presentEditor(const TaskEditorPresentation &presentation)
+{
+    if (m_editor)
+        return;
+    const TaskEditorPresentation::Mode mode = presentation.mode;
+    auto onSave = [this, mode](const TodoItem &item) {
+        if (mode == TaskEditorPresentation::Mode::create)
+            m_store.insert(item);
+        else
+            m_store.replace(item);
+    };
+    m_editor = new TaskEditorView(presentation.item, presentation.editorTitle(), m_style, std::move(onSave), {},
+                                  window());
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    m_editor->placeOver(*window());
+    m_editor->show();
+    m_editor->raise();
+    m_editor->activateWindow();
+}
+
+const QPixmap &TodoPanelView::surface()
+{
+    // The rounded paper with its outline, drawn once per size, look and
+    // section: an anti-aliased clip over the whole panel is slow to redo on
+    // every showing.
+    const double ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3/%4/%5/%6")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(rawValue(m_appearance.theme()), rawValue(m_selectedSection))
+                            .arg(m_style.scale);
+    if (key == m_surfaceKey)
+        return m_surface;
+    m_surfaceKey = key;
+    m_surface = QPixmap((QSizeF(size()) * ratio).toSize());
+    m_surface.setDevicePixelRatio(ratio);
+    m_surface.fill(Qt::transparent);
+    QPainter painter(&m_surface);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = m_style.px(cornerRadius);
+    QPainterPath outline;
+    outline.addRoundedRect(bounds, radius, radius);
+    painter.save();
+    painter.setClipPath(outline);
+    StationeryBackdrop::paint(painter, rect(), m_appearance.theme(), m_selectedSection);
+    painter.restore();
+    painter.setPen(QPen(m_style.palette.separator, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(outline);
+    return m_surface;
+}
+
+void TodoPanelView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, surface());
+
+    // The divider: the desktop's separator ink at 0.45.
+    const QRect divider = m_divider->geometry();
+    const double y = divider.top() + 0.5;
+    const QColor ink = m_style.palette.isDark ? QColor(Qt::white) : QColor(Qt::black);
+    painter.setPen(QPen(ThemePalette::withOpacity(ink, m_style.palette.isDark ? 0.3 : 0.25), 1));
+    painter.setOpacity(0.45);
+    painter.drawLine(QPointF(divider.left(), y), QPointF(divider.right() + 1, y));
+}

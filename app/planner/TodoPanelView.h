@@ -1,0 +1,117 @@
+#pragma once
+
+#include "PlannerSection.h"
+#include "PlannerStyle.h"
+#include "TaskEditorPresentation.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class PlannerFocusedDate;
+class QMenu;
+class QSettings;
+class QStackedWidget;
+class QHBoxLayout;
+class QVBoxLayout;
+class SectionTabButton;
+class SymbolButton;
+class TaskEditorView;
+class TodoAppearanceStore;
+class TodoStore;
+
+// The planner panel's content: the section tabs "투두 하루 주간 달력", the
+// "…" menu ("설정", "종료"), the close button, a divider and the selected
+// section's screen, on the stationery backdrop. Screens are made when their
+// section is first shown (makePlannerScreen) and kept.
+//
+// The selected section is written under "planner.selectedSection" in
+// `defaults` when the panel is shown and at every change, and reported
+// through onSectionChanged (also when the planner scale changes) so that the
+// window takes the section's size. The task editor opens as a sheet over the
+// panel for a new todo (presentNewTask) or an existing one (presentEditor);
+// its save inserts or replaces through the store.
+//
+// Every size follows the appearance's planner scale. Main thread only; the
+// stores and `defaults` outlive the view.
+class TodoPanelView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        std::function<void()> onClose;
+        std::function<void()> onQuit;
+        std::function<void()> onOpenSettings;
+        std::function<void(PlannerSection)> onSectionChanged;
+    };
+
+    static constexpr double contentPadding = 10;
+
+    TodoPanelView(TodoStore &store, TodoAppearanceStore &appearance, QSettings &defaults, Callbacks callbacks,
+                  PlannerSection initialSection, QDate focusedDate, QWidget *parent = nullptr);
+    ~TodoPanelView() override;
+
+    PlannerSection selectedSection() const { return m_selectedSection; }
+    void setSelectedSection(PlannerSection section);
+    QDate focusedDate() const;
+    PlannerFocusedDate &focusedDateState() const { return *m_focusedDate; }
+
+    // A new todo for `date` in the editor (nothing is stored until it
+    // saves); the focused date moves to `date`.
+    void presentNewTask(QDate date);
+    // The editor on `presentation`; does nothing while an editor is open.
+    void presentEditor(const TaskEditorPresentation &presentation);
+    // The open editor sheet, null when none.
+    TaskEditorView *editor() const;
+
+    // The todo presentNewTask prepares for `date` at `now`: scheduled that
+    // day, starting 09:00, or on today 14:00 from noon and 19:00 from 18:00.
+    static TodoItem newTask(QDate date, const QDateTime &now);
+
+    // The selected section's screen (made on first use).
+    QWidget *currentScreen() const;
+    SectionTabButton &tab(PlannerSection section) const { return *m_tabs.value(section); }
+    SymbolButton &menuButton() const { return *m_menuButton; }
+    SymbolButton &closeButton() const { return *m_closeButton; }
+    QMenu &menu() const { return *m_menu; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildHeader();
+    void applyStyle();
+    void showScreen(PlannerSection section);
+    void storeAndReportSection();
+    // The backdrop and outline, redrawn only when their look changes.
+    const QPixmap &surface();
+
+    TodoStore &m_store;
+    TodoAppearanceStore &m_appearance;
+    QSettings &m_defaults;
+    Callbacks m_callbacks;
+    PlannerStyle m_style;
+    PlannerSection m_selectedSection;
+    PlannerFocusedDate *m_focusedDate;
+    QPointer<TaskEditorView> m_editor;
+
+    QVBoxLayout *m_layout = nullptr;
+    QHBoxLayout *m_header = nullptr;
+    QHash<PlannerSection, SectionTabButton *> m_tabs;
+    SymbolButton *m_menuButton = nullptr;
+    SymbolButton *m_closeButton = nullptr;
+    QMenu *m_menu = nullptr;
+    QWidget *m_divider = nullptr;
+    QStackedWidget *m_screens = nullptr;
+    QHash<PlannerSection, QWidget *> m_screenOf;
+    QPixmap m_surface;
+    QString m_surfaceKey;
+};

@@ -1,0 +1,38 @@
+#include "DayPeriod.h"
+
+QString rawValue(DayPeriod period)
+{
+    switch (period) {
+    case DayPeriod::morning: return QStringLiteral("morning");
+    case DayPeriod::afternoon: return QStringLiteral("afternoon");
+    case DayPeriod::evening: return QStringLiteral("evening");
+    }
+    return QStringLiteral("morning");
+}
+
+QString label(DayPeriod period)
+{
+    switch (period) {
+    case DayPeriod::morning: return QStringLiteral("오전");
+    case DayPeriod::afternoon: return QStringLiteral("오후");
+    case DayPeriod::evening: return QStringLiteral("저녁");
+    }
+    return QStringLiteral("오전");
+}
+
+int startMinute(DayPeriod period)
+{
+    switch (period) {
+    case DayPeriod::morning: return 540;
+    case DayPeriod::afternoon: return 840;
+    case DayPeriod::evening: return 1140;
+    }
+    return 540;
+}
+
+DayPeriod dayPeriod(std::optional<qint64> startMinute)
+{
+    if (!startMinute || *startMinute < 720 || *startMinute >= 1440)
+        return DayPeriod::morning;
+    return *startMinute < 1080 ? DayPeriod::afternoon : DayPeriod::evening;
+}

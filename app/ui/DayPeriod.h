@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The coarse part of the day a todo's start minute falls in; rows, the day
+// screen and the editor show it instead of a clock time.
+enum class DayPeriod { morning, afternoon, evening };
+
+inline constexpr std::array<DayPeriod, 3> allDayPeriods{DayPeriod::morning, DayPeriod::afternoon,
+                                                        DayPeriod::evening};
+
+QString rawValue(DayPeriod period);
+// "오전", "오후", "저녁".
+QString label(DayPeriod period);
+// The start minute a new todo in the period gets: 540, 840, 1140.
+int startMinute(DayPeriod period);
+// Below 720 morning, 720–1079 afternoon, 1080–1439 evening; none, negative
+// and 1440 or more count as morning.
+DayPeriod dayPeriod(std::optional<qint64> startMinute);

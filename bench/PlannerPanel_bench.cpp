@@ -1,0 +1,297 @@
+// The planner panel with 10,000 todos, in the program's own process on a
+// private Xvfb:
+// - the tap: from togglePanel() to the panel's first painted frame, for the
+//   first opening (the window and the list are made) and later ones, next to
+//   showing a minimal Qt window of the same size the same way;
+// - one todo completed elsewhere (the list the sync server hands the store)
+//   applied to the open list, until the list has painted it again;
+// - the process's resident memory with the widget alone and with the open
+//   panel (reported as counters of PanelMemory).
+//
+// A frame counts as painted once the window's paint event has run and the X
+// server has answered a round trip after it.
+#include "FileTodoRepository.h"
+#include "PrivateXServer.h"
+#include "TodoListScreen.h"
+#include "TodoListView.h"
+#include "TodoPanelView.h"
+#include "TodoPanelWindow.h"
+#include "TodoStore.h"
+#include "WidgetController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QSettings>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+namespace {
+
+constexpr int todoCount = 10000;
+
+// Notes when a window's paint event has finished.
+class PaintWatcher : public QObject
+{
+public:
+    explicit PaintWatcher(QWidget &watched) { watched.installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            static_cast<QWidget *>(watched)->removeEventFilter(this);
+            // Let the paint itself run first; a queued call after it marks
+            // the frame as done.
+            QMetaObject::invokeMethod(this, [this] { painted = true; }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// Runs the event loop until `widget` has painted; returns the time since
+// `started` in seconds.
+double untilPainted(QWidget &widget, const QElapsedTimer &started, const std::function<void()> &action)
+{
+    PaintWatcher watcher(widget);
+    action();
+    while (!watcher.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QGuiApplication::sync();
+    return started.nsecsElapsed() / 1e9;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        qputenv("DISPLAY", QByteArray::fromStdString(PrivateXServer::server().display()));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP", "1");
+        qputenv("ZEDAZUR_DISABLE_GLOBAL_MONITOR", "1");
+        static int argc = 1;
+        static char name[] = "planner-bench";
+        static char *argv[] = {name, nullptr};
+        application = std::make_unique<QApplication>(argc, argv);
+        QList<TodoItem> items;
+        for (int index = 0; index < todoCount; ++index) {
+            TodoItem item({.id = QUuid::createUuid(),
+                           .title = QStringLiteral("할 일 목록의 %1번째 항목, 조금 긴 제목으로").arg(index),
+                           .isCompleted = index % 10 == 0,
+                           .createdAt = 10.0});
+            if (index % 3 == 0)
+                item.scheduledDate = QStringLiteral("2026-12-14");
+            items.append(item);
+        }
+        const QString file = folder.filePath(QStringLiteral("todos.json"));
+        FileTodoRepository(file).save(items);
+        store = std::make_unique<TodoStore>(FileTodoRepository(file));
+        WidgetController::Options options;
+        options.appearance = std::make_unique<TodoAppearanceStore>(
+            std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat));
+        controller = std::make_unique<WidgetController>(*store, std::move(options));
+        controller->show();
+        settle();
+        widgetAloneRSS = residentKilobytes();
+    }
+
+    // Lets the program finish what a step started (first frames, delayed
+    // closes, timers), waiting rather than spinning.
+    static void settle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(700, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    static double residentKilobytes()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble();
+        }
+        return 0;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<TodoStore> store;
+    std::unique_ptr<WidgetController> controller;
+    double widgetAloneRSS = 0;
+};
+
+// Never destroyed: Qt's objects must not outlive its own statics at exit.
+// The X server (a static of its own) is still stopped.
+Fixture &fixture()
+{
+    static Fixture *instance = new Fixture;
+    return *instance;
+}
+
+// The yardstick: a frameless, translucent, always-on-top tool window of the
+// panel's size painting a rounded white card, shown and activated the same way.
+class MinimalPanel : public QWidget
+{
+public:
+    MinimalPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(342, 536);
+        move(1554, 338);
+    }
+
+    // As the panel is shown: in front, with the keyboard focus.
+    void present()
+    {
+        show();
+        raise();
+        activateWindow();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    }
+};
+
+void BM_PanelFirstOpening(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        if (f.controller->panelWindow()) {
+            state.SkipWithError("the panel exists already: run this benchmark first, once");
+            return;
+        }
+        QElapsedTimer started;
+        started.start();
+        // The panel window is made by the toggle: watch the first top-level
+        // window that paints.
+        double seconds = 0;
+        {
+            struct FirstWindowPaint : QObject {
+                bool painted = false;
+                bool eventFilter(QObject *watched, QEvent *event) override
+                {
+                    if (event->type() == QEvent::Paint && qobject_cast<TodoPanelWindow *>(watched))
+                        QMetaObject::invokeMethod(this, [this] { painted = true; }, Qt::QueuedConnection);
+                    return false;
+                }
+            } watcher;
+            qApp->installEventFilter(&watcher);
+            f.controller->togglePanel();
+            while (!watcher.painted)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QGuiApplication::sync();
+            qApp->removeEventFilter(&watcher);
+            seconds = started.nsecsElapsed() / 1e9;
+        }
+        state.SetIterationTime(seconds);
+    }
+    Fixture::settle();
+}
+BENCHMARK(BM_PanelFirstOpening)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MinimalWindowFirstShow(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        QElapsedTimer started;
+        started.start();
+        MinimalPanel window;
+        state.SetIterationTime(untilPainted(window, started, [&] { window.present(); }));
+    }
+}
+BENCHMARK(BM_MinimalWindowFirstShow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_PanelLaterOpening(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.controller->panelWindow())
+        f.controller->togglePanel();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (f.controller->panelWindow()->isVisible())
+            f.controller->togglePanel();
+        Fixture::settle();
+        state.ResumeTiming();
+        QElapsedTimer started;
+        started.start();
+        state.SetIterationTime(untilPainted(*f.controller->panelWindow(), started, [&] { f.controller->togglePanel(); }));
+    }
+}
+BENCHMARK(BM_PanelLaterOpening)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_MinimalWindowLaterShow(benchmark::State &state)
+{
+    fixture();
+    MinimalPanel window;
+    window.show();
+    Fixture::settle();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.hide();
+        Fixture::settle();
+        state.ResumeTiming();
+        QElapsedTimer started;
+        started.start();
+        state.SetIterationTime(untilPainted(window, started, [&] { window.present(); }));
+    }
+}
+BENCHMARK(BM_MinimalWindowLaterShow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_CompletionElsewhereAppliedToTheOpenList(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.controller->panelWindow() || !f.controller->panelWindow()->isVisible())
+        f.controller->togglePanel();
+    Fixture::settle();
+    auto *screen = qobject_cast<TodoListScreen *>(f.controller->panelView()->currentScreen());
+    if (!screen) {
+        state.SkipWithError("the panel does not show the list");
+        return;
+    }
+    QWidget &list = *screen->listView().viewport();
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The sync server's list: one open todo completed (or reopened).
+        QList<TodoItem> items = f.store->state().items;
+        TodoItem &changed = items[(step++ * 7) % 100];
+        changed.isCompleted = !changed.isCompleted;
+        state.ResumeTiming();
+        QElapsedTimer started;
+        started.start();
+        state.SetIterationTime(untilPainted(list, started, [&] { f.store->applyLocalSyncItems(items); }));
+    }
+}
+BENCHMARK(BM_CompletionElsewhereAppliedToTheOpenList)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_PanelMemory(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.controller->panelWindow() || !f.controller->panelWindow()->isVisible())
+        f.controller->togglePanel();
+    Fixture::settle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Fixture::residentKilobytes());
+    state.counters["widget_alone_MiB"] = f.widgetAloneRSS / 1024;
+    state.counters["open_panel_MiB"] = Fixture::residentKilobytes() / 1024;
+}
+BENCHMARK(BM_PanelMemory)->Iterations(1);
+
+} // namespace

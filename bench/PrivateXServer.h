@@ -1,0 +1,106 @@
+#pragma once
+
+// A private X server for a benchmark run, and starting and stopping the
+// programs it times. Header-only, for the benchmarks that need a display.
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace PrivateXServer {
+
+inline pid_t spawn(const std::vector<std::string> &arguments, const std::vector<std::string> &extraEnvironment,
+            posix_spawn_file_actions_t *actions = nullptr)
+{
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char *> argv, envp;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &entry : environment)
+        envp.push_back(const_cast<char *>(entry.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error("cannot start " + arguments[0]);
+    return pid;
+}
+
+inline void stop(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// A private X server for the whole run. Display numbers are tried at random
+// in a high range: servers of other sessions on this machine may hold
+// sockets that the lock files in our /tmp do not show.
+class Xvfb
+{
+public:
+    Xvfb()
+    {
+        std::srand(unsigned(::getpid()));
+        for (int attempt = 0; attempt < 20 && m_display.empty(); ++attempt)
+            tryDisplay(":" + std::to_string(100 + std::rand() % 800));
+        if (m_display.empty())
+            throw std::runtime_error("Xvfb did not start");
+    }
+    ~Xvfb() { stop(m_pid); }
+    const std::string &display() const { return m_display; }
+
+private:
+    void tryDisplay(const std::string &display)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const pid_t pid = spawn({"Xvfb", display, "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+                                {}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        xcb_connection_t *probe = number.empty() ? nullptr : xcb_connect(display.c_str(), nullptr);
+        const bool reachable = probe && !xcb_connection_has_error(probe);
+        if (probe)
+            xcb_disconnect(probe);
+        if (!reachable) {
+            stop(pid);
+            return;
+        }
+        m_pid = pid;
+        m_display = display;
+    }
+
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+inline Xvfb &server()
+{
+    static Xvfb xvfb;
+    return xvfb;
+}
+
+} // namespace PrivateXServer

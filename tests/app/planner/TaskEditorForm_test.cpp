@@ -1,0 +1,181 @@
+#include "TaskEditorForm.h"
+
+#include "TodoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate today(2026, 12, 13);
+
+TodoItem scheduledTodo()
+{
+    TodoItem item = makeTodo(QStringLiteral("보고서 쓰기"));
+    item.scheduledDate = QStringLiteral("2026-12-14");
+    item.startMinute = 615;
+    item.deadlineDate = QStringLiteral("2026-12-20");
+    item.project = QStringLiteral("회사");
+    item.notes = QStringLiteral("초안만");
+    item.priority = TodoPriority::high;
+    item.category = TodoCategory::life;
+    item.durationMinutes = 45;
+    item.failedCount = 2;
+    item.extraFields.insert(QStringLiteral("menuBarDotTone"), TodoJSONValue(QStringLiteral("mint")));
+    return item;
+}
+
+TEST(TaskEditorFormTest, FormStartsFromTheTodo)
+{
+    // Given a scheduled todo, the form shows its texts, days and the period of its start; absent values give empty texts and today.
+    const TaskEditorForm form = TaskEditorForm::from(scheduledTodo(), today);
+    EXPECT_EQ(form.title, QStringLiteral("보고서 쓰기"));
+    EXPECT_EQ(form.project, QStringLiteral("회사"));
+    EXPECT_TRUE(form.hasSchedule);
+    EXPECT_EQ(form.scheduledDate, QDate(2026, 12, 14));
+    EXPECT_EQ(form.dayPeriod, DayPeriod::morning);
+    EXPECT_TRUE(form.hasDeadline);
+    EXPECT_EQ(form.deadlineDate, QDate(2026, 12, 20));
+    EXPECT_EQ(form.priority, TodoPriority::high);
+
+    TodoItem bare = makeTodo(QStringLiteral("메모 없는 할 일"));
+    bare.scheduledDate = QStringLiteral("not a day");
+    const TaskEditorForm empty = TaskEditorForm::from(bare, today);
+    EXPECT_EQ(empty.project, QString());
+    EXPECT_EQ(empty.notes, QString());
+    EXPECT_TRUE(empty.hasSchedule);
+    EXPECT_EQ(empty.scheduledDate, today);
+    EXPECT_FALSE(empty.hasDeadline);
+    EXPECT_EQ(empty.deadlineDate, today);
+    EXPECT_EQ(empty.dayPeriod, DayPeriod::morning);
+
+    TodoItem evening = bare;
+    evening.startMinute = 1200;
+    EXPECT_EQ(TaskEditorForm::from(evening, today).dayPeriod, DayPeriod::evening);
+}
+
+TEST(TaskEditorFormTest, SaveCases)
+{
+    // Given edits in the form, saving gives the todo with exactly those fields changed.
+    const TodoItem original = scheduledTodo();
+    struct Row {
+        const char *name;
+        std::function<void(TaskEditorForm &)> edit;
+        std::function<void(TodoItem &)> expected;
+    };
+    const Row rows[] = {
+        {"unchanged_snaps_the_start_to_its_period", [](TaskEditorForm &) {},
+         [](TodoItem &item) { item.startMinute = 540; }},
+        {"title_is_trimmed", [](TaskEditorForm &form) { form.title = QStringLiteral("  새 제목\n"); },
+         [](TodoItem &item) {
+             item.title = QStringLiteral("새 제목");
+             item.startMinute = 540;
+         }},
+        {"schedule_off_removes_day_and_time", [](TaskEditorForm &form) { form.hasSchedule = false; },
+         [](TodoItem &item) {
+             item.scheduledDate.reset();
+             item.startMinute.reset();
+         }},
+        {"deadline_off_removes_it", [](TaskEditorForm &form) { form.hasDeadline = false; },
+         [](TodoItem &item) {
+             item.deadlineDate.reset();
+             item.startMinute = 540;
+         }},
+        {"blank_project_and_notes_are_absent",
+         [](TaskEditorForm &form) {
+             form.project = QStringLiteral("   ");
+             form.notes = QStringLiteral(" \n\t ");
+         },
+         [](TodoItem &item) {
+             item.project.reset();
+             item.notes.reset();
+             item.startMinute = 540;
+         }},
+        {"project_and_notes_trimmed",
+         [](TaskEditorForm &form) {
+             form.project = QStringLiteral("  집 ");
+             form.notes = QStringLiteral("\n첫 줄\n둘째 줄\n");
+         },
+         [](TodoItem &item) {
+             item.project = QStringLiteral("집");
+             item.notes = QStringLiteral("첫 줄\n둘째 줄");
+             item.startMinute = 540;
+         }},
+        {"evening_on_another_day",
+         [](TaskEditorForm &form) {
+             form.scheduledDate = QDate(2027, 1, 5);
+             form.dayPeriod = DayPeriod::evening;
+         },
+         [](TodoItem &item) {
+             item.scheduledDate = QStringLiteral("2027-01-05");
+             item.startMinute = 1140;
+         }},
+        {"priority_and_pin",
+         [](TaskEditorForm &form) {
+             form.priority = TodoPriority::critical;
+             form.isPinned = true;
+         },
+         [](TodoItem &item) {
+             item.priority = TodoPriority::critical;
+             item.isPinned = true;
+             item.startMinute = 540;
+         }},
+        {"schedule_on_for_an_unscheduled_day",
+         [](TaskEditorForm &form) {
+             form.hasSchedule = true;
+             form.scheduledDate = QDate(2026, 2, 3);
+             form.dayPeriod = DayPeriod::afternoon;
+         },
+         [](TodoItem &item) {
+             item.scheduledDate = QStringLiteral("2026-02-03");
+             item.startMinute = 840;
+         }},
+    };
+    for (const Row &row : rows) {
+        TaskEditorForm form = TaskEditorForm::from(original, today);
+        row.edit(form);
+        TodoItem expected = original;
+        row.expected(expected);
+        EXPECT_EQ(form.applied(original), expected) << row.name;
+    }
+}
+
+TEST(TaskEditorFormTest, StartOf1200SavesAs1140)
+{
+    // Given a todo starting at 20:00, the editor shows 저녁 and saving stores 19:00.
+    TodoItem item = scheduledTodo();
+    item.startMinute = 1200;
+    const TaskEditorForm form = TaskEditorForm::from(item, today);
+    EXPECT_EQ(form.dayPeriod, DayPeriod::evening);
+    EXPECT_EQ(form.applied(item).startMinute, 1140);
+}
+
+TEST(TaskEditorFormTest, BlankTitlesCannotBeSaved)
+{
+    // Given titles of only white space, the form refuses to save; any visible character allows it.
+    struct Row {
+        QString title;
+        bool canSave;
+    };
+    const Row rows[] = {{QString(), false}, {QStringLiteral("   "), false}, {QStringLiteral("\n\t "), false},
+                        {QStringLiteral("\u3000"), false}, {QStringLiteral(" 가 "), true}, {QStringLiteral("0"), true}};
+    for (const Row &row : rows) {
+        TaskEditorForm form;
+        form.title = row.title;
+        EXPECT_EQ(form.canSave(), row.canSave) << row.title.toStdString();
+    }
+}
+
+TEST(TaskEditorFormTest, UnscheduledTodoStaysUnscheduled)
+{
+    // Given a todo without a day, the form proposes today but saving without turning the schedule on stores no day.
+    TodoItem item = makeTodo(QStringLiteral("언젠가"));
+    const TaskEditorForm form = TaskEditorForm::from(item, today);
+    EXPECT_FALSE(form.hasSchedule);
+    EXPECT_EQ(form.scheduledDate, today);
+    const TodoItem saved = form.applied(item);
+    EXPECT_FALSE(saved.scheduledDate.has_value());
+    EXPECT_FALSE(saved.startMinute.has_value());
+    EXPECT_EQ(saved, item);
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+#include "TodoListScreen.h"
+
+#include "TodoListModel.h"
+#include "TodoListView.h"
+#include "WidgetTestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the model lists, one string a line: "open:T", "done:T", "heading", "allDone".
+QStringList lines(const TodoListModel &model)
+{
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        switch (model.kind(row)) {
+        case TodoListModel::Kind::openTodo: result.append(QStringLiteral("open:") + model.item(row).title); break;
+        case TodoListModel::Kind::completedTodo: result.append(QStringLiteral("done:") + model.item(row).title); break;
+        case TodoListModel::Kind::completedHeading: result.append(QStringLiteral("heading")); break;
+        case TodoListModel::Kind::allDoneLine: result.append(QStringLiteral("allDone")); break;
+        }
+    }
+    return result;
+}
+
+// Types text as key presses carrying it (QTest's own typing is ASCII only).
+void typeText(QWidget &widget, const QString &text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(&widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+        QCoreApplication::sendEvent(&widget, &release);
+    }
+}
+
+class TodoListScreenTest : public ::testing::Test
+{
+protected:
+    TodoListScreenTest() { redirectUserFolders(environment, folder); }
+
+    std::unique_ptr<TodoListScreen> makeScreen()
+    {
+        auto screen = std::make_unique<TodoListScreen>(stores->store, stores->appearance,
+                                                       [this](const TodoItem &item) { edited.append(item); });
+        screen->resize(322, 516);
+        screen->show();
+        screen->activateWindow();
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    QList<TodoItem> fileTodos() const { return FileTodoRepository(folder.todoFile()).load(); }
+
+    QUuid addTodo(const QString &title)
+    {
+        stores->store.add(title, TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+        return findId(title);
+    }
+
+    QUuid findId(const QString &title) const
+    {
+        for (const TodoItem &item : stores->store.state().items) {
+            if (item.title == title)
+                return item.id;
+        }
+        return {};
+    }
+
+    // Clicks a part of the row showing `id`.
+    void clickRowPart(TodoListScreen &screen, const QUuid &id, CompactTaskRow::Part part)
+    {
+        TodoListView &view = screen.listView();
+        const int row = screen.model().rowOf(id);
+        ASSERT_GE(row, 0);
+        const QRect item = view.visualRect(screen.model().index(row));
+        const CompactTaskRow::Geometry geometry = view.row().geometry(view.cardRect(item));
+        const QRectF target = part == CompactTaskRow::Part::heart ? geometry.heart
+                              : part == CompactTaskRow::Part::remove ? geometry.remove
+                                                                     : geometry.title;
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, target.center().toPoint());
+    }
+
+    QApplication &application = offscreenWidgetApplication();
+    TestFolder folder;
+    ScopedEnvironment environment;
+    std::unique_ptr<WidgetStores> stores = std::make_unique<WidgetStores>(folder);
+    QList<TodoItem> edited;
+};
+
+TEST_F(TodoListScreenTest, QuickEntryAddsClearsAndKeepsFocus)
+{
+    // Given the entry field, Return adds the typed title as an undated general todo, clears the field and keeps it focused; blanks add nothing.
+    const auto screen = makeScreen();
+    QLineEdit &entry = screen->entryField();
+    entry.setFocus();
+    typeText(entry, QStringLiteral("우유 사기"));
+    QTest::keyClick(&entry, Qt::Key_Return);
+    ASSERT_EQ(stores->store.state().items.size(), 1);
+    const TodoItem added = stores->store.state().items.first();
+    EXPECT_EQ(added.title, QStringLiteral("우유 사기"));
+    EXPECT_EQ(added.category, TodoCategory::general);
+    EXPECT_FALSE(added.scheduledDate.has_value());
+    EXPECT_FALSE(added.startMinute.has_value());
+    EXPECT_EQ(added.durationMinutes, 30);
+    EXPECT_EQ(entry.text(), QString());
+    EXPECT_TRUE(entry.hasFocus());
+    EXPECT_EQ(fileTodos().size(), 1);
+
+    for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+        typeText(entry, blank);
+        QTest::keyClick(&entry, Qt::Key_Return);
+        EXPECT_EQ(entry.text(), QString());
+        EXPECT_TRUE(entry.hasFocus());
+    }
+    EXPECT_EQ(stores->store.state().items.size(), 1);
+    EXPECT_EQ(screen->countText(), QStringLiteral("할 일 1개"));
+}
+
+TEST_F(TodoListScreenTest, SevenCompletedShowFiveUnderTheirCount)
+{
+    // Given two open and seven completed todos, the list shows the open ones, then "완료 7개" and five completed rows.
+    for (int index = 1; index <= 9; ++index)
+        addTodo(QStringLiteral("할 일 %1").arg(index));
+    for (int index = 3; index <= 9; ++index)
+        stores->store.setCompleted(findId(QStringLiteral("할 일 %1").arg(index)), true);
+    const auto screen = makeScreen();
+    const QStringList shown = lines(screen->model());
+    ASSERT_EQ(shown.size(), 2 + 1 + 5);
+    EXPECT_EQ(shown.mid(0, 2), (QStringList{QStringLiteral("open:할 일 1"), QStringLiteral("open:할 일 2")}));
+    EXPECT_EQ(shown[2], QStringLiteral("heading"));
+    EXPECT_EQ(screen->model().completedCount(), 7);
+    EXPECT_EQ(screen->model().data(screen->model().index(2), Qt::DisplayRole).toString(), QStringLiteral("완료 7개"));
+    EXPECT_EQ(screen->countText(), QStringLiteral("할 일 2개"));
+}
+
+TEST_F(TodoListScreenTest, EmptyStates)
+{
+    // Given no todos the heart and "할 일을 모두 마쳤어요" show; with only completed ones the all-done line leads the list.
+    const auto screen = makeScreen();
+    EXPECT_TRUE(screen->showsEmptyState());
+    const QUuid id = addTodo(QStringLiteral("운동"));
+    EXPECT_FALSE(screen->showsEmptyState());
+    stores->store.setCompleted(id, true);
+    EXPECT_EQ(lines(screen->model()),
+              (QStringList{QStringLiteral("allDone"), QStringLiteral("heading"), QStringLiteral("done:운동")}));
+    EXPECT_EQ(screen->countText(), QStringLiteral("할 일 0개"));
+    stores->store.remove(id);
+    EXPECT_TRUE(screen->showsEmptyState());
+}
+
+TEST_F(TodoListScreenTest, HeartTitleAndDeleteClicks)
+{
+    // Given rows, a click on the heart completes in the file, on the title opens the editor, on the xmark deletes at once.
+    const QUuid first = addTodo(QStringLiteral("첫째"));
+    const QUuid second = addTodo(QStringLiteral("둘째"));
+    const auto screen = makeScreen();
+
+    clickRowPart(*screen, first, CompactTaskRow::Part::heart);
+    ASSERT_EQ(fileTodos().size(), 2);
+    for (const TodoItem &item : fileTodos())
+        EXPECT_EQ(item.isCompleted, item.id == first) << item.title.toStdString();
+    // The row follows the stored state after the move to the completed part.
+    const int moved = screen->model().rowOf(first);
+    EXPECT_EQ(screen->model().kind(moved), TodoListModel::Kind::completedTodo);
+    EXPECT_TRUE(screen->listView().rowState(moved).displayedCompleted);
+
+    clickRowPart(*screen, second, CompactTaskRow::Part::title);
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited.first().id, second);
+
+    clickRowPart(*screen, second, CompactTaskRow::Part::remove);
+    EXPECT_EQ(titles(fileTodos()), QStringList{QStringLiteral("첫째")});
+
+    // A second click on the completed heart reopens it.
+    clickRowPart(*screen, first, CompactTaskRow::Part::heart);
+    EXPECT_FALSE(fileTodos().first().isCompleted);
+}
+
+TEST_F(TodoListScreenTest, RowPartsHaveTheirOwnTips)
+{
+    // Given a row, the xmark's tip is "삭제", the heart's says what a click does, and the title's is the whole title.
+    const QString longTitle = QStringLiteral("아주 긴 제목: 분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기");
+    const QUuid id = addTodo(longTitle);
+    const auto screen = makeScreen();
+    TodoListView &view = screen->listView();
+    const CompactTaskRow::Geometry geometry =
+        view.row().geometry(view.cardRect(view.visualRect(screen->model().index(screen->model().rowOf(id)))));
+    const auto tipAt = [&](QPointF point) {
+        QHelpEvent help(QEvent::ToolTip, point.toPoint(), view.viewport()->mapToGlobal(point.toPoint()));
+        QCoreApplication::sendEvent(view.viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(tipAt(geometry.remove.center()), QStringLiteral("삭제"));
+    EXPECT_EQ(tipAt(geometry.heart.center()), QStringLiteral("완료"));
+    EXPECT_EQ(tipAt(geometry.title.center()), longTitle);
+}
+
+TEST_F(TodoListScreenTest, KeyboardCompletesEditsAndDeletes)
+{
+    // Given focus in the list, Down moves to the next todo, Space completes it, Return edits, Delete removes.
+    addTodo(QStringLiteral("가"));
+    const QUuid second = addTodo(QStringLiteral("나"));
+    addTodo(QStringLiteral("다"));
+    const auto screen = makeScreen();
+    TodoListView &view = screen->listView();
+    view.setFocus();
+    view.setCurrentIndex(screen->model().index(0));
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.currentIndex().row(), 1);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited.first().id, second);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(stores->store.state().items.last().isCompleted);
+    EXPECT_EQ(stores->store.state().items.last().id, second);
+    view.setCurrentIndex(screen->model().index(0));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(titles(stores->store.visibleItems()), (QStringList{QStringLiteral("다"), QStringLiteral("나")}));
+}
+
+TEST_F(TodoListScreenTest, ChangeByAnotherProgramKeepsTheTypedText)
+{
+    // Given text being typed, a todo written to the file by another process appears after the file check and the text stays.
+    const auto screen = makeScreen();
+    typeText(screen->entryField(), QStringLiteral("쓰는 중"));
+    {
+        TodoStore other{FileTodoRepository(folder.todoFile())};
+        other.add(QStringLiteral("다른 프로그램"), TodoCategory::general, std::nullopt, std::nullopt, 30,
+                  TodoOrigin::manual());
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return screen->model().openCount() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(screen->entryField().text(), QStringLiteral("쓰는 중"));
+}
+
+TEST(TodoListModelTest, IncrementalUpdatesMatchAFreshList)
+{
+    // Given random edits (add, complete, reopen, delete, reorder), the updated model always lists what a fresh one would, and passes Qt's model checks.
+    offscreenWidgetApplication();
+    TodoListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QRandomGenerator random(20261213);
+    QList<TodoItem> items;
+    for (int step = 0; step < 400; ++step) {
+        // One edit, or a few at once as another program may write them.
+        for (int edits = 1 + (step % 3 == 0 ? random.bounded(4) : 0); edits > 0; --edits) {
+            const int action = random.bounded(6);
+            if (action <= 1 || items.isEmpty()) {
+                items.insert(random.bounded(items.size() + 1), makeTodo(QStringLiteral("할 일 %1").arg(step)));
+            } else if (action == 2) {
+                items.removeAt(random.bounded(items.size()));
+            } else if (action == 3 || action == 4) {
+                TodoItem &item = items[random.bounded(items.size())];
+                item.isCompleted = !item.isCompleted;
+            } else {
+                items.move(random.bounded(items.size()), random.bounded(items.size()));
+            }
+        }
+        if (random.bounded(4) == 0 && !items.isEmpty())
+            items[random.bounded(items.size())].title += QStringLiteral("!");
+        model.update(items);
+        TodoListModel fresh;
+        fresh.update(items);
+        ASSERT_EQ(lines(model), lines(fresh)) << "step " << step;
+        ASSERT_EQ(model.completedCount(), fresh.completedCount());
+    }
+}
+
+TEST(TodoListModelTest, OneCompletionTouchesOnlyItsLines)
+{
+    // Given 1,000 open todos, completing one removes one line and inserts its completed line without resetting the list.
+    offscreenWidgetApplication();
+    QList<TodoItem> items;
+    for (int index = 0; index < 1000; ++index)
+        items.append(makeTodo(QStringLiteral("할 일 %1").arg(index)));
+    TodoListModel model;
+    model.update(items);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    TodoItem done = items.takeAt(500);
+    done.isCompleted = true;
+    items.append(done);
+    model.update(items);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(model.rowCount(), 999 + 2);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include "TodoPanelView.h"
+
+#include "PlannerFocusedDate.h"
+#include "SectionTabButton.h"
+#include "SegmentedControl.h"
+#include "SymbolButton.h"
+#include "TaskEditorView.h"
+#include "TodoListScreen.h"
+#include "WidgetTestSupport.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class TodoPanelViewTest : public ::testing::Test
+{
+protected:
+    TodoPanelViewTest()
+    {
+        redirectUserFolders(environment, folder);
+        environment.unset("ZEDAZUR_PREVIEW_EDIT_FIRST");
+    }
+
+    std::unique_ptr<TodoPanelView> makePanel(PlannerSection section = PlannerSection::todo,
+                                             QDate focused = QDate(2026, 12, 13))
+    {
+        TodoPanelView::Callbacks callbacks{
+            .onClose = [this] { ++closes; },
+            .onQuit = [this] { ++quits; },
+            .onOpenSettings = [this] { ++settings; },
+            .onSectionChanged = [this](PlannerSection changed) { sectionChanges.append(changed); },
+        };
+        auto panel = std::make_unique<TodoPanelView>(stores->store, stores->appearance, stores->appearance.defaults(),
+                                                     std::move(callbacks), section, focused);
+        panel->resize(panelSize(section).toSize());
+        return panel;
+    }
+
+    QString storedSection() { return stores->appearance.defaults().value(QStringLiteral("planner.selectedSection")).toString(); }
+
+    void addTodo(const QString &title)
+    {
+        stores->store.add(title, TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    }
+
+    QApplication &application = offscreenWidgetApplication();
+    TestFolder folder;
+    ScopedEnvironment environment;
+    std::unique_ptr<WidgetStores> stores = std::make_unique<WidgetStores>(folder);
+    int closes = 0;
+    int quits = 0;
+    int settings = 0;
+    QList<PlannerSection> sectionChanges;
+};
+
+TEST(TodoPanelNewTaskTest, StartTimeFollowsTheHourOnToday)
+{
+    // Given the day and the current time, a new todo starts at 09:00, or on today at 14:00 from noon and 19:00 from 18:00.
+    const QDate today(2026, 12, 13);
+    struct Row {
+        const char *name;
+        QDate date;
+        QTime now;
+        qint64 expected;
+    };
+    const Row rows[] = {
+        {"midnight", today, QTime(0, 0), 540},
+        {"just_before_noon", today, QTime(11, 59), 540},
+        {"noon", today, QTime(12, 0), 840},
+        {"half_past_one", today, QTime(13, 30), 840},
+        {"just_before_six", today, QTime(17, 59), 840},
+        {"six", today, QTime(18, 0), 1140},
+        {"late", today, QTime(23, 59), 1140},
+        {"past_day_in_the_evening", today.addDays(-3), QTime(20, 0), 540},
+        {"tomorrow_in_the_afternoon", today.addDays(1), QTime(15, 0), 540},
+    };
+    for (const Row &row : rows) {
+        const TodoItem item = TodoPanelView::newTask(row.date, QDateTime(today, row.now));
+        EXPECT_EQ(item.startMinute, row.expected) << row.name;
+        EXPECT_EQ(item.scheduledDate, row.date.toString(Qt::ISODate)) << row.name;
+    }
+    const TodoItem item = TodoPanelView::newTask(today, QDateTime(today, QTime(9, 0)));
+    EXPECT_EQ(item.title, QString());
+    EXPECT_FALSE(item.isCompleted);
+    EXPECT_EQ(item.category, TodoCategory::today);
+    EXPECT_EQ(item.durationMinutes, 30);
+    EXPECT_EQ(item.priority, TodoPriority::normal);
+    EXPECT_FALSE(item.deadlineDate || item.project || item.notes);
+    EXPECT_FALSE(item.id.isNull());
+}
+
+TEST_F(TodoPanelViewTest, SectionIsStoredOnShowAndOnEveryChange)
+{
+    // Given a panel opened on the calendar while the key said "todo", showing stores "calendar", and each tab click stores and reports its section.
+    stores->appearance.defaults().setValue(QStringLiteral("planner.selectedSection"), QStringLiteral("todo"));
+    const auto panel = makePanel(PlannerSection::calendar);
+    panel->show();
+    EXPECT_EQ(storedSection(), QStringLiteral("calendar"));
+    EXPECT_EQ(sectionChanges, QList<PlannerSection>{PlannerSection::calendar});
+
+    QTest::mouseClick(&panel->tab(PlannerSection::week), Qt::LeftButton);
+    EXPECT_EQ(panel->selectedSection(), PlannerSection::week);
+    EXPECT_EQ(storedSection(), QStringLiteral("week"));
+    EXPECT_EQ(sectionChanges.last(), PlannerSection::week);
+    EXPECT_TRUE(panel->tab(PlannerSection::week).isChecked());
+    EXPECT_FALSE(panel->tab(PlannerSection::calendar).isChecked());
+    EXPECT_EQ(panel->tab(PlannerSection::week).accessibleName(), QStringLiteral("주간 화면"));
+
+    QTest::mouseClick(&panel->tab(PlannerSection::todo), Qt::LeftButton);
+    EXPECT_NE(qobject_cast<TodoListScreen *>(panel->currentScreen()), nullptr);
+    EXPECT_EQ(storedSection(), QStringLiteral("todo"));
+}
+
+TEST_F(TodoPanelViewTest, FocusedDateIsSharedAcrossSectionsAndFollowsNewTasks)
+{
+    // Given a focused date, switching section keeps it, and a new task on another day moves it there.
+    const auto panel = makePanel(PlannerSection::day, QDate(2026, 12, 13));
+    panel->show();
+    panel->setSelectedSection(PlannerSection::week);
+    EXPECT_EQ(panel->focusedDate(), QDate(2026, 12, 13));
+    panel->presentNewTask(QDate(2027, 1, 4));
+    EXPECT_EQ(panel->focusedDate(), QDate(2027, 1, 4));
+    ASSERT_NE(panel->editor(), nullptr);
+    EXPECT_EQ(panel->editor()->windowTitle(), QStringLiteral("일정 추가"));
+    EXPECT_EQ(panel->editor()->form().scheduledDate, QDate(2027, 1, 4));
+    EXPECT_TRUE(panel->editor()->form().hasSchedule);
+    // Nothing is stored until the editor saves.
+    EXPECT_TRUE(stores->store.state().items.isEmpty());
+    panel->editor()->reject();
+    EXPECT_TRUE(stores->store.state().items.isEmpty());
+}
+
+TEST_F(TodoPanelViewTest, EditorSavesCreateAsInsertAndEditAsReplace)
+{
+    // Given a new task typed in the editor, saving inserts it; editing an existing one and changing its priority changes only that.
+    const auto panel = makePanel();
+    panel->show();
+    panel->presentNewTask(QDate::currentDate());
+    TaskEditorView *editor = panel->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->saveButton().isEnabled());
+    editor->titleField().setText(QStringLiteral("   "));
+    EXPECT_FALSE(editor->saveButton().isEnabled());
+    editor->titleField().setText(QStringLiteral("  새 일정 "));
+    EXPECT_TRUE(editor->saveButton().isEnabled());
+    QTest::keyClick(&editor->titleField(), Qt::Key_Return);
+    ASSERT_EQ(stores->store.state().items.size(), 1);
+    EXPECT_EQ(stores->store.state().items.first().title, QStringLiteral("새 일정"));
+    EXPECT_FALSE(editor->isVisible());
+    // Deleted on close; outside a running event loop only on request.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel->editor(), nullptr);
+
+    const TodoItem before = FileTodoRepository(folder.todoFile()).load().first();
+    panel->presentEditor({TaskEditorPresentation::Mode::edit, before});
+    ASSERT_NE(panel->editor(), nullptr);
+    EXPECT_EQ(panel->editor()->windowTitle(), QStringLiteral("할 일 편집"));
+    panel->editor()->priorityPicker().setCurrentIndex(3);
+    QTest::mouseClick(&panel->editor()->saveButton(), Qt::LeftButton);
+    const QList<TodoItem> after = FileTodoRepository(folder.todoFile()).load();
+    ASSERT_EQ(after.size(), 1);
+    TodoItem expected = before;
+    expected.priority = TodoPriority::critical;
+    expected.updatedAt = after.first().updatedAt;
+    EXPECT_EQ(after.first(), expected);
+}
+
+TEST_F(TodoPanelViewTest, PreviewEditFirstOpensOnlyForExactlyOneWithTodos)
+{
+    // Given ZEDAZUR_PREVIEW_EDIT_FIRST, the editor opens on the first visible todo only for "1" and only when there is one.
+    struct Row {
+        const char *name;
+        std::optional<QByteArray> value;
+        bool hasTodos;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"one_with_todos", QByteArray("1"), true, true},
+        {"one_without_todos", QByteArray("1"), false, false},
+        {"true_is_not_one", QByteArray("true"), true, false},
+        {"unset", std::nullopt, true, false},
+    };
+    for (const Row &row : rows) {
+        stores = std::make_unique<WidgetStores>(folder);
+        for (const TodoItem &item : stores->store.visibleItems())
+            stores->store.remove(item.id);
+        if (row.hasTodos) {
+            addTodo(QStringLiteral("첫 번째"));
+            addTodo(QStringLiteral("두 번째"));
+        }
+        ScopedEnvironment rowEnvironment;
+        rowEnvironment.set("ZEDAZUR_PREVIEW_EDIT_FIRST", row.value);
+        const auto panel = makePanel();
+        panel->show();
+        processEventsUntil([] { return false; }, 50ms);
+        EXPECT_EQ(panel->editor() != nullptr, row.opens) << row.name;
+        if (panel->editor()) {
+            EXPECT_EQ(panel->editor()->item().title, QStringLiteral("첫 번째")) << row.name;
+            panel->editor()->reject();
+        }
+    }
+}
+
+TEST_F(TodoPanelViewTest, HeaderButtonsAndScaleChanges)
+{
+    // Given the header, the close button and the menu's items reach their callbacks, and a new planner scale reports the section again.
+    const auto panel = makePanel(PlannerSection::week);
+    panel->show();
+    QTest::mouseClick(&panel->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(panel->closeButton().toolTip(), QStringLiteral("닫기"));
+    QStringList items;
+    for (QAction *action : panel->menu().actions()) {
+        if (!action->isSeparator())
+            items.append(action->text());
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("설정"), QStringLiteral("종료")}));
+    panel->menu().actions().first()->trigger();
+    panel->menu().actions().last()->trigger();
+    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(quits, 1);
+
+    sectionChanges.clear();
+    stores->appearance.setPlannerScale(TodoPlannerScale::compact);
+    EXPECT_EQ(sectionChanges, QList<PlannerSection>{PlannerSection::week});
+    stores->appearance.setTheme(TodoTheme::night);
+    EXPECT_EQ(sectionChanges.size(), 1);
+}
+
+} // namespace

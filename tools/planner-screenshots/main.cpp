@@ -1,0 +1,184 @@
+// Renders the planner panel's list screen and the task editor in the three
+// themes and both planner scales to PNG files, with a realistic list (long
+// Korean titles, completed todos, every priority, dated and undated ones):
+//   zedazur-planner-screenshots OUTPUT_FOLDER
+// planner-<theme>-<scale>.png shows the panel, editor-<theme>-<scale>.png the
+// editor sheet, planner-empty-<theme>.png and planner-all-done-<theme>.png the
+// two empty states, planner-sheet.png all panels side by side. The pixel
+// ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
+#include "LocalDay.h"
+#include "PlannerSection.h"
+#include "TaskEditorView.h"
+#include "TodoAppearanceStore.h"
+#include "TodoPanelView.h"
+#include "TodoStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+struct Sample {
+    const char *title;
+    int dayOffset; // from today; 99: undated
+    std::optional<qint64> start;
+    TodoPriority priority;
+    bool completed;
+};
+
+const Sample samples[] = {
+    {"분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기", 0, 840, TodoPriority::high, false},
+    {"장보기: 우유, 달걀, 사과, 두부", 99, std::nullopt, TodoPriority::critical, false},
+    {"저녁 운동 30분", 0, 1140, TodoPriority::normal, false},
+    {"치과 예약 전화", 99, std::nullopt, TodoPriority::low, false},
+    {"독서 모임 발제문 준비", 2, 540, TodoPriority::critical, false},
+    {"세금 신고 서류 정리", 5, std::nullopt, TodoPriority::normal, false},
+    {"엄마 생신 선물 고르기", 7, 720, TodoPriority::high, false},
+    {"세탁소에서 겨울 코트 찾기", -1, 600, TodoPriority::normal, true},
+    {"전기 요금 납부하기", -2, std::nullopt, TodoPriority::high, true},
+};
+
+QString dayString(int offset)
+{
+    return LocalDay::string(LocalDay::startOfDay(QDate::currentDate().addDays(offset)));
+}
+
+void fill(TodoStore &store, bool openOnes)
+{
+    for (const Sample &sample : samples) {
+        if (!sample.completed && !openOnes)
+            continue;
+        const std::optional<QString> day = sample.dayOffset == 99 ? std::nullopt : std::optional(dayString(sample.dayOffset));
+        store.add(QString::fromUtf8(sample.title), TodoCategory::general, day, sample.start, 30, TodoOrigin::manual());
+        TodoItem item;
+        for (const TodoItem &candidate : store.state().items) {
+            if (candidate.title == QString::fromUtf8(sample.title))
+                item = candidate;
+        }
+        item.priority = sample.priority;
+        store.replace(item);
+        if (sample.completed)
+            store.setCompleted(item.id, true);
+    }
+}
+
+struct Look {
+    TodoTheme theme;
+    TodoPlannerScale scale;
+};
+
+QString lookName(const Look &look)
+{
+    return QStringLiteral("%1-%2").arg(rawValue(look.theme),
+                                       look.scale == TodoPlannerScale::full ? QStringLiteral("full") : QStringLiteral("compact"));
+}
+
+// The panel over a desktop-grey backdrop, as it would sit on a screen.
+QImage renderPanel(const QString &folder, const Look &look, int openAndDone)
+{
+    QDir().mkpath(folder);
+    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
+    if (openAndDone > 0)
+        fill(store, openAndDone > 1);
+    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
+    appearance.setTheme(look.theme);
+    appearance.setPlannerScale(look.scale);
+    TodoPanelView panel(store, appearance, appearance.defaults(), {}, PlannerSection::todo, QDate::currentDate());
+    panel.setAttribute(Qt::WA_TranslucentBackground);
+    panel.resize(panelSize(PlannerSection::todo, look.scale).toSize());
+    panel.show();
+    QCoreApplication::processEvents();
+    return panel.grab().toImage();
+}
+
+QImage renderEditor(const Look &look)
+{
+    TodoItem item(TodoItem::Fields{
+        .id = QUuid::createUuid(),
+        .title = QStringLiteral("분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기"),
+        .scheduledDate = dayString(1),
+        .startMinute = 840,
+        .deadlineDate = dayString(4),
+        .project = QStringLiteral("회사"),
+        .notes = QStringLiteral("지난 분기 수치와 비교표 넣기\n디자인팀 피드백 반영"),
+        .priority = TodoPriority::high,
+    });
+    TaskEditorView editor(item, QStringLiteral("할 일 편집"), PlannerStyle::of(look.theme, look.scale), {}, {});
+    editor.show();
+    QCoreApplication::processEvents();
+    editor.adjustSize();
+    return editor.grab().toImage();
+}
+
+QImage onBackdrop(const QImage &picture)
+{
+    QImage framed(picture.size() + QSize(32, 32) * picture.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    framed.setDevicePixelRatio(picture.devicePixelRatio());
+    framed.fill(QColor(0x8a, 0x9b, 0xb4));
+    QPainter painter(&framed);
+    painter.drawImage(QPointF(16, 16), picture);
+    return framed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(output);
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit());
+
+    const double ratio = application.devicePixelRatio();
+    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    const auto save = [&](const QImage &picture, const QString &name) {
+        onBackdrop(picture).save(QStringLiteral("%1/%2%3.png").arg(output, name, suffix));
+    };
+
+    QList<QImage> panels;
+    for (TodoPlannerScale scale : allTodoPlannerScales) {
+        for (TodoTheme theme : allTodoThemes) {
+            const Look look{theme, scale};
+            const QImage panel = renderPanel(scratch.filePath(lookName(look)), look, 2);
+            save(panel, QStringLiteral("planner-") + lookName(look));
+            save(renderEditor(look), QStringLiteral("editor-") + lookName(look));
+            panels.append(onBackdrop(panel));
+        }
+    }
+    for (TodoTheme theme : allTodoThemes) {
+        const Look look{theme, TodoPlannerScale::full};
+        save(renderPanel(scratch.filePath(QStringLiteral("empty-") + lookName(look)), look, 0),
+             QStringLiteral("planner-empty-") + rawValue(theme));
+        save(renderPanel(scratch.filePath(QStringLiteral("done-") + lookName(look)), look, 1),
+             QStringLiteral("planner-all-done-") + rawValue(theme));
+    }
+
+    // All panels in one picture: full scale above, compact below.
+    QSizeF cell;
+    for (const QImage &panel : panels)
+        cell = cell.expandedTo(panel.deviceIndependentSize());
+    QImage sheet((QSizeF(cell.width() * 3, cell.height() * 2) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(ratio);
+    sheet.fill(QColor(0x8a, 0x9b, 0xb4));
+    QPainter painter(&sheet);
+    for (int index = 0; index < panels.size(); ++index)
+        painter.drawImage(QPointF((index % 3) * cell.width(), (index / 3) * cell.height()), panels[index]);
+    painter.end();
+    const QString sheetFile = QStringLiteral("%1/planner-sheet%2.png").arg(output, suffix);
+    sheet.save(sheetFile);
+    QTextStream(stdout) << sheetFile << '\n';
+    return 0;
+}
