@@ -133,11 +133,29 @@ TEST(LocalSyncDateCoding, RejectsOtherFormsWithItsOwnMessage)
 TEST(LocalSyncDateCoding, EveryBitPatternSurvivesAMessage)
 {
     // Scenario: dates inside a tombstone message come back with identical bits.
-    for (const Instant instant : {0.0, -0.0, 1.0, -978307200.0, 1e-310, std::numeric_limits<double>::max(),
-                                  -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (const Instant instant : {0.0, -0.0, 1.0, -978307200.0, 1e-310, 9.1e15, -9.1e15}) {
         const LocalSyncTombstone decoded = roundTrip(LocalSyncTombstone{uuid(1), instant, phoneID});
         EXPECT_EQ(std::bit_cast<quint64>(decoded.deletedAt), std::bit_cast<quint64>(instant)) << instant;
     }
+}
+
+TEST(LocalSyncDateCoding, AnInstantThatIsNoDateIsRefused)
+{
+    // Scenario: NaN, the infinities and instants beyond any calendar are bit
+    // patterns a peer can send but no date: the message is refused.
+    for (const Instant instant : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::max(), -1e300, 9.3e15}) {
+        SCOPED_TRACE(instant);
+        const QByteArray message = LocalSyncCodec::encode(LocalSyncTombstone{uuid(1), instant, phoneID});
+        EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(message), TodoCodingError);
+        EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(tombstoneWithDate(QByteArray::number(instant, 'g', 17))),
+                     TodoCodingError) << "as Unix seconds";
+    }
+    EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(tombstoneWithDate(R"("9221120237041090560")")), TodoCodingError)
+        << "the quiet NaN pattern";
+    EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(tombstoneWithDate(R"("18446744073709551615")")), TodoCodingError)
+        << "all bits set: a NaN";
 }
 
 TEST(LocalSyncDateCoding, AppliesInsideMessagesAndItems)
