@@ -158,6 +158,19 @@ TEST(LocalSyncDateCoding, AnInstantThatIsNoDateIsRefused)
         << "all bits set: a NaN";
 }
 
+TEST(LocalSyncCodecTest, TheNilUUIDIsAnIDOfItemsAndTombstones)
+{
+    const QByteArray nil = "00000000-0000-0000-0000-000000000000";
+    const LocalSyncTombstone tombstone = LocalSyncCodec::decode<LocalSyncTombstone>(
+        R"({"deletedAt":"0","deviceID":"phone","id":")" + nil + R"("})");
+    EXPECT_TRUE(tombstone.id.isNull());
+    const TodoItem item = LocalSyncCodec::decode<TodoItem>(R"({"id":")" + nil + R"(","title":"t","isCompleted":false,"createdAt":"0"})");
+    EXPECT_TRUE(item.id.isNull());
+    EXPECT_TRUE(LocalSyncCodec::encode(item).contains(nil));
+    EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(R"({"deletedAt":"0","deviceID":"phone","id":"{00000000-0000-0000-0000-000000000000}"})"),
+                 TodoCodingError);
+}
+
 TEST(LocalSyncDateCoding, AppliesInsideMessagesAndItems)
 {
     // Scenario: a number of Unix seconds in a tombstone and an unreadable date in an item.
