@@ -71,7 +71,7 @@ TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNex
 
 TEST_F(FileTodoRepositoryTest, AFileSavedWithAByteOrderMarkLoadsAndIsWrittenWithout)
 {
-    writeFile(repository.fileURL(), "\xEF\xBB\xBF" R"([{"id": "00000000-0000-0000-0000-000000000000", "title": "kept", "isCompleted": false, "createdAt": "0"}])");
+    writeFile(repository.fileURL(), "\xEF\xBB\xBF" R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"}])");
     ASSERT_EQ(titles(repository.load()), QStringList{QStringLiteral("kept")});
     repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
     EXPECT_TRUE(readFile(repository.fileURL()).startsWith("["));
