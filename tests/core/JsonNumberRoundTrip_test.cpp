@@ -129,8 +129,8 @@ TEST(JsonNumberRoundTripTest, EveryNumberLiteralIsReadAsTheNearestBinary64)
             + R"("createdAt":"0","s":"12345678901234567890123 \"99999999999999999999\"","n":[)" + literal + "]}]";
         const QList<TodoItem> items = TodoDocumentCoding::decode(file);
         ASSERT_EQ(items.size(), 1);
-        const TodoJSONValue::Array &numbers = *items.first().extraFields.value(QStringLiteral("n")).array();
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(*numbers.first().number()), std::bit_cast<std::uint64_t>(expected));
+        const TodoJSONValue numbers = items.first().extraFields.value(QStringLiteral("n"));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*numbers.array()->first().number()), std::bit_cast<std::uint64_t>(expected));
         EXPECT_EQ(*items.first().extraFields.value(QStringLiteral("s")).string(),
                   QStringLiteral(R"(12345678901234567890123 "99999999999999999999")"))
             << "digits inside strings stay untouched";
