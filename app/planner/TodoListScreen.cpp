@@ -148,13 +148,7 @@ void TodoListScreen::applyStyle()
     m_entryCard->setLook(s.entryFill(), ThemePalette::withOpacity(palette.accent, 0.2), s.px(12));
     m_entryCard->layout()->setContentsMargins(s.pxRounded(11), s.pxRounded(9), s.pxRounded(9), s.pxRounded(9));
     m_entry->setFont(s.font(13));
-    QPalette entryPalette = m_entry->palette();
-    entryPalette.setColor(QPalette::Base, Qt::transparent);
-    entryPalette.setColor(QPalette::Text, palette.primaryText);
-    entryPalette.setColor(QPalette::PlaceholderText, palette.secondaryText);
-    entryPalette.setColor(QPalette::Highlight, ThemePalette::withOpacity(palette.accent, 0.35));
-    entryPalette.setColor(QPalette::HighlightedText, palette.primaryText);
-    m_entry->setPalette(entryPalette);
+    m_entry->setPalette(s.entryFieldPalette(m_entry->palette()));
     m_add->setColor(palette.accent);
     m_add->setSymbolSize(s.px(11), s.px(4));
 

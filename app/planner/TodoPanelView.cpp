@@ -1,5 +1,6 @@
 #include "TodoPanelView.h"
 
+#include "DayPeriod.h"
 #include "LaunchEnvironment.h"
 #include "LocalDay.h"
 #include "PlannerFocusedDate.h"
@@ -216,11 +217,6 @@ void TodoPanelView::showEvent(QShowEvent *event)
 
 TodoItem TodoPanelView::newTask(QDate date, const QDateTime &now)
 {
-    int start = 540;
-    if (date == now.date()) {
-        const int minutes = 60 * now.time().hour();
-        start = minutes < 720 ? 540 : minutes < 1080 ? 840 : 1140;
-    }
     return TodoItem(TodoItem::Fields{
         .id = QUuid::createUuid(),
         .title = QString(),
@@ -228,7 +224,7 @@ TodoItem TodoPanelView::newTask(QDate date, const QDateTime &now)
         .createdAt = InstantClock::fromDateTime(now),
         .category = TodoCategory::today,
         .scheduledDate = LocalDay::string(LocalDay::startOfDay(date)),
-        .startMinute = start,
+        .startMinute = proposedStartMinute(date, now),
         .durationMinutes = 30,
         .priority = TodoPriority::normal,
         .origin = TodoOrigin::manual(),
