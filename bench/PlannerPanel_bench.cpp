@@ -5,18 +5,27 @@
 //   showing a minimal Qt window of the same size the same way;
 // - one todo completed elsewhere (the list the sync server hands the store)
 //   applied to the open list, until the list has painted it again;
+// - switching the open panel from the list to the day, week and month
+//   screens (each after a change of the store, so the screen fills itself
+//   anew), until the panel has painted;
+// - one step of "›" on the week and month screens, until painted;
 // - the process's resident memory with the widget alone and with the open
 //   panel (reported as counters of PanelMemory).
 //
 // A frame counts as painted once the window's paint event has run and the X
 // server has answered a round trip after it.
+#include "DateNavigator.h"
 #include "FileTodoRepository.h"
+#include "LocalDay.h"
+#include "MonthScreen.h"
 #include "PrivateXServer.h"
+#include "SymbolButton.h"
 #include "TodoListScreen.h"
 #include "TodoListView.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
 #include "TodoStore.h"
+#include "WeekScreen.h"
 #include "WidgetController.h"
 
 #include <benchmark/benchmark.h>
@@ -82,14 +91,23 @@ struct Fixture {
         static char name[] = "planner-bench";
         static char *argv[] = {name, nullptr};
         application = std::make_unique<QApplication>(argc, argv);
+        // Spread over two years around today: about a dozen a day, one in
+        // five undated, every seventh with a deadline a few days later.
         QList<TodoItem> items;
+        const QDate firstDay = QDate::currentDate().addDays(-365);
+        const auto dayKey = [](QDate day) { return LocalDay::string(LocalDay::startOfDay(day)); };
         for (int index = 0; index < todoCount; ++index) {
             TodoItem item({.id = QUuid::createUuid(),
                            .title = QStringLiteral("할 일 목록의 %1번째 항목, 조금 긴 제목으로").arg(index),
                            .isCompleted = index % 10 == 0,
                            .createdAt = 10.0});
-            if (index % 3 == 0)
-                item.scheduledDate = QStringLiteral("2026-12-14");
+            if (index % 5 != 4) {
+                const QDate day = firstDay.addDays((index * 7919) % 730);
+                item.scheduledDate = dayKey(day);
+                item.startMinute = 480 + (index % 13) * 60;
+                if (index % 7 == 0)
+                    item.deadlineDate = dayKey(day.addDays(3));
+            }
             items.append(item);
         }
         const QString file = folder.filePath(QStringLiteral("todos.json"));
@@ -280,6 +298,78 @@ void BM_CompletionElsewhereAppliedToTheOpenList(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CompletionElsewhereAppliedToTheOpenList)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The open panel on the list, with a todo completed elsewhere applied (a
+// change every screen must show).
+void openOnTheListAfterAChange(Fixture &f, int step)
+{
+    if (!f.controller->panelWindow() || !f.controller->panelWindow()->isVisible())
+        f.controller->togglePanel();
+    f.controller->panelView()->setSelectedSection(PlannerSection::todo);
+    QList<TodoItem> items = f.store->state().items;
+    TodoItem &changed = items[(step * 13) % 200];
+    changed.isCompleted = !changed.isCompleted;
+    f.store->applyLocalSyncItems(items);
+    Fixture::settle();
+}
+
+void BM_SwitchFromTheListTo(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const auto section = PlannerSection(state.range(0));
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        openOnTheListAfterAChange(f, step++);
+        state.ResumeTiming();
+        TodoPanelView &panel = *f.controller->panelView();
+        QElapsedTimer started;
+        started.start();
+        const double seconds = untilPainted(panel, started, [&] { panel.setSelectedSection(section); });
+        if (step == 1)
+            state.counters["first_ms"] = seconds * 1000; // the screen is made then
+        state.SetIterationTime(seconds);
+    }
+    state.SetLabel(title(section).toStdString());
+}
+BENCHMARK(BM_SwitchFromTheListTo)
+    ->Arg(int(PlannerSection::day))
+    ->Arg(int(PlannerSection::week))
+    ->Arg(int(PlannerSection::calendar))
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+template <typename Screen> void nextStep(benchmark::State &state, PlannerSection section)
+{
+    Fixture &f = fixture();
+    openOnTheListAfterAChange(f, 0);
+    TodoPanelView &panel = *f.controller->panelView();
+    panel.setSelectedSection(section);
+    Fixture::settle();
+    auto *screen = qobject_cast<Screen *>(panel.currentScreen());
+    if (!screen) {
+        state.SkipWithError("the panel does not show the screen");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer started;
+        started.start();
+        state.SetIterationTime(untilPainted(panel, started, [&] { screen->navigator().nextButton().click(); }));
+    }
+}
+
+void BM_WeekNextStep(benchmark::State &state)
+{
+    nextStep<WeekScreen>(state, PlannerSection::week);
+}
+BENCHMARK(BM_WeekNextStep)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_MonthNextStep(benchmark::State &state)
+{
+    nextStep<MonthScreen>(state, PlannerSection::calendar);
+}
+BENCHMARK(BM_MonthNextStep)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_PanelMemory(benchmark::State &state)
 {

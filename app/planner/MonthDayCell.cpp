@@ -29,6 +29,8 @@ MonthDayCell::MonthDayCell(QWidget *parent) : QAbstractButton(parent), m_deadlin
     setToolTip(QStringLiteral("이 날짜에 일정 추가"));
     m_deadline->setAccessibleName(QStringLiteral("마감일"));
     m_deadline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button a label would take the button's text role.
+    m_deadline->setForegroundRole(QPalette::WindowText);
     m_deadline->hide();
 }
 
@@ -128,7 +130,7 @@ const MonthDayCell::Layout &MonthDayCell::layout() const
                           : QRectF(inner.left(), listTop + shown * titleLine, inner.width(), moreLine);
     }
     m_elided.clear();
-    const double dotSpace = std::round(titleMetrics.height() * 0.45);
+    const double dotSpace = std::round(titleMetrics.height() * 0.6);
     for (const QRectF &line : std::as_const(layout.titleLines))
         m_elided.append(titleMetrics.elidedText(m_titles[m_elided.size()], Qt::ElideRight, line.width() - dotSpace));
     m_layout = layout;
@@ -168,7 +170,7 @@ void MonthDayCell::paintEvent(QPaintEvent *)
         fill = palette.isDark ? fill.lighter(isDown() ? 135 : 118) : ThemePalette::withOpacity(palette.accent, isDown() ? 0.2 : 0.07);
     const QColor outline = m_keyboardFocus ? ThemePalette::withOpacity(palette.accent, 0.75)
                            : m_look.isToday ? ThemePalette::withOpacity(palette.accent, 0.25)
-                                            : palette.separator;
+                                            : ThemePalette::withOpacity(palette.separator, palette.isDark ? 0.6 : 1);
     paintRoundedCard(painter, rect(), fill, outline, s.px(cornerRadius));
     painter.setClipRect(rect());
 
@@ -178,7 +180,7 @@ void MonthDayCell::paintEvent(QPaintEvent *)
 
     const QFont titleFont = s.font(titlePoints);
     const QFontMetricsF titleMetrics(titleFont);
-    const double dotSpace = std::round(titleMetrics.height() * 0.45);
+    const double dotSpace = std::round(titleMetrics.height() * 0.6);
     const double dot = std::max(3.0, s.px(4));
     painter.setFont(titleFont);
     for (int index = 0; index < lines.titleLines.size(); ++index) {

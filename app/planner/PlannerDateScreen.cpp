@@ -6,9 +6,7 @@
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
 
-#include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 PlannerDateScreen::PlannerDateScreen(const PlannerScreenContext &context, int verticalStep,
                                      std::function<QDate(QDate, int)> step, QWidget *parent)
@@ -98,8 +96,9 @@ void PlannerDateScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // A text field has used its Return already (and passes it on).
-        if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        // Only the screen's own: a text field passes on the Return it has
+        // used, and a focused button's Return is that button's.
+        if (hasFocus())
             add(date());
         return;
     }

@@ -17,8 +17,8 @@ class DateNavigator;
 // screen is visible and otherwise when it is next shown, so hidden screens
 // cost nothing. Keys: Left and Right move the focused date a day, Up and
 // Down by the screen's vertical step, Page Up and Page Down by the
-// navigator's step, Home goes to today, and Return (outside a text field)
-// proposes a new todo on the focused date. Main thread only.
+// navigator's step, Home goes to today, and Return (while the screen itself
+// has the focus) proposes a new todo on the focused date. Main thread only.
 class PlannerDateScreen : public QWidget
 {
     Q_OBJECT

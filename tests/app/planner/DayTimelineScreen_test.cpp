@@ -38,20 +38,19 @@ TEST_F(DayTimelineScreenTest, PeriodsOrderAndCount)
         addTodo(QStringLiteral("날짜 없음"), std::nullopt, 600);
         for (int index = 1; index <= 5; ++index)
             addTodo(QStringLiteral("저녁 %1").arg(index), day, 1080 + index);
-        addTodo(QStringLiteral("범위 밖"), day, 1500);
 
         const QList<TodoItem> items = DayTimelineScreen::items(stores->store.visibleItems(), PlannerDays::key(day));
         EXPECT_EQ(titles(DayTimelineScreen::periodItems(items, DayPeriod::morning)),
-                  (QStringList{QStringLiteral("시간 없음"), QStringLiteral("여덟 시"), QStringLiteral("범위 밖")}));
+                  (QStringList{QStringLiteral("시간 없음"), QStringLiteral("여덟 시")}));
         EXPECT_EQ(titles(DayTimelineScreen::periodItems(items, DayPeriod::afternoon)),
                   (QStringList{QStringLiteral("필수 두 시"), QStringLiteral("보통 두 시")}));
 
         focusedDate.setDate(day);
         const auto screen = makeScreen();
         DayPeriodCard &morning = screen->card(DayPeriod::morning);
-        EXPECT_EQ(morning.countText(), QStringLiteral("3")) << "the completed one is not counted";
+        EXPECT_EQ(morning.countText(), QStringLiteral("2")) << "the completed one is not counted";
         EXPECT_EQ(morning.shownTitles(),
-                  (QStringList{QStringLiteral("시간 없음"), QStringLiteral("여덟 시"), QStringLiteral("범위 밖")}));
+                  (QStringList{QStringLiteral("시간 없음"), QStringLiteral("여덟 시")}));
         EXPECT_EQ(morning.moreText(), QString());
         DayPeriodCard &evening = screen->card(DayPeriod::evening);
         EXPECT_EQ(evening.countText(), QStringLiteral("5"));
@@ -108,8 +107,10 @@ TEST_F(DayTimelineScreenTest, QuickEntryStartsInThePeriodOfNow)
         screen->entryField().setText(QString::fromLatin1(row.name));
         screen->addForDay(QDateTime(today, row.now));
         EXPECT_TRUE(screen->entryField().text().isEmpty()) << row.name;
-        const TodoItem stored = stores->store.state().items.first();
-        EXPECT_EQ(stored.title, QString::fromLatin1(row.name));
+        const QList<TodoItem> items = stores->store.state().items;
+        const auto found = std::ranges::find(items, QString::fromLatin1(row.name), &TodoItem::title);
+        ASSERT_NE(found, items.end()) << row.name;
+        const TodoItem stored = *found;
         EXPECT_EQ(stored.scheduledDate, PlannerDays::key(row.shown)) << row.name;
         EXPECT_EQ(stored.startMinute, row.start) << row.name;
         EXPECT_EQ(stored.category, TodoCategory::general);

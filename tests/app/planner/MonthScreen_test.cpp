@@ -3,6 +3,7 @@
 #include "DateNavigator.h"
 #include "MonthDayCell.h"
 #include "PlannerScreenFixture.h"
+#include "SymbolButton.h"
 #include "TaskEditorView.h"
 #include "TodoPanelView.h"
 

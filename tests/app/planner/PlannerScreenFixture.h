@@ -88,7 +88,8 @@ protected:
 
     void clearTodos()
     {
-        for (const TodoItem &item : stores->store.state().items)
+        const QList<TodoItem> stored = stores->store.state().items;
+        for (const TodoItem &item : stored)
             stores->store.remove(item.id);
     }
 
