@@ -40,6 +40,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <ctime>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -76,6 +78,27 @@ double untilPainted(QWidget &widget, const QElapsedTimer &started, const std::fu
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QGuiApplication::sync();
     return started.nsecsElapsed() / 1e9;
+}
+
+// CPU time the calling thread (the main thread, where Qt lays out and
+// paints) has used, in seconds.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Like untilPainted, as main-thread CPU time: what the step costs the
+// program's one thread, without the waits for the X server or for other
+// programs on a busy machine. The wall-clock time goes to `wallSeconds`.
+double mainThreadUntilPainted(QWidget &widget, const std::function<void()> &action, double &wallSeconds)
+{
+    QElapsedTimer started;
+    started.start();
+    const double before = threadSeconds();
+    wallSeconds = untilPainted(widget, started, action);
+    return threadSeconds() - before;
 }
 
 struct Fixture {
@@ -285,6 +308,7 @@ void BM_CompletionElsewhereAppliedToTheOpenList(benchmark::State &state)
     }
     QWidget &list = *screen->listView().viewport();
     int step = 0;
+    double mainThread = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // The sync server's list: one open todo completed (or reopened).
@@ -292,12 +316,18 @@ void BM_CompletionElsewhereAppliedToTheOpenList(benchmark::State &state)
         TodoItem &changed = items[(step++ * 7) % 100];
         changed.isCompleted = !changed.isCompleted;
         state.ResumeTiming();
-        QElapsedTimer started;
-        started.start();
-        state.SetIterationTime(untilPainted(list, started, [&] { f.store->applyLocalSyncItems(items); }));
+        double wall = 0;
+        mainThread += mainThreadUntilPainted(list, [&] { f.store->applyLocalSyncItems(items); }, wall);
+        state.SetIterationTime(wall);
     }
+    state.counters["main_thread_ms"] = 1000 * mainThread / step;
 }
 BENCHMARK(BM_CompletionElsewhereAppliedToTheOpenList)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+double meanMilliseconds(const QList<double> &seconds)
+{
+    return seconds.isEmpty() ? 0 : 1000 * std::accumulate(seconds.begin(), seconds.end(), 0.0) / seconds.size();
+}
 
 // The open panel on the list, with a todo completed elsewhere applied (a
 // change every screen must show).
@@ -318,19 +348,21 @@ void BM_SwitchFromTheListTo(benchmark::State &state)
     Fixture &f = fixture();
     const auto section = PlannerSection(state.range(0));
     int step = 0;
+    QList<double> walls;
     for (auto _ : state) {
         state.PauseTiming();
         openOnTheListAfterAChange(f, step++);
         state.ResumeTiming();
         TodoPanelView &panel = *f.controller->panelView();
-        QElapsedTimer started;
-        started.start();
-        const double seconds = untilPainted(panel, started, [&] { panel.setSelectedSection(section); });
+        double wall = 0;
+        const double seconds = mainThreadUntilPainted(panel, [&] { panel.setSelectedSection(section); }, wall);
         if (step == 1)
             state.counters["first_ms"] = seconds * 1000; // the screen is made then
+        walls.append(wall);
         state.SetIterationTime(seconds);
     }
-    state.SetLabel(title(section).toStdString());
+    state.counters["wall_ms"] = meanMilliseconds(walls);
+    state.SetLabel(title(section).toStdString() + ", main-thread CPU time");
 }
 BENCHMARK(BM_SwitchFromTheListTo)
     ->Arg(int(PlannerSection::day))
@@ -352,11 +384,14 @@ template <typename Screen> void nextStep(benchmark::State &state, PlannerSection
         state.SkipWithError("the panel does not show the screen");
         return;
     }
+    QList<double> walls;
     for (auto _ : state) {
-        QElapsedTimer started;
-        started.start();
-        state.SetIterationTime(untilPainted(panel, started, [&] { screen->navigator().nextButton().click(); }));
+        double wall = 0;
+        state.SetIterationTime(mainThreadUntilPainted(panel, [&] { screen->navigator().nextButton().click(); }, wall));
+        walls.append(wall);
     }
+    state.counters["wall_ms"] = meanMilliseconds(walls);
+    state.SetLabel("main-thread CPU time");
 }
 
 void BM_WeekNextStep(benchmark::State &state)

@@ -99,15 +99,12 @@ void MonthDayCell::invalidate()
     update();
 }
 
-void MonthDayCell::resizeEvent(QResizeEvent *event)
-{
-    QAbstractButton::resizeEvent(event);
-    invalidate();
-}
 
 const MonthDayCell::Layout &MonthDayCell::layout() const
 {
-    if (m_layout)
+    // A screen passing through other sizes while its section is switched to
+    // comes back to the same cells: their lines are kept for that size.
+    if (m_layout && m_layoutSize == size())
         return *m_layout;
     const PlannerStyle &s = m_style;
     const QRectF inner = QRectF(rect()).adjusted(s.px(padding), s.px(padding) - 1, -s.px(padding), -s.px(padding) + 2);
@@ -134,6 +131,7 @@ const MonthDayCell::Layout &MonthDayCell::layout() const
     for (const QRectF &line : std::as_const(layout.titleLines))
         m_elided.append(titleMetrics.elidedText(m_titles[m_elided.size()], Qt::ElideRight, line.width() - dotSpace));
     m_layout = layout;
+    m_layoutSize = size();
     // The "!" follows the number.
     const double numberWidth = numberMetrics.horizontalAdvance(QString::number(m_day.day()));
     m_deadline->move(int(std::round(inner.left() + numberWidth + s.px(3))),

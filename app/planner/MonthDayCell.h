@@ -43,7 +43,6 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct Layout {
@@ -65,5 +64,6 @@ private:
     bool m_keyboardFocus = false;
     QLabel *m_deadline;
     mutable std::optional<Layout> m_layout;
+    mutable QSize m_layoutSize;
     mutable QStringList m_elided;
 };

@@ -6,7 +6,6 @@
 #include "PlannerDays.h"
 #include "TodoStore.h"
 
-#include <QHash>
 #include <QLabel>
 
 #include <cmath>
@@ -98,21 +97,7 @@ void MonthScreen::refresh()
     const QDate month = date();
     m_navigator->setTitle(monthTitle(month));
     const QList<QDate> grid = PlannerDays::monthGrid(month);
-    // One pass over the store: each todo goes to the cells of its day and
-    // its deadline, if shown.
-    QHash<QString, int> cellOf;
-    for (int index = 0; index < grid.size(); ++index)
-        cellOf.insert(PlannerDays::key(grid[index]), index);
-    QList<QList<TodoItem>> candidates(grid.size());
-    for (const TodoItem &item : store().state().items) {
-        for (const std::optional<QString> &day : {item.scheduledDate, item.deadlineDate}) {
-            if (!day)
-                continue;
-            const auto found = cellOf.constFind(*day);
-            if (found != cellOf.cend() && (candidates[*found].isEmpty() || candidates[*found].last().id != item.id))
-                candidates[*found].append(item);
-        }
-    }
+    const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, grid, true);
     const QDate today = QDate::currentDate();
     for (int index = 0; index < grid.size(); ++index) {
         const QDate day = grid[index];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TodoItem.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -25,5 +27,10 @@ QList<QDate> monthGrid(QDate day);
 // Where an arrow key moves the focused day: Left and Right one day, Up and
 // Down `verticalStep` days (not at all when 0). None for any other key.
 std::optional<QDate> movedByKey(int key, QDate day, int verticalStep);
+
+// The todos of each of `days` (consecutive, in order): those scheduled on
+// it and, with `deadlines`, those due on it; each todo once per day, in the
+// list's order. One pass over the list.
+QList<QList<TodoItem>> todosByDay(const QList<TodoItem> &todos, const QList<QDate> &days, bool deadlines);
 
 } // namespace PlannerDays

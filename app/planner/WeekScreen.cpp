@@ -7,7 +7,6 @@
 #include "WeekDayColumn.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -88,18 +87,7 @@ void WeekScreen::refresh()
 {
     const QList<QDate> days = PlannerDays::weekDays(date());
     m_navigator->setTitle(weekTitle(days));
-    // One pass over the store: each todo goes to its day's column, if shown.
-    QHash<QString, int> columnOf;
-    for (int index = 0; index < days.size(); ++index)
-        columnOf.insert(PlannerDays::key(days[index]), index);
-    QList<QList<TodoItem>> candidates(days.size());
-    for (const TodoItem &item : store().state().items) {
-        if (item.scheduledDate) {
-            const auto found = columnOf.constFind(*item.scheduledDate);
-            if (found != columnOf.cend())
-                candidates[*found].append(item);
-        }
-    }
+    const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, days, false);
     const QDate today = QDate::currentDate();
     for (int index = 0; index < days.size(); ++index) {
         const QDate day = days[index];
