@@ -149,6 +149,7 @@ TEST_F(DayTimelineScreenTest, KeysPageThroughDaysFromTheEntry)
     focusedDate.setDate(QDate(2026, 12, 31));
     const auto screen = makeScreen();
     screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     screen->entryField().setFocus();
     QTest::keyClick(&screen->entryField(), Qt::Key_Down);
     EXPECT_EQ(focusedDate.date(), QDate(2027, 1, 1));

@@ -177,6 +177,7 @@ TEST_F(MonthScreenTest, ArrowsMoveTheDayAcrossMonths)
     focusedDate.setDate(QDate(2026, 12, 29));
     const auto screen = makeScreen();
     screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     screen->setFocus();
     QTest::keyClick(screen.get(), Qt::Key_Down);
     EXPECT_EQ(focusedDate.date(), QDate(2027, 1, 5));

@@ -137,6 +137,7 @@ TEST_F(WeekScreenTest, ArrowsMoveTheDayAndReturnProposesATodo)
     focusedDate.setDate(QDate(2027, 1, 3));
     const auto screen = makeScreen();
     screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     screen->setFocus();
     QTest::keyClick(screen.get(), Qt::Key_Right);
     EXPECT_EQ(focusedDate.date(), QDate(2027, 1, 4));
