@@ -1,6 +1,7 @@
 #include "DayPeriodCard.h"
 
 #include "ElidedTextButton.h"
+#include "MoreCountLabel.h"
 #include "SymbolButton.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ DayPeriodCard::DayPeriodCard(DayPeriod period, QWidget *parent)
       m_label(new QLabel(label(period), this)),
       m_count(new QLabel(this)),
       m_empty(new QLabel(QStringLiteral("비어 있어요"), this)),
-      m_more(new QLabel(this))
+      m_more(new MoreCountLabel(this))
 {
     setAccessibleName(label(period));
     auto *layout = new QVBoxLayout(this);
@@ -71,10 +72,7 @@ void DayPeriodCard::setItems(const QList<TodoItem> &items)
         line.title->setFullText(shown ? items[index].title : QString());
         line.remove->setAccessibleName(shown ? items[index].title + QStringLiteral(" 삭제") : QStringLiteral("삭제"));
     }
-    const qsizetype hidden = items.size() - qsizetype(m_lines.size());
-    m_more->setText(hidden > 0 ? QStringLiteral("+%1").arg(hidden) : QString());
-    m_more->setAccessibleName(hidden > 0 ? QStringLiteral("그 밖의 할 일 %1개").arg(hidden) : QString());
-    m_more->setVisible(hidden > 0);
+    m_more->setHiddenCount(items.size() - qsizetype(m_lines.size()));
 }
 
 void DayPeriodCard::setPlannerStyle(const PlannerStyle &style)
@@ -91,8 +89,7 @@ void DayPeriodCard::setPlannerStyle(const PlannerStyle &style)
     setTextColor(*m_count, palette.accent);
     m_empty->setFont(style.font(10));
     setTextColor(*m_empty, palette.secondaryText);
-    m_more->setFont(style.font(8, QFont::Bold));
-    setTextColor(*m_more, palette.secondaryText);
+    m_more->setPlannerStyle(style, 8);
     for (const Line &line : std::as_const(m_lines)) {
         line.title->setLook(style.font(11.5), palette.primaryText);
         line.title->setDotColor(ThemePalette::withOpacity(palette.accent, 0.72));

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 class ElidedTextButton;
+class MoreCountLabel;
 class QLabel;
 class SymbolButton;
 
@@ -53,5 +54,5 @@ private:
     QLabel *m_count;
     QLabel *m_empty;
     QList<Line> m_lines;
-    QLabel *m_more;
+    MoreCountLabel *m_more;
 };

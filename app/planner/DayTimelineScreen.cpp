@@ -4,10 +4,9 @@
 #include "DateText.h"
 #include "DayPeriodCard.h"
 #include "PlannerDays.h"
-#include "SymbolButton.h"
+#include "QuickEntryCard.h"
 #include "TodoStore.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -19,23 +18,13 @@ DayTimelineScreen::DayTimelineScreen(const PlannerScreenContext &context, QWidge
       m_layout(new QVBoxLayout(this)),
       m_navigator(new DateNavigator(QStringLiteral("오전 · 오후 · 저녁"), QStringLiteral("이전 날"),
                                     QStringLiteral("다음 날"), this)),
-      m_entryCard(new RoundedCard(this)),
-      m_entry(new QLineEdit(m_entryCard)),
-      m_add(new SymbolButton(Symbol::plus, QStringLiteral("이 날에 할 일 추가하기"), m_entryCard))
+      m_entryCard(new QuickEntryCard(QStringLiteral("이 날에 할 일 추가"), QStringLiteral("이 날에 할 일 추가하기"), this)),
+      m_entry(&m_entryCard->field())
 {
     setAccessibleName(QStringLiteral("하루 일정"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_navigator);
 
-    m_entry->setPlaceholderText(QStringLiteral("이 날에 할 일 추가"));
-    m_entry->setAccessibleName(QStringLiteral("이 날에 할 일 추가"));
-    m_entry->setFrame(false);
-    m_add->setToolTip(QStringLiteral("추가"));
-    m_add->setBold(true);
-    m_add->setEnabled(false);
-    auto *entryRow = new QHBoxLayout(m_entryCard);
-    entryRow->addWidget(m_entry, 1);
-    entryRow->addWidget(m_add);
     m_layout->addWidget(m_entryCard);
 
     for (DayPeriod period : allDayPeriods) {
@@ -49,9 +38,7 @@ DayTimelineScreen::DayTimelineScreen(const PlannerScreenContext &context, QWidge
     // The entry takes the focus the panel gives the screen: typing adds to
     // the shown day. Up and Down still page through the days from it.
     setFocusProxy(m_entry);
-    connect(m_entry, &QLineEdit::returnPressed, this, [this] { addForDay(); });
-    connect(m_add, &QAbstractButton::clicked, this, [this] { addForDay(); });
-    connect(m_entry, &QLineEdit::textChanged, this, [this](const QString &text) { m_add->setEnabled(!text.isEmpty()); });
+    connect(m_entryCard, &QuickEntryCard::submitted, this, [this] { addForDay(); });
     connectNavigator(*m_navigator);
     start();
 }
@@ -106,15 +93,10 @@ void DayTimelineScreen::refresh()
 void DayTimelineScreen::applyStyle()
 {
     const PlannerStyle &s = style();
-    const ThemePalette &palette = s.palette;
     m_layout->setSpacing(s.pxRounded(8));
     m_navigator->setPlannerStyle(s);
-    m_entryCard->setLook(s.entryFill(), ThemePalette::withOpacity(palette.accent, 0.2), s.px(11));
-    m_entryCard->layout()->setContentsMargins(s.pxRounded(10), s.pxRounded(7), s.pxRounded(7), s.pxRounded(7));
-    m_entry->setFont(s.font(12));
-    m_entry->setPalette(s.entryFieldPalette(m_entry->palette()));
-    m_add->setColor(palette.accent);
-    m_add->setSymbolSize(s.px(10), s.px(4));
+    m_entryCard->setPlannerStyle(s, {.fontPoints = 12, .leftPadding = 10, .verticalPadding = 7, .rightPadding = 7,
+                                     .plusPoints = 10, .cornerRadius = 11});
     for (DayPeriodCard *card : std::as_const(m_cards))
         card->setPlannerStyle(s);
 }

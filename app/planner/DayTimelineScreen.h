@@ -11,8 +11,7 @@ class DateNavigator;
 class DayPeriodCard;
 class QLineEdit;
 class QVBoxLayout;
-class RoundedCard;
-class SymbolButton;
+class QuickEntryCard;
 
 // The screen of the "하루" section: the focused day's open todos in three
 // cards, 오전, 오후 and 저녁, by their start time, under the day's title and a
@@ -41,7 +40,6 @@ public:
 
     DateNavigator &navigator() const { return *m_navigator; }
     QLineEdit &entryField() const { return *m_entry; }
-    SymbolButton &addButton() const { return *m_add; }
     DayPeriodCard &card(DayPeriod period) const { return *m_cards.value(period); }
 
 protected:
@@ -51,8 +49,7 @@ protected:
 private:
     QVBoxLayout *m_layout;
     DateNavigator *m_navigator;
-    RoundedCard *m_entryCard;
+    QuickEntryCard *m_entryCard;
     QLineEdit *m_entry;
-    SymbolButton *m_add;
     QHash<DayPeriod, DayPeriodCard *> m_cards;
 };

@@ -1,12 +1,12 @@
 #include "WeekDayColumn.h"
 
 #include "ElidedTextButton.h"
+#include "MoreCountLabel.h"
 #include "RoundedCard.h"
 #include "SymbolButton.h"
 #include "WeekDayHeaderButton.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -17,7 +17,7 @@ constexpr double cornerRadius = 12;
 } // namespace
 
 WeekDayColumn::WeekDayColumn(QWidget *parent)
-    : QWidget(parent), m_header(new WeekDayHeaderButton(this)), m_more(new QLabel(this))
+    : QWidget(parent), m_header(new WeekDayHeaderButton(this)), m_more(new MoreCountLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_header);
@@ -56,10 +56,7 @@ void WeekDayColumn::setDay(QDate day, bool isToday, const QColor &weekdayColor, 
     m_header->setDay(day, weekdayColor);
     for (int index = 0; index < m_lines.size(); ++index)
         showLine(m_lines[index], index < items.size() ? &items[index] : nullptr);
-    const qsizetype hidden = items.size() - qsizetype(m_lines.size());
-    m_more->setText(hidden > 0 ? QStringLiteral("+%1").arg(hidden) : QString());
-    m_more->setAccessibleName(hidden > 0 ? QStringLiteral("그 밖의 할 일 %1개").arg(hidden) : QString());
-    m_more->setVisible(hidden > 0);
+    m_more->setHiddenCount(items.size() - qsizetype(m_lines.size()));
 }
 
 void WeekDayColumn::showLine(Line &line, const TodoItem *item)
@@ -95,10 +92,7 @@ void WeekDayColumn::setPlannerStyle(const PlannerStyle &style)
         line.remove->setColor(palette.secondaryText);
         line.remove->setSymbolSize(style.px(7), style.px(3));
     }
-    m_more->setFont(style.font(9, QFont::Bold));
-    QPalette colours = m_more->palette();
-    colours.setColor(QPalette::WindowText, palette.secondaryText);
-    m_more->setPalette(colours);
+    m_more->setPlannerStyle(style, 9);
     update();
 }
 

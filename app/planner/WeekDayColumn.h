@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class ElidedTextButton;
-class QLabel;
+class MoreCountLabel;
 class SymbolButton;
 class WeekDayHeaderButton;
 
@@ -67,5 +67,5 @@ private:
     bool m_keyboardFocus = false;
     WeekDayHeaderButton *m_header;
     QList<Line> m_lines;
-    QLabel *m_more;
+    MoreCountLabel *m_more;
 };
