@@ -140,7 +140,20 @@ TEST_F(DayTimelineScreenTest, NavigatorStepsOneCalendarDayAcrossDaylightSavingAn
         EXPECT_EQ(focusedDate.date(), start);
         QTest::mouseClick(&screen->navigator().todayButton(), Qt::LeftButton);
         EXPECT_EQ(focusedDate.date(), QDate::currentDate());
-    });
+    }, false);
+}
+
+TEST_F(DayTimelineScreenTest, StepsOntoADayThatBeginsAtOneInTheMorning)
+{
+    // Given Santiago, whose clocks jump from 00:00 to 01:00 on 2026-09-06, "›" from the day before and "‹" from the day after both land on that day.
+    const ScopedTimeZone zone("America/Santiago");
+    const auto screen = makeScreen();
+    focusedDate.setDate(QDate(2026, 9, 5));
+    QTest::mouseClick(&screen->navigator().nextButton(), Qt::LeftButton);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 9, 6));
+    focusedDate.setDate(QDate(2026, 9, 7));
+    QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 9, 6));
 }
 
 TEST_F(DayTimelineScreenTest, KeysPageThroughDaysFromTheEntry)

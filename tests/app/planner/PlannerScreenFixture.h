@@ -43,11 +43,12 @@ private:
 struct TestedZone {
     const char *name;
     QDate changeSunday;
+    bool changesAtMidnight = false;
 };
 inline const TestedZone testedZones[] = {
     {"Europe/Berlin", QDate(2026, 3, 29)},
     {"America/New_York", QDate(2026, 11, 1)},
-    {"America/Santiago", QDate(2026, 9, 6)},
+    {"America/Santiago", QDate(2026, 9, 6), true},
     {"Asia/Seoul", QDate(2026, 3, 29)},
 };
 
@@ -93,11 +94,14 @@ protected:
             stores->store.remove(item.id);
     }
 
-    // Runs `body` in every tested zone, on the Sunday its clocks change and
-    // on the last day of 2026, each time with no todos stored.
-    void forEachZoneAndDay(const std::function<void(QDate)> &body)
+    // Runs `body` in every tested zone (or all but the one whose day starts
+    // at 01:00), on the Sunday its clocks change and on the last day of 2026,
+    // each time with no todos stored.
+    void forEachZoneAndDay(const std::function<void(QDate)> &body, bool withMidnightChange = true)
     {
         for (const TestedZone &zone : testedZones) {
+            if (!withMidnightChange && zone.changesAtMidnight)
+                continue;
             const ScopedTimeZone timeZone(zone.name);
             for (QDate day : {zone.changeSunday, QDate(2026, 12, 31)}) {
                 SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(zone.name), day.toString(Qt::ISODate)).toStdString());

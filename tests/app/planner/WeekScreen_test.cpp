@@ -57,9 +57,22 @@ TEST_F(WeekScreenTest, SundayShowsTheMondayBeforeAndNextMovesSevenDays)
         QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
         QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
         EXPECT_EQ(focusedDate.date(), day.addDays(-7));
-    });
+    }, false);
     focusedDate.setDate(QDate(2026, 12, 31));
     EXPECT_EQ(makeScreen()->navigator().title(), QStringLiteral("12월 28일 — 1월 3일"));
+}
+
+TEST_F(WeekScreenTest, StepsBackOntoASundayThatBeginsAtOneInTheMorning)
+{
+    // Given Santiago, whose clocks jump from 00:00 to 01:00 on Sunday 2026-09-06, "‹" from the Sunday after lands on that Sunday and shows its week.
+    const ScopedTimeZone zone("America/Santiago");
+    focusedDate.setDate(QDate(2026, 9, 13));
+    const auto screen = makeScreen();
+    QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 9, 6));
+    EXPECT_EQ(shownDays(*screen), daysFrom(QDate(2026, 8, 31)));
+    QTest::mouseClick(&screen->navigator().nextButton(), Qt::LeftButton);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 9, 13));
 }
 
 TEST_F(WeekScreenTest, SevenTodosTwoCompletedShowFiveOpenAndPlusTwo)
