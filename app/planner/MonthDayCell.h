@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QStringList>
 
+#include <optional>
+
 class QLabel;
 
 // One day of the month grid, drawn in one piece: the day number, a "!" for

@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QFont>
 
-#include <optional>
 
 // A borderless text button on one line: a todo's title on the day, week and
 // month screens, the navigator's "오늘". Text that does not fit is cut with
