@@ -5,18 +5,27 @@
 //   showing a minimal Qt window of the same size the same way;
 // - one todo completed elsewhere (the list the sync server hands the store)
 //   applied to the open list, until the list has painted it again;
+// - switching the open panel from the list to the day, week and month
+//   screens (each after a change of the store, so the screen fills itself
+//   anew), until the panel has painted;
+// - one step of "›" on the week and month screens, until painted;
 // - the process's resident memory with the widget alone and with the open
 //   panel (reported as counters of PanelMemory).
 //
 // A frame counts as painted once the window's paint event has run and the X
 // server has answered a round trip after it.
+#include "DateNavigator.h"
 #include "FileTodoRepository.h"
+#include "LocalDay.h"
+#include "MonthScreen.h"
 #include "PrivateXServer.h"
+#include "SymbolButton.h"
 #include "TodoListScreen.h"
 #include "TodoListView.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
 #include "TodoStore.h"
+#include "WeekScreen.h"
 #include "WidgetController.h"
 
 #include <benchmark/benchmark.h>
@@ -31,6 +40,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <ctime>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -69,6 +80,27 @@ double untilPainted(QWidget &widget, const QElapsedTimer &started, const std::fu
     return started.nsecsElapsed() / 1e9;
 }
 
+// CPU time the calling thread (the main thread, where Qt lays out and
+// paints) has used, in seconds.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Like untilPainted, as main-thread CPU time: what the step costs the
+// program's one thread, without the waits for the X server or for other
+// programs on a busy machine. The wall-clock time goes to `wallSeconds`.
+double mainThreadUntilPainted(QWidget &widget, const std::function<void()> &action, double &wallSeconds)
+{
+    QElapsedTimer started;
+    started.start();
+    const double before = threadSeconds();
+    wallSeconds = untilPainted(widget, started, action);
+    return threadSeconds() - before;
+}
+
 struct Fixture {
     Fixture()
     {
@@ -82,14 +114,23 @@ struct Fixture {
         static char name[] = "planner-bench";
         static char *argv[] = {name, nullptr};
         application = std::make_unique<QApplication>(argc, argv);
+        // Spread over two years around today: about a dozen a day, one in
+        // five undated, every seventh with a deadline a few days later.
         QList<TodoItem> items;
+        const QDate firstDay = QDate::currentDate().addDays(-365);
+        const auto dayKey = [](QDate day) { return LocalDay::string(LocalDay::startOfDay(day)); };
         for (int index = 0; index < todoCount; ++index) {
             TodoItem item({.id = QUuid::createUuid(),
                            .title = QStringLiteral("할 일 목록의 %1번째 항목, 조금 긴 제목으로").arg(index),
                            .isCompleted = index % 10 == 0,
                            .createdAt = 10.0});
-            if (index % 3 == 0)
-                item.scheduledDate = QStringLiteral("2026-12-14");
+            if (index % 5 != 4) {
+                const QDate day = firstDay.addDays((index * 7919) % 730);
+                item.scheduledDate = dayKey(day);
+                item.startMinute = 480 + (index % 13) * 60;
+                if (index % 7 == 0)
+                    item.deadlineDate = dayKey(day.addDays(3));
+            }
             items.append(item);
         }
         const QString file = folder.filePath(QStringLiteral("todos.json"));
@@ -267,6 +308,7 @@ void BM_CompletionElsewhereAppliedToTheOpenList(benchmark::State &state)
     }
     QWidget &list = *screen->listView().viewport();
     int step = 0;
+    double mainThread = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // The sync server's list: one open todo completed (or reopened).
@@ -274,12 +316,95 @@ void BM_CompletionElsewhereAppliedToTheOpenList(benchmark::State &state)
         TodoItem &changed = items[(step++ * 7) % 100];
         changed.isCompleted = !changed.isCompleted;
         state.ResumeTiming();
-        QElapsedTimer started;
-        started.start();
-        state.SetIterationTime(untilPainted(list, started, [&] { f.store->applyLocalSyncItems(items); }));
+        double wall = 0;
+        mainThread += mainThreadUntilPainted(list, [&] { f.store->applyLocalSyncItems(items); }, wall);
+        state.SetIterationTime(wall);
     }
+    state.counters["main_thread_ms"] = 1000 * mainThread / step;
 }
 BENCHMARK(BM_CompletionElsewhereAppliedToTheOpenList)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+double meanMilliseconds(const QList<double> &seconds)
+{
+    return seconds.isEmpty() ? 0 : 1000 * std::accumulate(seconds.begin(), seconds.end(), 0.0) / seconds.size();
+}
+
+// The open panel on the list, with a todo completed elsewhere applied (a
+// change every screen must show).
+void openOnTheListAfterAChange(Fixture &f, int step)
+{
+    if (!f.controller->panelWindow() || !f.controller->panelWindow()->isVisible())
+        f.controller->togglePanel();
+    f.controller->panelView()->setSelectedSection(PlannerSection::todo);
+    QList<TodoItem> items = f.store->state().items;
+    TodoItem &changed = items[(step * 13) % 200];
+    changed.isCompleted = !changed.isCompleted;
+    f.store->applyLocalSyncItems(items);
+    Fixture::settle();
+}
+
+void BM_SwitchFromTheListTo(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const auto section = PlannerSection(state.range(0));
+    int step = 0;
+    QList<double> walls;
+    for (auto _ : state) {
+        state.PauseTiming();
+        openOnTheListAfterAChange(f, step++);
+        state.ResumeTiming();
+        TodoPanelView &panel = *f.controller->panelView();
+        double wall = 0;
+        const double seconds = mainThreadUntilPainted(panel, [&] { panel.setSelectedSection(section); }, wall);
+        if (step == 1)
+            state.counters["first_ms"] = seconds * 1000; // the screen is made then
+        walls.append(wall);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["wall_ms"] = meanMilliseconds(walls);
+    state.SetLabel(title(section).toStdString() + ", main-thread CPU time");
+}
+BENCHMARK(BM_SwitchFromTheListTo)
+    ->Arg(int(PlannerSection::day))
+    ->Arg(int(PlannerSection::week))
+    ->Arg(int(PlannerSection::calendar))
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+template <typename Screen> void nextStep(benchmark::State &state, PlannerSection section)
+{
+    Fixture &f = fixture();
+    openOnTheListAfterAChange(f, 0);
+    TodoPanelView &panel = *f.controller->panelView();
+    panel.setSelectedSection(section);
+    Fixture::settle();
+    auto *screen = qobject_cast<Screen *>(panel.currentScreen());
+    if (!screen) {
+        state.SkipWithError("the panel does not show the screen");
+        return;
+    }
+    QList<double> walls;
+    for (auto _ : state) {
+        double wall = 0;
+        state.SetIterationTime(mainThreadUntilPainted(panel, [&] { screen->navigator().nextButton().click(); }, wall));
+        walls.append(wall);
+    }
+    state.counters["wall_ms"] = meanMilliseconds(walls);
+    state.SetLabel("main-thread CPU time");
+}
+
+void BM_WeekNextStep(benchmark::State &state)
+{
+    nextStep<WeekScreen>(state, PlannerSection::week);
+}
+BENCHMARK(BM_WeekNextStep)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_MonthNextStep(benchmark::State &state)
+{
+    nextStep<MonthScreen>(state, PlannerSection::calendar);
+}
+BENCHMARK(BM_MonthNextStep)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_PanelMemory(benchmark::State &state)
 {

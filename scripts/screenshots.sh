@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Renders the desktop widget in its three poses and three themes, and the
-# planner panel's list screen and task editor in the three themes at both
+# planner panel's screens and task editor in the three themes at both
 # planner scales, at pixel ratios 1 and 2, to PNG files:
 # scripts/screenshots.sh [OUTPUT_FOLDER] (default build/screenshots). Each
 # widget-<theme>-<pose>.png is transparent outside the drawing; sheet.png
 # shows all nine on a desktop-like backdrop. planner-<theme>-<scale>.png and
-# editor-<theme>-<scale>.png show the panel and the editor, planner-sheet.png
-# all six panels.
+# editor-<theme>-<scale>.png show the panel and the editor, day-, week- and
+# calendar-<theme>-<scale>.png the date screens, planner-sheet.png all six
+# list panels.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 output="${1:-$root/build/screenshots}"

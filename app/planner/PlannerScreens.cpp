@@ -1,19 +1,17 @@
 #include "PlannerScreens.h"
 
-#include "SectionPlaceholderScreen.h"
+#include "DayTimelineScreen.h"
+#include "MonthScreen.h"
 #include "TodoListScreen.h"
+#include "WeekScreen.h"
 
 QWidget *makePlannerScreen(PlannerSection section, const PlannerScreenContext &context, QWidget *parent)
 {
     switch (section) {
-    case PlannerSection::todo:
-        return new TodoListScreen(context.store, context.appearance, context.onEdit, parent);
-    // The day, week and month screens come next; until then each section
-    // shows what it will hold.
-    case PlannerSection::day:
-    case PlannerSection::week:
-    case PlannerSection::calendar:
-        return new SectionPlaceholderScreen(section, context.appearance, parent);
+    case PlannerSection::todo: return new TodoListScreen(context.store, context.appearance, context.onEdit, parent);
+    case PlannerSection::day: return new DayTimelineScreen(context, parent);
+    case PlannerSection::week: return new WeekScreen(context, parent);
+    case PlannerSection::calendar: return new MonthScreen(context, parent);
     }
     return nullptr;
 }

@@ -1,6 +1,6 @@
 #include "TodoListScreen.h"
 
-#include "RoundedCard.h"
+#include "QuickEntryCard.h"
 #include "Symbol.h"
 #include "SymbolButton.h"
 #include "TodoAppearanceStore.h"
@@ -8,7 +8,6 @@
 #include "TodoListView.h"
 #include "TodoStore.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -47,19 +46,8 @@ TodoListScreen::TodoListScreen(TodoStore &store, TodoAppearanceStore &appearance
     heading->addWidget(m_count);
     m_layout->addLayout(heading);
 
-    m_entryCard = new RoundedCard(this);
-    m_entry = new QLineEdit(m_entryCard);
-    m_entry->setPlaceholderText(QStringLiteral("할 일 추가"));
-    m_entry->setAccessibleName(QStringLiteral("할 일 추가"));
-    m_entry->setFrame(false);
-    m_entry->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_add = new SymbolButton(Symbol::plus, QStringLiteral("할 일 추가하기"), m_entryCard);
-    m_add->setToolTip(QStringLiteral("추가"));
-    m_add->setBold(true);
-    m_add->setEnabled(false);
-    auto *entryRow = new QHBoxLayout(m_entryCard);
-    entryRow->addWidget(m_entry, 1);
-    entryRow->addWidget(m_add);
+    m_entryCard = new QuickEntryCard(QStringLiteral("할 일 추가"), QStringLiteral("할 일 추가하기"), this);
+    m_entry = &m_entryCard->field();
     m_layout->addWidget(m_entryCard);
 
     m_content = new QStackedWidget(this);
@@ -80,12 +68,9 @@ TodoListScreen::TodoListScreen(TodoStore &store, TodoAppearanceStore &appearance
 
     // Focus given to the screen (the panel opening) goes to the entry field.
     setFocusProxy(m_entry);
-    setTabOrder(m_entry, m_add);
-    setTabOrder(m_add, m_list);
+    setTabOrder(&m_entryCard->addButton(), m_list);
 
-    connect(m_entry, &QLineEdit::returnPressed, this, &TodoListScreen::addTodo);
-    connect(m_add, &QAbstractButton::clicked, this, &TodoListScreen::addTodo);
-    connect(m_entry, &QLineEdit::textChanged, this, [this](const QString &text) { m_add->setEnabled(!text.isEmpty()); });
+    connect(m_entryCard, &QuickEntryCard::submitted, this, &TodoListScreen::addTodo);
     connect(m_list, &TodoListView::toggleRequested, this,
             [this](const QUuid &id, bool isCompleted) { m_store.setCompleted(id, isCompleted); });
     connect(m_list, &TodoListView::deleteRequested, this, [this](const QUuid &id) { m_store.remove(id); });
@@ -145,18 +130,8 @@ void TodoListScreen::applyStyle()
     m_count->setFont(s.font(11, QFont::Bold));
     setTextColor(*m_count, palette.secondaryText);
 
-    m_entryCard->setLook(s.entryFill(), ThemePalette::withOpacity(palette.accent, 0.2), s.px(12));
-    m_entryCard->layout()->setContentsMargins(s.pxRounded(11), s.pxRounded(9), s.pxRounded(9), s.pxRounded(9));
-    m_entry->setFont(s.font(13));
-    QPalette entryPalette = m_entry->palette();
-    entryPalette.setColor(QPalette::Base, Qt::transparent);
-    entryPalette.setColor(QPalette::Text, palette.primaryText);
-    entryPalette.setColor(QPalette::PlaceholderText, palette.secondaryText);
-    entryPalette.setColor(QPalette::Highlight, ThemePalette::withOpacity(palette.accent, 0.35));
-    entryPalette.setColor(QPalette::HighlightedText, palette.primaryText);
-    m_entry->setPalette(entryPalette);
-    m_add->setColor(palette.accent);
-    m_add->setSymbolSize(s.px(11), s.px(4));
+    m_entryCard->setPlannerStyle(s, {.fontPoints = 13, .leftPadding = 11, .verticalPadding = 9, .rightPadding = 9,
+                                     .plusPoints = 11, .cornerRadius = 12});
 
     const int heartSide = s.pxRounded(34);
     const double ratio = devicePixelRatioF();

@@ -1,5 +1,6 @@
 #include "TodoPanelView.h"
 
+#include "DayPeriod.h"
 #include "LaunchEnvironment.h"
 #include "LocalDay.h"
 #include "PlannerFocusedDate.h"
@@ -26,6 +27,7 @@ namespace {
 
 const QString selectedSectionKey = QStringLiteral("planner.selectedSection");
 constexpr double cornerRadius = 18;
+constexpr std::chrono::milliseconds screenPreparationDelay{120};
 
 } // namespace
 
@@ -169,7 +171,7 @@ QWidget *TodoPanelView::currentScreen() const
     return m_screens->currentWidget();
 }
 
-void TodoPanelView::showScreen(PlannerSection section)
+QWidget *TodoPanelView::screen(PlannerSection section)
 {
     QWidget *screen = m_screenOf.value(section);
     if (!screen) {
@@ -184,6 +186,23 @@ void TodoPanelView::showScreen(PlannerSection section)
         m_screens->addWidget(screen);
         m_screenOf.insert(section, screen);
     }
+    return screen;
+}
+
+void TodoPanelView::prepareNextScreen()
+{
+    for (PlannerSection section : allPlannerSections) {
+        if (!m_screenOf.contains(section)) {
+            screen(section);
+            QTimer::singleShot(screenPreparationDelay, this, &TodoPanelView::prepareNextScreen);
+            return;
+        }
+    }
+}
+
+void TodoPanelView::showScreen(PlannerSection section)
+{
+    QWidget *screen = this->screen(section);
     m_screens->setCurrentWidget(screen);
     if (isVisible())
         screen->setFocus(Qt::OtherFocusReason);
@@ -204,6 +223,9 @@ void TodoPanelView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     currentScreen()->setFocus(Qt::OtherFocusReason);
     storeAndReportSection();
+    // After the first frames, one screen per turn of the event loop.
+    if (m_screenOf.size() < qsizetype(allPlannerSections.size()))
+        QTimer::singleShot(screenPreparationDelay, this, &TodoPanelView::prepareNextScreen);
     if (LaunchEnvironment::previewEditsFirst()) {
         // After the first layout, so the sheet lands over the placed panel.
         QTimer::singleShot(0, this, [this] {
@@ -216,11 +238,6 @@ void TodoPanelView::showEvent(QShowEvent *event)
 
 TodoItem TodoPanelView::newTask(QDate date, const QDateTime &now)
 {
-    int start = 540;
-    if (date == now.date()) {
-        const int minutes = 60 * now.time().hour();
-        start = minutes < 720 ? 540 : minutes < 1080 ? 840 : 1140;
-    }
     return TodoItem(TodoItem::Fields{
         .id = QUuid::createUuid(),
         .title = QString(),
@@ -228,7 +245,7 @@ TodoItem TodoPanelView::newTask(QDate date, const QDateTime &now)
         .createdAt = InstantClock::fromDateTime(now),
         .category = TodoCategory::today,
         .scheduledDate = LocalDay::string(LocalDay::startOfDay(date)),
-        .startMinute = start,
+        .startMinute = proposedStartMinute(date, now),
         .durationMinutes = 30,
         .priority = TodoPriority::normal,
         .origin = TodoOrigin::manual(),
@@ -273,13 +290,14 @@ const QPixmap &TodoPanelView::surface()
                             .arg(ratio)
                             .arg(rawValue(m_appearance.theme()), rawValue(m_selectedSection))
                             .arg(m_style.scale);
-    if (key == m_surfaceKey)
-        return m_surface;
-    m_surfaceKey = key;
-    m_surface = QPixmap((QSizeF(size()) * ratio).toSize());
-    m_surface.setDevicePixelRatio(ratio);
-    m_surface.fill(Qt::transparent);
-    QPainter painter(&m_surface);
+    Surface &cached = m_surfaces[m_selectedSection];
+    if (key == cached.key)
+        return cached.pixmap;
+    cached.key = key;
+    cached.pixmap = QPixmap((QSizeF(size()) * ratio).toSize());
+    cached.pixmap.setDevicePixelRatio(ratio);
+    cached.pixmap.fill(Qt::transparent);
+    QPainter painter(&cached.pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = m_style.px(cornerRadius);
@@ -292,7 +310,7 @@ const QPixmap &TodoPanelView::surface()
     painter.setPen(QPen(m_style.palette.separator, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
-    return m_surface;
+    return cached.pixmap;
 }
 
 void TodoPanelView::paintEvent(QPaintEvent *)

@@ -28,8 +28,9 @@ class TodoStore;
 
 // The planner panel's content: the section tabs "투두 하루 주간 달력", the
 // "…" menu ("설정", "종료"), the close button, a divider and the selected
-// section's screen, on the stationery backdrop. Screens are made when their
-// section is first shown (makePlannerScreen) and kept.
+// section's screen, on the stationery backdrop. Screens are made
+// (makePlannerScreen) when their section is first shown or, once the panel
+// has shown, one by one shortly after, and kept.
 //
 // The selected section is written under "planner.selectedSection" in
 // `defaults` when the panel is shown and at every change, and reported
@@ -90,6 +91,11 @@ private:
     void buildHeader();
     void applyStyle();
     void showScreen(PlannerSection section);
+    // The section's screen, made (and filled) on first use.
+    QWidget *screen(PlannerSection section);
+    // Makes the next screen not made yet, then schedules the one after: the
+    // first switch to a section then costs no more than later ones.
+    void prepareNextScreen();
     void storeAndReportSection();
     // The backdrop and outline, redrawn only when their look changes.
     const QPixmap &surface();
@@ -112,6 +118,10 @@ private:
     QWidget *m_divider = nullptr;
     QStackedWidget *m_screens = nullptr;
     QHash<PlannerSection, QWidget *> m_screenOf;
-    QPixmap m_surface;
-    QString m_surfaceKey;
+    // One paper per section, so switching back and forth draws none anew.
+    struct Surface {
+        QString key;
+        QPixmap pixmap;
+    };
+    QHash<PlannerSection, Surface> m_surfaces;
 };

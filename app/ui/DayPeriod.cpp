@@ -36,3 +36,11 @@ DayPeriod dayPeriod(std::optional<qint64> startMinute)
         return DayPeriod::morning;
     return *startMinute < 1080 ? DayPeriod::afternoon : DayPeriod::evening;
 }
+
+int proposedStartMinute(QDate day, const QDateTime &now)
+{
+    if (day != now.date())
+        return startMinute(DayPeriod::morning);
+    // Only the hour counts: 11:59 is still the morning.
+    return startMinute(dayPeriod(60 * now.time().hour()));
+}

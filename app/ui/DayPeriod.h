@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -20,3 +22,7 @@ int startMinute(DayPeriod period);
 // Below 720 morning, 720–1079 afternoon, 1080–1439 evening; none, negative
 // and 1440 or more count as morning.
 DayPeriod dayPeriod(std::optional<qint64> startMinute);
+// The start minute proposed for a todo added on `day` at `now`: on today the
+// current hour's period (540 before noon, 840 from noon, 1140 from 18:00),
+// on any other day 540.
+int proposedStartMinute(QDate day, const QDateTime &now);

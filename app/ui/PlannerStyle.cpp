@@ -24,3 +24,13 @@ QFont PlannerStyle::font(double points, QFont::Weight weight) const
 {
     return roundedFont(px(points), weight);
 }
+
+QPalette PlannerStyle::entryFieldPalette(QPalette base) const
+{
+    base.setColor(QPalette::Base, Qt::transparent);
+    base.setColor(QPalette::Text, palette.primaryText);
+    base.setColor(QPalette::PlaceholderText, palette.secondaryText);
+    base.setColor(QPalette::Highlight, ThemePalette::withOpacity(palette.accent, 0.35));
+    base.setColor(QPalette::HighlightedText, palette.primaryText);
+    return base;
+}

@@ -4,6 +4,7 @@
 #include "TodoPlannerScale.h"
 
 #include <QFont>
+#include <QPalette>
 
 class TodoAppearanceStore;
 
@@ -27,4 +28,7 @@ struct PlannerStyle {
     QColor rowFill() const { return palette.cardFill(0.88); }
     // The quick-entry cards: white, or the night surface at 0.98.
     QColor entryFill() const { return palette.cardFill(palette.isDark ? 0.98 : 1); }
+    // `base` with the colours of a quick-entry field on its card: no fill of
+    // its own, the theme's text and a light accent selection.
+    QPalette entryFieldPalette(QPalette base) const;
 };

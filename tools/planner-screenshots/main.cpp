@@ -1,10 +1,12 @@
-// Renders the planner panel's list screen and the task editor in the three
+// Renders the planner panel's screens and the task editor in the three
 // themes and both planner scales to PNG files, with a realistic list (long
 // Korean titles, completed todos, every priority, dated and undated ones):
 //   zedazur-planner-screenshots OUTPUT_FOLDER
 // planner-<theme>-<scale>.png shows the panel, editor-<theme>-<scale>.png the
-// editor sheet, planner-empty-<theme>.png and planner-all-done-<theme>.png the
-// two empty states, planner-sheet.png all panels side by side. The pixel
+// editor sheet, day-, week- and calendar-<theme>-<scale>.png the date
+// screens with a busy month (full days, deadlines, completed todos, an empty
+// week), planner-empty-<theme>.png and planner-all-done-<theme>.png the two
+// empty states, planner-sheet.png all list panels side by side. The pixel
 // ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
 #include "LocalDay.h"
 #include "PlannerSection.h"
@@ -19,6 +21,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -79,19 +83,84 @@ QString lookName(const Look &look)
                                        look.scale == TodoPlannerScale::full ? QStringLiteral("full") : QStringLiteral("compact"));
 }
 
+// A busy month around today: a full day with every part and "+N", a day
+// with seven todos (two completed), deadlines open and done, long Korean
+// titles, undated todos, and one week left empty.
+void fillMonth(TodoStore &store)
+{
+    const char *const titles[] = {
+        "분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기",
+        "장보기",
+        "저녁 운동 30분",
+        "치과 예약 전화",
+        "독서 모임 발제문 준비",
+        "세금 신고 서류 정리",
+        "엄마 생신 선물 고르기",
+        "세탁소에서 겨울 코트 찾기",
+        "전기 요금 납부",
+        "주간 회의 자료 만들기",
+        "도서관 책 반납",
+        "고양이 사료 주문",
+    };
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    const auto add = [&](const QString &title, QDate day, qint64 start, TodoPriority priority, bool completed,
+                         std::optional<QDate> deadline = std::nullopt) {
+        TodoItem item(TodoItem::Fields{
+            .id = QUuid::createUuid(),
+            .title = title,
+            .isCompleted = completed,
+            .createdAt = InstantClock::now(),
+            .scheduledDate = LocalDay::string(LocalDay::startOfDay(day)),
+            .startMinute = start,
+            .deadlineDate = deadline ? std::optional(LocalDay::string(LocalDay::startOfDay(*deadline))) : std::nullopt,
+            .priority = priority,
+        });
+        store.insert(item);
+    };
+    const QDate emptyWeek = today.addDays(15 - today.dayOfWeek()); // the Monday after next
+    int next = 0;
+    for (QDate day = first.addDays(-7); day <= first.addDays(first.daysInMonth() + 7); day = day.addDays(1)) {
+        if (day >= emptyWeek && day < emptyWeek.addDays(7))
+            continue;
+        const int count = (day.day() * 7 + day.month()) % 4;
+        for (int index = 0; index < count; ++index) {
+            const qint64 start = 540 + 300 * ((day.day() + index) % 3);
+            add(QString::fromUtf8(titles[next++ % std::size(titles)]), day, start,
+                index == 0 && day.day() % 5 == 0 ? TodoPriority::high : TodoPriority::normal, day < today && index == 0);
+        }
+    }
+    // Today: five in the morning (three and "+2"), two in the afternoon, one due.
+    for (int index = 0; index < 5; ++index)
+        add(QString::fromUtf8(titles[(index * 5) % std::size(titles)]), today, 480 + 30 * index,
+            index == 1 ? TodoPriority::critical : TodoPriority::normal, false);
+    add(QStringLiteral("오후 세 시 디자인팀 피드백 반영해서 시안 다시 보내기"), today, 900, TodoPriority::high, false);
+    add(QStringLiteral("우체국"), today, 780, TodoPriority::normal, false);
+    add(QStringLiteral("끝낸 일은 하루 화면에 보이지 않아요"), today, 600, TodoPriority::normal, true);
+    // Tomorrow: seven todos, two completed.
+    for (int index = 0; index < 7; ++index)
+        add(QString::fromUtf8(titles[(index * 3 + 1) % std::size(titles)]), today.addDays(1), 540 + 60 * index,
+            TodoPriority::normal, index >= 5);
+    // Deadlines: open ones raise "!", a completed one does not.
+    add(QStringLiteral("계약서 검토"), today.addDays(2), 600, TodoPriority::critical, false, today.addDays(4));
+    add(QStringLiteral("보험 서류 제출"), today.addDays(-3), 600, TodoPriority::normal, false, today.addDays(9));
+    add(QStringLiteral("이미 낸 과제"), today.addDays(-1), 600, TodoPriority::normal, true, today.addDays(5));
+    store.add(QStringLiteral("날짜 없는 할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+}
+
 // The panel over a desktop-grey backdrop, as it would sit on a screen.
-QImage renderPanel(const QString &folder, const Look &look, int openAndDone)
+QImage renderPanel(const QString &folder, const Look &look, PlannerSection section,
+                   const std::function<void(TodoStore &)> &fillStore)
 {
     QDir().mkpath(folder);
     TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
-    if (openAndDone > 0)
-        fill(store, openAndDone > 1);
+    fillStore(store);
     TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
     appearance.setTheme(look.theme);
     appearance.setPlannerScale(look.scale);
-    TodoPanelView panel(store, appearance, appearance.defaults(), {}, PlannerSection::todo, QDate::currentDate());
+    TodoPanelView panel(store, appearance, appearance.defaults(), {}, section, QDate::currentDate());
     panel.setAttribute(Qt::WA_TranslucentBackground);
-    panel.resize(panelSize(PlannerSection::todo, look.scale).toSize());
+    panel.resize(panelSize(section, look.scale).toSize());
     panel.show();
     QCoreApplication::processEvents();
     return panel.grab().toImage();
@@ -152,17 +221,23 @@ int main(int argc, char *argv[])
     for (TodoPlannerScale scale : allTodoPlannerScales) {
         for (TodoTheme theme : allTodoThemes) {
             const Look look{theme, scale};
-            const QImage panel = renderPanel(scratch.filePath(lookName(look)), look, 2);
+            const QImage panel = renderPanel(scratch.filePath(lookName(look)), look, PlannerSection::todo,
+                                             [](TodoStore &store) { fill(store, true); });
             save(panel, QStringLiteral("planner-") + lookName(look));
             save(renderEditor(look), QStringLiteral("editor-") + lookName(look));
+            for (PlannerSection section : {PlannerSection::day, PlannerSection::week, PlannerSection::calendar})
+                save(renderPanel(scratch.filePath(rawValue(section) + lookName(look)), look, section, fillMonth),
+                     rawValue(section) + QLatin1Char('-') + lookName(look));
             panels.append(onBackdrop(panel));
         }
     }
     for (TodoTheme theme : allTodoThemes) {
         const Look look{theme, TodoPlannerScale::full};
-        save(renderPanel(scratch.filePath(QStringLiteral("empty-") + lookName(look)), look, 0),
+        save(renderPanel(scratch.filePath(QStringLiteral("empty-") + lookName(look)), look, PlannerSection::todo,
+                         [](TodoStore &) {}),
              QStringLiteral("planner-empty-") + rawValue(theme));
-        save(renderPanel(scratch.filePath(QStringLiteral("done-") + lookName(look)), look, 1),
+        save(renderPanel(scratch.filePath(QStringLiteral("done-") + lookName(look)), look, PlannerSection::todo,
+                         [](TodoStore &store) { fill(store, false); }),
              QStringLiteral("planner-all-done-") + rawValue(theme));
     }
 

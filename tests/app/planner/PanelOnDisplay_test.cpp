@@ -1,5 +1,20 @@
 #include "DesktopProgramOnDisplay.h"
 
+#include "DateNavigator.h"
+#include "DayTimelineScreen.h"
+#include "MonthDayCell.h"
+#include "MonthScreen.h"
+#include "PlannerDays.h"
+#include "PlannerFocusedDate.h"
+#include "SymbolButton.h"
+#include "TodoPanelView.h"
+#include "WeekDayColumn.h"
+#include "WeekDayHeaderButton.h"
+#include "WeekScreen.h"
+#include "WidgetTestSupport.h"
+
+#include <QLineEdit>
+
 using namespace std::chrono_literals;
 using namespace DisplayTest;
 
@@ -15,6 +30,10 @@ const QRect expectedPanel(1920 - 24 - 342, 1080 - 24 - 240 + 58 - 536, 342, 536)
 class PanelOnDisplayTest : public DesktopProgramOnDisplayTest
 {
 protected:
+    // The tests of the date screens lay the panel out offscreen in this
+    // process (PanelLayout): a widget application from the start.
+    PanelOnDisplayTest() { offscreenWidgetApplication(); }
+
     // Undated general todos: the editor saves them without touching a day.
     void seedTodos(TodoStore &store) override
     {
@@ -35,6 +54,33 @@ protected:
     }
 
     std::optional<XWindow> panel() { return viewableWindow(panelTitle); }
+
+    // Switches the open panel to a section with its shortcut and waits for
+    // the window to take the section's size.
+    void showSection(PlannerSection section, int shortcut)
+    {
+        key(QStringLiteral("ctrl+%1").arg(shortcut));
+        const QSize size = panelSize(section).toSize();
+        ASSERT_TRUE(waitFor([&] { return panel() && panel()->geometry.size() == size; }, 5s));
+        processEventsUntil([] { return false; }, 500ms);
+    }
+
+    // Types ASCII text into the focused field.
+    void type(const QString &text)
+    {
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    }
+
+    // Waits for the new-todo editor, types a title and saves with Return.
+    void saveNewTodo(const QString &title)
+    {
+        ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("일정 추가")).has_value(); }, 5s))
+            << "no new-todo editor appeared";
+        processEventsUntil([] { return false; }, 300ms);
+        type(title);
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return fileTodo(title).has_value(); }, 5s)) << "the editor saved nothing";
+    }
 
     void openPanel()
     {
@@ -172,6 +218,145 @@ TEST_F(PanelOnDisplayTest, EscapeClosesTheEditorFirstThenThePanel)
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitFor([&] { return !panel().has_value(); }, 5s));
     EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// The program's panel as it lays itself out, built offscreen in this
+// process with the same todos, section, size and focused day: where a part
+// of a screen lies in the panel window on the display.
+class PanelLayout
+{
+public:
+    PanelLayout(PlannerSection section, const std::function<void(TodoStore &)> &seed)
+    {
+        seed(stores.store);
+        panel.resize(panelSize(section).toSize());
+        panel.setSelectedSection(section);
+        panel.show();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename Screen> Screen &screen() const { return *qobject_cast<Screen *>(panel.currentScreen()); }
+    void setFocusedDate(QDate day) { panel.focusedDateState().setDate(day); }
+    // The centre of a widget of the panel, on the display.
+    static QPoint onDisplay(const XWindow &window, const QWidget &part, const TodoPanelView &panel)
+    {
+        return window.geometry.topLeft() + part.mapTo(&panel, part.rect().center());
+    }
+    QPoint onDisplay(const XWindow &window, const QWidget &part) const { return onDisplay(window, part, panel); }
+
+private:
+    TestFolder folder;
+    WidgetStores stores{folder};
+    TodoPanelView panel{stores.store, stores.appearance, stores.appearance.defaults(), {}, PlannerSection::todo,
+                        QDate::currentDate()};
+};
+
+// The week's days dated around today: the date screens on the display.
+class DateScreensOnDisplayTest : public PanelOnDisplayTest
+{
+protected:
+    // Todos on Monday, Wednesday and Sunday of this week, none on the
+    // other days.
+    void seedTodos(TodoStore &store) override
+    {
+        for (int weekday : todoWeekdays)
+            store.add(QStringLiteral("Todo %1").arg(weekday), TodoCategory::general, PlannerDays::key(thisWeek(weekday)),
+                      600, 30, TodoOrigin::manual());
+    }
+
+    static QDate thisWeek(int weekday)
+    {
+        const QDate today = QDate::currentDate();
+        return today.addDays(weekday - today.dayOfWeek());
+    }
+
+    // Whether the rectangle around `centre` holds the accent of a heart.
+    static bool showsHeart(const QImage &shot, QPoint centre)
+    {
+        for (int y = centre.y() - 6; y <= centre.y() + 6; ++y) {
+            for (int x = centre.x() - 6; x <= centre.x() + 6; ++x) {
+                const QRgb pixel = shot.pixel(x, y);
+                if (qRed(pixel) > 200 && qRed(pixel) - qGreen(pixel) > 50 && qBlue(pixel) - qGreen(pixel) > 20)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    static constexpr int todoWeekdays[] = {1, 3, 7};
+};
+
+TEST_F(DateScreensOnDisplayTest, WeekShowsThisWeeksTodosInTheirColumns)
+{
+    // Given todos on Monday, Wednesday and Sunday of this week, 주간 draws a heart in exactly those columns.
+    openPanel();
+    showSection(PlannerSection::week, 3);
+    const PanelLayout layout(PlannerSection::week, [&](TodoStore &store) { seedTodos(store); });
+    auto &week = layout.screen<WeekScreen>();
+    const QImage shot = screenshot();
+    for (int index = 0; index < 7; ++index) {
+        const WeekDayColumn &column = week.column(index);
+        const bool hasTodo = std::ranges::count(todoWeekdays, index + 1) > 0;
+        EXPECT_EQ(column.shownTitles().size(), hasTodo ? 1 : 0) << "the offscreen copy holds the same todos";
+        // Where the first line's heart is in a column that has one.
+        const QPoint heart = layout.onDisplay(*panel(), week.column(0).heartButton(0)) - layout.onDisplay(*panel(), week.column(0))
+                             + layout.onDisplay(*panel(), column);
+        EXPECT_EQ(showsHeart(shot, heart), hasTodo) << "column " << index;
+    }
+}
+
+TEST_F(DateScreensOnDisplayTest, DayHeaderClickAndSaveAddsATodoOnThatDay)
+{
+    // Given 주간, clicking Friday's header opens the new-todo editor; typing a title and Return stores it on that Friday.
+    openPanel();
+    showSection(PlannerSection::week, 3);
+    const PanelLayout layout(PlannerSection::week, [&](TodoStore &store) { seedTodos(store); });
+    click(layout.onDisplay(*panel(), layout.screen<WeekScreen>().column(4).header()));
+    saveNewTodo(QStringLiteral("Friday plan"));
+    const TodoItem stored = *fileTodo(QStringLiteral("Friday plan"));
+    EXPECT_EQ(stored.scheduledDate, PlannerDays::key(thisWeek(5)));
+    EXPECT_EQ(stored.category, TodoCategory::today);
+}
+
+TEST_F(DateScreensOnDisplayTest, CalendarNextShowsNextMonthAndADayClickAddsThere)
+{
+    // Given 달력, "›" shows the next month: a click on its 15th and a saved title store a todo on that day.
+    openPanel();
+    showSection(PlannerSection::calendar, 4);
+    PanelLayout layout(PlannerSection::calendar, [&](TodoStore &store) { seedTodos(store); });
+    click(layout.onDisplay(*panel(), layout.screen<MonthScreen>().navigator().nextButton()));
+    processEventsUntil([] { return false; }, 400ms);
+    const QDate today = QDate::currentDate();
+    const QDate target = QDate(today.year(), today.month(), 15).addMonths(1);
+    layout.setFocusedDate(target);
+    const MonthDayCell *cell = nullptr;
+    for (const MonthDayCell *candidate : layout.screen<MonthScreen>().cells()) {
+        if (candidate->day() == target)
+            cell = candidate;
+    }
+    ASSERT_NE(cell, nullptr);
+    click(layout.onDisplay(*panel(), *cell));
+    saveNewTodo(QStringLiteral("Next month"));
+    EXPECT_EQ(fileTodo(QStringLiteral("Next month"))->scheduledDate, PlannerDays::key(target));
+}
+
+TEST_F(DateScreensOnDisplayTest, DayQuickEntryAddsOnTheShownDay)
+{
+    // Given 하루 moved to tomorrow with "›", a title typed into its entry and Return is stored on tomorrow at 09:00.
+    openPanel();
+    showSection(PlannerSection::day, 2);
+    const PanelLayout layout(PlannerSection::day, [&](TodoStore &store) { seedTodos(store); });
+    auto &day = layout.screen<DayTimelineScreen>();
+    click(layout.onDisplay(*panel(), day.navigator().nextButton()));
+    click(layout.onDisplay(*panel(), day.entryField()));
+    type(QStringLiteral("Day plan"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return fileTodo(QStringLiteral("Day plan")).has_value(); }, 5s));
+    const TodoItem stored = *fileTodo(QStringLiteral("Day plan"));
+    EXPECT_EQ(stored.scheduledDate, PlannerDays::key(QDate::currentDate().addDays(1)));
+    EXPECT_EQ(stored.startMinute, 540);
+    EXPECT_EQ(stored.category, TodoCategory::general);
+    EXPECT_FALSE(viewableWindow(QStringLiteral("일정 추가")).has_value()) << "Return in the entry opens no editor";
 }
 
 } // namespace

@@ -1,0 +1,124 @@
+#include "DayPeriodCard.h"
+
+#include "ElidedTextButton.h"
+#include "MoreCountLabel.h"
+#include "SymbolButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double cornerRadius = 11;
+
+void setTextColor(QLabel &label, const QColor &color)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
+}
+
+} // namespace
+
+DayPeriodCard::DayPeriodCard(DayPeriod period, QWidget *parent)
+    : RoundedCard(parent),
+      m_period(period),
+      m_label(new QLabel(label(period), this)),
+      m_count(new QLabel(this)),
+      m_empty(new QLabel(QStringLiteral("비어 있어요"), this)),
+      m_more(new MoreCountLabel(this))
+{
+    setAccessibleName(label(period));
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QHBoxLayout;
+    header->addWidget(m_label);
+    header->addStretch(1);
+    header->addWidget(m_count);
+    layout->addLayout(header);
+    m_empty->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_empty);
+    for (int index = 0; index < shownCount; ++index) {
+        Line line{.row = new QWidget(this), .title = nullptr, .remove = nullptr, .id = {}};
+        line.title = new ElidedTextButton(line.row);
+        line.remove = new SymbolButton(Symbol::xmark, QStringLiteral("삭제"), line.row);
+        line.remove->setToolTip(QStringLiteral("삭제"));
+        auto *row = new QHBoxLayout(line.row);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        row->addWidget(line.title, 1);
+        row->addWidget(line.remove);
+        layout->addWidget(line.row);
+        connect(line.title, &QAbstractButton::clicked, this, [this, index] { Q_EMIT editRequested(m_lines[index].id); });
+        connect(line.remove, &QAbstractButton::clicked, this,
+                [this, index] { Q_EMIT deleteRequested(m_lines[index].id); });
+        m_lines.append(line);
+    }
+    layout->addWidget(m_more);
+    layout->addStretch(1);
+    setItems({});
+}
+
+void DayPeriodCard::setItems(const QList<TodoItem> &items)
+{
+    m_count->setText(QString::number(items.size()));
+    m_count->setAccessibleName(QStringLiteral("%1 할 일 %2개").arg(label(m_period)).arg(items.size()));
+    m_empty->setVisible(items.isEmpty());
+    for (int index = 0; index < m_lines.size(); ++index) {
+        Line &line = m_lines[index];
+        const bool shown = index < items.size();
+        line.row->setVisible(shown);
+        line.id = shown ? items[index].id : QUuid();
+        line.title->setFullText(shown ? items[index].title : QString());
+        line.remove->setAccessibleName(shown ? items[index].title + QStringLiteral(" 삭제") : QStringLiteral("삭제"));
+    }
+    m_more->setHiddenCount(items.size() - qsizetype(m_lines.size()));
+}
+
+void DayPeriodCard::setPlannerStyle(const PlannerStyle &style)
+{
+    const ThemePalette &palette = style.palette;
+    setLook(palette.cardFill(palette.isDark ? 0.94 : 1), palette.isDark ? QColor() : palette.separator,
+            style.px(cornerRadius));
+    const int padding = style.pxRounded(9);
+    layout()->setContentsMargins(padding, padding, padding, padding);
+    layout()->setSpacing(style.pxRounded(3));
+    m_label->setFont(style.font(12, QFont::Bold));
+    setTextColor(*m_label, palette.accent);
+    m_count->setFont(style.font(9, QFont::Bold));
+    setTextColor(*m_count, palette.accent);
+    m_empty->setFont(style.font(10));
+    setTextColor(*m_empty, palette.secondaryText);
+    m_more->setPlannerStyle(style, 8);
+    for (const Line &line : std::as_const(m_lines)) {
+        line.title->setLook(style.font(11.5), palette.primaryText);
+        line.title->setDotColor(ThemePalette::withOpacity(palette.accent, 0.72));
+        line.remove->setColor(palette.secondaryText);
+        line.remove->setSymbolSize(style.px(7.5), style.px(4));
+    }
+}
+
+QString DayPeriodCard::countText() const
+{
+    return m_count->text();
+}
+
+QString DayPeriodCard::moreText() const
+{
+    return m_more->text();
+}
+
+QStringList DayPeriodCard::shownTitles() const
+{
+    QStringList titles;
+    for (const Line &line : m_lines) {
+        if (!line.id.isNull())
+            titles.append(line.title->text());
+    }
+    return titles;
+}
+
+bool DayPeriodCard::showsEmptyLine() const
+{
+    return !m_empty->isHidden();
+}

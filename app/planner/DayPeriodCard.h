@@ -1,0 +1,58 @@
+#pragma once
+
+#include "DayPeriod.h"
+#include "PlannerStyle.h"
+#include "RoundedCard.h"
+#include "TodoItem.h"
+
+#include <QList>
+#include <QUuid>
+
+class ElidedTextButton;
+class MoreCountLabel;
+class QLabel;
+class SymbolButton;
+
+// One part of the day on the day screen: its label and how many todos it
+// holds, then the first three of them (a dot, the title that opens the
+// editor, an "xmark" that deletes) and "+N" for the rest, or "비어 있어요".
+class DayPeriodCard : public RoundedCard
+{
+    Q_OBJECT
+
+public:
+    static constexpr int shownCount = 3;
+
+    DayPeriodCard(DayPeriod period, QWidget *parent = nullptr);
+
+    void setItems(const QList<TodoItem> &items);
+    void setPlannerStyle(const PlannerStyle &style);
+
+    DayPeriod period() const { return m_period; }
+    // The header's count, "+N" ("" when all show), and the titles shown.
+    QString countText() const;
+    QString moreText() const;
+    QStringList shownTitles() const;
+    bool showsEmptyLine() const;
+    ElidedTextButton &titleButton(int line) const { return *m_lines[line].title; }
+    SymbolButton &deleteButton(int line) const { return *m_lines[line].remove; }
+
+Q_SIGNALS:
+    void editRequested(const QUuid &id);
+    void deleteRequested(const QUuid &id);
+
+private:
+    struct Line {
+        QWidget *row;
+        ElidedTextButton *title;
+        SymbolButton *remove;
+        QUuid id;
+    };
+
+    DayPeriod m_period;
+    QLabel *m_label;
+    QLabel *m_count;
+    QLabel *m_empty;
+    QList<Line> m_lines;
+    MoreCountLabel *m_more;
+};

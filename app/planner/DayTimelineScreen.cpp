@@ -1,0 +1,102 @@
+#include "DayTimelineScreen.h"
+
+#include "DateNavigator.h"
+#include "DateText.h"
+#include "DayPeriodCard.h"
+#include "PlannerDays.h"
+#include "QuickEntryCard.h"
+#include "TodoStore.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+DayTimelineScreen::DayTimelineScreen(const PlannerScreenContext &context, QWidget *parent)
+    : PlannerDateScreen(context, 1, [](QDate date, int direction) { return PlannerDays::adding(direction, date); },
+                        parent),
+      m_layout(new QVBoxLayout(this)),
+      m_navigator(new DateNavigator(QStringLiteral("오전 · 오후 · 저녁"), QStringLiteral("이전 날"),
+                                    QStringLiteral("다음 날"), this)),
+      m_entryCard(new QuickEntryCard(QStringLiteral("이 날에 할 일 추가"), QStringLiteral("이 날에 할 일 추가하기"), this)),
+      m_entry(&m_entryCard->field())
+{
+    setAccessibleName(QStringLiteral("하루 일정"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_navigator);
+
+    m_layout->addWidget(m_entryCard);
+
+    for (DayPeriod period : allDayPeriods) {
+        auto *card = new DayPeriodCard(period, this);
+        connect(card, &DayPeriodCard::editRequested, this, &DayTimelineScreen::edit);
+        connect(card, &DayPeriodCard::deleteRequested, this, [this](const QUuid &id) { store().remove(id); });
+        m_cards.insert(period, card);
+        m_layout->addWidget(card, 1);
+    }
+
+    // The entry takes the focus the panel gives the screen: typing adds to
+    // the shown day. Up and Down still page through the days from it.
+    setFocusProxy(m_entry);
+    connect(m_entryCard, &QuickEntryCard::submitted, this, [this] { addForDay(); });
+    connectNavigator(*m_navigator);
+    start();
+}
+
+QList<TodoItem> DayTimelineScreen::items(const QList<TodoItem> &todos, const QString &dayKey)
+{
+    QList<TodoItem> day;
+    for (const TodoItem &item : todos) {
+        if (!item.isCompleted && !item.archivedAt && item.scheduledDate == dayKey)
+            day.append(item);
+    }
+    std::stable_sort(day.begin(), day.end(), [](const TodoItem &a, const TodoItem &b) {
+        const qint64 startA = a.startMinute.value_or(-1);
+        const qint64 startB = b.startMinute.value_or(-1);
+        if (startA != startB)
+            return startA < startB;
+        return rank(a.priority) > rank(b.priority);
+    });
+    return day;
+}
+
+QList<TodoItem> DayTimelineScreen::periodItems(const QList<TodoItem> &dayItems, DayPeriod period)
+{
+    QList<TodoItem> part;
+    std::copy_if(dayItems.begin(), dayItems.end(), std::back_inserter(part),
+                 [period](const TodoItem &item) { return dayPeriod(item.startMinute) == period; });
+    return part;
+}
+
+QString DayTimelineScreen::dayTitle(QDate date)
+{
+    return DateText::monthDayWeekday(date);
+}
+
+void DayTimelineScreen::addForDay(const QDateTime &now)
+{
+    // The store refuses a title that is blank after trimming.
+    store().add(m_entry->text(), TodoCategory::general, PlannerDays::key(date()), proposedStartMinute(date(), now), 30,
+                TodoOrigin::manual());
+    m_entry->clear();
+    m_entry->setFocus(Qt::OtherFocusReason);
+}
+
+void DayTimelineScreen::refresh()
+{
+    m_navigator->setTitle(dayTitle(date()));
+    const QList<TodoItem> day = items(store().state().items, PlannerDays::key(date()));
+    for (DayPeriodCard *card : std::as_const(m_cards))
+        card->setItems(periodItems(day, card->period()));
+}
+
+void DayTimelineScreen::applyStyle()
+{
+    const PlannerStyle &s = style();
+    m_layout->setSpacing(s.pxRounded(8));
+    m_navigator->setPlannerStyle(s);
+    m_entryCard->setPlannerStyle(s, {.fontPoints = 12, .leftPadding = 10, .verticalPadding = 7, .rightPadding = 7,
+                                     .plusPoints = 10, .cornerRadius = 11});
+    for (DayPeriodCard *card : std::as_const(m_cards))
+        card->setPlannerStyle(s);
+}

@@ -1,0 +1,199 @@
+#include "MonthDayCell.h"
+
+#include "RoundedCard.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+
+constexpr double padding = 6;
+constexpr double cornerRadius = 9;
+constexpr double numberPoints = 13;
+constexpr double titlePoints = 9.5;
+constexpr double morePoints = 9;
+
+} // namespace
+
+MonthDayCell::MonthDayCell(QWidget *parent) : QAbstractButton(parent), m_deadline(new QLabel(QStringLiteral("!"), this))
+{
+    // The screen's arrows and Return reach every day without 42 tab stops.
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setToolTip(QStringLiteral("이 날짜에 일정 추가"));
+    m_deadline->setAccessibleName(QStringLiteral("마감일"));
+    m_deadline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button a label would take the button's text role.
+    m_deadline->setForegroundRole(QPalette::WindowText);
+    m_deadline->hide();
+}
+
+void MonthDayCell::setDay(QDate day, const Look &look, const QStringList &titles, bool hasDeadline)
+{
+    if (day == m_day && look.dayNumber == m_look.dayNumber && look.isToday == m_look.isToday && titles == m_titles
+        && hasDeadline == hasDeadlineMarker())
+        return;
+    m_day = day;
+    m_look = look;
+    m_titles = titles;
+    m_deadline->setVisible(hasDeadline);
+    setAccessibleName(accessibleText());
+    invalidate();
+}
+
+void MonthDayCell::setPlannerStyle(const PlannerStyle &style)
+{
+    m_style = style;
+    m_deadline->setFont(style.font(10, QFont::Black));
+    QPalette colours = m_deadline->palette();
+    colours.setColor(QPalette::WindowText,
+                     style.palette.isDark ? QColor::fromRgbF(1.0f, 0.43f, 0.42f) : QColor::fromRgbF(0.93f, 0.36f, 0.22f));
+    m_deadline->setPalette(colours);
+    m_deadline->adjustSize();
+    invalidate();
+}
+
+void MonthDayCell::setKeyboardFocus(bool focused)
+{
+    if (focused == m_keyboardFocus)
+        return;
+    m_keyboardFocus = focused;
+    update();
+}
+
+bool MonthDayCell::hasDeadlineMarker() const
+{
+    return !m_deadline->isHidden();
+}
+
+QStringList MonthDayCell::shownTitles() const
+{
+    return m_titles.mid(0, layout().titleLines.size());
+}
+
+QString MonthDayCell::moreText() const
+{
+    const qsizetype hidden = m_titles.size() - layout().titleLines.size();
+    return hidden > 0 ? QStringLiteral("+%1").arg(hidden) : QString();
+}
+
+QString MonthDayCell::accessibleText() const
+{
+    QString text = m_day.toString(QStringLiteral("M월 d일"));
+    if (!m_titles.isEmpty())
+        text += QStringLiteral(", 할 일 %1개: ").arg(m_titles.size()) + m_titles.join(QStringLiteral(", "));
+    if (hasDeadlineMarker())
+        text += QStringLiteral(", 마감일");
+    return text;
+}
+
+void MonthDayCell::invalidate()
+{
+    m_layout.reset();
+    update();
+}
+
+
+const MonthDayCell::Layout &MonthDayCell::layout() const
+{
+    // A screen passing through other sizes while its section is switched to
+    // comes back to the same cells: their lines are kept for that size.
+    if (m_layout && m_layoutSize == size())
+        return *m_layout;
+    const PlannerStyle &s = m_style;
+    const QRectF inner = QRectF(rect()).adjusted(s.px(padding), s.px(padding) - 1, -s.px(padding), -s.px(padding) + 2);
+    const QFontMetricsF numberMetrics(s.font(numberPoints, QFont::Bold));
+    const QFontMetricsF titleMetrics(s.font(titlePoints));
+    const double moreLine = QFontMetricsF(s.font(morePoints, QFont::Bold)).height();
+    Layout layout;
+    layout.number = QRectF(inner.left(), inner.top(), inner.width(), numberMetrics.height());
+    const double titleLine = std::floor(titleMetrics.height());
+    const double listTop = layout.number.bottom();
+    const int fitting = std::max(0, int((inner.bottom() - listTop) / titleLine));
+    int shown = std::min<int>({int(m_titles.size()), maximumShownCount, fitting});
+    const bool needsMore = m_titles.size() > shown;
+    layout.moreBesideNumber = needsMore && listTop + shown * titleLine + moreLine > inner.bottom();
+    for (int line = 0; line < shown; ++line)
+        layout.titleLines.append(QRectF(inner.left(), listTop + line * titleLine, inner.width(), titleLine));
+    if (needsMore) {
+        layout.more = layout.moreBesideNumber
+                          ? layout.number
+                          : QRectF(inner.left(), listTop + shown * titleLine, inner.width(), moreLine);
+    }
+    m_elided.clear();
+    const double dotSpace = std::round(titleMetrics.height() * 0.6);
+    for (const QRectF &line : std::as_const(layout.titleLines))
+        m_elided.append(titleMetrics.elidedText(m_titles[m_elided.size()], Qt::ElideRight, line.width() - dotSpace));
+    m_layout = layout;
+    m_layoutSize = size();
+    // The "!" follows the number.
+    const double numberWidth = numberMetrics.horizontalAdvance(QString::number(m_day.day()));
+    m_deadline->move(int(std::round(inner.left() + numberWidth + s.px(3))),
+                     int(std::round(layout.number.center().y() - m_deadline->height() / 2.0)));
+    return *m_layout;
+}
+
+bool MonthDayCell::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const Layout &lines = layout();
+        QString tip = toolTip();
+        for (int index = 0; index < lines.titleLines.size(); ++index) {
+            if (lines.titleLines[index].contains(help->pos()) && m_elided[index] != m_titles[index])
+                tip = m_titles[index];
+        }
+        QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void MonthDayCell::paintEvent(QPaintEvent *)
+{
+    const PlannerStyle &s = m_style;
+    const ThemePalette &palette = s.palette;
+    const Layout &lines = layout();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QColor fill = m_look.isToday ? ThemePalette::withOpacity(palette.accent, 0.11) : s.rowFill();
+    if (underMouse() || isDown())
+        fill = palette.isDark ? fill.lighter(isDown() ? 135 : 118) : ThemePalette::withOpacity(palette.accent, isDown() ? 0.2 : 0.07);
+    const QColor outline = m_keyboardFocus ? ThemePalette::withOpacity(palette.accent, 0.75)
+                           : m_look.isToday ? ThemePalette::withOpacity(palette.accent, 0.25)
+                                            : ThemePalette::withOpacity(palette.separator, palette.isDark ? 0.6 : 1);
+    paintRoundedCard(painter, rect(), fill, outline, s.px(cornerRadius));
+    painter.setClipRect(rect());
+
+    painter.setFont(s.font(numberPoints, QFont::Bold));
+    painter.setPen(m_look.dayNumber);
+    painter.drawText(lines.number, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(m_day.day()));
+
+    const QFont titleFont = s.font(titlePoints);
+    const QFontMetricsF titleMetrics(titleFont);
+    const double dotSpace = std::round(titleMetrics.height() * 0.6);
+    const double dot = std::max(3.0, s.px(4));
+    painter.setFont(titleFont);
+    for (int index = 0; index < lines.titleLines.size(); ++index) {
+        const QRectF &line = lines.titleLines[index];
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ThemePalette::withOpacity(palette.accent, 0.72));
+        painter.drawEllipse(QPointF(line.left() + dot / 2, line.center().y()), dot / 2, dot / 2);
+        painter.setPen(palette.primaryText);
+        painter.drawText(line.adjusted(dotSpace, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         m_elided[index]);
+    }
+    if (!lines.more.isNull()) {
+        painter.setFont(s.font(morePoints, QFont::Bold));
+        painter.setPen(palette.secondaryText);
+        painter.drawText(lines.more, (lines.moreBesideNumber ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                         moreText());
+    }
+}

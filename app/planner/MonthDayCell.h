@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PlannerStyle.h"
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QStringList>
+
+#include <optional>
+
+class QLabel;
+
+// One day of the month grid, drawn in one piece: the day number, a "!" for
+// an open todo due that day (its accessible name is "마감일"), the first
+// titles of the day's open todos, each after a small dot, and "+N" for the
+// rest. As many titles as the cell's height holds show, at most four; "+N"
+// moves beside the number when no line is left for it below. A click
+// proposes a new todo on the day (tooltip "이 날짜에 일정 추가"); pointing at a
+// cut title shows it whole.
+class MonthDayCell : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maximumShownCount = 4;
+
+    struct Look {
+        QColor dayNumber;
+        bool isToday = false;
+    };
+
+    explicit MonthDayCell(QWidget *parent = nullptr);
+
+    void setDay(QDate day, const Look &look, const QStringList &titles, bool hasDeadline);
+    void setPlannerStyle(const PlannerStyle &style);
+    // Outlines the cell while the screen's keyboard focus is on its day.
+    void setKeyboardFocus(bool focused);
+
+    QDate day() const { return m_day; }
+    bool hasDeadlineMarker() const;
+    // The titles drawn (cut or whole) and the "+N" text ("" when none).
+    QStringList shownTitles() const;
+    QString moreText() const;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Layout {
+        QRectF number;
+        QList<QRectF> titleLines;
+        QRectF more;
+        bool moreBesideNumber = false;
+    };
+    // Where each part goes at the current size; cached until the size, the
+    // content or the style changes.
+    const Layout &layout() const;
+    void invalidate();
+    QString accessibleText() const;
+
+    PlannerStyle m_style;
+    QDate m_day;
+    Look m_look;
+    QStringList m_titles;
+    bool m_keyboardFocus = false;
+    QLabel *m_deadline;
+    mutable std::optional<Layout> m_layout;
+    mutable QSize m_layoutSize;
+    mutable QStringList m_elided;
+};

@@ -1,0 +1,130 @@
+#include "PlannerDateScreen.h"
+
+#include "DateNavigator.h"
+#include "PlannerDays.h"
+#include "PlannerFocusedDate.h"
+#include "TodoAppearanceStore.h"
+#include "TodoStore.h"
+
+#include <QKeyEvent>
+
+PlannerDateScreen::PlannerDateScreen(const PlannerScreenContext &context, int verticalStep,
+                                     std::function<QDate(QDate, int)> step, QWidget *parent)
+    : QWidget(parent),
+      m_context(context),
+      m_verticalStep(verticalStep),
+      m_step(std::move(step)),
+      m_style(PlannerStyle::of(context.appearance))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&m_context.store, &TodoStore::stateChanged, this, &PlannerDateScreen::changed);
+    connect(&m_context.focusedDate, &PlannerFocusedDate::dateChanged, this, &PlannerDateScreen::changed);
+    connect(&m_context.appearance, &TodoAppearanceStore::changed, this, [this] {
+        m_style = PlannerStyle::of(m_context.appearance);
+        applyStyle();
+        changed();
+    });
+}
+
+void PlannerDateScreen::start()
+{
+    applyStyle();
+    m_stale = false;
+    refresh();
+}
+
+QDate PlannerDateScreen::date() const
+{
+    return m_context.focusedDate.date();
+}
+
+void PlannerDateScreen::setDate(QDate date)
+{
+    m_context.focusedDate.setDate(date);
+}
+
+void PlannerDateScreen::connectNavigator(DateNavigator &navigator)
+{
+    connect(&navigator, &DateNavigator::previousRequested, this, [this] { setDate(m_step(date(), -1)); });
+    connect(&navigator, &DateNavigator::nextRequested, this, [this] { setDate(m_step(date(), 1)); });
+    connect(&navigator, &DateNavigator::todayRequested, this, [this] { setDate(QDate::currentDate()); });
+}
+
+void PlannerDateScreen::edit(const QUuid &id) const
+{
+    if (!m_context.onEdit)
+        return;
+    for (const TodoItem &item : m_context.store.state().items) {
+        if (item.id == id) {
+            m_context.onEdit(item);
+            return;
+        }
+    }
+}
+
+void PlannerDateScreen::add(QDate day) const
+{
+    if (m_context.onAdd)
+        m_context.onAdd(day);
+}
+
+void PlannerDateScreen::changed()
+{
+    // Hidden screens catch up when shown: paging through weeks on one screen
+    // must not redo the other two.
+    m_stale = true;
+    if (isVisible()) {
+        m_stale = false;
+        refresh();
+    }
+}
+
+void PlannerDateScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) {
+        m_stale = false;
+        refresh();
+    }
+}
+
+void PlannerDateScreen::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Only the screen's own: a text field passes on the Return it has
+        // used, and a focused button's Return is that button's.
+        if (hasFocus())
+            add(date());
+        return;
+    }
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        setDate(m_step(date(), key == Qt::Key_PageUp ? -1 : 1));
+        return;
+    }
+    if (key == Qt::Key_Home) {
+        setDate(QDate::currentDate());
+        return;
+    }
+    if (const std::optional<QDate> moved = PlannerDays::movedByKey(key, date(), m_verticalStep)) {
+        setDate(*moved);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PlannerDateScreen::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    showKeyboardFocus(true);
+}
+
+void PlannerDateScreen::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    showKeyboardFocus(false);
+}

@@ -1,0 +1,132 @@
+#include "WeekDayColumn.h"
+
+#include "ElidedTextButton.h"
+#include "MoreCountLabel.h"
+#include "RoundedCard.h"
+#include "SymbolButton.h"
+#include "WeekDayHeaderButton.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double cornerRadius = 12;
+
+} // namespace
+
+WeekDayColumn::WeekDayColumn(QWidget *parent)
+    : QWidget(parent), m_header(new WeekDayHeaderButton(this)), m_more(new MoreCountLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_header);
+    for (int index = 0; index < shownCount; ++index) {
+        Line line{.row = new QWidget(this), .heart = nullptr, .title = nullptr, .remove = nullptr, .id = {}};
+        line.heart = new SymbolButton(Symbol::heart, QStringLiteral("완료"), line.row);
+        line.title = new ElidedTextButton(line.row);
+        line.remove = new SymbolButton(Symbol::xmark, QStringLiteral("삭제"), line.row);
+        line.remove->setToolTip(QStringLiteral("삭제"));
+        auto *row = new QHBoxLayout(line.row);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(line.heart);
+        row->addWidget(line.title, 1);
+        row->addWidget(line.remove);
+        layout->addWidget(line.row);
+        connect(line.heart, &QAbstractButton::clicked, this, [this, index] {
+            Q_EMIT toggleRequested(m_lines[index].id, !m_lines[index].isCompleted);
+        });
+        connect(line.title, &QAbstractButton::clicked, this, [this, index] { Q_EMIT editRequested(m_lines[index].id); });
+        connect(line.remove, &QAbstractButton::clicked, this,
+                [this, index] { Q_EMIT deleteRequested(m_lines[index].id); });
+        m_lines.append(line);
+    }
+    layout->addWidget(m_more);
+    layout->addStretch(1);
+    connect(m_header, &QAbstractButton::clicked, this, [this] { Q_EMIT addRequested(m_day); });
+}
+
+void WeekDayColumn::setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items)
+{
+    if (day != m_day || isToday != m_isToday)
+        update();
+    m_day = day;
+    m_isToday = isToday;
+    m_header->setDay(day, weekdayColor);
+    for (int index = 0; index < m_lines.size(); ++index)
+        showLine(m_lines[index], index < items.size() ? &items[index] : nullptr);
+    m_more->setHiddenCount(items.size() - qsizetype(m_lines.size()));
+}
+
+void WeekDayColumn::showLine(Line &line, const TodoItem *item)
+{
+    line.row->setVisible(item);
+    line.id = item ? item->id : QUuid();
+    if (!item)
+        return;
+    line.isCompleted = item->isCompleted;
+    line.heart->setSymbol(item->isCompleted ? Symbol::heartFill : Symbol::heart);
+    const QString toggle = item->isCompleted ? QStringLiteral("완료 취소") : QStringLiteral("완료");
+    line.heart->setToolTip(toggle);
+    line.heart->setAccessibleName(item->title + QLatin1Char(' ') + toggle);
+    line.title->setFullText(item->title);
+    line.title->setStrikeColor(item->isCompleted ? m_style.palette.accent : QColor());
+    line.title->setLook(m_style.font(11), item->isCompleted ? m_style.palette.secondaryText : m_style.palette.primaryText);
+    line.remove->setAccessibleName(item->title + QStringLiteral(" 삭제"));
+}
+
+void WeekDayColumn::setPlannerStyle(const PlannerStyle &style)
+{
+    m_style = style;
+    const ThemePalette &palette = style.palette;
+    const int padding = style.pxRounded(7);
+    layout()->setContentsMargins(padding, padding, padding, padding);
+    layout()->setSpacing(style.pxRounded(5));
+    m_header->setPlannerStyle(style);
+    for (Line &line : m_lines) {
+        line.heart->setColor(palette.accent);
+        line.heart->setSymbolSize(style.px(11), style.px(2));
+        line.title->setLook(style.font(11), line.isCompleted ? palette.secondaryText : palette.primaryText);
+        line.title->setStrikeColor(line.isCompleted ? palette.accent : QColor());
+        line.remove->setColor(palette.secondaryText);
+        line.remove->setSymbolSize(style.px(7), style.px(3));
+    }
+    m_more->setPlannerStyle(style, 9);
+    update();
+}
+
+void WeekDayColumn::setKeyboardFocus(bool focused)
+{
+    if (focused == m_keyboardFocus)
+        return;
+    m_keyboardFocus = focused;
+    update();
+}
+
+QStringList WeekDayColumn::shownTitles() const
+{
+    QStringList titles;
+    for (const Line &line : m_lines) {
+        if (!line.id.isNull())
+            titles.append(line.title->text());
+    }
+    return titles;
+}
+
+QString WeekDayColumn::moreText() const
+{
+    return m_more->text();
+}
+
+void WeekDayColumn::paintEvent(QPaintEvent *)
+{
+    const ThemePalette &palette = m_style.palette;
+    QPainter painter(this);
+    const QColor fill = m_isToday ? ThemePalette::withOpacity(palette.accent, 0.09) : m_style.rowFill();
+    const QColor outline = m_keyboardFocus ? ThemePalette::withOpacity(palette.accent, 0.75)
+                           : m_isToday     ? ThemePalette::withOpacity(palette.accent, 0.22)
+                           : palette.isDark ? QColor()
+                                            : ThemePalette::withOpacity(palette.separator, 0.7);
+    paintRoundedCard(painter, rect(), fill, outline, m_style.px(cornerRadius));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PlannerStyle.h"
+#include "TodoItem.h"
+
+#include <QDate>
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+class ElidedTextButton;
+class MoreCountLabel;
+class SymbolButton;
+class WeekDayHeaderButton;
+
+// One day of the week screen: its header (a click proposes a new todo on
+// the day), then the first five of the day's todos, each with a heart that
+// completes or reopens it, the title (struck through when completed) that
+// opens the editor, and an "xmark" that deletes it; "+N" for the rest.
+// Today's column is tinted with the accent colour.
+class WeekDayColumn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int shownCount = 5;
+
+    explicit WeekDayColumn(QWidget *parent = nullptr);
+
+    void setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items);
+    void setPlannerStyle(const PlannerStyle &style);
+    // Outlines the column while the screen's keyboard focus is on its day.
+    void setKeyboardFocus(bool focused);
+
+    QDate day() const { return m_day; }
+    bool isToday() const { return m_isToday; }
+    WeekDayHeaderButton &header() const { return *m_header; }
+    QStringList shownTitles() const;
+    QString moreText() const;
+    SymbolButton &heartButton(int line) const { return *m_lines[line].heart; }
+    ElidedTextButton &titleButton(int line) const { return *m_lines[line].title; }
+    SymbolButton &deleteButton(int line) const { return *m_lines[line].remove; }
+
+Q_SIGNALS:
+    void addRequested(QDate day);
+    void toggleRequested(const QUuid &id, bool isCompleted);
+    void editRequested(const QUuid &id);
+    void deleteRequested(const QUuid &id);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Line {
+        QWidget *row;
+        SymbolButton *heart;
+        ElidedTextButton *title;
+        SymbolButton *remove;
+        QUuid id;
+        bool isCompleted = false;
+    };
+    void showLine(Line &line, const TodoItem *item);
+
+    PlannerStyle m_style;
+    QDate m_day;
+    bool m_isToday = false;
+    bool m_keyboardFocus = false;
+    WeekDayHeaderButton *m_header;
+    QList<Line> m_lines;
+    MoreCountLabel *m_more;
+};

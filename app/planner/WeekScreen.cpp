@@ -1,0 +1,115 @@
+#include "WeekScreen.h"
+
+#include "DateNavigator.h"
+#include "DateText.h"
+#include "PlannerDays.h"
+#include "TodoStore.h"
+#include "WeekDayColumn.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+WeekScreen::WeekScreen(const PlannerScreenContext &context, QWidget *parent)
+    : PlannerDateScreen(context, 7, [](QDate date, int direction) { return PlannerDays::adding(7 * direction, date); },
+                        parent),
+      m_layout(new QVBoxLayout(this)),
+      m_navigator(new DateNavigator(QStringLiteral("WEEKLY"), QStringLiteral("이전 주"), QStringLiteral("다음 주"), this)),
+      m_scroll(new QScrollArea(this)),
+      m_row(new QWidget)
+{
+    setAccessibleName(QStringLiteral("주간 일정"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_navigator);
+
+    auto *columns = new QHBoxLayout(m_row);
+    columns->setContentsMargins(0, 0, 0, 0);
+    for (int index = 0; index < 7; ++index) {
+        auto *column = new WeekDayColumn(m_row);
+        connect(column, &WeekDayColumn::addRequested, this, &WeekScreen::add);
+        connect(column, &WeekDayColumn::editRequested, this, &WeekScreen::edit);
+        connect(column, &WeekDayColumn::toggleRequested, this,
+                [this](const QUuid &id, bool isCompleted) { store().setCompleted(id, isCompleted); });
+        connect(column, &WeekDayColumn::deleteRequested, this, [this](const QUuid &id) { store().remove(id); });
+        columns->addWidget(column, 1);
+        m_columns.append(column);
+    }
+    m_scroll->setWidget(m_row);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAccessibleName(QStringLiteral("주간 일정, 좌우로 스크롤"));
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    // The paper shows through between the columns.
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_row->setAutoFillBackground(false);
+    m_layout->addWidget(m_scroll, 1);
+
+    connectNavigator(*m_navigator);
+    start();
+}
+
+QList<TodoItem> WeekScreen::items(const QList<TodoItem> &todos, const QString &dayKey)
+{
+    QList<TodoItem> day;
+    for (const TodoItem &item : todos) {
+        if (!item.archivedAt && item.scheduledDate == dayKey)
+            day.append(item);
+    }
+    std::stable_sort(day.begin(), day.end(), [](const TodoItem &a, const TodoItem &b) {
+        if (a.isCompleted != b.isCompleted)
+            return !a.isCompleted;
+        const qint64 startA = a.startMinute.value_or(std::numeric_limits<qint64>::max());
+        const qint64 startB = b.startMinute.value_or(std::numeric_limits<qint64>::max());
+        if (startA != startB)
+            return startA < startB;
+        return rank(a.priority) > rank(b.priority);
+    });
+    return day;
+}
+
+QString WeekScreen::weekTitle(const QList<QDate> &days)
+{
+    return DateText::monthDay(days.first()) + QStringLiteral(" — ") + DateText::monthDay(days.last());
+}
+
+QColor WeekScreen::weekdayColor(QDate day, bool isToday, const ThemePalette &palette)
+{
+    return isToday || day.dayOfWeek() >= 6 ? palette.accent : palette.secondaryText;
+}
+
+void WeekScreen::refresh()
+{
+    const QList<QDate> days = PlannerDays::weekDays(date());
+    m_navigator->setTitle(weekTitle(days));
+    const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, days, false);
+    const QDate today = QDate::currentDate();
+    for (int index = 0; index < days.size(); ++index) {
+        const QDate day = days[index];
+        m_columns[index]->setDay(day, day == today, weekdayColor(day, day == today, style().palette),
+                                 items(candidates[index], PlannerDays::key(day)));
+        m_columns[index]->setKeyboardFocus(hasFocus() && day == date());
+    }
+}
+
+void WeekScreen::applyStyle()
+{
+    const PlannerStyle &s = style();
+    m_layout->setSpacing(s.pxRounded(8));
+    m_navigator->setPlannerStyle(s);
+    m_row->layout()->setSpacing(s.pxRounded(6));
+    m_row->setMinimumWidth(s.pxRounded(minimumRowWidth));
+    for (WeekDayColumn *column : std::as_const(m_columns))
+        column->setPlannerStyle(s);
+}
+
+void WeekScreen::showKeyboardFocus(bool focused)
+{
+    for (WeekDayColumn *column : std::as_const(m_columns))
+        column->setKeyboardFocus(focused && column->day() == date());
+}

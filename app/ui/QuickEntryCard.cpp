@@ -1,0 +1,36 @@
+#include "QuickEntryCard.h"
+
+#include "SymbolButton.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+QuickEntryCard::QuickEntryCard(const QString &placeholder, const QString &addName, QWidget *parent)
+    : RoundedCard(parent), m_field(new QLineEdit(this)), m_add(new SymbolButton(Symbol::plus, addName, this))
+{
+    m_field->setPlaceholderText(placeholder);
+    m_field->setAccessibleName(placeholder);
+    m_field->setFrame(false);
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_add->setToolTip(QStringLiteral("추가"));
+    m_add->setBold(true);
+    m_add->setEnabled(false);
+    auto *row = new QHBoxLayout(this);
+    row->addWidget(m_field, 1);
+    row->addWidget(m_add);
+    setTabOrder(m_field, m_add);
+    connect(m_field, &QLineEdit::returnPressed, this, &QuickEntryCard::submitted);
+    connect(m_add, &QAbstractButton::clicked, this, &QuickEntryCard::submitted);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) { m_add->setEnabled(!text.isEmpty()); });
+}
+
+void QuickEntryCard::setPlannerStyle(const PlannerStyle &style, const Metrics &metrics)
+{
+    setLook(style.entryFill(), ThemePalette::withOpacity(style.palette.accent, 0.2), style.px(metrics.cornerRadius));
+    layout()->setContentsMargins(style.pxRounded(metrics.leftPadding), style.pxRounded(metrics.verticalPadding),
+                                 style.pxRounded(metrics.rightPadding), style.pxRounded(metrics.verticalPadding));
+    m_field->setFont(style.font(metrics.fontPoints));
+    m_field->setPalette(style.entryFieldPalette(m_field->palette()));
+    m_add->setColor(style.palette.accent);
+    m_add->setSymbolSize(style.px(metrics.plusPoints), style.px(4));
+}

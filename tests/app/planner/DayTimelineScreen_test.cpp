@@ -1,0 +1,188 @@
+#include "DayTimelineScreen.h"
+
+#include "DateNavigator.h"
+#include "DayPeriodCard.h"
+#include "ElidedTextButton.h"
+#include "PlannerScreenFixture.h"
+#include "SymbolButton.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class DayTimelineScreenTest : public PlannerScreenFixture
+{
+protected:
+    std::unique_ptr<DayTimelineScreen> makeScreen()
+    {
+        auto screen = std::make_unique<DayTimelineScreen>(context());
+        screen->resize(322, 500);
+        screen->show();
+        return screen;
+    }
+    const QDate day{2026, 12, 14};
+};
+
+TEST_F(DayTimelineScreenTest, PeriodsOrderAndCount)
+{
+    // Given one day's todos, untimed ones lead 오전, a critical one leads its time, completed ones and other days stay out, and five in a period show three and "+2".
+    forEachZoneAndDay([&](QDate day) {
+        addTodo(QStringLiteral("여덟 시"), day, 480);
+        addTodo(QStringLiteral("시간 없음"), day);
+        addTodo(QStringLiteral("보통 두 시"), day, 840, TodoPriority::normal);
+        addTodo(QStringLiteral("필수 두 시"), day, 840, TodoPriority::critical);
+        addTodo(QStringLiteral("끝낸 일"), day, 600, TodoPriority::normal, true);
+        addTodo(QStringLiteral("다음 날"), day.addDays(1), 600);
+        addTodo(QStringLiteral("전날"), day.addDays(-1), 600);
+        addTodo(QStringLiteral("날짜 없음"), std::nullopt, 600);
+        for (int index = 1; index <= 5; ++index)
+            addTodo(QStringLiteral("저녁 %1").arg(index), day, 1080 + index);
+
+        const QList<TodoItem> items = DayTimelineScreen::items(stores->store.visibleItems(), PlannerDays::key(day));
+        EXPECT_EQ(titles(DayTimelineScreen::periodItems(items, DayPeriod::morning)),
+                  (QStringList{QStringLiteral("시간 없음"), QStringLiteral("여덟 시")}));
+        EXPECT_EQ(titles(DayTimelineScreen::periodItems(items, DayPeriod::afternoon)),
+                  (QStringList{QStringLiteral("필수 두 시"), QStringLiteral("보통 두 시")}));
+
+        focusedDate.setDate(day);
+        const auto screen = makeScreen();
+        DayPeriodCard &morning = screen->card(DayPeriod::morning);
+        EXPECT_EQ(morning.countText(), QStringLiteral("2")) << "the completed one is not counted";
+        EXPECT_EQ(morning.shownTitles(),
+                  (QStringList{QStringLiteral("시간 없음"), QStringLiteral("여덟 시")}));
+        EXPECT_EQ(morning.moreText(), QString());
+        DayPeriodCard &evening = screen->card(DayPeriod::evening);
+        EXPECT_EQ(evening.countText(), QStringLiteral("5"));
+        EXPECT_EQ(evening.shownTitles(),
+                  (QStringList{QStringLiteral("저녁 1"), QStringLiteral("저녁 2"), QStringLiteral("저녁 3")}));
+        EXPECT_EQ(evening.moreText(), QStringLiteral("+2"));
+        EXPECT_FALSE(evening.showsEmptyLine());
+        EXPECT_EQ(screen->navigator().title(), DayTimelineScreen::dayTitle(day));
+    });
+    EXPECT_EQ(DayTimelineScreen::dayTitle(QDate(2026, 12, 14)), QStringLiteral("12월 14일 월요일"));
+}
+
+TEST_F(DayTimelineScreenTest, EmptyPeriodTitlesEditAndDelete)
+{
+    // Given a day with one afternoon todo, the other cards read "비어 있어요"; its title opens the editor and its xmark deletes it at once.
+    const TodoItem item = addTodo(QStringLiteral("회의"), day, 840);
+    focusedDate.setDate(day);
+    const auto screen = makeScreen();
+    EXPECT_TRUE(screen->card(DayPeriod::morning).showsEmptyLine());
+    EXPECT_TRUE(screen->card(DayPeriod::evening).showsEmptyLine());
+    DayPeriodCard &afternoon = screen->card(DayPeriod::afternoon);
+    EXPECT_FALSE(afternoon.showsEmptyLine());
+    EXPECT_EQ(afternoon.titleButton(0).accessibleName(), QStringLiteral("회의"));
+    EXPECT_EQ(afternoon.deleteButton(0).accessibleName(), QStringLiteral("회의 삭제"));
+    EXPECT_EQ(afternoon.deleteButton(0).toolTip(), QStringLiteral("삭제"));
+
+    QTest::mouseClick(&afternoon.titleButton(0), Qt::LeftButton);
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited.first().id, item.id);
+    QTest::mouseClick(&afternoon.deleteButton(0), Qt::LeftButton);
+    EXPECT_TRUE(stores->store.visibleItems().isEmpty());
+    EXPECT_TRUE(afternoon.showsEmptyLine()) << "the screen follows the store";
+}
+
+TEST_F(DayTimelineScreenTest, QuickEntryStartsInThePeriodOfNow)
+{
+    // Given the shown day, quick entry adds a general todo on it starting 09:00, or on today at the current hour's period; blank adds nothing.
+    struct Row {
+        const char *name;
+        QDate shown;
+        QTime now;
+        qint64 start;
+    };
+    const QDate today = QDate::currentDate();
+    const Row rows[] = {
+        {"today_at_11_59", today, QTime(11, 59), 540},
+        {"today_at_12_00", today, QTime(12, 0), 840},
+        {"today_at_18_00", today, QTime(18, 0), 1140},
+        {"another_day_at_20_00", today.addDays(3), QTime(20, 0), 540},
+    };
+    const auto screen = makeScreen();
+    for (const Row &row : rows) {
+        focusedDate.setDate(row.shown);
+        screen->entryField().setText(QString::fromLatin1(row.name));
+        screen->addForDay(QDateTime(today, row.now));
+        EXPECT_TRUE(screen->entryField().text().isEmpty()) << row.name;
+        const QList<TodoItem> items = stores->store.state().items;
+        const auto found = std::ranges::find(items, QString::fromLatin1(row.name), &TodoItem::title);
+        ASSERT_NE(found, items.end()) << row.name;
+        const TodoItem stored = *found;
+        EXPECT_EQ(stored.scheduledDate, PlannerDays::key(row.shown)) << row.name;
+        EXPECT_EQ(stored.startMinute, row.start) << row.name;
+        EXPECT_EQ(stored.category, TodoCategory::general);
+        EXPECT_EQ(stored.durationMinutes, 30);
+    }
+    const qsizetype before = stores->store.state().items.size();
+    screen->entryField().setText(QStringLiteral("   "));
+    QTest::keyClick(&screen->entryField(), Qt::Key_Return);
+    EXPECT_EQ(stores->store.state().items.size(), before);
+    EXPECT_TRUE(screen->entryField().text().isEmpty());
+    EXPECT_TRUE(added.isEmpty()) << "Return in the field adds there, it proposes no editor";
+}
+
+TEST_F(DayTimelineScreenTest, NavigatorStepsOneCalendarDayAcrossDaylightSavingAndTheYearEnd)
+{
+    // Given each zone's change of clocks and a year end, "‹" and "›" move exactly one calendar day and "오늘" returns to today.
+    forEachZoneAndDay([&](QDate day) {
+        const auto screen = makeScreen();
+        const QDate start = day.addDays(-1);
+        focusedDate.setDate(start);
+        QTest::mouseClick(&screen->navigator().nextButton(), Qt::LeftButton);
+        EXPECT_EQ(focusedDate.date(), day);
+        QTest::mouseClick(&screen->navigator().nextButton(), Qt::LeftButton);
+        EXPECT_EQ(focusedDate.date(), day.addDays(1));
+        QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
+        QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
+        EXPECT_EQ(focusedDate.date(), start);
+        QTest::mouseClick(&screen->navigator().todayButton(), Qt::LeftButton);
+        EXPECT_EQ(focusedDate.date(), QDate::currentDate());
+    }, false);
+}
+
+TEST_F(DayTimelineScreenTest, StepsOntoADayThatBeginsAtOneInTheMorning)
+{
+    // Given Santiago, whose clocks jump from 00:00 to 01:00 on 2026-09-06, "›" from the day before and "‹" from the day after both land on that day.
+    const ScopedTimeZone zone("America/Santiago");
+    const auto screen = makeScreen();
+    focusedDate.setDate(QDate(2026, 9, 5));
+    QTest::mouseClick(&screen->navigator().nextButton(), Qt::LeftButton);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 9, 6));
+    focusedDate.setDate(QDate(2026, 9, 7));
+    QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 9, 6));
+}
+
+TEST_F(DayTimelineScreenTest, KeysPageThroughDaysFromTheEntry)
+{
+    // Given the focus in the entry, Down and Page Down move a day on, Up and Page Up back.
+    focusedDate.setDate(QDate(2026, 12, 31));
+    const auto screen = makeScreen();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->entryField().setFocus();
+    QTest::keyClick(&screen->entryField(), Qt::Key_Down);
+    EXPECT_EQ(focusedDate.date(), QDate(2027, 1, 1));
+    QTest::keyClick(&screen->entryField(), Qt::Key_PageUp);
+    QTest::keyClick(&screen->entryField(), Qt::Key_Up);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 12, 30));
+    EXPECT_EQ(screen->navigator().title(), QStringLiteral("12월 30일 수요일"));
+}
+
+TEST_F(DayTimelineScreenTest, LongTitleIsCutAndShownWholeInItsTip)
+{
+    // Given a long Korean title, its button cuts it with "…" at the card's width and its accessible name keeps it whole.
+    const QString title = QStringLiteral("분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기");
+    addTodo(title, day, 600);
+    focusedDate.setDate(day);
+    const auto screen = makeScreen();
+    ElidedTextButton &button = screen->card(DayPeriod::morning).titleButton(0);
+    EXPECT_TRUE(button.isElided());
+    EXPECT_EQ(button.accessibleName(), title);
+    EXPECT_LE(button.geometry().right(), screen->card(DayPeriod::morning).width());
+}
+
+} // namespace

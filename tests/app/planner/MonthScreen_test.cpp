@@ -1,0 +1,192 @@
+#include "MonthScreen.h"
+
+#include "DateNavigator.h"
+#include "MonthDayCell.h"
+#include "PlannerScreenFixture.h"
+#include "SymbolButton.h"
+#include "TaskEditorView.h"
+#include "TodoPanelView.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+class MonthScreenTest : public PlannerScreenFixture
+{
+protected:
+    std::unique_ptr<MonthScreen> makeScreen(QSize size = QSize(680, 590))
+    {
+        auto screen = std::make_unique<MonthScreen>(context());
+        screen->resize(size);
+        screen->show();
+        return screen;
+    }
+
+    static MonthDayCell *cellOf(const MonthScreen &screen, QDate day)
+    {
+        for (MonthDayCell *cell : screen.cells()) {
+            if (cell->day() == day)
+                return cell;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(MonthScreenTest, RowsAndCellHeights)
+{
+    // Given the cell-height rule, six rows in 590 points are 83 high and in 400 the minimum 72; a 28-day February starting on Monday has 4 rows, and a six-row month fits the panel.
+    EXPECT_EQ(MonthScreen::cellHeight(590, 6), 83);
+    EXPECT_EQ(MonthScreen::cellHeight(400, 6), 72);
+    EXPECT_EQ(MonthScreen::rowCount(0), 1);
+    EXPECT_EQ(MonthScreen::rowCount(28), 4);
+    EXPECT_EQ(MonthScreen::rowCount(42), 6);
+
+    const ScopedTimeZone zone("Europe/Berlin");
+    focusedDate.setDate(QDate(2027, 2, 10));
+    {
+        const auto screen = makeScreen();
+        ASSERT_EQ(screen->cells().size(), 28);
+        EXPECT_EQ(screen->cells().first()->day(), QDate(2027, 2, 1));
+        EXPECT_EQ(screen->navigator().title(), QStringLiteral("2027년 2월"));
+        EXPECT_EQ(screen->navigator().subtitle(), QStringLiteral("CALENDAR"));
+    }
+    struct Row {
+        const char *scale;
+        TodoPlannerScale plannerScale;
+        QSize size;
+        int height;
+    };
+    for (const Row &row : {Row{"full", TodoPlannerScale::full, QSize(680, 590), 83},
+                           Row{"compact", TodoPlannerScale::compact, QSize(544, 472), 66}}) {
+        SCOPED_TRACE(row.scale);
+        stores->appearance.setPlannerScale(row.plannerScale);
+        focusedDate.setDate(QDate(2026, 8, 20)); // starts on a Saturday: six rows
+        const auto screen = makeScreen(row.size);
+        const QList<MonthDayCell *> cells = screen->cells();
+        ASSERT_EQ(cells.size(), 42);
+        EXPECT_EQ(cells.first()->height(), row.height);
+        EXPECT_LE(cells.last()->geometry().bottom(), row.size.height() - 1) << "the last row is not clipped";
+        EXPECT_LE(cells.last()->geometry().right(), row.size.width() - 1);
+        EXPECT_GT(cells[7]->geometry().top(), cells[0]->geometry().bottom());
+    }
+}
+
+TEST_F(MonthScreenTest, GridAcrossDaylightSavingAndTheYearEnd)
+{
+    // Given months holding each zone's change of clocks and the year end, cells are consecutive Monday-first days with the month's own days bright; "›" shows the next month.
+    forEachZoneAndDay([&](QDate day) {
+        addTodo(QStringLiteral("그날 할 일"), day, 600);
+        focusedDate.setDate(day);
+        const auto screen = makeScreen();
+        const QList<MonthDayCell *> cells = screen->cells();
+        ASSERT_GE(cells.size(), 28);
+        EXPECT_EQ(cells.first()->day().dayOfWeek(), 1);
+        EXPECT_EQ(cells.first()->day(), QDate(day.year(), day.month(), 1).addDays(1 - QDate(day.year(), day.month(), 1).dayOfWeek()));
+        for (qsizetype index = 1; index < cells.size(); ++index)
+            EXPECT_EQ(cells[index - 1]->day().addDays(1), cells[index]->day()) << index;
+        ASSERT_NE(cellOf(*screen, day), nullptr);
+        EXPECT_EQ(cellOf(*screen, day)->shownTitles(), QStringList{QStringLiteral("그날 할 일")});
+        EXPECT_EQ(screen->navigator().title(), MonthScreen::monthTitle(day));
+
+        QTest::mouseClick(&screen->navigator().nextButton(), Qt::LeftButton);
+        const QDate next = day.addMonths(1);
+        EXPECT_EQ(screen->navigator().title(), QStringLiteral("%1년 %2월").arg(next.year()).arg(next.month()));
+        EXPECT_EQ(screen->cells()[10]->day().month(), next.month());
+    });
+}
+
+TEST_F(MonthScreenTest, DeadlineMarkerOnlyForOpenTodos)
+{
+    // Given deadlines, a completed todo due today raises no "!"; an open one does on its deadline day, even scheduled on another day.
+    forEachZoneAndDay([&](QDate day) {
+        addTodo(QStringLiteral("끝낸 마감"), day, 600, TodoPriority::normal, true, day);
+        addTodo(QStringLiteral("열린 마감"), day.addDays(-2), 600, TodoPriority::normal, false, day.addDays(-1));
+        focusedDate.setDate(day);
+        const auto screen = makeScreen();
+        EXPECT_FALSE(cellOf(*screen, day)->hasDeadlineMarker());
+        EXPECT_TRUE(cellOf(*screen, day)->shownTitles().isEmpty()) << "completed todos are not listed";
+        MonthDayCell *due = cellOf(*screen, day.addDays(-1));
+        ASSERT_NE(due, nullptr);
+        EXPECT_TRUE(due->hasDeadlineMarker());
+        EXPECT_TRUE(due->shownTitles().isEmpty());
+        EXPECT_EQ(due->findChild<QLabel *>()->accessibleName(), QStringLiteral("마감일"));
+        EXPECT_EQ(cellOf(*screen, day.addDays(-2))->shownTitles(), QStringList{QStringLiteral("열린 마감")});
+        EXPECT_FALSE(cellOf(*screen, day.addDays(-2))->hasDeadlineMarker());
+    });
+}
+
+TEST_F(MonthScreenTest, FourTitlesThenPlusTheRest)
+{
+    // Given six open todos on a day, the cell lists the first four in the store's order and "+2".
+    const QDate day(2026, 12, 9);
+    for (int index = 1; index <= 6; ++index)
+        addTodo(QStringLiteral("일 %1").arg(index), day, 1200 - index);
+    focusedDate.setDate(day);
+    const auto screen = makeScreen();
+    MonthDayCell *cell = cellOf(*screen, day);
+    const QList<TodoItem> stored = stores->store.visibleItems();
+    EXPECT_EQ(cell->shownTitles(), titles(stored).mid(0, 4));
+    EXPECT_EQ(cell->moreText(), QStringLiteral("+2"));
+    EXPECT_TRUE(cell->accessibleName().startsWith(QStringLiteral("12월 9일, 할 일 6개")));
+    EXPECT_EQ(cell->toolTip(), QStringLiteral("이 날짜에 일정 추가"));
+}
+
+TEST_F(MonthScreenTest, ColoursOfWeekdaysAndDayNumbers)
+{
+    // Given a palette, 토 and 일 and weekend or today's numbers take the accent; days of other months are at 0.46.
+    const ThemePalette palette = ThemePalette::of(TodoTheme::night);
+    EXPECT_EQ(MonthScreen::weekdayHeaderColor(4, palette), palette.secondaryText);
+    EXPECT_EQ(MonthScreen::weekdayHeaderColor(5, palette), palette.accent);
+    EXPECT_EQ(MonthScreen::weekdayHeaderColor(6, palette), palette.accent);
+    EXPECT_EQ(MonthScreen::dayNumberColor(QDate(2026, 12, 14), false, true, palette), palette.primaryText);
+    EXPECT_EQ(MonthScreen::dayNumberColor(QDate(2026, 12, 14), true, true, palette), palette.accent);
+    EXPECT_EQ(MonthScreen::dayNumberColor(QDate(2026, 12, 19), false, false, palette),
+              ThemePalette::withOpacity(palette.accent, 0.46));
+    focusedDate.setDate(QDate(2026, 12, 14));
+    const auto screen = makeScreen();
+    QStringList labels;
+    for (int position = 0; position < 7; ++position)
+        labels.append(screen->weekdayLabel(position).text());
+    EXPECT_EQ(labels.join(u' '), QStringLiteral("월 화 수 목 금 토 일"));
+}
+
+TEST_F(MonthScreenTest, ClickOnANeighbouringMonthsDayProposesATodoThereAndMovesTheMonth)
+{
+    // Given the panel on the calendar, a click on a leading day of the month before opens the new-todo editor on that day and the calendar moves there.
+    const ScopedTimeZone zone("America/Santiago");
+    TodoPanelView panel(stores->store, stores->appearance, stores->appearance.defaults(), {}, PlannerSection::calendar,
+                        QDate(2027, 1, 15));
+    panel.resize(panelSize(PlannerSection::calendar).toSize());
+    panel.show();
+    auto *screen = qobject_cast<MonthScreen *>(panel.currentScreen());
+    ASSERT_NE(screen, nullptr);
+    MonthDayCell *leading = screen->cells().first();
+    EXPECT_EQ(leading->day(), QDate(2026, 12, 28));
+    QTest::mouseClick(leading, Qt::LeftButton);
+    EXPECT_EQ(panel.focusedDate(), QDate(2026, 12, 28));
+    EXPECT_EQ(screen->navigator().title(), QStringLiteral("2026년 12월"));
+    ASSERT_NE(panel.editor(), nullptr);
+    EXPECT_EQ(panel.editor()->windowTitle(), QStringLiteral("일정 추가"));
+    panel.editor()->close();
+}
+
+TEST_F(MonthScreenTest, ArrowsMoveTheDayAcrossMonths)
+{
+    // Given the focus on the month, Down moves a week (into the next month), Right a day, Page Up a month back, and Return proposes a todo.
+    focusedDate.setDate(QDate(2026, 12, 29));
+    const auto screen = makeScreen();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->setFocus();
+    QTest::keyClick(screen.get(), Qt::Key_Down);
+    EXPECT_EQ(focusedDate.date(), QDate(2027, 1, 5));
+    EXPECT_EQ(screen->navigator().title(), QStringLiteral("2027년 1월"));
+    QTest::keyClick(screen.get(), Qt::Key_Right);
+    QTest::keyClick(screen.get(), Qt::Key_PageUp);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 12, 6));
+    QTest::keyClick(screen.get(), Qt::Key_Enter);
+    EXPECT_EQ(added, QList<QDate>{QDate(2026, 12, 6)});
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#pragma once
+
+// A planner date screen offscreen, on its own stores, with the system time
+// zone chosen by the test (TZ is read again at every use of the zone).
+
+#include "PlannerDays.h"
+#include "PlannerFocusedDate.h"
+#include "PlannerScreens.h"
+#include "WidgetTestSupport.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+
+// Sets the process's time zone for one scope.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char *zone)
+    {
+        m_environment.emplace();
+        m_environment->set("TZ", QByteArray(zone));
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        m_environment.reset();
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone &) = delete;
+    ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
+
+private:
+    std::optional<ScopedEnvironment> m_environment;
+};
+
+// The zones the date tests run in, each with a Sunday of 2026 on which its
+// clocks change: at 02:00 (Berlin, New York), at midnight (Santiago, where
+// that Sunday starts at 01:00), or never (Seoul, any Sunday).
+struct TestedZone {
+    const char *name;
+    QDate changeSunday;
+    bool changesAtMidnight = false;
+};
+inline const TestedZone testedZones[] = {
+    {"Europe/Berlin", QDate(2026, 3, 29)},
+    {"America/New_York", QDate(2026, 11, 1)},
+    {"America/Santiago", QDate(2026, 9, 6), true},
+    {"Asia/Seoul", QDate(2026, 3, 29)},
+};
+
+class PlannerScreenFixture : public ::testing::Test
+{
+protected:
+    PlannerScreenFixture() { redirectUserFolders(environment, folder); }
+
+    PlannerScreenContext context()
+    {
+        return PlannerScreenContext{
+            .store = stores->store,
+            .appearance = stores->appearance,
+            .focusedDate = focusedDate,
+            .onEdit = [this](const TodoItem &item) { edited.append(item); },
+            .onAdd = [this](QDate day) { added.append(day); },
+        };
+    }
+
+    // A todo scheduled on `day` (none: undated), stored through the store.
+    TodoItem addTodo(const QString &title, std::optional<QDate> day, std::optional<qint64> start = std::nullopt,
+                     TodoPriority priority = TodoPriority::normal, bool completed = false,
+                     std::optional<QDate> deadline = std::nullopt)
+    {
+        TodoItem item(TodoItem::Fields{
+            .id = QUuid::createUuid(),
+            .title = title,
+            .isCompleted = completed,
+            .createdAt = 100,
+            .scheduledDate = day ? std::optional(PlannerDays::key(*day)) : std::nullopt,
+            .startMinute = start,
+            .deadlineDate = deadline ? std::optional(PlannerDays::key(*deadline)) : std::nullopt,
+            .priority = priority,
+        });
+        stores->store.insert(item);
+        return item;
+    }
+
+    void clearTodos()
+    {
+        const QList<TodoItem> stored = stores->store.state().items;
+        for (const TodoItem &item : stored)
+            stores->store.remove(item.id);
+    }
+
+    // Runs `body` in every tested zone (or all but the one whose day starts
+    // at 01:00), on the Sunday its clocks change and on the last day of 2026,
+    // each time with no todos stored.
+    void forEachZoneAndDay(const std::function<void(QDate)> &body, bool withMidnightChange = true)
+    {
+        for (const TestedZone &zone : testedZones) {
+            if (!withMidnightChange && zone.changesAtMidnight)
+                continue;
+            const ScopedTimeZone timeZone(zone.name);
+            for (QDate day : {zone.changeSunday, QDate(2026, 12, 31)}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(zone.name), day.toString(Qt::ISODate)).toStdString());
+                clearTodos();
+                edited.clear();
+                added.clear();
+                body(day);
+            }
+        }
+    }
+
+    QApplication &application = offscreenWidgetApplication();
+    TestFolder folder;
+    ScopedEnvironment environment;
+    std::unique_ptr<WidgetStores> stores = std::make_unique<WidgetStores>(folder);
+    PlannerFocusedDate focusedDate{QDate(2026, 12, 14)};
+    QList<TodoItem> edited;
+    QList<QDate> added;
+};
+

@@ -1,0 +1,179 @@
+#include "WeekScreen.h"
+
+#include "DateNavigator.h"
+#include "ElidedTextButton.h"
+#include "PlannerScreenFixture.h"
+#include "SymbolButton.h"
+#include "WeekDayColumn.h"
+#include "WeekDayHeaderButton.h"
+
+#include <QScrollArea>
+#include <QTest>
+
+namespace {
+
+class WeekScreenTest : public PlannerScreenFixture
+{
+protected:
+    std::unique_ptr<WeekScreen> makeScreen()
+    {
+        auto screen = std::make_unique<WeekScreen>(context());
+        screen->resize(800, 310);
+        screen->show();
+        return screen;
+    }
+
+    static QList<QDate> shownDays(const WeekScreen &screen)
+    {
+        QList<QDate> days;
+        for (int index = 0; index < 7; ++index)
+            days.append(screen.column(index).day());
+        return days;
+    }
+
+    static QList<QDate> daysFrom(QDate monday)
+    {
+        QList<QDate> days;
+        for (int offset = 0; offset < 7; ++offset)
+            days.append(monday.addDays(offset));
+        return days;
+    }
+};
+
+TEST_F(WeekScreenTest, SundayShowsTheMondayBeforeAndNextMovesSevenDays)
+{
+    // Given a Sunday on which clocks change (or the last day of a year), the first column is the Monday before; "›" moves exactly seven days and "‹" back.
+    forEachZoneAndDay([&](QDate day) {
+        focusedDate.setDate(day);
+        const auto screen = makeScreen();
+        const QDate monday = day.addDays(1 - day.dayOfWeek());
+        EXPECT_EQ(shownDays(*screen), daysFrom(monday));
+        EXPECT_EQ(WeekScreen::weekTitle(shownDays(*screen)),
+                  QStringLiteral("%1월 %2일 — %3월 %4일")
+                      .arg(monday.month()).arg(monday.day()).arg(monday.addDays(6).month()).arg(monday.addDays(6).day()));
+        QTest::mouseClick(&screen->navigator().nextButton(), Qt::LeftButton);
+        EXPECT_EQ(focusedDate.date(), day.addDays(7));
+        EXPECT_EQ(shownDays(*screen), daysFrom(monday.addDays(7)));
+        QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
+        QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
+        EXPECT_EQ(focusedDate.date(), day.addDays(-7));
+    }, false);
+    focusedDate.setDate(QDate(2026, 12, 31));
+    EXPECT_EQ(makeScreen()->navigator().title(), QStringLiteral("12월 28일 — 1월 3일"));
+}
+
+TEST_F(WeekScreenTest, StepsBackOntoASundayThatBeginsAtOneInTheMorning)
+{
+    // Given Santiago, whose clocks jump from 00:00 to 01:00 on Sunday 2026-09-06, "‹" from the Sunday after lands on that Sunday and shows its week.
+    const ScopedTimeZone zone("America/Santiago");
+    focusedDate.setDate(QDate(2026, 9, 13));
+    const auto screen = makeScreen();
+    QTest::mouseClick(&screen->navigator().previousButton(), Qt::LeftButton);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 9, 6));
+    EXPECT_EQ(shownDays(*screen), daysFrom(QDate(2026, 8, 31)));
+    QTest::mouseClick(&screen->navigator().nextButton(), Qt::LeftButton);
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 9, 13));
+}
+
+TEST_F(WeekScreenTest, SevenTodosTwoCompletedShowFiveOpenAndPlusTwo)
+{
+    // Given seven todos on a day, two completed, the five open ones fill the column (untimed last, higher priority first) and "+2" follows.
+    forEachZoneAndDay([&](QDate day) {
+        addTodo(QStringLiteral("완료 1"), day, 480, TodoPriority::normal, true);
+        addTodo(QStringLiteral("시간 없음"), day);
+        addTodo(QStringLiteral("오후 보통"), day, 840, TodoPriority::normal);
+        addTodo(QStringLiteral("오후 필수"), day, 840, TodoPriority::critical);
+        addTodo(QStringLiteral("아침"), day, 480);
+        addTodo(QStringLiteral("완료 2"), day, 500, TodoPriority::high, true);
+        addTodo(QStringLiteral("저녁"), day, 1140);
+        addTodo(QStringLiteral("다음 주"), day.addDays(7), 480);
+        focusedDate.setDate(day);
+        const auto screen = makeScreen();
+        WeekDayColumn &column = screen->column(day.dayOfWeek() - 1);
+        EXPECT_EQ(column.day(), day);
+        EXPECT_EQ(column.shownTitles(), (QStringList{QStringLiteral("아침"), QStringLiteral("오후 필수"),
+                                                     QStringLiteral("오후 보통"), QStringLiteral("저녁"),
+                                                     QStringLiteral("시간 없음")}));
+        EXPECT_EQ(column.moreText(), QStringLiteral("+2"));
+        EXPECT_EQ(titles(WeekScreen::items(stores->store.visibleItems(), PlannerDays::key(day))).mid(5),
+                  (QStringList{QStringLiteral("완료 1"), QStringLiteral("완료 2")}));
+    });
+}
+
+TEST_F(WeekScreenTest, ColumnControlsCallTheStoreAndThePanel)
+{
+    // Given a column with a todo, the heart completes it, the title opens the editor, the xmark deletes it, and the header proposes a new todo on the day.
+    const QDate day(2026, 12, 16);
+    const TodoItem item = addTodo(QStringLiteral("빨래"), day, 600);
+    focusedDate.setDate(day);
+    const auto screen = makeScreen();
+    WeekDayColumn &column = screen->column(2);
+    EXPECT_EQ(column.header().accessibleName(), QStringLiteral("12월 16일에 일정 추가"));
+    EXPECT_EQ(column.header().toolTip(), QStringLiteral("이 날짜에 일정 추가"));
+    EXPECT_EQ(column.heartButton(0).accessibleName(), QStringLiteral("빨래 완료"));
+
+    QTest::mouseClick(&column.heartButton(0), Qt::LeftButton);
+    EXPECT_TRUE(stores->store.state().items.first().isCompleted);
+    EXPECT_EQ(column.heartButton(0).symbol(), Symbol::heartFill) << "the column follows the store";
+    EXPECT_EQ(column.heartButton(0).accessibleName(), QStringLiteral("빨래 완료 취소"));
+    QTest::mouseClick(&column.titleButton(0), Qt::LeftButton);
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited.first().id, item.id);
+    QTest::mouseClick(&column.header(), Qt::LeftButton);
+    EXPECT_EQ(added, QList<QDate>{day});
+    QTest::mouseClick(&column.deleteButton(0), Qt::LeftButton);
+    EXPECT_TRUE(stores->store.state().items.isEmpty());
+    EXPECT_TRUE(column.shownTitles().isEmpty());
+}
+
+TEST_F(WeekScreenTest, TodayIsTintedAndWeekendsAndTodayTakeTheAccent)
+{
+    // Given the current week, only today's column counts as today; the accent marks today, Saturday and Sunday.
+    focusedDate.setDate(QDate::currentDate());
+    const auto screen = makeScreen();
+    int todays = 0;
+    for (int index = 0; index < 7; ++index)
+        todays += screen->column(index).isToday() ? 1 : 0;
+    EXPECT_EQ(todays, 1);
+    const ThemePalette palette = ThemePalette::of(TodoTheme::sky);
+    EXPECT_EQ(WeekScreen::weekdayColor(QDate(2026, 12, 14), false, palette), palette.secondaryText);
+    EXPECT_EQ(WeekScreen::weekdayColor(QDate(2026, 12, 14), true, palette), palette.accent);
+    EXPECT_EQ(WeekScreen::weekdayColor(QDate(2026, 12, 19), false, palette), palette.accent);
+    EXPECT_EQ(WeekScreen::weekdayColor(QDate(2026, 12, 20), false, palette), palette.accent);
+    EXPECT_EQ(screen->scrollArea().accessibleName(), QStringLiteral("주간 일정, 좌우로 스크롤"));
+    EXPECT_GE(screen->scrollArea().widget()->width(), 760);
+}
+
+TEST_F(WeekScreenTest, ArrowsMoveTheDayAndReturnProposesATodo)
+{
+    // Given the focus on the screen, Right and Left move a day (into the next week from Sunday), Down a week, and Return proposes a todo on the focused day.
+    focusedDate.setDate(QDate(2027, 1, 3));
+    const auto screen = makeScreen();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->setFocus();
+    QTest::keyClick(screen.get(), Qt::Key_Right);
+    EXPECT_EQ(focusedDate.date(), QDate(2027, 1, 4));
+    EXPECT_EQ(screen->column(0).day(), QDate(2027, 1, 4));
+    QTest::keyClick(screen.get(), Qt::Key_Down);
+    EXPECT_EQ(focusedDate.date(), QDate(2027, 1, 11));
+    QTest::keyClick(screen.get(), Qt::Key_Left);
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    EXPECT_EQ(added, QList<QDate>{QDate(2027, 1, 10)});
+}
+
+TEST_F(WeekScreenTest, ChangesElsewhereShowWhileVisibleAndOnShowingAgain)
+{
+    // Given a shown week, a todo stored elsewhere appears at once; while hidden, the next showing brings it.
+    const QDate day(2026, 12, 17);
+    focusedDate.setDate(day);
+    const auto screen = makeScreen();
+    addTodo(QStringLiteral("새로 온 일"), day, 600);
+    EXPECT_EQ(screen->column(3).shownTitles(), QStringList{QStringLiteral("새로 온 일")});
+    screen->hide();
+    addTodo(QStringLiteral("숨은 동안"), day, 700);
+    screen->show();
+    EXPECT_EQ(screen->column(3).shownTitles(), (QStringList{QStringLiteral("새로 온 일"), QStringLiteral("숨은 동안")}));
+}
+
+} // namespace
