@@ -130,7 +130,10 @@ TEST(JsonNumberRoundTripTest, EveryNumberLiteralIsReadAsTheNearestBinary64)
         const QList<TodoItem> items = TodoDocumentCoding::decode(file);
         ASSERT_EQ(items.size(), 1);
         const TodoJSONValue numbers = items.first().extraFields.value(QStringLiteral("n"));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(*numbers.array()->first().number()), std::bit_cast<std::uint64_t>(expected));
+        const TodoJSONValue::Array &list = *numbers.array();
+        ASSERT_EQ(list.size(), 1);
+        const double number = *list[0].number();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(number), std::bit_cast<std::uint64_t>(expected));
         EXPECT_EQ(*items.first().extraFields.value(QStringLiteral("s")).string(),
                   QStringLiteral(R"(12345678901234567890123 "99999999999999999999")"))
             << "digits inside strings stay untouched";

@@ -141,7 +141,7 @@ TEST_F(LocalSyncEndpointsTest, APushWithAnInstantThatIsNoDateIsABadRequest)
 {
     // Once accepted, a NaN date made every later sync fail for good.
     for (const char *key : {"createdAt", "updatedAt", "deletedAt"}) {
-        for (const QByteArray digits : {QByteArray("9221120237041090560"), QByteArray("18446744073709551615")}) {
+        for (const QByteArray &digits : {QByteArray("9221120237041090560"), QByteArray("18446744073709551615")}) {
             SCOPED_TRACE(std::string(key) + " " + digits.toStdString());
             const QByteArray body = pushWithDate(key, digits);
             ASSERT_TRUE(body.contains(digits)) << body.toStdString();
