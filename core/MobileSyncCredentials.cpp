@@ -1,10 +1,12 @@
 #include "MobileSyncCredentials.h"
 
 MobileSyncCredentials::MobileSyncCredentials(QString token, QByteArray certificatePin, Clock clock,
-                                             LocalSyncSecurity::RandomSource randomSource)
+                                             LocalSyncSecurity::RandomSource randomSource,
+                                             int maximumWrongProofsPerWindow)
     : m_certificatePin(std::move(certificatePin)),
       m_clock(std::move(clock)),
       m_randomSource(std::move(randomSource)),
+      m_maximumWrongProofsPerWindow(maximumWrongProofsPerWindow),
       m_token(std::move(token))
 {
 }
@@ -85,7 +87,7 @@ std::optional<MobileSyncPairingAcceptance> MobileSyncCredentials::consumePairing
         if (AddressAttempts *attempts = attemptsLocked(clientAddress, now))
             recordFailedAttemptLocked(*attempts, now);
         // A guess of the code: the cap over all addresses bounds them.
-        if (pairingKey && sameWindow && ++m_wrongProofs >= maximumWrongProofsPerWindow)
+        if (pairingKey && sameWindow && ++m_wrongProofs >= m_maximumWrongProofsPerWindow)
             clearPairingWindowLocked();
         return std::nullopt;
     }

@@ -40,11 +40,13 @@ public:
     static constexpr double pairingWindowSeconds = 300;
     static constexpr int failuresBeforeBlock = 5;
     static constexpr double blockSeconds = 60;
-    static constexpr int maximumWrongProofsPerWindow = 100;
+    static constexpr int defaultMaximumWrongProofsPerWindow = 100;
     static constexpr qsizetype maximumTrackedAddresses = 1024;
 
+    // `maximumWrongProofsPerWindow` is the global cap (tests lower it).
     MobileSyncCredentials(QString token, QByteArray certificatePin, Clock clock = InstantClock::now,
-                          LocalSyncSecurity::RandomSource randomSource = LocalSyncSecurity::systemRandomSource());
+                          LocalSyncSecurity::RandomSource randomSource = LocalSyncSecurity::systemRandomSource(),
+                          int maximumWrongProofsPerWindow = defaultMaximumWrongProofsPerWindow);
     MobileSyncCredentials(const MobileSyncCredentials &) = delete;
     MobileSyncCredentials &operator=(const MobileSyncCredentials &) = delete;
 
@@ -110,6 +112,7 @@ private:
     const QByteArray m_certificatePin;
     const Clock m_clock;
     const LocalSyncSecurity::RandomSource m_randomSource;
+    const int m_maximumWrongProofsPerWindow;
 
     // Held for a whole consumePairingProof, before m_mutex.
     std::mutex m_attemptMutex;

@@ -295,9 +295,10 @@ private:
     qint64 admitted(const RequestHead &head)
     {
         const LocalSyncEndpoints::Admission admission = m_server.endpoints.admission(head);
-        if (admission.authenticated)
-            m_server.markAuthenticated(*this);
-        return admission.maximumBodyBytes;
+        if (!admission.authenticated)
+            return admission.maximumBodyBytes;
+        m_server.markAuthenticated(*this);
+        return std::min(admission.maximumBodyBytes, m_server.options.maximumPushBodyBytes);
     }
 
     // The deadline moves from the handshake's to the request's, is lifted

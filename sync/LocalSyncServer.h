@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DiagnosticSink.h"
+#include "LocalSyncLimits.h"
 #include "LocalSyncTLSIdentity.h"
 #include "TodoItem.h"
 
@@ -28,6 +29,8 @@ struct LocalSyncServerOptions {
     std::chrono::milliseconds busyFileTimeout{10000};
     // Open connections, and among them those whose request has not yet
     // shown the token; both also stay well below the open-file limit.
+    // The largest body of a sync request carrying the token.
+    qint64 maximumPushBodyBytes = LocalSyncLimits::maximumPushBodyBytes;
     int maximumConnections = 1024;
     int maximumUnauthenticatedConnections = 256;
     // Threads serving connections; pairing attempts have one more of their own.

@@ -680,7 +680,7 @@ TEST_F(LocalSyncPairingTest, NameWithATrailingSpaceIsRefusedWithoutCounting)
     const QString spaced = deviceName + u' ';
     const QByteArray spacedProof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, spaced);
     EXPECT_EQ(sendPair(offer->nonce, spaced, spacedProof)->status(), 401);
-    EXPECT_EQ(credentials->failedPairingAttempts(), 0);
+    EXPECT_EQ(credentials->failedPairingAttempts(QStringLiteral("127.0.0.1")), 0);
     const QByteArray proof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, deviceName);
     EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 200);
 }
