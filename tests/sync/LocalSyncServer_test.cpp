@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -276,6 +277,7 @@ TEST_F(LocalSyncServerTest, OversizedBodyIsAnsweredWhileTheClientStillSends)
 {
     // A client sending a body past the limit reads 413 once it has sent it all,
     // instead of having its connection reset under it.
+    std::signal(SIGPIPE, SIG_IGN); // a reset must fail the test, not end it
     startServer();
     const std::optional<Reply> reply = whileServing([&] {
         std::unique_ptr<Connection> connection = Connection::open(port);
