@@ -48,8 +48,11 @@ private:
 
     const FileTodoRepository &repository();
     LocalSyncPeer peer();
+    // One line from standard input, after a prompt when it is a terminal.
+    QString readPairingCode();
     void print(const QString &text);
 
+    std::FILE *m_in = stdin;
     std::FILE *m_out;
     std::FILE *m_err;
     Clock m_clock;
