@@ -80,8 +80,9 @@ std::shared_ptr<asio::ssl::context> makeTLSContext(const LocalSyncTLSIdentity &i
     return usable ? context : nullptr;
 }
 
-// Plaintext of one TLS record: a receive never yields more.
-constexpr std::size_t receiveBufferBytes = 16384;
+// Bytes taken from the TLS stream per read. Small, because an idle connection
+// holds it; the rest of a record waits in the TLS buffer for the next read.
+constexpr std::size_t receiveBufferBytes = 4096;
 // Pauses between tries of a todo file that other writers keep changing.
 constexpr std::chrono::milliseconds firstBusyPause{20};
 constexpr std::chrono::milliseconds longestBusyPause{500};
