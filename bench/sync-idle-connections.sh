@@ -108,18 +108,16 @@ def tls_idle(count):
 
 fetch()  # the first fetch commits revision 1
 print(f"GET /todos (1,000 todos) alone: {latencies()}")
-base = settled_resident_kib()
-held = tls_idle(200)
-after = settled_resident_kib()
-print(f"idle TLS connections (handshake done): {(after - base) / 200:.1f} KiB each ({base} -> {after} KiB for 200)")
-for s in held:
-    s.close()
-base = settled_resident_kib()
-held = tcp_idle(200)
-after = settled_resident_kib()
-print(f"idle TCP connections (no handshake yet): {(after - base) / 200:.1f} KiB each ({base} -> {after} KiB for 200)")
-for s in held:
-    s.close()
+def memory_per_connection(label, open_idle, count=200):
+    base = settled_resident_kib()
+    held = open_idle(count)
+    after = settled_resident_kib()
+    print(f"{label}: {(after - base) / count:.1f} KiB each ({base} -> {after} KiB for {count})")
+    for s in held:
+        s.close()
+
+memory_per_connection("idle TLS connections (handshake done)", tls_idle)
+memory_per_connection("idle TCP connections (no handshake yet)", tcp_idle)
 time.sleep(1.0)
 held = tcp_idle(5000)
 time.sleep(1.0)
