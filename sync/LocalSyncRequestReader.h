@@ -19,7 +19,6 @@
 class LocalSyncRequestReader
 {
 public:
-    static constexpr qsizetype maximumReceiveBytes = 65536;
     static constexpr qsizetype maximumHeadBytes = 16384;
 
     using BodyLimit = std::function<qint64(const RequestHead &head)>;

@@ -216,7 +216,7 @@ TEST(LocalSyncRequestReaderTest, BodyGrowingPastItsLimitIsRefused)
     LocalSyncRequestReader reader([](const RequestHead &) { return 2097152; });
     ASSERT_EQ(reader.receive(headWith("POST /todos HTTP/1.1", "Content-Length: 2097152\r\n"), false).kind,
               Kind::needMore);
-    const QByteArray piece(LocalSyncRequestReader::maximumReceiveBytes, 'x');
+    const QByteArray piece(65536, 'x');
     for (int i = 0; i < 31; ++i)
         ASSERT_EQ(reader.receive(piece, false).kind, Kind::needMore);
     ASSERT_EQ(reader.receive(piece.left(piece.size() - 1), false).kind, Kind::needMore);
