@@ -307,11 +307,21 @@ TEST_F(LocalSyncServerTest, ListOfAHundredThousandTodosIsPushedAndFetched)
     ASSERT_LT(body.size(), LocalSyncLimits::maximumPushBodyBytes);
     ASSERT_GT(body.size(), 2 * 1024 * 1024) << "over the old limit";
     startServer();
-    const std::optional<Reply> pushed = whileServing([&] { return postTodos(port, token, body); });
+    // Generous: the sanitizer build takes minutes over lists this long.
+    const auto slowly = [&](const QByteArray &method, const QByteArray &sent) {
+        return whileServing([&] {
+            std::unique_ptr<Connection> connection = Connection::open(port);
+            connection->write(method + " /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
+                              + "\r\nX-Todo-Sync-Version: 3\r\nContent-Length: " + QByteArray::number(sent.size())
+                              + "\r\n\r\n" + sent);
+            return Reply::parse(connection->readAll(600));
+        });
+    };
+    const std::optional<Reply> pushed = slowly("POST", body);
     ASSERT_TRUE(pushed);
     EXPECT_EQ(pushed->status(), 200);
     EXPECT_EQ(repository.load().size(), count);
-    const std::optional<Reply> fetched = get();
+    const std::optional<Reply> fetched = slowly("GET", {});
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->status(), 200);
     EXPECT_EQ(decodedDocument(*fetched).items.size(), count);
