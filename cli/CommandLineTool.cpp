@@ -21,6 +21,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 // A wrong command line: exit status 2 and a hint to --help.
@@ -66,15 +68,20 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
   path                         사용하는 할 일 파일의 경로를 출력합니다.
 
 휴대폰 동기화:
-  serve [--bind 주소] [--port 포트] [--pair]
-                               창 없이 동기화 서버를 엽니다(동기화 설정을 켭니다).
-                               Ctrl+C(SIGINT)나 SIGTERM을 받을 때까지 실행합니다.
+  serve [--bind 주소] [--port 포트] [--pair] [--enable-setting]
+                               창 없이 동기화 서버를 엽니다. Ctrl+C(SIGINT)나
+                               SIGTERM을 받을 때까지만 실행하고, 데스크톱 프로그램의
+                               휴대폰 연결 설정은 바꾸지 않습니다.
       --bind 주소              이 주소에서만 받습니다(기본: 모든 주소).
       --port 포트              기본 4567.
       --pair                   연결 창을 열고 첫 줄에 10자리 연결 코드만,
                                다음 줄에 만료 시각을 출력합니다(5분, 한 번만).
-  peer pair 호스트:포트 코드 [--name 이름]
-                               휴대폰처럼 서버와 연결합니다. 서버 인증서의 핀과
+      --enable-setting         데스크톱 프로그램의 휴대폰 연결 설정도 켭니다(다음에
+                               프로그램이 시작할 때 모든 주소에서 서버를 엽니다).
+  peer pair 호스트:포트 [코드] [--name 이름]
+                               휴대폰처럼 서버와 연결합니다. 코드를 빼면 표준 입력에서
+                               읽습니다(터미널이면 물어봅니다): 명령줄의 코드는 다른
+                               사용자가 ps로 볼 수 있어요. 서버 인증서의 핀과
                                토큰을 ~/.local/share/Razozori/sync-peer.json(0600)에
                                저장하고, 이후에는 핀이 다른 서버에 연결하지 않습니다.
       --name 이름              기기 이름(기본: 이 컴퓨터의 호스트 이름).
@@ -347,7 +354,10 @@ int CommandLineTool::run(const QStringList &arguments)
         {QStringLiteral("show"), {{{QStringLiteral("json"), false}}, &CommandLineTool::show}},
         {QStringLiteral("path"), {{}, &CommandLineTool::path}},
         {QStringLiteral("serve"),
-         {{{QStringLiteral("bind"), true}, {QStringLiteral("port"), true}, {QStringLiteral("pair"), false}},
+         {{{QStringLiteral("bind"), true},
+           {QStringLiteral("port"), true},
+           {QStringLiteral("pair"), false},
+           {QStringLiteral("enable-setting"), false}},
           &CommandLineTool::serve}},
         {QStringLiteral("peer pair"), {{{QStringLiteral("name"), true}}, &CommandLineTool::peerPair}},
         {QStringLiteral("peer pull"), {{}, &CommandLineTool::peerPull}},
@@ -578,8 +588,21 @@ int CommandLineTool::serve(Options &options)
         service.port = static_cast<quint16>(value);
     }
     service.pair = options.has(QStringLiteral("pair"));
+    service.enablesSetting = options.has(QStringLiteral("enable-setting"));
     service.fileURL = repository().fileURL();
     return HeadlessSyncService(m_out, m_err, m_clock).run(service);
+}
+
+QString CommandLineTool::readPairingCode()
+{
+    if (::isatty(::fileno(m_in))) {
+        std::fprintf(m_err, "연결 코드(10자리): ");
+        std::fflush(m_err);
+    }
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, m_in))
+        throw UsageError{QStringLiteral("표준 입력에서 연결 코드를 읽지 못했어요")};
+    return QString::fromUtf8(line).trimmed();
 }
 
 LocalSyncPeer CommandLineTool::peer()
@@ -589,11 +612,11 @@ LocalSyncPeer CommandLineTool::peer()
 
 int CommandLineTool::peerPair(Options &options)
 {
-    options.expectPositional(2, 2, QStringLiteral("peer pair에는 호스트:포트와 연결 코드가 필요해요"));
+    options.expectPositional(1, 2, QStringLiteral("peer pair에는 호스트:포트와 연결 코드가 필요해요"));
     const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(options.positional[0]);
     if (!endpoint)
         throw UsageError{QStringLiteral("서버 주소는 호스트:포트 형식이어야 해요: %1").arg(options.positional[0])};
-    const QString code = options.positional[1];
+    const QString code = options.positional.size() == 2 ? options.positional[1] : readPairingCode();
     if (!LocalSyncSecurity::isValidPairingCode(code))
         throw UsageError{QStringLiteral("연결 코드는 숫자 10자리여야 해요")};
     const QString name = options.value(QStringLiteral("name"))

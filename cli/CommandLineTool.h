@@ -51,8 +51,11 @@ private:
     // is; `now` is the command's one reading of the clock.
     QList<TodoItem> saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items, Instant now);
     LocalSyncPeer peer();
+    // One line from standard input, after a prompt when it is a terminal.
+    QString readPairingCode();
     void print(const QString &text);
 
+    std::FILE *m_in = stdin;
     std::FILE *m_out;
     std::FILE *m_err;
     Clock m_clock;

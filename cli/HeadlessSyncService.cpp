@@ -96,6 +96,7 @@ int HeadlessSyncService::run(const Options &options)
     MobileSyncManagerOptions managerOptions;
     managerOptions.server.bindAddress = options.bindAddress;
     managerOptions.server.port = options.port;
+    managerOptions.remembersSwitch = options.enablesSetting;
     MobileSyncManager manager(
         options.fileURL, {},
         [this](const QList<TodoItem> &items) { print(QStringLiteral("받음: 할 일 %1개를 저장했어요").arg(items.size())); },

@@ -10,6 +10,8 @@
 // `zedazur serve`: the sync service without any window. Runs a
 // MobileSyncManager with sync switched on over the todo file on a Qt event
 // loop until SIGINT or SIGTERM arrives, then stops the server and returns.
+// The server runs for this process's lifetime only: the desktop program's
+// "mobileSync.enabled" setting is left as it was unless `enablesSetting`.
 // The signals are taken through a signalfd watched by the event loop, so
 // nothing runs inside a signal handler.
 //
@@ -25,6 +27,8 @@ public:
         // Opens a pairing window at start and prints its code alone on the
         // first line of `out`, then its expiry.
         bool pair = false;
+        // Also switches the desktop program's sync on ("mobileSync.enabled").
+        bool enablesSetting = false;
     };
 
     // The clock times the pairing window and the server's stamps; the

@@ -7,7 +7,7 @@
 class LocalSyncStorageError : public std::runtime_error
 {
 public:
-    enum class Kind { missingDatabaseWithExistingSnapshot, invalidSnapshotIdentity };
+    enum class Kind { missingDatabaseWithExistingSnapshot, invalidSnapshotIdentity, todoFileBusy };
 
     // A replica snapshot exists but the todo file does not.
     static LocalSyncStorageError missingDatabaseWithExistingSnapshot()
@@ -18,6 +18,13 @@ public:
     static LocalSyncStorageError invalidSnapshotIdentity()
     {
         return LocalSyncStorageError(Kind::invalidSnapshotIdentity, "invalidSnapshotIdentity");
+    }
+
+    // Other writers kept changing the todo file between our read and our
+    // commit: nothing was written, and the request may be tried again later.
+    static LocalSyncStorageError todoFileBusy()
+    {
+        return LocalSyncStorageError(Kind::todoFileBusy, "todoFileBusy");
     }
 
     Kind kind() const { return m_kind; }

@@ -1,10 +1,12 @@
 #include "MobileSyncCredentials.h"
 
 MobileSyncCredentials::MobileSyncCredentials(QString token, QByteArray certificatePin, Clock clock,
-                                             LocalSyncSecurity::RandomSource randomSource)
+                                             LocalSyncSecurity::RandomSource randomSource,
+                                             int maximumWrongProofsPerWindow)
     : m_certificatePin(std::move(certificatePin)),
       m_clock(std::move(clock)),
       m_randomSource(std::move(randomSource)),
+      m_maximumWrongProofsPerWindow(maximumWrongProofsPerWindow),
       m_token(std::move(token))
 {
 }
@@ -26,8 +28,8 @@ std::optional<MobileSyncPairingCode> MobileSyncCredentials::beginPairing()
     m_pairingCode = code;
     m_pairingNonce = nonce;
     m_pairingExpiresAt = now + pairingWindowSeconds;
-    m_failedPairingAttempts = 0;
-    m_blockedUntil.reset();
+    m_attempts.clear();
+    m_wrongProofs = 0;
     return MobileSyncPairingCode{code, *m_pairingExpiresAt};
 }
 
@@ -37,11 +39,11 @@ void MobileSyncCredentials::cancelPairing()
     clearPairingWindowLocked();
 }
 
-std::optional<QByteArray> MobileSyncCredentials::currentPairingNonce()
+std::optional<QByteArray> MobileSyncCredentials::currentPairingNonce(const QString &clientAddress)
 {
     const std::lock_guard lock(m_mutex);
     const Instant now = m_clock();
-    if (m_blockedUntil && *m_blockedUntil > now)
+    if (isBlockedLocked(clientAddress, now))
         return std::nullopt;
     if (m_pairingNonce && m_pairingExpiresAt && *m_pairingExpiresAt > now)
         return m_pairingNonce;
@@ -51,7 +53,8 @@ std::optional<QByteArray> MobileSyncCredentials::currentPairingNonce()
 
 std::optional<MobileSyncPairingAcceptance> MobileSyncCredentials::consumePairingProof(const QByteArray &nonce,
                                                                                      const QString &deviceName,
-                                                                                     const QByteArray &clientProof)
+                                                                                     const QByteArray &clientProof,
+                                                                                     const QString &clientAddress)
 {
     using namespace LocalSyncSecurity;
     // Attempts run one after another, but the key derivation (~0.2 s) runs
@@ -64,21 +67,28 @@ std::optional<MobileSyncPairingAcceptance> MobileSyncCredentials::consumePairing
     {
         const std::lock_guard lock(m_mutex);
         now = m_clock();
-        if (m_blockedUntil && *m_blockedUntil > now)
+        AddressAttempts *attempts = attemptsLocked(clientAddress, now);
+        if (!attempts || isBlockedLocked(clientAddress, now))
             return std::nullopt;
         window = openWindowLocked(now, nonce);
         if (!window) {
-            recordFailedAttemptLocked(now);
+            recordFailedAttemptLocked(*attempts, now);
             return std::nullopt;
         }
     }
     const std::optional<QByteArray> pairingKey = derivePairingKey(window->code, window->nonce, m_certificatePin);
 
     const std::lock_guard lock(m_mutex);
-    if (!pairingKey || openWindowLocked(now, nonce) != window
+    const bool sameWindow = openWindowLocked(now, nonce) == window;
+    if (!pairingKey || !sameWindow
         || !constantTimeEquals(LocalSyncSecurity::clientProof(*pairingKey, window->nonce, m_certificatePin, deviceName),
                                clientProof)) {
-        recordFailedAttemptLocked(now);
+        // The window may have been cleared meanwhile, with every count.
+        if (AddressAttempts *attempts = attemptsLocked(clientAddress, now))
+            recordFailedAttemptLocked(*attempts, now);
+        // A guess of the code: the cap over all addresses bounds them.
+        if (pairingKey && sameWindow && ++m_wrongProofs >= m_maximumWrongProofsPerWindow)
+            clearPairingWindowLocked();
         return std::nullopt;
     }
     MobileSyncPairingAcceptance acceptance{
@@ -117,16 +127,18 @@ bool MobileSyncCredentials::acceptsToken(const QString &presentedToken) const
     return m_token && LocalSyncSecurity::constantTimeEquals(presentedToken.toUtf8(), m_token->toUtf8());
 }
 
-int MobileSyncCredentials::failedPairingAttempts() const
+int MobileSyncCredentials::failedPairingAttempts(const QString &clientAddress) const
 {
     const std::lock_guard lock(m_mutex);
-    return m_failedPairingAttempts;
+    const auto found = m_attempts.find(clientAddress);
+    return found == m_attempts.end() ? 0 : found->second.failures;
 }
 
-std::optional<Instant> MobileSyncCredentials::blockedUntil() const
+std::optional<Instant> MobileSyncCredentials::blockedUntil(const QString &clientAddress) const
 {
     const std::lock_guard lock(m_mutex);
-    return m_blockedUntil;
+    const auto found = m_attempts.find(clientAddress);
+    return found == m_attempts.end() ? std::nullopt : found->second.blockedUntil;
 }
 
 void MobileSyncCredentials::clearPairingWindowLocked()
@@ -134,15 +146,35 @@ void MobileSyncCredentials::clearPairingWindowLocked()
     m_pairingCode.reset();
     m_pairingNonce.reset();
     m_pairingExpiresAt.reset();
-    m_failedPairingAttempts = 0;
-    m_blockedUntil.reset();
+    m_attempts.clear();
+    m_wrongProofs = 0;
 }
 
-void MobileSyncCredentials::recordFailedAttemptLocked(Instant now)
+bool MobileSyncCredentials::isBlockedLocked(const QString &clientAddress, Instant now) const
 {
-    ++m_failedPairingAttempts;
-    if (m_failedPairingAttempts >= failuresBeforeBlock) {
-        m_blockedUntil = now + blockSeconds;
-        m_failedPairingAttempts = 0;
+    const auto found = m_attempts.find(clientAddress);
+    return found != m_attempts.end() && found->second.blockedUntil && *found->second.blockedUntil > now;
+}
+
+MobileSyncCredentials::AddressAttempts *MobileSyncCredentials::attemptsLocked(const QString &clientAddress, Instant now)
+{
+    if (const auto found = m_attempts.find(clientAddress); found != m_attempts.end())
+        return &found->second;
+    if (qsizetype(m_attempts.size()) >= maximumTrackedAddresses) {
+        // Forget the addresses that are not blocked: their few failures
+        // matter less than room for a new address.
+        std::erase_if(m_attempts, [&](const auto &entry) { return !isBlockedLocked(entry.first, now); });
+        if (qsizetype(m_attempts.size()) >= maximumTrackedAddresses)
+            return nullptr;
+    }
+    return &m_attempts[clientAddress];
+}
+
+void MobileSyncCredentials::recordFailedAttemptLocked(AddressAttempts &attempts, Instant now)
+{
+    ++attempts.failures;
+    if (attempts.failures >= failuresBeforeBlock) {
+        attempts.blockedUntil = now + blockSeconds;
+        attempts.failures = 0;
     }
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -21,18 +22,31 @@
 // read once per operation and is injectable so tests can move it.
 //
 // Pairing window: beginPairing opens it for 300 seconds; a correct proof,
-// cancelPairing, or a nonce query after expiry closes it. Every fifth failed
-// proof blocks both the nonce query and proofs for 60 seconds without closing
-// the window, so the same code works again afterwards if it has not expired.
+// cancelPairing, or a nonce query after expiry closes it.
+//
+// Failed proofs are counted per client address: every fifth blocks that
+// address's nonce queries and proofs for 60 seconds without closing the
+// window, so a flood from one address never locks out a phone on another,
+// and the same code works again afterwards if it has not expired. A global
+// cap bounds guessing from many addresses: the hundredth wrong proof made
+// with the window's own nonce (a real guess, one key derived) closes the
+// window. So one window admits at most 100 guesses of the 10^10 codes: the
+// chance of guessing a code within its 5 minutes is at most 1 in 10^8.
+// At most 1024 addresses are tracked at once; when all are blocked, an
+// unknown address is refused without counting until one block ends.
 class MobileSyncCredentials
 {
 public:
     static constexpr double pairingWindowSeconds = 300;
     static constexpr int failuresBeforeBlock = 5;
     static constexpr double blockSeconds = 60;
+    static constexpr int defaultMaximumWrongProofsPerWindow = 100;
+    static constexpr qsizetype maximumTrackedAddresses = 1024;
 
+    // `maximumWrongProofsPerWindow` is the global cap (tests lower it).
     MobileSyncCredentials(QString token, QByteArray certificatePin, Clock clock = InstantClock::now,
-                          LocalSyncSecurity::RandomSource randomSource = LocalSyncSecurity::systemRandomSource());
+                          LocalSyncSecurity::RandomSource randomSource = LocalSyncSecurity::systemRandomSource(),
+                          int maximumWrongProofsPerWindow = defaultMaximumWrongProofsPerWindow);
     MobileSyncCredentials(const MobileSyncCredentials &) = delete;
     MobileSyncCredentials &operator=(const MobileSyncCredentials &) = delete;
 
@@ -42,19 +56,21 @@ public:
     std::optional<MobileSyncPairingCode> beginPairing();
     // Closes the window and clears the failure count and block.
     void cancelPairing();
-    // The open window's nonce. Nothing while blocked (no change), and nothing
-    // after expiry, which also closes the window.
-    std::optional<QByteArray> currentPairingNonce();
+    // The open window's nonce. Nothing while `clientAddress` is blocked (no
+    // change), and nothing after expiry, which also closes the window.
+    std::optional<QByteArray> currentPairingNonce(const QString &clientAddress = {});
     // Checks a phone's proof against the open window. On success closes the
     // window (the code is single-use) and returns the token with the server's
     // proof. While blocked answers nothing and counts nothing; any other
     // refusal counts as a failed attempt. Concurrent attempts run one after
     // another; the pairing key (~0.2 s) is derived outside the object's
     // mutex, so the other member functions answer meanwhile, and a window
-    // closed or replaced during the derivation refuses the proof.
+    // closed or replaced during the derivation refuses the proof. Blocks and
+    // failures belong to `clientAddress`.
     // Passes on std::runtime_error should OpenSSL itself fail (nothing counted).
     std::optional<MobileSyncPairingAcceptance> consumePairingProof(const QByteArray &nonce, const QString &deviceName,
-                                                                   const QByteArray &clientProof);
+                                                                   const QByteArray &clientProof,
+                                                                   const QString &clientAddress = {});
 
     // The token, if one is stored.
     std::optional<QString> token() const;
@@ -66,9 +82,10 @@ public:
     bool acceptsToken(const QString &presentedToken) const;
     const QByteArray &certificatePin() const { return m_certificatePin; }
 
-    // Failed proofs since the last reset or block, and the end of the block.
-    int failedPairingAttempts() const;
-    std::optional<Instant> blockedUntil() const;
+    // An address's failed proofs since the last reset or block, and the end
+    // of its block.
+    int failedPairingAttempts(const QString &clientAddress = {}) const;
+    std::optional<Instant> blockedUntil(const QString &clientAddress = {}) const;
 
 private:
     struct PairingWindow {
@@ -78,15 +95,24 @@ private:
         friend bool operator==(const PairingWindow &, const PairingWindow &) = default;
     };
 
+    struct AddressAttempts {
+        int failures = 0;
+        std::optional<Instant> blockedUntil;
+    };
+
     // All require m_mutex held.
     void clearPairingWindowLocked();
-    void recordFailedAttemptLocked(Instant now);
+    bool isBlockedLocked(const QString &clientAddress, Instant now) const;
+    // Nothing when the address cannot be tracked (every tracked one blocked).
+    AddressAttempts *attemptsLocked(const QString &clientAddress, Instant now);
+    void recordFailedAttemptLocked(AddressAttempts &attempts, Instant now);
     // The open, unexpired window with the token, if `nonce` is its nonce.
     std::optional<PairingWindow> openWindowLocked(Instant now, const QByteArray &nonce) const;
 
     const QByteArray m_certificatePin;
     const Clock m_clock;
     const LocalSyncSecurity::RandomSource m_randomSource;
+    const int m_maximumWrongProofsPerWindow;
 
     // Held for a whole consumePairingProof, before m_mutex.
     std::mutex m_attemptMutex;
@@ -96,6 +122,6 @@ private:
     std::optional<QString> m_pairingCode;
     std::optional<QByteArray> m_pairingNonce;
     std::optional<Instant> m_pairingExpiresAt;
-    int m_failedPairingAttempts = 0;
-    std::optional<Instant> m_blockedUntil;
+    std::map<QString, AddressAttempts> m_attempts;
+    int m_wrongProofs = 0; // in the current window, from every address
 };

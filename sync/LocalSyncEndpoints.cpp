@@ -1,8 +1,10 @@
 #include "LocalSyncEndpoints.h"
 
 #include "LocalSyncCodec.h"
+#include "LocalSyncLimits.h"
 #include "LocalSyncMergeError.h"
 #include "LocalSyncProtocol.h"
+#include "LocalSyncRequestReader.h"
 #include "LocalSyncSecurity.h"
 #include "MobileSyncCredentials.h"
 #include "TodoCodingError.h"
@@ -67,17 +69,25 @@ LocalSyncEndpoints::LocalSyncEndpoints(std::shared_ptr<MobileSyncCredentials> cr
 {
 }
 
-LocalSyncEndpoints::Route LocalSyncEndpoints::route(const RequestHead &head, const QByteArray &body) const
+LocalSyncEndpoints::Admission LocalSyncEndpoints::admission(const RequestHead &head) const
+{
+    if (head.path == todosPath && !refusedSyncRequest(head))
+        return {true, LocalSyncLimits::maximumPushBodyBytes};
+    return {false, LocalSyncRequestReader::unauthenticatedBodyLimit(head)};
+}
+
+LocalSyncEndpoints::Route LocalSyncEndpoints::route(const RequestHead &head, const QByteArray &body,
+                                                    const QString &clientAddress) const
 {
     if (head.path == pairInfoPath) {
         if (head.method != getMethod)
             return LocalSyncResponse::empty(LocalSyncResponse::methodNotAllowed);
-        return pairInfo();
+        return pairInfo(clientAddress);
     }
     if (head.path == pairPath) {
         if (head.method != postMethod)
             return LocalSyncResponse::empty(LocalSyncResponse::methodNotAllowed);
-        return PairDevice{body};
+        return PairDevice{body, clientAddress};
     }
     if (head.path == todosPath) {
         if (head.method != getMethod && head.method != postMethod)
@@ -91,9 +101,9 @@ LocalSyncEndpoints::Route LocalSyncEndpoints::route(const RequestHead &head, con
     return LocalSyncResponse::empty(LocalSyncResponse::notFound);
 }
 
-LocalSyncResponse LocalSyncEndpoints::pairInfo() const
+LocalSyncResponse LocalSyncEndpoints::pairInfo(const QString &clientAddress) const
 {
-    const std::optional<QByteArray> nonce = m_credentials->currentPairingNonce();
+    const std::optional<QByteArray> nonce = m_credentials->currentPairingNonce(clientAddress);
     if (!nonce)
         return LocalSyncResponse::empty(LocalSyncResponse::unauthorized);
     return LocalSyncResponse::json(LocalSyncResponse::ok,
@@ -118,7 +128,7 @@ LocalSyncResponse LocalSyncEndpoints::pair(const PairDevice &pairDevice) const
         return refused;
 
     const std::optional<MobileSyncPairingAcceptance> acceptance =
-        m_credentials->consumePairingProof(*nonce, request->deviceName, *clientProof);
+        m_credentials->consumePairingProof(*nonce, request->deviceName, *clientProof, pairDevice.clientAddress);
     if (!acceptance)
         return refused;
     const QByteArray response = compactJSON({

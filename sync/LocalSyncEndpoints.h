@@ -31,6 +31,7 @@ public:
 
     struct PairDevice {
         QByteArray body; // at most 4096 bytes, checked by the reader
+        QString clientAddress; // failed attempts are counted per address
         friend bool operator==(const PairDevice &, const PairDevice &) = default;
     };
     struct FetchTodos {
@@ -47,8 +48,19 @@ public:
     // accepted, before its response is sent; it may be empty.
     LocalSyncEndpoints(std::shared_ptr<MobileSyncCredentials> credentials, DevicePairedHandler onDevicePaired);
 
+    // What a request may bring, decided from its head before the body is
+    // read: a sync request with the stored token and version may push a
+    // whole list; anything else is held to the small limits.
+    struct Admission {
+        bool authenticated = false;
+        qint64 maximumBodyBytes = 0;
+    };
+    Admission admission(const RequestHead &head) const;
+
     // Any thread; quick. Errors are not caught here; see answeringErrors.
-    Route route(const RequestHead &head, const QByteArray &body) const;
+    // `clientAddress` is where the request came from (pairing counts
+    // failures per address).
+    Route route(const RequestHead &head, const QByteArray &body, const QString &clientAddress = {}) const;
     // Any thread. Checks a pairing request and its proof: 200 with the token
     // and the server's proof (after onDevicePaired), else an empty 401 that
     // never tells why. Derives the pairing key when a window is open (~0.2 s).
@@ -74,7 +86,7 @@ public:
     }
 
 private:
-    LocalSyncResponse pairInfo() const;
+    LocalSyncResponse pairInfo(const QString &clientAddress) const;
     // Nothing when the request carries the stored token and version 3.
     std::optional<LocalSyncResponse> refusedSyncRequest(const RequestHead &head) const;
     Route pushTodos(const QByteArray &body) const;

@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -27,9 +29,18 @@ using Response = LocalSyncPeerConnection::Response;
     case 401:
         throw LocalSyncPeerError(Kind::unauthorized,
                                  QStringLiteral("서버가 이 기기의 연결을 받아 주지 않아요. 'zedazur peer pair'로 다시 연결해 주세요."));
+    case 413:
+        throw LocalSyncPeerError(Kind::tooLarge,
+                                 QStringLiteral("보낼 할 일 목록이 너무 커서 서버가 받지 않았어요 (413). 완료한 할 일을 "
+                                                "정리한 뒤 다시 보내 주세요."));
     case 426:
         throw LocalSyncPeerError(Kind::upgradeRequired,
                                  QStringLiteral("서버가 다른 동기화 프로토콜 버전을 요구해요."));
+    case 503:
+        throw LocalSyncPeerError(Kind::serverBusy,
+                                 QStringLiteral("서버의 할 일 파일이 계속 바뀌고 있어 %1번 다시 보냈지만 처리되지 않았어요 "
+                                                "(503). 잠시 뒤 다시 해 주세요.")
+                                     .arg(LocalSyncPeerClient::maximumBusyRetries));
     default:
         throw LocalSyncPeerError(Kind::unexpectedStatus, QStringLiteral("서버가 %1 상태로 응답했어요.").arg(status));
     }
@@ -75,6 +86,14 @@ void requireProtocolVersion(const QJsonObject &object)
 {
     if (requiredInteger(object, QStringLiteral("protocolVersion")) != LocalSyncProtocol::currentVersion)
         failStatus(426);
+}
+
+// The pause a 503 asks for: whole seconds from "Retry-After", 1 to 30.
+std::chrono::seconds retryPause(const Response &response)
+{
+    bool isNumber = false;
+    const int seconds = response.headers.value("retry-after").trimmed().toInt(&isNumber);
+    return std::chrono::seconds(isNumber ? std::clamp(seconds, 1, 30) : 1);
 }
 
 LocalSyncDocument decodedDocument(const Response &response)
@@ -182,14 +201,20 @@ LocalSyncPeerConnection::Response LocalSyncPeerClient::syncRequest(const QByteAr
 {
     if (!isUsableToken(token))
         failStatus(401);
-    auto [connection, pin] = openVerified(certificatePin);
     QMap<QByteArray, QByteArray> headers{
         {"Authorization", "Bearer " + token.toLatin1()},
         {LocalSyncProtocol::versionHeader, QByteArray::number(LocalSyncProtocol::currentVersion)},
     };
     if (!body.isEmpty())
         headers.insert("Content-Type", "application/json");
-    return connection->exchange(method, "/todos", headers, body);
+    for (int retries = 0;; ++retries) {
+        auto [connection, pin] = openVerified(certificatePin);
+        Response response = connection->exchange(method, "/todos", headers, body);
+        if (response.status != 503 || retries == maximumBusyRetries)
+            return response;
+        connection.reset();
+        std::this_thread::sleep_for(retryPause(response));
+    }
 }
 
 LocalSyncDocument LocalSyncPeerClient::fetchTodos(const QByteArray &certificatePin, const QString &token) const

@@ -20,6 +20,10 @@
 //   is checked before anything is sent, so the token never reaches another
 //   server.
 //
+// A sync request answered 503 (the server's todo file was busy) is sent
+// again after the pause the server asks for (Retry-After, 1 to 30 seconds),
+// at most maximumBusyRetries times.
+//
 // Failures throw LocalSyncPeerError. Blocking; one thread at a time.
 class LocalSyncPeerClient
 {
@@ -37,6 +41,7 @@ public:
     };
 
     static constexpr std::chrono::milliseconds defaultTimeout{30000};
+    static constexpr int maximumBusyRetries = 3;
 
     explicit LocalSyncPeerClient(LocalSyncPeerEndpoint endpoint, std::chrono::milliseconds timeout = defaultTimeout);
 

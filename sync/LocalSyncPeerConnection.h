@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalSyncLimits.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -44,7 +46,7 @@ public:
 
     // Bounds on what a server may send back.
     static constexpr qsizetype maximumHeadBytes = 16384;
-    static constexpr qsizetype maximumBodyBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype maximumBodyBytes = LocalSyncLimits::maximumDocumentBytes;
 
     static std::unique_ptr<LocalSyncPeerConnection> open(const LocalSyncPeerEndpoint &endpoint,
                                                          std::chrono::milliseconds timeout);

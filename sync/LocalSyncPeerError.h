@@ -29,6 +29,10 @@ public:
         unauthorized,
         // The server asks for another protocol version.
         upgradeRequired,
+        // The request is larger than the server accepts (413).
+        tooLarge,
+        // The server's todo file stayed busy through every retry (503).
+        serverBusy,
         // Any other status code.
         unexpectedStatus,
         // No pairing has been stored yet.

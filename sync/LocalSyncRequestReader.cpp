@@ -1,5 +1,6 @@
 #include "LocalSyncRequestReader.h"
 
+#include "LocalSyncLimits.h"
 #include "LocalSyncResponse.h"
 
 namespace {
@@ -8,10 +9,20 @@ using Outcome = LocalSyncRequestReader::Outcome;
 
 Outcome rejection(const char *status)
 {
-    return {Outcome::Kind::reject, status, {}, {}};
+    return {Outcome::Kind::reject, status, 0, {}, {}};
+}
+
+Outcome tooLarge(qint64 declared, qint64 received)
+{
+    return {Outcome::Kind::reject, LocalSyncResponse::payloadTooLarge, std::max<qint64>(0, declared - received), {}, {}};
 }
 
 } // namespace
+
+qint64 LocalSyncRequestReader::unauthenticatedBodyLimit(const RequestHead &head)
+{
+    return head.path == u"/pair" ? LocalSyncLimits::maximumPairingBodyBytes : LocalSyncLimits::maximumRequestBodyBytes;
+}
 
 Outcome LocalSyncRequestReader::receive(QByteArrayView chunk, bool peerCompleted)
 {
@@ -32,15 +43,18 @@ Outcome LocalSyncRequestReader::receiveHead(QByteArrayView chunk, bool peerCompl
         return {};
     }
 
+    // The limit holds however the head arrived, its blank line included.
+    if (terminator + 4 > maximumHeadBytes)
+        return rejection(LocalSyncResponse::headerFieldsTooLarge);
     std::optional<RequestHead> head = parseRequestHead(QByteArrayView(m_buffer).first(terminator));
-    if (!head)
+    if (!head || head->contentLength < 0)
         return rejection(LocalSyncResponse::badRequest);
     // Browsers send Origin; a web page must not reach the sync API.
     if (head->headers.contains(QStringLiteral("origin")))
         return rejection(LocalSyncResponse::forbidden);
-    if (head->contentLength < 0 || head->contentLength > maximumBodyBytes
-        || (head->path == u"/pair" && head->contentLength > maximumPairingBodyBytes))
-        return rejection(LocalSyncResponse::payloadTooLarge);
+    m_maximumBodyBytes = m_bodyLimit(*head);
+    if (head->contentLength > m_maximumBodyBytes)
+        return tooLarge(head->contentLength, m_buffer.size() - (terminator + 4));
 
     m_head = std::move(*head);
     m_headDone = true;
@@ -51,8 +65,8 @@ Outcome LocalSyncRequestReader::receiveHead(QByteArrayView chunk, bool peerCompl
 Outcome LocalSyncRequestReader::receiveBody(QByteArrayView chunk, bool peerCompleted)
 {
     m_buffer.append(chunk);
-    if (m_buffer.size() > maximumBodyBytes)
-        return rejection(LocalSyncResponse::payloadTooLarge);
+    if (m_buffer.size() > m_maximumBodyBytes)
+        return tooLarge(m_head.contentLength, m_buffer.size());
     return bodyOutcome(peerCompleted);
 }
 
@@ -60,7 +74,7 @@ Outcome LocalSyncRequestReader::bodyOutcome(bool peerCompleted)
 {
     if (m_buffer.size() >= m_head.contentLength) {
         m_buffer.truncate(m_head.contentLength);
-        return {Outcome::Kind::request, nullptr, std::move(m_head), std::move(m_buffer)};
+        return {Outcome::Kind::request, nullptr, 0, std::move(m_head), std::move(m_buffer)};
     }
     if (peerCompleted)
         return rejection(LocalSyncResponse::badRequest);

@@ -2,10 +2,12 @@
 
 #include "LocalSyncCodec.h"
 #include "LocalSyncDocument.h"
+#include "LocalSyncLimits.h"
 #include "LocalSyncProtocol.h"
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -33,6 +35,10 @@ LocalSyncResponse LocalSyncResponse::document(const char *status, const LocalSyn
     } catch (const std::exception &) {
         return empty(internalServerError);
     }
+    if (body.size() > LocalSyncLimits::maximumDocumentBytes) {
+        throw std::length_error("the sync document encodes to " + std::to_string(body.size())
+                                + " bytes, over the limit of " + std::to_string(LocalSyncLimits::maximumDocumentBytes));
+    }
     return json(status, std::move(body),
                 {{versionHeaderName, currentVersionText},
                  {QByteArrayLiteral("X-Todo-Revision"), QByteArray::number(document.revision)}});
@@ -44,6 +50,11 @@ LocalSyncResponse LocalSyncResponse::upgradeRequired()
     const QByteArray body = QByteArrayLiteral(R"({"error":"sync_protocol_upgrade_required","expectedVersion":)")
                             + currentVersionText + '}';
     return json(upgradeRequiredStatus, body, {{versionHeaderName, currentVersionText}});
+}
+
+LocalSyncResponse LocalSyncResponse::retryLater(int seconds)
+{
+    return {serviceUnavailable, {}, {{QByteArrayLiteral("Retry-After"), QByteArray::number(seconds)}}, {}};
 }
 
 QByteArray LocalSyncResponse::serialized() const

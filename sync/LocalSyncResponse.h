@@ -26,6 +26,7 @@ struct LocalSyncResponse {
     static constexpr char upgradeRequiredStatus[] = "426 Upgrade Required";
     static constexpr char headerFieldsTooLarge[] = "431 Request Header Fields Too Large";
     static constexpr char internalServerError[] = "500 Internal Server Error";
+    static constexpr char serviceUnavailable[] = "503 Service Unavailable";
 
     // A status with no content type, no extra headers and an empty body.
     static LocalSyncResponse empty(const char *status);
@@ -33,10 +34,14 @@ struct LocalSyncResponse {
     static LocalSyncResponse json(const char *status, QByteArray body,
                                   QList<QPair<QByteArray, QByteArray>> extraHeaders = {});
     // The document in its sync coding with "X-Todo-Sync-Version: 3" and
-    // "X-Todo-Revision"; an empty 500 when it cannot be encoded.
+    // "X-Todo-Revision"; an empty 500 when it cannot be encoded. Throws
+    // std::length_error when it encodes to more than the largest document
+    // a phone is sent (LocalSyncLimits), so that the cause is reported.
     static LocalSyncResponse document(const char *status, const LocalSyncDocument &document);
     // 426 with {"error":"sync_protocol_upgrade_required","expectedVersion":3}.
     static LocalSyncResponse upgradeRequired();
+    // 503 with "Retry-After" in whole seconds: try the same request again then.
+    static LocalSyncResponse retryLater(int seconds);
 
     // Status line, Content-Length, X-Content-Type-Options, Connection,
     // Content-Type when set, then the extra headers sorted by name; CR LF

@@ -1,15 +1,18 @@
 #include "LocalSyncServer.h"
 
-#include "LocalSyncEndpoints.h"
-#include "LocalSyncRequestReader.h"
 #include "LocalSyncApplicationProtocol.h"
+#include "LocalSyncEndpoints.h"
+#include "LocalSyncLimits.h"
+#include "LocalSyncRequestReader.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncServiceAdvertiser.h"
 #include "LocalSyncStorage.h"
+#include "LocalSyncStorageError.h"
 #include "MobileSyncCredentials.h"
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QTimer>
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
@@ -22,6 +25,7 @@
 
 #include <atomic>
 #include <future>
+#include <list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -62,6 +66,8 @@ std::shared_ptr<asio::ssl::context> makeTLSContext(const LocalSyncTLSIdentity &i
     SSL_CTX_set_options(native, SSL_OP_NO_TICKET);
     SSL_CTX_set_num_tickets(native, 0);
     SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_OFF);
+    // An idle connection keeps no record buffers.
+    SSL_CTX_set_mode(native, SSL_MODE_RELEASE_BUFFERS);
     SSL_CTX_set_alpn_select_cb(native, selectApplicationProtocol, nullptr);
 
     const auto *der = reinterpret_cast<const unsigned char *>(identity.certificate.constData());
@@ -72,6 +78,49 @@ std::shared_ptr<asio::ssl::context> makeTLSContext(const LocalSyncTLSIdentity &i
     X509_free(certificate);
     ERR_clear_error();
     return usable ? context : nullptr;
+}
+
+// Bytes taken from the TLS stream per read. Small, because an idle connection
+// holds it; the rest of a record waits in the TLS buffer for the next read.
+constexpr std::size_t receiveBufferBytes = 4096;
+// Pauses between tries of a todo file that other writers keep changing.
+constexpr std::chrono::milliseconds firstBusyPause{20};
+constexpr std::chrono::milliseconds longestBusyPause{500};
+// How long a client that was answered 413 may pause while it sends the rest.
+constexpr std::chrono::seconds discardPause{1};
+// What a 503 asks the client to wait.
+constexpr int busyRetryAfterSeconds = 2;
+// Descriptors left to the rest of the program (files, pipes, D-Bus).
+constexpr rlim_t reservedDescriptors = 128;
+
+// Raises the soft limit on open files to the hard limit (the usual soft
+// 1024 would cap connections far below what the system allows) and returns
+// the soft limit in force.
+rlim_t raisedOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur;
+}
+
+// The address failed pairing attempts are counted under: IPv4 as is (also
+// when mapped into IPv6), IPv6 by its /64, which one host usually owns whole.
+QString pairingAddressOf(const asio::ip::address &address)
+{
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return QString::fromStdString(asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string());
+    if (address.is_v4())
+        return QString::fromStdString(address.to_string());
+    asio::ip::address_v6::bytes_type bytes = address.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return QString::fromStdString(asio::ip::address_v6(bytes).to_string()) + QStringLiteral("/64");
 }
 
 bool isTransientAcceptError(const asio::error_code &error)
@@ -93,6 +142,15 @@ struct LocalSyncServer::Impl {
         std::shared_ptr<asio::ssl::context> tls;
         std::atomic<bool> failed = false;
         std::atomic<quint16> port = 0;
+    };
+
+    // Which connections are open, the unauthenticated ones oldest first.
+    struct Connections {
+        std::mutex mutex;
+        std::list<std::weak_ptr<Connection>> unauthenticated;
+        int open = 0;
+        int maximum = 0;
+        int maximumUnauthenticated = 0;
     };
 
     Impl(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials, LocalSyncTLSIdentity tlsIdentity,
@@ -142,6 +200,14 @@ struct LocalSyncServer::Impl {
 
     void startListening();
     void stopListening();
+    // Sets the connection caps from the options and the raised file limit.
+    void limitConnections();
+    // Counts a new connection as unauthenticated, dropping the oldest such
+    // one when full. False when every open connection is authenticated and
+    // the cap is reached: then the new one is refused.
+    bool admit(const std::shared_ptr<Connection> &connection);
+    void markAuthenticated(Connection &connection);
+    void release(Connection &connection);
     void report(const QString &line) const { diagnostics(QStringLiteral("LocalSyncServer: ") + line); }
     // Runs one step of a request; what it throws is answered 500 and reported.
     template <typename Result, typename Body>
@@ -156,7 +222,9 @@ struct LocalSyncServer::Impl {
     void fail(Listener &listener, const asio::error_code &error);
     std::optional<asio::ip::tcp::endpoint> bindEndpoint(Listener &listener, asio::error_code &error) const;
 
-    // Declared first so that it outlives every socket, timer and handler.
+    // Outlives the io context, whose handlers hold connections.
+    Connections connections;
+    // Declared early so that it outlives every socket, timer and handler.
     asio::io_context io;
     const Options options;
     const DiagnosticSink diagnostics;
@@ -183,8 +251,9 @@ class LocalSyncServer::Impl::Connection : public std::enable_shared_from_this<Co
 {
 public:
     Connection(Impl &server, Socket socket, std::shared_ptr<asio::ssl::context> tls)
-        : m_server(server), m_tls(std::move(tls)), m_stream(std::move(socket), *m_tls),
-          m_deadline(m_stream.get_executor()), m_buffer(LocalSyncRequestReader::maximumReceiveBytes)
+        : m_server(server), m_tls(std::move(tls)), m_clientAddress(remoteAddressOf(socket)),
+          m_stream(std::move(socket), *m_tls), m_deadline(m_stream.get_executor()),
+          m_reader([this](const RequestHead &head) { return admitted(head); })
     {
     }
 
@@ -202,9 +271,40 @@ public:
         });
     }
 
+    // Any thread: drops the connection to make room for a newer one.
+    void shed()
+    {
+        asio::post(m_stream.get_executor(), [self = shared_from_this()] { self->close(); });
+    }
+
+    // Guarded by the server's connection mutex.
+    bool counted = false;
+    std::optional<std::list<std::weak_ptr<Connection>>::iterator> unauthenticatedEntry;
+
 private:
-    // The deadline moves once, from the handshake's to the request's; a wait
-    // cancelled by that move simply waits again.
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    static QString remoteAddressOf(const Socket &socket)
+    {
+        asio::error_code error;
+        const asio::ip::tcp::endpoint remote = socket.remote_endpoint(error);
+        return error ? QString() : pairingAddressOf(remote.address());
+    }
+
+    // The reader asks once the head is read: a sync request with the token
+    // no longer counts as unauthenticated and may bring a whole list.
+    qint64 admitted(const RequestHead &head)
+    {
+        const LocalSyncEndpoints::Admission admission = m_server.endpoints.admission(head);
+        if (!admission.authenticated)
+            return admission.maximumBodyBytes;
+        m_server.markAuthenticated(*this);
+        return std::min(admission.maximumBodyBytes, m_server.options.maximumPushBodyBytes);
+    }
+
+    // The deadline moves from the handshake's to the request's, is lifted
+    // once the request is read and set again for writing the answer; a wait
+    // cancelled by a move simply waits again.
     void watchDeadline()
     {
         m_deadline.async_wait([self = shared_from_this()](const asio::error_code &) {
@@ -216,18 +316,29 @@ private:
         });
     }
 
-    void receive()
+    // Reads the next chunk into `m_buffer` (allocated on first use, so an
+    // idle connection holds none) and hands it on.
+    template <typename Handler>
+    void readSome(Handler &&handler)
     {
-        m_stream.async_read_some(asio::buffer(m_buffer), [self = shared_from_this()](const asio::error_code &error,
-                                                                                      std::size_t count) {
+        if (m_buffer.empty())
+            m_buffer.resize(receiveBufferBytes);
+        m_stream.async_read_some(asio::buffer(m_buffer), [self = shared_from_this(), handler = std::forward<Handler>(
+                                                                                          handler)](
+                                                             const asio::error_code &error, std::size_t count) {
             if (self->m_closed)
                 return;
             // A TCP close without TLS close_notify also ends the peer's side.
             const bool peerCompleted = error == asio::error::eof || error == asio::ssl::error::stream_truncated;
             if (error && !peerCompleted)
                 return self->close();
-            self->received(QByteArrayView(self->m_buffer.data(), static_cast<qsizetype>(count)), peerCompleted);
+            handler(QByteArrayView(self->m_buffer.data(), static_cast<qsizetype>(count)), peerCompleted);
         });
+    }
+
+    void receive()
+    {
+        readSome([this](QByteArrayView chunk, bool peerCompleted) { received(chunk, peerCompleted); });
     }
 
     void received(QByteArrayView chunk, bool peerCompleted)
@@ -240,8 +351,15 @@ private:
         case Kind::cancel:
             return close();
         case Kind::reject:
+            // The client is likely still sending its body: reading the rest
+            // lets it see the status instead of a connection reset.
+            m_unreadBodyBytes = peerCompleted ? 0 : std::min(outcome.unreadBodyBytes,
+                                                             LocalSyncLimits::maximumDiscardedBodyBytes);
             return send(LocalSyncResponse::empty(outcome.status));
         case Kind::request:
+            // Read in time: from here on the request is answered whatever
+            // the storage step takes.
+            m_deadline.expires_at(Deadline::max());
             return respond(outcome.head, outcome.body);
         }
     }
@@ -249,7 +367,8 @@ private:
     void respond(const RequestHead &head, const QByteArray &body)
     {
         using Route = LocalSyncEndpoints::Route;
-        Route route = m_server.answeringErrors<Route>([&] { return m_server.endpoints.route(head, body); });
+        Route route =
+            m_server.answeringErrors<Route>([&] { return m_server.endpoints.route(head, body, m_clientAddress); });
         if (auto *response = std::get_if<LocalSyncResponse>(&route))
             return send(*response);
         if (auto *pairing = std::get_if<LocalSyncEndpoints::PairDevice>(&route)) {
@@ -258,16 +377,42 @@ private:
                     [&] { return self->m_server.endpoints.pair(request); }));
             });
         }
+        const Deadline giveUpAt = std::chrono::steady_clock::now() + m_server.options.busyFileTimeout;
         QMetaObject::invokeMethod(
             m_server.mainThread.get(),
-            [self = shared_from_this(), route = std::move(route)] {
-                self->sendFromAnyThread(self->m_server.answeringErrors<LocalSyncResponse>([&] {
-                    if (auto *push = std::get_if<LocalSyncEndpoints::PushTodos>(&route))
-                        return self->m_server.storage.pushTodos(push->request);
-                    return self->m_server.storage.fetchTodos();
-                }));
+            [self = shared_from_this(), route = std::make_shared<const Route>(std::move(route)), giveUpAt] {
+                self->store(route, giveUpAt, firstBusyPause);
             },
             Qt::QueuedConnection);
+    }
+
+    // Main thread. A todo file that other writers keep changing is tried
+    // again after growing pauses until `giveUpAt`, then answered 503.
+    void store(const std::shared_ptr<const LocalSyncEndpoints::Route> &route, Deadline giveUpAt,
+               std::chrono::milliseconds pause)
+    {
+        bool busy = false;
+        LocalSyncResponse response = m_server.answeringErrors<LocalSyncResponse>([&] {
+            try {
+                if (auto *push = std::get_if<LocalSyncEndpoints::PushTodos>(route.get()))
+                    return m_server.storage.pushTodos(push->request);
+                return m_server.storage.fetchTodos();
+            } catch (const LocalSyncStorageError &error) {
+                if (error.kind() != LocalSyncStorageError::Kind::todoFileBusy)
+                    throw;
+                busy = true;
+                return LocalSyncResponse::retryLater(busyRetryAfterSeconds);
+            }
+        });
+        if (busy && std::chrono::steady_clock::now() + pause < giveUpAt) {
+            QTimer::singleShot(pause, m_server.mainThread.get(), [self = shared_from_this(), route, giveUpAt, pause] {
+                self->store(route, giveUpAt, std::min(pause * 2, longestBusyPause));
+            });
+            return;
+        }
+        if (busy)
+            m_server.report(QStringLiteral("the todo file kept changing under a sync request (answered 503)"));
+        sendFromAnyThread(std::move(response));
     }
 
     void sendFromAnyThread(LocalSyncResponse response)
@@ -280,6 +425,7 @@ private:
     {
         if (m_closed)
             return;
+        m_deadline.expires_after(m_server.options.requestTimeout);
         m_response = response.serialized();
         asio::async_write(m_stream, asio::buffer(m_response.constData(), static_cast<size_t>(m_response.size())),
                           [self = shared_from_this()](const asio::error_code &error, std::size_t) {
@@ -287,8 +433,24 @@ private:
                                   return;
                               if (error)
                                   return self->close();
+                              if (self->m_unreadBodyBytes > 0)
+                                  return self->discardRest();
                               self->finish();
                           });
+    }
+
+    // Reads and drops the rest of the body the client declared (up to a
+    // bound), then closes; a client that stops sending meanwhile, waiting
+    // for the answer it already has, is closed after a short pause.
+    void discardRest()
+    {
+        m_deadline.expires_after(discardPause);
+        readSome([this](QByteArrayView chunk, bool peerCompleted) {
+            m_unreadBodyBytes -= chunk.size();
+            if (peerCompleted || m_unreadBodyBytes <= 0)
+                return finish();
+            discardRest();
+        });
     }
 
     // Sends close_notify without waiting for the peer's, then closes.
@@ -303,6 +465,7 @@ private:
         if (m_closed)
             return;
         m_closed = true;
+        m_server.release(*this);
         asio::error_code ignored;
         m_stream.lowest_layer().close(ignored);
         m_deadline.cancel();
@@ -310,13 +473,74 @@ private:
 
     Impl &m_server;
     const std::shared_ptr<asio::ssl::context> m_tls;
+    const QString m_clientAddress;
     TLSStream m_stream;
     asio::steady_timer m_deadline;
     std::vector<char> m_buffer;
     LocalSyncRequestReader m_reader;
     QByteArray m_response;
+    qint64 m_unreadBodyBytes = 0; // after a 413, still to be read and dropped
     bool m_closed = false;
 };
+
+void LocalSyncServer::Impl::limitConnections()
+{
+    const rlim_t fileLimit = raisedOpenFileLimit();
+    const rlim_t usable = fileLimit > 2 * reservedDescriptors ? fileLimit - reservedDescriptors : fileLimit / 2;
+    const std::lock_guard lock(connections.mutex);
+    connections.maximum = static_cast<int>(std::min<rlim_t>(std::max(1, options.maximumConnections), usable));
+    connections.maximumUnauthenticated = std::min(std::max(1, options.maximumUnauthenticatedConnections),
+                                                  std::max(1, connections.maximum / 4));
+}
+
+bool LocalSyncServer::Impl::admit(const std::shared_ptr<Connection> &connection)
+{
+    std::shared_ptr<Connection> shed;
+    {
+        const std::lock_guard lock(connections.mutex);
+        if (connections.open >= connections.maximum
+            || std::ssize(connections.unauthenticated) >= connections.maximumUnauthenticated) {
+            if (connections.unauthenticated.empty())
+                return false;
+            shed = connections.unauthenticated.front().lock();
+            if (shed) {
+                shed->unauthenticatedEntry.reset();
+                shed->counted = false;
+            }
+            connections.unauthenticated.pop_front();
+            --connections.open;
+        }
+        ++connections.open;
+        connection->counted = true;
+        connection->unauthenticatedEntry =
+            connections.unauthenticated.insert(connections.unauthenticated.end(), connection);
+    }
+    if (shed)
+        shed->shed();
+    return true;
+}
+
+void LocalSyncServer::Impl::markAuthenticated(Connection &connection)
+{
+    const std::lock_guard lock(connections.mutex);
+    if (connection.unauthenticatedEntry) {
+        connections.unauthenticated.erase(*connection.unauthenticatedEntry);
+        connection.unauthenticatedEntry.reset();
+    }
+}
+
+void LocalSyncServer::Impl::release(Connection &connection)
+{
+    const std::lock_guard lock(connections.mutex);
+    if (!connection.counted)
+        return;
+    connection.counted = false;
+    --connections.open;
+    if (connection.unauthenticatedEntry) {
+        connections.unauthenticated.erase(*connection.unauthenticatedEntry);
+        connection.unauthenticatedEntry.reset();
+    }
+}
 
 void LocalSyncServer::Impl::startListening()
 {
@@ -335,6 +559,7 @@ void LocalSyncServer::Impl::startListening()
         return;
     }
     next->port = endpoint->port();
+    limitConnections();
     startWorkers();
     listener = next;
     acceptNext(next);
@@ -407,7 +632,9 @@ void LocalSyncServer::Impl::acceptNext(const std::shared_ptr<Listener> &listener
         // the second waits for the peer's delayed acknowledgement.
         asio::error_code ignored;
         socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-        std::make_shared<Connection>(*this, std::move(socket), listener->tls)->start();
+        auto connection = std::make_shared<Connection>(*this, std::move(socket), listener->tls);
+        if (admit(connection))
+            connection->start();
         acceptNext(listener);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DiagnosticSink.h"
+#include "LocalSyncLimits.h"
 #include "LocalSyncTLSIdentity.h"
 #include "TodoItem.h"
 
@@ -21,7 +22,17 @@ struct LocalSyncServerOptions {
     // 0 lets the system choose (see LocalSyncServer::listeningPort()).
     quint16 port = 4567;
     std::chrono::milliseconds handshakeTimeout{10000};
+    // Reading the request, and again writing its answer.
     std::chrono::milliseconds requestTimeout{30000};
+    // How long a request keeps trying while other writers keep changing the
+    // todo file before it is answered 503 (the storage step's own bound).
+    std::chrono::milliseconds busyFileTimeout{10000};
+    // Open connections, and among them those whose request has not yet
+    // shown the token; both also stay well below the open-file limit.
+    // The largest body of a sync request carrying the token.
+    qint64 maximumPushBodyBytes = LocalSyncLimits::maximumPushBodyBytes;
+    int maximumConnections = 1024;
+    int maximumUnauthenticatedConnections = 256;
     // Threads serving connections; pairing attempts have one more of their own.
     int workerThreads = 2;
 };
@@ -42,9 +53,22 @@ struct LocalSyncServerOptions {
 // own callbacks.
 //
 // Per connection: the TLS handshake must finish within handshakeTimeout and
-// the whole request (reading, storage work, writing) within requestTimeout,
-// else the connection is dropped. Reads take at most 64 KiB at a time; heads
-// are limited to 16384 bytes and bodies to 2 MiB (4096 on "/pair").
+// reading the request within requestTimeout, else the connection is dropped.
+// Once a request is read it is always answered: the storage step has its own
+// bound (a todo file that other writers keep changing is tried again with
+// growing pauses for busyFileTimeout, then answered 503 with Retry-After and
+// one diagnostic line), so a committed push is never left unanswered; writing
+// the answer has requestTimeout again. Heads are limited to 16384 bytes;
+// bodies to 4096 bytes on "/pair", to what a whole list needs for a sync
+// request carrying the token, and to 64 KiB otherwise (LocalSyncLimits).
+// After a 413 the rest of the body is read and discarded, up to a bound, so
+// that the client sees the status.
+//
+// Connections: at most maximumConnections at once, of which at most
+// maximumUnauthenticatedConnections have not yet shown the token; when
+// either is full, the oldest unauthenticated connection is dropped for the
+// new one. start() raises the process's soft limit on open files to its hard
+// limit, and both caps stay below what that limit leaves.
 class LocalSyncServer
 {
 public:

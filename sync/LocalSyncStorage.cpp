@@ -3,13 +3,10 @@
 #include "LocalSyncMergeEngine.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncStorageError.h"
-#include "PosixError.h"
 #include "TodoDocumentCoding.h"
 
 #include <QCoreApplication>
 #include <QThread>
-
-#include <cerrno>
 
 namespace {
 
@@ -158,7 +155,6 @@ Result LocalSyncStorage::retryingConcurrentChanges(Attempt &&attempt)
         if (result)
             return std::move(*result);
         if (attempts == maximumCommitAttempts)
-            throw PosixError(EAGAIN, QStringLiteral("Todo file sync commit failed for ") + fileURL()
-                                         + QStringLiteral(": the file kept changing"));
+            throw LocalSyncStorageError::todoFileBusy();
     }
 }

@@ -37,7 +37,9 @@ class LocalSyncStorage
 public:
     using TodosWrittenHandler = std::function<void(const QList<TodoItem> &items)>;
 
-    // How often a request starts over after the todo file changed under it.
+    // How often a request starts over at once after the todo file changed
+    // under it; then it throws LocalSyncStorageError::todoFileBusy, having
+    // written nothing, and the server tries again a little later.
     static constexpr int maximumCommitAttempts = 3;
 
     LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
@@ -53,7 +55,8 @@ public:
     const LocalSyncSnapshotStore &snapshotStore() const { return m_snapshots; }
     std::mutex &storageLock() { return m_storageLock; }
 
-    // GET /todos: 200 with the current document. Throws on storage errors.
+    // GET /todos: 200 with the current document. Throws on storage errors
+    // (todoFileBusy when other writers kept changing the file).
     LocalSyncResponse fetchTodos();
     // POST /todos: 409 with the current document when the push was made on
     // another revision; 200 with the document unchanged when the push adds

@@ -50,7 +50,7 @@ MobileSyncManager::MobileSyncManager(QString fileURL, std::unique_ptr<QSettings>
       m_diagnostics(std::move(diagnostics))
 {
     prepareCredentials();
-    m_isEnabled = m_credentials && m_defaults->value(enabledKey).toBool();
+    m_isEnabled = m_credentials && m_options.remembersSwitch && m_defaults->value(enabledKey).toBool();
     m_lastPairedDeviceName = storedString(m_defaults->value(lastPairedDeviceNameKey));
     m_lastPairedAt = storedInstant(m_defaults->value(lastPairedAtKey));
     if (m_isEnabled) {
@@ -141,9 +141,15 @@ void MobileSyncManager::setEnabled(bool isEnabled)
     applySwitch();
 }
 
+void MobileSyncManager::rememberSwitch(bool isEnabled)
+{
+    if (m_options.remembersSwitch)
+        m_defaults->setValue(enabledKey, isEnabled);
+}
+
 void MobileSyncManager::applySwitch()
 {
-    m_defaults->setValue(enabledKey, m_isEnabled);
+    rememberSwitch(m_isEnabled);
     if (!m_isEnabled) {
         if (m_server)
             m_server->stop();
@@ -163,7 +169,7 @@ void MobileSyncManager::refuseSwitchingOn()
 {
     if (!m_securityError)
         setSecurityError(missingCredentialsText);
-    m_defaults->setValue(enabledKey, false);
+    rememberSwitch(false);
     // The switch shows "on" for one turn of the event loop, then flips back.
     QTimer::singleShot(0, this, [this] { setEnabled(false); });
 }

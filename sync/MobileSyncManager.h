@@ -26,6 +26,11 @@ struct MobileSyncManagerOptions {
     SecretStore *secretStore = nullptr;
     // Bind address and port of the server (default: every interface, 4567).
     LocalSyncServerOptions server;
+    // Whether the switch is the desktop program's setting: read from
+    // "mobileSync.enabled" at construction and written there on every
+    // change. Off for a server that runs only for its own process's
+    // lifetime (`zedazur serve`), which must not switch the desktop's sync on.
+    bool remembersSwitch = true;
 };
 
 // The owner of phone sync: the server's TLS identity and the connection
@@ -137,6 +142,8 @@ private:
     // null (for good) otherwise.
     LocalSyncServer *server();
     void applySwitch();
+    // Writes "mobileSync.enabled" unless the switch is not the desktop's.
+    void rememberSwitch(bool isEnabled);
     void refuseSwitchingOn();
     void recordPairedDevice(const QString &deviceName);
     // No token (so every paired phone is refused), no pairing window, no

@@ -2,6 +2,7 @@
 
 #include "AppResources.h"
 #include "LaunchEnvironment.h"
+#include "MobileSyncManager.h"
 #include "PanelGeometry.h"
 #include "StatusItemMenu.h"
 #include "TodoPanelView.h"
@@ -24,6 +25,7 @@
 namespace {
 
 const QString weekTitle = QStringLiteral("주간 일정");
+const QString syncRunningNote = QStringLiteral(" · 휴대폰 연결 켜짐");
 
 // The tray icon at the sizes panels ask for, drawn from one vector picture.
 QIcon calendarIcon()
@@ -119,7 +121,7 @@ void WidgetController::configureStatusItem()
     m_statusItem->setIcon(calendarIcon());
     // QSystemTrayIcon has no accessible name of its own; panels read the
     // tooltip for it.
-    m_statusItem->setToolTip(weekTitle);
+    m_statusItem->setToolTip(statusItemToolTip());
     // Every left click toggles, also the second one of a quick pair, which
     // Qt reports as a double click.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -211,8 +213,26 @@ QObject *WidgetController::mobileSync()
                 },
         };
         m_mobileSync = m_makeMobileSync(context);
+        if (auto *manager = qobject_cast<MobileSyncManager *>(m_mobileSync.get())) {
+            // Queued: the switch signals before the server has started or stopped.
+            connect(manager, &MobileSyncManager::isEnabledChanged, this, &WidgetController::updateStatusItemToolTip,
+                    Qt::QueuedConnection);
+        }
+        updateStatusItemToolTip();
     }
     return m_mobileSync.get();
+}
+
+QString WidgetController::statusItemToolTip() const
+{
+    const auto *manager = qobject_cast<const MobileSyncManager *>(m_mobileSync.get());
+    return manager && manager->isEnabled() && manager->isListening() ? weekTitle + syncRunningNote : weekTitle;
+}
+
+void WidgetController::updateStatusItemToolTip()
+{
+    if (m_statusItem)
+        m_statusItem->setToolTip(statusItemToolTip());
 }
 
 void WidgetController::moveWidgetWindow()

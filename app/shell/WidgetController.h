@@ -119,6 +119,9 @@ public:
 
     // Creates the sync manager on first use; null without a factory.
     QObject *mobileSync();
+    // The tray item's tooltip: "주간 일정", and " · 휴대폰 연결 켜짐" after it
+    // while the sync server runs, so a listening server is never unseen.
+    QString statusItemToolTip() const;
 
     // The widget's drag: moves the window by the pointer's travel since the
     // drag began, kept inside the available area of the widget's screen.
@@ -143,6 +146,7 @@ protected:
 private:
     void configureWidgetWindow();
     void configureStatusItem();
+    void updateStatusItemToolTip();
     void installEventMonitors();
     void setWidgetWindowOrigin(QPointF origin);
     QScreen *widgetScreen(const QRectF &rect) const;

@@ -341,3 +341,63 @@ TEST(MobileSyncCredentialsDerivationTest, OtherCallsAnswerWhileAProofIsDerived)
     EXPECT_FALSE(acceptance);
     EXPECT_EQ(credentials.token(), QStringLiteral("bmV3IHRva2Vu"));
 }
+
+TEST_F(MobileSyncCredentialsTest, FailuresBlockOnlyTheAddressTheyCameFrom)
+{
+    // Five junk proofs from one address block that address for 60 s; a phone
+    // on another address still gets the nonce and pairs meanwhile.
+    const QString flooder = QStringLiteral("192.168.0.66");
+    const QString phone = QStringLiteral("192.168.0.20");
+    const Window window = openWindow();
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_FALSE(credentials.consumePairingProof(QByteArray(32, '\x01'), deviceName, QByteArray(32, '\x02'), flooder));
+    EXPECT_EQ(credentials.blockedUntil(flooder), now + 60);
+    EXPECT_FALSE(credentials.currentPairingNonce(flooder));
+    EXPECT_FALSE(credentials.consumePairingProof(window.nonce, deviceName, window.proof, flooder)) << "blocked";
+    EXPECT_EQ(credentials.failedPairingAttempts(flooder), 0) << "nothing counted while blocked";
+
+    EXPECT_EQ(credentials.currentPairingNonce(phone), window.nonce);
+    EXPECT_EQ(credentials.blockedUntil(phone), std::nullopt);
+    EXPECT_TRUE(credentials.consumePairingProof(window.nonce, deviceName, window.proof, phone));
+}
+
+TEST_F(MobileSyncCredentialsTest, WrongProofsFromEveryAddressTogetherCloseTheWindow)
+{
+    // Guesses spread over addresses, none blocked, still meet the global cap:
+    // the window closes and even the right proof is refused.
+    MobileSyncCredentials capped{storedToken, pin, [this] { return now; }, systemRandomSource(), 3};
+    const std::optional<MobileSyncPairingCode> code = capped.beginPairing();
+    const std::optional<QByteArray> nonce = capped.currentPairingNonce();
+    ASSERT_TRUE(code && nonce);
+    const QString wrongCode = code->value == QStringLiteral("0000000000") ? QStringLiteral("1111111111")
+                                                                          : QStringLiteral("0000000000");
+    const QByteArray guess = phoneProof(wrongCode, *nonce, pin);
+    // Junk with another nonce is no guess of the code and does not count globally.
+    for (int address = 0; address < 4; ++address)
+        EXPECT_FALSE(capped.consumePairingProof(QByteArray(32, '\x01'), deviceName, guess, QString::number(address)));
+    for (int address = 0; address < 2; ++address) {
+        EXPECT_FALSE(capped.consumePairingProof(*nonce, deviceName, guess, QStringLiteral("10.0.0.%1").arg(address)));
+        EXPECT_TRUE(capped.currentPairingNonce()) << "still open after " << address + 1 << " guesses";
+    }
+    EXPECT_FALSE(capped.consumePairingProof(*nonce, deviceName, guess, QStringLiteral("10.0.0.9")));
+    EXPECT_FALSE(capped.currentPairingNonce()) << "the third guess closed the window";
+    EXPECT_FALSE(capped.consumePairingProof(*nonce, deviceName, phoneProof(code->value, *nonce, pin),
+                                            QStringLiteral("10.0.0.10")));
+}
+
+TEST_F(MobileSyncCredentialsTest, AddressesBeyondWhatIsTrackedAreRefusedOnlyWhileAllAreBlocked)
+{
+    // Every tracked address blocked: a new one is refused without counting;
+    // once a block ends, room is made again.
+    const Window window = openWindow();
+    for (qsizetype address = 0; address < MobileSyncCredentials::maximumTrackedAddresses; ++address) {
+        for (int attempt = 0; attempt < 5; ++attempt)
+            credentials.consumePairingProof(QByteArray(32, '\x01'), deviceName, QByteArray(32, '\x02'),
+                                            QString::number(address));
+    }
+    const QString newcomer = QStringLiteral("192.168.0.20");
+    EXPECT_FALSE(credentials.consumePairingProof(window.nonce, deviceName, window.proof, newcomer));
+    EXPECT_EQ(credentials.failedPairingAttempts(newcomer), 0);
+    now = now + 61;
+    EXPECT_TRUE(credentials.consumePairingProof(window.nonce, deviceName, window.proof, newcomer));
+}

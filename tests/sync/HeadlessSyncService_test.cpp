@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,12 @@ struct Side {
         return process;
     }
 
-    Result run(const QStringList &arguments) const
+    // Runs the tool to its end with `input` on its standard input.
+    Result run(const QStringList &arguments, const QByteArray &input = {}) const
     {
         std::unique_ptr<QProcess> process(start(arguments));
+        process->write(input);
+        process->closeWriteChannel();
         process->waitForFinished(60'000);
         return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
                 QString::fromUtf8(process->readAllStandardOutput()), QString::fromUtf8(process->readAllStandardError())};
@@ -79,6 +83,13 @@ struct Side {
         const Result result = run({QStringLiteral("add"), title});
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         return result.out.trimmed();
+    }
+
+    // The desktop program's setting that starts its sync server.
+    QVariant syncSetting() const
+    {
+        return QSettings(config + QStringLiteral("/Razozori/Razozori.conf"), QSettings::IniFormat)
+            .value(QStringLiteral("mobileSync.enabled"));
     }
 
     QString statePath() const { return data + QStringLiteral("/Razozori/sync-peer.json"); }
@@ -238,6 +249,39 @@ TEST_F(HeadlessSyncServiceTest, ATrailingSpaceInTheNameIsRefusedWithoutCountingA
     const Side other(folder, QStringLiteral("other"));
     EXPECT_EQ(pair(other, service, service.code).exitCode, 1);
     EXPECT_FALSE(other.peerState());
+}
+
+TEST_F(HeadlessSyncServiceTest, ServeLeavesTheDesktopSettingAloneUnlessAsked)
+{
+    // `serve` runs its server for its own lifetime; only --enable-setting
+    // switches the desktop program's sync on as well.
+    {
+        Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+        ASSERT_TRUE(LocalSyncSecurity::isValidPairingCode(service.code));
+        EXPECT_EQ(service.stop().exitCode, 0);
+    }
+    EXPECT_FALSE(computer.syncSetting().isValid()) << computer.syncSetting().toString().toStdString();
+    {
+        Service service(computer, LocalSyncTestClient::unusedLoopbackPort(),
+                        {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--enable-setting")});
+        ASSERT_TRUE(LocalSyncSecurity::isValidPairingCode(service.code));
+        EXPECT_EQ(service.stop().exitCode, 0);
+    }
+    EXPECT_EQ(computer.syncSetting(), QVariant(true));
+}
+
+TEST_F(HeadlessSyncServiceTest, PairingCodeIsReadFromStandardInput)
+{
+    // Without the code on the command line (where ps shows it), the peer
+    // reads it from standard input.
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    const Result wrong = laptop.run({QStringLiteral("peer"), QStringLiteral("pair"), service.endpoint()}, "12345\n");
+    EXPECT_EQ(wrong.exitCode, 2) << "not ten digits";
+    const Result paired = laptop.run({QStringLiteral("peer"), QStringLiteral("pair"), service.endpoint()},
+                                     service.code.toLatin1() + "\n");
+    ASSERT_EQ(paired.exitCode, 0) << paired.err.toStdString();
+    EXPECT_FALSE(paired.err.contains(QStringLiteral("연결 코드(10자리)"))) << "no prompt when the input is not a terminal";
+    EXPECT_TRUE(laptop.peerState());
 }
 
 TEST_F(HeadlessSyncServiceTest, WrongCommandLinesExitWithTwo)

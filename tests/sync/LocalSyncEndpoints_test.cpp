@@ -2,6 +2,7 @@
 // pairing and push bodies, from parsed requests without sockets.
 #include "LocalSyncCodec.h"
 #include "LocalSyncEndpoints.h"
+#include "LocalSyncLimits.h"
 #include "LocalSyncFixtures.h"
 #include "LocalSyncSecurity.h"
 #include "MobileSyncCredentials.h"
@@ -149,6 +150,33 @@ TEST_F(LocalSyncEndpointsTest, APushWithAnInstantThatIsNoDateIsABadRequest)
         }
         EXPECT_EQ(statusOf(endpoints.route(head("POST", "/todos", authorised()), pushWithDate(key, "4621819117588971520"))), "push")
             << key << " with a real date";
+    }
+}
+
+TEST_F(LocalSyncEndpointsTest, OnlyASyncRequestWithTheTokenMayBringAWholeList)
+{
+    // Each row: a head and what it may bring before its body is read.
+    const struct {
+        const char *name;
+        RequestHead head;
+        bool authenticated;
+        qint64 maximumBodyBytes;
+    } rows[] = {
+        {"push with the token", head("POST", "/todos", authorised()), true, LocalSyncLimits::maximumPushBodyBytes},
+        {"fetch with the token", head("GET", "/todos", authorised()), true, LocalSyncLimits::maximumPushBodyBytes},
+        {"push with a wrong token", head("POST", "/todos", {{"authorization", "Bearer nope"}}), false,
+         LocalSyncLimits::maximumRequestBodyBytes},
+        {"push without the version", head("POST", "/todos", {{"authorization", "Bearer " + token}}), false,
+         LocalSyncLimits::maximumRequestBodyBytes},
+        {"pairing", head("POST", "/pair"), false, LocalSyncLimits::maximumPairingBodyBytes},
+        {"another path with the token", head("POST", "/elsewhere", authorised()), false,
+         LocalSyncLimits::maximumRequestBodyBytes},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const LocalSyncEndpoints::Admission admission = endpoints.admission(row.head);
+        EXPECT_EQ(admission.authenticated, row.authenticated);
+        EXPECT_EQ(admission.maximumBodyBytes, row.maximumBodyBytes);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "LocalSyncCodec.h"
 #include "LocalSyncDocument.h"
 #include "LocalSyncFixtures.h"
+#include "LocalSyncLimits.h"
 #include "LocalSyncRequestReader.h"
 #include "LocalSyncResponse.h"
 #include "RequestHead.h"
@@ -111,6 +112,9 @@ TEST(LocalSyncRequestReaderTest, AssemblesRequestsAndEnforcesLimits)
     // Each row: chunks as they arrive and the final outcome after them.
     const QByteArray padPrefix = "GET /todos HTTP/1.1\r\nX-Pad: ";
     const QByteArray unterminated16384 = padPrefix + QByteArray(16384 - padPrefix.size(), 'a');
+    // Heads of exactly 16384 and 16385 bytes, their blank line included.
+    const QByteArray head16384 = padPrefix + QByteArray(16384 - padPrefix.size() - 4, 'a') + "\r\n\r\n";
+    const QByteArray head16385 = padPrefix + QByteArray(16384 - padPrefix.size() - 3, 'a') + "\r\n\r\n";
     struct Row {
         const char *name;
         Feed feed;
@@ -134,6 +138,11 @@ TEST(LocalSyncRequestReaderTest, AssemblesRequestsAndEnforcesLimits)
         {"16384 bytes without end waits", {{unterminated16384}}, Kind::needMore, nullptr, "", 1},
         {"16385 bytes without end is 431", {{unterminated16384, "a"}}, Kind::reject,
          LocalSyncResponse::headerFieldsTooLarge, "", 2},
+        {"head of 16384 bytes with its blank line", {{head16384}}, Kind::request, nullptr, "", 1},
+        {"head of 16385 bytes with its blank line is 431", {{head16385}}, Kind::reject,
+         LocalSyncResponse::headerFieldsTooLarge, "", 1},
+        {"blank line arriving after 16384 bytes is 431", {{unterminated16384, "\r\n\r\n"}}, Kind::reject,
+         LocalSyncResponse::headerFieldsTooLarge, "", 2},
         {"undecodable head is 400", {{"GET /todos\xfe HTTP/1.1\r\n\r\n"}}, Kind::reject, LocalSyncResponse::badRequest,
          "", 1},
         {"one-word request line is 400", {{"GET\r\n\r\n"}}, Kind::reject, LocalSyncResponse::badRequest, "", 1},
@@ -143,12 +152,15 @@ TEST(LocalSyncRequestReaderTest, AssemblesRequestsAndEnforcesLimits)
          LocalSyncResponse::forbidden, "", 1},
         {"origin checked before size", {{headWith("POST /pair HTTP/1.1", "Origin: x\r\nContent-Length: 9999\r\n")}},
          Kind::reject, LocalSyncResponse::forbidden, "", 1},
-        {"negative length is 413", {{headWith("POST /todos HTTP/1.1", "Content-Length: -1\r\n")}}, Kind::reject,
-         LocalSyncResponse::payloadTooLarge, "", 1},
-        {"2 MiB waits for the body", {{headWith("POST /todos HTTP/1.1", "Content-Length: 2097152\r\n")}},
-         Kind::needMore, nullptr, "", 1},
-        {"2 MiB + 1 is 413", {{headWith("POST /todos HTTP/1.1", "Content-Length: 2097153\r\n")}}, Kind::reject,
-         LocalSyncResponse::payloadTooLarge, "", 1},
+        {"negative length is 400", {{headWith("POST /todos HTTP/1.1", "Content-Length: -1\r\n")}}, Kind::reject,
+         LocalSyncResponse::badRequest, "", 1},
+        {"most negative length is 400",
+         {{headWith("POST /todos HTTP/1.1", "Content-Length: -9223372036854775808\r\n")}}, Kind::reject,
+         LocalSyncResponse::badRequest, "", 1},
+        {"64 KiB without the token waits for the body",
+         {{headWith("POST /todos HTTP/1.1", "Content-Length: 65536\r\n")}}, Kind::needMore, nullptr, "", 1},
+        {"64 KiB + 1 without the token is 413", {{headWith("POST /todos HTTP/1.1", "Content-Length: 65537\r\n")}},
+         Kind::reject, LocalSyncResponse::payloadTooLarge, "", 1},
         {"pair with 4096 waits for the body", {{headWith("POST /pair HTTP/1.1", "Content-Length: 4096\r\n")}},
          Kind::needMore, nullptr, "", 1},
         {"pair with 4097 is 413", {{headWith("POST /pair HTTP/1.1", "Content-Length: 4097\r\n")}}, Kind::reject,
@@ -184,13 +196,27 @@ TEST(LocalSyncRequestReaderTest, AssemblesRequestsAndEnforcesLimits)
     }
 }
 
-TEST(LocalSyncRequestReaderTest, BodyGrowingPastTwoMebibytesIsRefused)
+TEST(LocalSyncRequestReaderTest, BodyLimitComesFromTheHead)
 {
-    // A declared 2 MiB body whose bytes arrive past the limit: 413, not a request.
-    LocalSyncRequestReader reader;
+    // The limit the head is given decides: a whole list for a request with the
+    // token, the small limit for the same head without it.
+    const QByteArray head = headWith("POST /todos HTTP/1.1", "Content-Length: 60000000\r\n");
+    LocalSyncRequestReader withToken([](const RequestHead &) { return LocalSyncLimits::maximumPushBodyBytes; });
+    EXPECT_EQ(withToken.receive(head, false).kind, Kind::needMore);
+    LocalSyncRequestReader withoutToken;
+    const LocalSyncRequestReader::Outcome refused = withoutToken.receive(head, false);
+    EXPECT_EQ(refused.kind, Kind::reject);
+    EXPECT_STREQ(refused.status, LocalSyncResponse::payloadTooLarge);
+    EXPECT_EQ(refused.unreadBodyBytes, 60000000) << "what the client may still be sending";
+}
+
+TEST(LocalSyncRequestReaderTest, BodyGrowingPastItsLimitIsRefused)
+{
+    // A body declared at the limit whose bytes arrive past it: 413, not a request.
+    LocalSyncRequestReader reader([](const RequestHead &) { return 2097152; });
     ASSERT_EQ(reader.receive(headWith("POST /todos HTTP/1.1", "Content-Length: 2097152\r\n"), false).kind,
               Kind::needMore);
-    const QByteArray piece(LocalSyncRequestReader::maximumReceiveBytes, 'x');
+    const QByteArray piece(65536, 'x');
     for (int i = 0; i < 31; ++i)
         ASSERT_EQ(reader.receive(piece, false).kind, Kind::needMore);
     ASSERT_EQ(reader.receive(piece.left(piece.size() - 1), false).kind, Kind::needMore);

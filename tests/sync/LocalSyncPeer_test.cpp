@@ -46,12 +46,21 @@ protected:
         options.secretStore = &secrets;
         options.server.bindAddress = QStringLiteral("127.0.0.1");
         options.server.port = 0;
+        configure(options.server);
         manager = std::make_unique<MobileSyncManager>(
             server.fileURL(), std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat),
-            nullptr, options, [this] { return now.load(); });
+            nullptr, options, [this] {
+                // The server's storage reads the clock between reading the
+                // todo file and committing: where another writer is played.
+                if (beforeCommit)
+                    beforeCommit();
+                return now.load();
+            });
         manager->beginPairing();
         ASSERT_TRUE(manager->isListening());
     }
+
+    virtual void configure(LocalSyncServerOptions &) {}
 
     LocalSyncPeerEndpoint endpoint() const { return {QStringLiteral("127.0.0.1"), manager->listeningPort()}; }
     QString code() const { return manager->pairingCode()->value; }
@@ -86,6 +95,8 @@ protected:
     std::unique_ptr<MobileSyncManager> manager;
     LocalSyncPeer peer{statePath, local};
     QString lastError;
+    // Set only while no pairing runs (the clock is read on other threads then).
+    std::function<void()> beforeCommit;
 };
 
 TEST_F(LocalSyncPeerTest, PairingKeepsTheTokenAndThePinInAPrivateFile)
@@ -133,10 +144,10 @@ TEST_F(LocalSyncPeerTest, PairingRefusalsAndWhatCounts)
     const QString wrong = right == QStringLiteral("0000000000") ? QStringLiteral("1111111111") : QStringLiteral("0000000000");
     for (int attempt = 1; attempt <= 4; ++attempt)
         EXPECT_EQ(pairingFailure(wrong), Kind::pairingRefused);
-    EXPECT_EQ(manager->credentials()->failedPairingAttempts(), 4);
+    EXPECT_EQ(manager->credentials()->failedPairingAttempts(QStringLiteral("127.0.0.1")), 4);
     EXPECT_EQ(pairingFailure(right, QStringLiteral("Linux 노트북 ")), Kind::pairingRefused);
     EXPECT_TRUE(lastError.contains(QStringLiteral("공백"))) << lastError.toStdString();
-    EXPECT_EQ(manager->credentials()->failedPairingAttempts(), 4) << "the trailing space does not count";
+    EXPECT_EQ(manager->credentials()->failedPairingAttempts(QStringLiteral("127.0.0.1")), 4) << "the trailing space does not count";
     EXPECT_EQ(pairingFailure(right), std::nullopt) << lastError.toStdString();
     EXPECT_EQ(pairingFailure(right), Kind::pairingRefused) << "the code is single-use";
     EXPECT_FALSE(QFile::exists(local.fileURL()));
@@ -206,6 +217,57 @@ TEST_F(LocalSyncPeerTest, PullsAndPushesBringBothFilesTogether)
     const auto done = std::find_if(serverItems.begin(), serverItems.end(), [&](const TodoItem &item) { return item.id == peerOnly.id; });
     ASSERT_NE(done, serverItems.end());
     EXPECT_TRUE(done->isCompleted);
+}
+
+// A server with a small push limit and a short patience with a busy file.
+class LocalSyncPeerUnderPressureTest : public LocalSyncPeerTest
+{
+protected:
+    void configure(LocalSyncServerOptions &options) override
+    {
+        options.maximumPushBodyBytes = 65536;
+        options.busyFileTimeout = std::chrono::milliseconds(200);
+    }
+};
+
+TEST_F(LocalSyncPeerUnderPressureTest, ListTooLargeForTheServerIsReportedAsSuch)
+{
+    // A push over the server's limit ends with "too large", not a broken connection.
+    QList<TodoItem> many;
+    for (int i = 0; i < 1000; ++i)
+        many.append(makeTodo(QStringLiteral("피어의 할 일 %1").arg(i), 100));
+    local.save(many);
+    pairPeer();
+    try {
+        serving([&] { return peer.push(); });
+        ADD_FAILURE() << "the server took a body over its limit";
+    } catch (const LocalSyncPeerError &error) {
+        EXPECT_EQ(error.kind(), Kind::tooLarge);
+        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("너무 커서"))) << error.what();
+    }
+    EXPECT_TRUE(server.load().isEmpty());
+}
+
+TEST_F(LocalSyncPeerUnderPressureTest, BusyServerIsAskedAgainAfterTheWaitItNames)
+{
+    // The computer's file changes under every commit for a while: the server
+    // answers 503, the peer waits as told and its push lands afterwards.
+    local.save({makeTodo(QStringLiteral("피어: 보낼 것"), 100)});
+    pairPeer();
+    const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    int written = 0;
+    beforeCommit = [&] {
+        if (std::chrono::steady_clock::now() < busyUntil)
+            server.save(server.load() << makeTodo(QStringLiteral("컴퓨터: %1").arg(++written), 100));
+    };
+    const LocalSyncPeer::Summary pushed = serving([&] { return peer.push(); });
+    beforeCommit = nullptr;
+    EXPECT_GT(written, 0);
+    const QList<TodoItem> serverItems = server.load();
+    EXPECT_EQ(serverItems.size(), written + 1);
+    EXPECT_TRUE(titles(serverItems).contains(QStringLiteral("피어: 보낼 것")));
+    EXPECT_EQ(contents(serverItems), contents(local.load()));
+    EXPECT_GE(pushed.attempts, 1);
 }
 
 } // namespace

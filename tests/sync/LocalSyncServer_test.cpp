@@ -4,6 +4,7 @@
 #include "FileTodoRepository.h"
 #include "LocalSyncCodec.h"
 #include "LocalSyncFixtures.h"
+#include "LocalSyncLimits.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncServer.h"
 #include "LocalSyncSnapshotStore.h"
@@ -24,6 +25,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -80,7 +83,7 @@ protected:
                 const std::lock_guard lock(pairedMutex);
                 pairedNames.push_back(name);
             },
-            options, InstantClock::now, diagnostics.sink());
+            options, serverClock, diagnostics.sink());
         server->start();
         ASSERT_TRUE(server->isListening());
         port = server->listeningPort();
@@ -118,6 +121,8 @@ protected:
     std::vector<QString> pairedNames;
     std::unique_ptr<LocalSyncServer> server;
     quint16 port = 0;
+    // The storage reads it between reading the todo file and committing.
+    Clock serverClock = InstantClock::now;
 };
 
 // ---- TLS ----
@@ -266,6 +271,117 @@ TEST_F(LocalSyncServerTest, AnswersFramingErrorsOnTheWire)
         EXPECT_EQ(reply->headerLines, (QList<QByteArray>{"Content-Length: 0", "X-Content-Type-Options: nosniff",
                                                           "Connection: close"}));
     }
+}
+
+TEST_F(LocalSyncServerTest, OversizedBodyIsAnsweredWhileTheClientStillSends)
+{
+    // A client sending a body past the limit reads 413 once it has sent it all,
+    // instead of having its connection reset under it.
+    std::signal(SIGPIPE, SIG_IGN); // a reset must fail the test, not end it
+    startServer();
+    const std::optional<Reply> reply = whileServing([&] {
+        std::unique_ptr<Connection> connection = Connection::open(port);
+        connection->write("POST /todos HTTP/1.1\r\nContent-Length: 3145728\r\n\r\n");
+        const QByteArray piece(65536, 'x');
+        for (int i = 0; i < 48; ++i)
+            connection->write(piece);
+        return Reply::parse(connection->readAll());
+    });
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 413);
+}
+
+TEST_F(LocalSyncServerTest, ListOfAHundredThousandTodosIsPushedAndFetched)
+{
+    // The largest list we promise to carry goes both ways: a phone that can
+    // pull it can push it back.
+    constexpr int count = 100000;
+    QList<TodoItem> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TodoItem todo = item(i + 1, QStringLiteral("할 일 %1: 장보기와 이메일 답장").arg(i), 10);
+        todo.notes = QStringLiteral("메모 %1").arg(i);
+        items.append(std::move(todo));
+    }
+    const QByteArray body = LocalSyncCodec::encode(pushOf(0, items));
+    ASSERT_LT(body.size(), LocalSyncLimits::maximumPushBodyBytes);
+    ASSERT_GT(body.size(), 2 * 1024 * 1024) << "over the old limit";
+    startServer();
+    // Generous: the sanitizer build takes minutes over lists this long.
+    const auto slowly = [&](const QByteArray &method, const QByteArray &sent) {
+        return whileServing([&] {
+            std::unique_ptr<Connection> connection = Connection::open(port);
+            connection->write(method + " /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
+                              + "\r\nX-Todo-Sync-Version: 3\r\nContent-Length: " + QByteArray::number(sent.size())
+                              + "\r\n\r\n" + sent);
+            return Reply::parse(connection->readAll(600));
+        });
+    };
+    const std::optional<Reply> pushed = slowly("POST", body);
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->status(), 200);
+    EXPECT_EQ(repository.load().size(), count);
+    const std::optional<Reply> fetched = slowly("GET", {});
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->status(), 200);
+    EXPECT_EQ(decodedDocument(*fetched).items.size(), count);
+}
+
+TEST_F(LocalSyncServerTest, RequestReadInTimeIsAnsweredAfterItsCommitHoweverLongStorageTakes)
+{
+    // The todo file stays locked longer than the request limit: the push still
+    // commits, and its answer still arrives.
+    using namespace std::chrono_literals;
+    repository.save({item(1, "a", 10)});
+    startServer({.requestTimeout = 300ms});
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    std::promise<void> locked;
+    std::thread holder([&] {
+        repository.withFileLock([&] {
+            locked.set_value();
+            std::this_thread::sleep_for(900ms);
+            return 0;
+        });
+    });
+    locked.get_future().wait();
+    const std::optional<Reply> reply = push(pushOf(1, {item(1, "a", 10), item(2, "from phone", 50)}));
+    holder.join();
+    ASSERT_TRUE(reply) << "the connection was cut before its answer";
+    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:from phone"}));
+}
+
+TEST_F(LocalSyncServerTest, BusyTodoFileIsTriedAgainThenAnsweredRetryLater)
+{
+    // Another program rewrites the file before every commit: the server keeps
+    // trying for a while, then answers 503 with Retry-After and one line; every
+    // edit of the other program stays. A file busy only for a moment is served.
+    using namespace std::chrono_literals;
+    repository.save({item(1, "a", 10)});
+    QList<TodoItem> external = {item(1, "a", 10)};
+    std::atomic<int> busyWrites = 1000000;
+    serverClock = [&] {
+        if (busyWrites-- > 0) {
+            external.append(item(100 + int(external.size()), "from another program", 20));
+            repository.save(external);
+        }
+        return Instant{900'000'000};
+    };
+    startServer({.busyFileTimeout = 400ms});
+    const std::optional<Reply> refused = push(pushOf(0, {item(2, "from phone", 50)}));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status(), 503);
+    EXPECT_EQ(refused->header("Retry-After"), "2");
+    EXPECT_GT(external.size(), 2 * LocalSyncStorage::maximumCommitAttempts) << "tried again after pauses";
+    EXPECT_EQ(repository.load().size(), external.size());
+    EXPECT_EQ(diagnostics.lines(),
+              QStringList{QStringLiteral("LocalSyncServer: the todo file kept changing under a sync request (answered 503)")});
+
+    busyWrites = 4;
+    const std::optional<Reply> served = push(pushOf(0, {item(2, "from phone", 50)}));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status(), 409) << "the other program's edits made new revisions";
+    EXPECT_EQ(diagnostics.lines().size(), 1);
 }
 
 TEST_F(LocalSyncServerTest, AssemblesPiecesAndAnswersEarlyCloses)
@@ -576,7 +692,7 @@ TEST_F(LocalSyncPairingTest, NameWithATrailingSpaceIsRefusedWithoutCounting)
     const QString spaced = deviceName + u' ';
     const QByteArray spacedProof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, spaced);
     EXPECT_EQ(sendPair(offer->nonce, spaced, spacedProof)->status(), 401);
-    EXPECT_EQ(credentials->failedPairingAttempts(), 0);
+    EXPECT_EQ(credentials->failedPairingAttempts(QStringLiteral("127.0.0.1")), 0);
     const QByteArray proof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, deviceName);
     EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 200);
 }

@@ -6,6 +6,7 @@
 #include "LocalSyncFixtures.h"
 #include "LocalSyncMergeError.h"
 #include "LocalSyncStorage.h"
+#include "LocalSyncStorageError.h"
 #include "LocalSyncTestClient.h"
 #include "PosixError.h"
 
@@ -95,7 +96,12 @@ TEST_F(LocalSyncStorageTest, FileThatKeepsChangingFailsWithoutOverwritingIt)
         ++number;
         repository.save(external);
     };
-    EXPECT_THROW(storage.fetchTodos(), PosixError);
+    try {
+        storage.fetchTodos();
+        ADD_FAILURE() << "a busy file must not be answered";
+    } catch (const LocalSyncStorageError &error) {
+        EXPECT_EQ(error.kind(), LocalSyncStorageError::Kind::todoFileBusy);
+    }
     EXPECT_EQ(repository.load().size(), external.size());
     EXPECT_EQ(number - 10, LocalSyncStorage::maximumCommitAttempts);
 }

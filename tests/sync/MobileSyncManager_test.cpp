@@ -263,7 +263,7 @@ TEST_F(MobileSyncManagerTest, FiveWrongCodesBlockTheRightOneForAMinute)
     const QString wrong = code == QStringLiteral("0000000000") ? QStringLiteral("1111111111") : QStringLiteral("0000000000");
     for (int attempt = 1; attempt <= 5; ++attempt)
         EXPECT_EQ(pairingFailure(*manager, wrong), LocalSyncPeerError::Kind::pairingRefused) << attempt;
-    EXPECT_EQ(manager->credentials()->blockedUntil(), now + 60);
+    EXPECT_EQ(manager->credentials()->blockedUntil(QStringLiteral("127.0.0.1")), now + 60);
     EXPECT_EQ(pairingFailure(*manager, code), LocalSyncPeerError::Kind::pairingRefused);
     now = now + 59;
     EXPECT_EQ(pairingFailure(*manager, code), LocalSyncPeerError::Kind::pairingRefused);

@@ -1,5 +1,7 @@
 #include "WidgetController.h"
 
+#include "FileSecretStore.h"
+#include "MobileSyncManager.h"
 #include "PanelGeometry.h"
 #include "TaskEditorView.h"
 #include "TodoPanelView.h"
@@ -160,6 +162,33 @@ TEST_F(WidgetControllerTest, ServerWritesAfterTheStoreIsGoneAreDropped)
     server.join();
     processEventsUntil([] { return false; }, 50ms);
     EXPECT_TRUE(store.state().items.isEmpty());
+}
+
+TEST_F(WidgetControllerTest, TrayToolTipSaysWhenPhonesCanConnect)
+{
+    // Sync off: the week's title alone; a running sync server is named in the
+    // tooltip as soon as it listens, and leaves it when it stops.
+    FileSecretStore secrets(folder.path(QStringLiteral("secrets")));
+    WidgetController::Options options;
+    options.makeMobileSync = [&](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
+        MobileSyncManagerOptions managerOptions;
+        managerOptions.secretStore = &secrets;
+        managerOptions.server.bindAddress = QStringLiteral("127.0.0.1");
+        managerOptions.server.port = 0;
+        return std::make_unique<MobileSyncManager>(
+            context.fileURL,
+            std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat),
+            context.onTodosWritten, managerOptions);
+    };
+    WidgetController controller(store, std::move(options));
+    auto *manager = qobject_cast<MobileSyncManager *>(controller.mobileSync());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정"));
+    manager->setEnabled(true);
+    ASSERT_TRUE(manager->isListening());
+    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정 · 휴대폰 연결 켜짐"));
+    manager->setEnabled(false);
+    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정"));
 }
 
 TEST_F(WidgetControllerTest, ShowPlacesTheWidgetAtThePrimaryScreensCorner)
