@@ -1,21 +1,28 @@
 #include "CommandLineTool.h"
 
+#include "DateExpression.h"
 #include "HeadlessSyncService.h"
+#include "ListedNumbers.h"
+#include "SystemErrorText.h"
+#include "TerminalStyle.h"
+#include "TodoCalendarExport.h"
+#include "TodoCalendarImport.h"
+#include "TodoJsonOutput.h"
+#include "TodoListView.h"
 #include "LocalDay.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
 #include "TodoCodingError.h"
-#include "TodoDocumentCoding.h"
 #include "TodoFieldLimits.h"
 #include "TodoFileChoice.h"
-#include "TodoItemCoding.h"
 #include "TodoState.h"
 
 #include <QDate>
+#include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QMap>
-#include <QRegularExpression>
-#include <QSet>
+#include <QSaveFile>
 #include <QSysInfo>
 
 #include <functional>
@@ -93,6 +100,8 @@ ID는 전체 UUID이거나, 하나에만 맞는 앞부분입니다(대소문자 
 struct KnownOption {
     QString name;
     bool takesValue;
+    // A date or time, which may be typed as several words (다음주 금요일).
+    bool isPhrase = false;
 };
 
 } // namespace
@@ -136,6 +145,8 @@ struct CommandLineTool::Options {
                     value = words[++i];
                 else
                     throw UsageError{QStringLiteral("--%1 옵션에 값이 필요해요").arg(name)};
+                while (option->isPhrase && i + 1 < words.size() && DateExpression::continuesWith(value, words[i + 1]))
+                    value += u' ' + words[++i];
             } else if (equals >= 0) {
                 throw UsageError{QStringLiteral("--%1 옵션은 값을 받지 않아요").arg(name)};
             }
@@ -159,23 +170,23 @@ struct CommandLineTool::Options {
 
 namespace {
 
-QString dayArgument(const QString &text, const QString &option)
+QString dayArgument(const QString &text, const QString &option, QDate today)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch() || !QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid())
-        throw UsageError{QStringLiteral("--%1 값은 YYYY-MM-DD 형식의 날짜여야 해요: %2").arg(option, text)};
-    return text;
+    const std::optional<QDate> day = DateExpression::day(text, today);
+    if (!day) {
+        throw UsageError{QStringLiteral("--%1 값을 날짜로 읽지 못했어요: %2 "
+                                        "(YYYY-MM-DD, M/D, 오늘, 내일, 금요일, 다음주 월요일, +3d 같은 형식)")
+                             .arg(option, text)};
+    }
+    return day->toString(Qt::ISODate);
 }
 
 qint64 minuteArgument(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^(\d{1,2}):(\d{2})$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    const int hours = match.captured(1).toInt(), minutes = match.captured(2).toInt();
-    if (!match.hasMatch() || hours > 23 || minutes > 59)
-        throw UsageError{QStringLiteral("--time 값은 HH:MM 형식의 시각이어야 해요: %1").arg(text)};
-    return hours * 60 + minutes;
+    const std::optional<int> minute = DateExpression::minuteOfDay(text);
+    if (!minute)
+        throw UsageError{QStringLiteral("--time 값을 시각으로 읽지 못했어요: %1 (HH:MM, 9시, 오후 3시 같은 형식)").arg(text)};
+    return *minute;
 }
 
 TodoPriority priorityArgument(const QString &text)
@@ -203,11 +214,29 @@ QString idText(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// The one item whose id starts with `prefix`, ignoring case.
-const TodoItem &resolve(const QList<TodoItem> &items, const QString &prefix)
+const TodoItem &listedItem(const QList<TodoItem> &items, const QString &word, const ListedNumbers &numbers)
+{
+    const QList<QUuid> listed = numbers.ids();
+    const qsizetype number = word.toLongLong();
+    if (number < 1 || number > listed.size()) {
+        throw CommandError{listed.isEmpty() ? QStringLiteral("%1번이 없어요: 번호는 list, today, week, overdue로 목록을 본 뒤에 쓸 수 있어요").arg(word)
+                                            : QStringLiteral("%1번이 없어요: 마지막 목록의 번호는 1부터 %2까지예요").arg(word).arg(listed.size())};
+    }
+    const QUuid &id = listed[number - 1];
+    const auto item = std::find_if(items.begin(), items.end(), [&id](const TodoItem &i) { return i.id == id; });
+    if (item == items.end())
+        throw CommandError{QStringLiteral("%1번 할 일은 이제 없어요 (목록을 다시 보면 번호가 새로 매겨져요)").arg(word)};
+    return *item;
+}
+
+// The item a word names: a short number of the last listing, or the one
+// item whose id starts with the word, ignoring case.
+const TodoItem &resolve(const QList<TodoItem> &items, const QString &prefix, const ListedNumbers &numbers)
 {
     if (prefix.isEmpty())
         throw UsageError{QStringLiteral("ID가 비어 있어요")};
+    if (ListedNumbers::isNumber(prefix))
+        return listedItem(items, prefix, numbers);
     QList<const TodoItem *> matches;
     for (const TodoItem &item : items) {
         if (idText(item.id).startsWith(prefix, Qt::CaseInsensitive))
@@ -224,38 +253,15 @@ const TodoItem &resolve(const QList<TodoItem> &items, const QString &prefix)
     return *matches.first();
 }
 
-QList<QUuid> resolveAll(const QList<TodoItem> &items, const QStringList &prefixes)
+QList<QUuid> resolveAll(const QList<TodoItem> &items, const QStringList &prefixes, const ListedNumbers &numbers)
 {
     QList<QUuid> ids;
     for (const QString &prefix : prefixes) {
-        const QUuid id = resolve(items, prefix).id;
+        const QUuid id = resolve(items, prefix, numbers).id;
         if (!ids.contains(id))
             ids.append(id);
     }
     return ids;
-}
-
-QString summaryLine(const TodoItem &item)
-{
-    QStringList details;
-    if (item.scheduledDate) {
-        details.append(item.startMinute ? *item.scheduledDate + u' ' + LocalDay::timeLabel(*item.startMinute)
-                                        : *item.scheduledDate);
-    } else if (item.startMinute) {
-        details.append(LocalDay::timeLabel(*item.startMinute));
-    }
-    if (item.deadlineDate)
-        details.append(QStringLiteral("마감 %1").arg(*item.deadlineDate));
-    if (item.priority != TodoPriority::normal)
-        details.append(label(item.priority));
-    details.append(label(item.category));
-    if (item.project && !item.project->isEmpty())
-        details.append(u'#' + *item.project);
-    if (item.isPinned)
-        details.append(QStringLiteral("고정"));
-    return QStringLiteral("%1  %2 %3  · %4")
-        .arg(idText(item.id).left(8), item.isCompleted ? QStringLiteral("[x]") : QStringLiteral("[ ]"),
-             item.title, details.join(QStringLiteral(" · ")));
 }
 
 QString localTime(Instant instant)
@@ -302,6 +308,23 @@ const FileTodoRepository &CommandLineTool::repository()
     return *m_repository;
 }
 
+ListedNumbers CommandLineTool::listedNumbers()
+{
+    return ListedNumbers(repository().fileURL());
+}
+
+Instant CommandLineTool::now()
+{
+    if (!m_now)
+        m_now = m_clock();
+    return *m_now;
+}
+
+QDate CommandLineTool::today()
+{
+    return LocalDay::day(now());
+}
+
 void CommandLineTool::print(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -317,19 +340,32 @@ int CommandLineTool::run(const QStringList &arguments)
         Command command;
     };
     const QList<KnownOption> editOptions{
-        {QStringLiteral("title"), true}, {QStringLiteral("date"), true}, {QStringLiteral("no-date"), false},
-        {QStringLiteral("time"), true}, {QStringLiteral("no-time"), false}, {QStringLiteral("priority"), true},
+        {QStringLiteral("title"), true}, {QStringLiteral("date"), true, true}, {QStringLiteral("no-date"), false},
+        {QStringLiteral("time"), true, true}, {QStringLiteral("no-time"), false}, {QStringLiteral("priority"), true},
         {QStringLiteral("category"), true}, {QStringLiteral("project"), true}, {QStringLiteral("no-project"), false},
-        {QStringLiteral("notes"), true}, {QStringLiteral("no-notes"), false}, {QStringLiteral("deadline"), true},
+        {QStringLiteral("notes"), true}, {QStringLiteral("no-notes"), false}, {QStringLiteral("deadline"), true, true},
         {QStringLiteral("no-deadline"), false}, {QStringLiteral("pin"), false}, {QStringLiteral("unpin"), false},
     };
+    const QList<KnownOption> viewOptions{
+        {QStringLiteral("json"), false}, {QStringLiteral("project"), true}, {QStringLiteral("priority"), true}};
+    const auto showing = [](TodoQuery::View view) {
+        return [view](CommandLineTool &tool, Options &o) { return tool.view(o, view); };
+    };
     const QMap<QString, Entry> commands{
-        {QStringLiteral("list"), {{{QStringLiteral("all"), false}, {QStringLiteral("json"), false}}, &CommandLineTool::list}},
+        {QStringLiteral("list"),
+         {viewOptions + QList<KnownOption>{{QStringLiteral("all"), false}, {QStringLiteral("done"), false}},
+          &CommandLineTool::list}},
+        {QStringLiteral("today"), {viewOptions, showing(TodoQuery::View::today)}},
+        {QStringLiteral("week"), {viewOptions, showing(TodoQuery::View::week)}},
+        {QStringLiteral("overdue"), {viewOptions, showing(TodoQuery::View::overdue)}},
         {QStringLiteral("add"),
-         {{{QStringLiteral("date"), true}, {QStringLiteral("time"), true}, {QStringLiteral("priority"), true},
+         {{{QStringLiteral("date"), true, true}, {QStringLiteral("time"), true, true}, {QStringLiteral("priority"), true},
            {QStringLiteral("category"), true}, {QStringLiteral("project"), true}, {QStringLiteral("notes"), true},
-           {QStringLiteral("deadline"), true}, {QStringLiteral("pin"), false}},
+           {QStringLiteral("deadline"), true, true}, {QStringLiteral("pin"), false}},
           &CommandLineTool::add}},
+        {QStringLiteral("export"), {{{QStringLiteral("ics"), false}}, &CommandLineTool::exportCalendar}},
+        {QStringLiteral("import"), {{}, &CommandLineTool::importCalendar}},
+        {QStringLiteral("complete"), {{}, &CommandLineTool::complete}},
         {QStringLiteral("done"), {{}, [](CommandLineTool &tool, Options &o) { return tool.setCompleted(o, true); }}},
         {QStringLiteral("undone"), {{}, [](CommandLineTool &tool, Options &o) { return tool.setCompleted(o, false); }}},
         {QStringLiteral("rm"), {{}, &CommandLineTool::remove}},
@@ -352,8 +388,13 @@ int CommandLineTool::run(const QStringList &arguments)
         return code;
     };
 
+    m_now.reset();
     if (arguments.isEmpty())
         return fail(usageError, QStringLiteral("명령이 필요해요"));
+    if (arguments.first() == QStringLiteral("--version")) {
+        print(QStringLiteral("zedazur %1").arg(QStringLiteral(ZEDAZUR_VERSION)));
+        return success;
+    }
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))
         || arguments.first() == QStringLiteral("help")) {
         print(generalHelp.trimmed());
@@ -376,34 +417,60 @@ int CommandLineTool::run(const QStringList &arguments)
         return fail(failure, error.message);
     } catch (const TodoCodingError &error) {
         return fail(failure, QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2")
-                                 .arg(repository().fileURL(), QString::fromStdString(error.what())));
+                                 .arg(repository().fileURL(), SystemErrorText::korean(QString::fromStdString(error.what()))));
     } catch (const std::exception &error) {
-        return fail(failure, QString::fromStdString(error.what()));
+        return fail(failure, SystemErrorText::korean(QString::fromStdString(error.what())));
     }
 }
 
 int CommandLineTool::list(Options &options)
 {
-    options.expectPositional(0, 0, QStringLiteral("list는 인자를 받지 않아요"));
-    QList<TodoItem> shown;
-    for (const TodoItem &item : repository().load()) {
-        if (options.has(QStringLiteral("all")) || (!item.isCompleted && !item.archivedAt))
-            shown.append(item);
-    }
+    options.exclusive(QStringLiteral("all"), QStringLiteral("done"));
+    return view(options, TodoQuery::View::list);
+}
+
+int CommandLineTool::view(Options &options, TodoQuery::View view)
+{
+    TodoQuery query;
+    query.view = view;
+    if (options.has(QStringLiteral("all")))
+        query.completion = TodoQuery::Completion::all;
+    else if (options.has(QStringLiteral("done")))
+        query.completion = TodoQuery::Completion::done;
+    query.project = options.value(QStringLiteral("project"));
+    if (const auto priority = options.value(QStringLiteral("priority")))
+        query.priority = priorityArgument(*priority);
+    query.words = options.positional;
+
+    const QList<TodoItem> items = repository().load();
+    const QList<TodoQuery::Group> groups = query.run(items, today());
+    QList<const TodoItem *> shown;
+    for (const TodoQuery::Group &group : groups)
+        shown += group.items;
     if (options.has(QStringLiteral("json"))) {
-        print(QString::fromUtf8(TodoDocumentCoding::encode(shown)).trimmed());
+        print(QString::fromUtf8(TodoJsonOutput::array(shown)).trimmed());
         return success;
     }
-    if (shown.isEmpty())
-        print(options.has(QStringLiteral("all")) ? QStringLiteral("할 일이 없어요.") : QStringLiteral("열린 할 일이 없어요."));
-    for (const TodoItem &item : shown)
-        print(summaryLine(item));
+    if (shown.isEmpty()) {
+        const bool filtered = !query.words.isEmpty() || query.project || query.priority;
+        print(filtered ? QStringLiteral("맞는 할 일이 없어요.")
+              : query.completion == TodoQuery::Completion::open ? QStringLiteral("열린 할 일이 없어요.")
+                                                                 : QStringLiteral("할 일이 없어요."));
+    }
+    const TerminalStyle style(m_out);
+    if (!shown.isEmpty())
+        print(TodoListView(style, today()).lines(groups).join(u'\n'));
+    QList<QUuid> ids;
+    ids.reserve(shown.size());
+    for (const TodoItem *item : shown)
+        ids.append(item->id);
+    listedNumbers().remember(ids);
     return success;
 }
 
 int CommandLineTool::add(Options &options)
 {
-    options.expectPositional(1, 1, QStringLiteral("add에는 제목 하나가 필요해요 (여러 단어는 따옴표로 묶어 주세요)"));
+    options.expectPositional(1, -1, QStringLiteral("add에는 제목이 필요해요"));
     const auto date = options.value(QStringLiteral("date"));
     const auto time = options.value(QStringLiteral("time"));
     const auto deadline = options.value(QStringLiteral("deadline"));
@@ -412,17 +479,17 @@ int CommandLineTool::add(Options &options)
 
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const Instant now = m_clock();
+    const Instant now = this->now();
     const std::optional<TodoItem> added = state.add(
-        options.positional.first(), category ? categoryArgument(*category) : TodoCategory::general,
-        date ? std::optional(dayArgument(*date, QStringLiteral("date"))) : std::nullopt,
+        options.positional.join(u' '), category ? categoryArgument(*category) : TodoCategory::general,
+        date ? std::optional(dayArgument(*date, QStringLiteral("date"), today())) : std::nullopt,
         time ? std::optional(minuteArgument(*time)) : std::nullopt, 30, TodoOrigin::manual(), now);
     if (!added)
         throw CommandError{QStringLiteral("제목이 비어 있어요")};
 
     TodoState::Edit details;
     if (deadline)
-        details.deadlineDate = dayArgument(*deadline, QStringLiteral("deadline"));
+        details.deadlineDate = dayArgument(*deadline, QStringLiteral("deadline"), today());
     if (priority)
         details.priority = priorityArgument(*priority);
     details.project = options.value(QStringLiteral("project"));
@@ -431,7 +498,16 @@ int CommandLineTool::add(Options &options)
     state.edit(added->id, details, now);
 
     repository().saveMergingChanges(baseline, state.items);
-    print(idText(added->id));
+    // Scripts read the id alone; a person gets a number to type back.
+    const TerminalStyle style(m_out);
+    if (!style.isTerminal()) {
+        print(idText(added->id));
+        return success;
+    }
+    const int number = listedNumbers().append(added->id);
+    print(QStringLiteral("추가했어요: %1  %2  %3")
+              .arg(style.paint(QString::number(number), TerminalStyle::Role::number), state.item(added->id)->title,
+                   style.paint(TodoListView::shortID(added->id), TerminalStyle::Role::identifier)));
     return success;
 }
 
@@ -440,8 +516,8 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     options.expectPositional(1, -1, QStringLiteral("ID가 필요해요"));
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const QList<QUuid> ids = resolveAll(baseline, options.positional);
-    const Instant now = m_clock();
+    const QList<QUuid> ids = resolveAll(baseline, options.positional, listedNumbers());
+    const Instant now = this->now();
     for (const QUuid &id : ids)
         state.setCompleted(id, isCompleted, now);
     repository().saveMergingChanges(baseline, state.items);
@@ -455,7 +531,7 @@ int CommandLineTool::remove(Options &options)
     options.expectPositional(1, -1, QStringLiteral("ID가 필요해요"));
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const QList<QUuid> ids = resolveAll(baseline, options.positional);
+    const QList<QUuid> ids = resolveAll(baseline, options.positional, listedNumbers());
     QStringList titles;
     for (const QUuid &id : ids) {
         titles.append(state.item(id)->title);
@@ -478,7 +554,7 @@ int CommandLineTool::edit(Options &options)
 
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const QUuid id = resolve(baseline, options.positional.first()).id;
+    const QUuid id = resolve(baseline, options.positional.first(), listedNumbers()).id;
 
     // --NAME sets the field, --no-NAME clears it; neither leaves it alone.
     using FieldChange = std::optional<std::optional<QString>>;
@@ -496,8 +572,9 @@ int CommandLineTool::edit(Options &options)
             throw CommandError{QStringLiteral("제목이 비어 있어요")};
         changes.title = *title;
     }
-    changes.scheduledDate =
-        optionalValue(QStringLiteral("date"), [](const QString &text) { return dayArgument(text, QStringLiteral("date")); });
+    const QDate today = this->today();
+    changes.scheduledDate = optionalValue(
+        QStringLiteral("date"), [today](const QString &text) { return dayArgument(text, QStringLiteral("date"), today); });
     if (options.has(QStringLiteral("no-time")))
         changes.startMinute = std::optional<qint64>();
     else if (const auto time = options.value(QStringLiteral("time")))
@@ -508,11 +585,12 @@ int CommandLineTool::edit(Options &options)
         changes.priority = priorityArgument(*priority);
     changes.project = optionalValue(QStringLiteral("project"), unchecked);
     changes.notes = optionalValue(QStringLiteral("notes"), unchecked);
-    changes.deadlineDate = optionalValue(QStringLiteral("deadline"),
-                                         [](const QString &text) { return dayArgument(text, QStringLiteral("deadline")); });
+    changes.deadlineDate = optionalValue(QStringLiteral("deadline"), [today](const QString &text) {
+        return dayArgument(text, QStringLiteral("deadline"), today);
+    });
     if (options.has(QStringLiteral("pin")) || options.has(QStringLiteral("unpin")))
         changes.isPinned = options.has(QStringLiteral("pin"));
-    state.edit(id, changes, m_clock());
+    state.edit(id, changes, now());
 
     const QList<TodoItem> merged = repository().saveMergingChanges(baseline, state.items);
     const auto saved = std::find_if(merged.begin(), merged.end(), [&id](const TodoItem &i) { return i.id == id; });
@@ -529,7 +607,10 @@ int CommandLineTool::move(Options &options)
         throw UsageError{QStringLiteral("위치는 정수여야 해요: %1").arg(options.positional[1])};
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const TodoItem &item = resolve(baseline, options.positional.first());
+    const TodoItem &item = resolve(baseline, options.positional.first(), listedNumbers());
+    if (destination < 0 || destination > baseline.size()) {
+        throw UsageError{QStringLiteral("위치는 0부터 %1 사이여야 해요: %2").arg(baseline.size()).arg(options.positional[1])};
+    }
     state.move(item.id, destination);
     repository().saveMergingChanges(baseline, state.items);
     print(QStringLiteral("옮김: %1").arg(item.title));
@@ -540,9 +621,9 @@ int CommandLineTool::show(Options &options)
 {
     options.expectPositional(1, 1, QStringLiteral("show에는 ID 하나가 필요해요"));
     const QList<TodoItem> items = repository().load();
-    const TodoItem &item = resolve(items, options.positional.first());
+    const TodoItem &item = resolve(items, options.positional.first(), listedNumbers());
     if (options.has(QStringLiteral("json")))
-        print(QString::fromUtf8(QJsonDocument(TodoItemCoding::encode(item)).toJson(QJsonDocument::Indented)).trimmed());
+        print(QString::fromUtf8(QJsonDocument(TodoJsonOutput::object(item)).toJson(QJsonDocument::Indented)).trimmed());
     else
         print(detailText(item));
     return success;
@@ -610,5 +691,76 @@ int CommandLineTool::peerPush(Options &options)
               .arg(summary.revision)
               .arg(summary.itemCount)
               .arg(summary.attempts));
+    return success;
+}
+
+int CommandLineTool::exportCalendar(Options &options)
+{
+    options.expectPositional(0, 1, QStringLiteral("export에는 파일 하나까지만 줄 수 있어요"));
+    if (!options.has(QStringLiteral("ics")))
+        throw UsageError{QStringLiteral("내보낼 형식을 골라 주세요: --ics")};
+    const QList<TodoItem> items = repository().load();
+    const QByteArray document = TodoCalendarExport::document(items, now());
+    const QString file = options.positional.value(0, QStringLiteral("-"));
+    if (file == QStringLiteral("-")) {
+        std::fwrite(document.constData(), 1, size_t(document.size()), m_out);
+        return success;
+    }
+    QSaveFile output(file);
+    if (!output.open(QIODevice::WriteOnly) || output.write(document) != document.size() || !output.commit())
+        throw CommandError{QStringLiteral("파일에 쓰지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(output.errorString()))};
+    print(QStringLiteral("내보냈어요: 할 일 %1개 → %2").arg(items.size()).arg(file));
+    return success;
+}
+
+int CommandLineTool::importCalendar(Options &options)
+{
+    options.expectPositional(1, 1, QStringLiteral("import에는 .ics 파일 하나가 필요해요"));
+    const QString file = options.positional.first();
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        throw CommandError{QStringLiteral("파일을 읽지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(input.errorString()))};
+    TodoCalendarImport::Reading reading;
+    try {
+        reading = TodoCalendarImport::read(input.readAll(), now());
+    } catch (const TodoCalendarImport::ReadError &error) {
+        throw CommandError{QStringLiteral("가져오지 못했어요 (%1): %2").arg(file, QString::fromUtf8(error.what()))};
+    }
+    const QList<TodoItem> baseline = repository().load();
+    const TodoCalendarImport::Merge merge = TodoCalendarImport::merge(baseline, reading.todos, now());
+    if (merge.added + merge.changed > 0)
+        repository().saveMergingChanges(baseline, merge.items);
+    print(QStringLiteral("가져왔어요: 새 할 일 %1개, 바뀐 할 일 %2개, 그대로인 할 일 %3개")
+              .arg(merge.added)
+              .arg(merge.changed)
+              .arg(merge.unchanged));
+    if (merge.keptNewer > 0)
+        print(QStringLiteral("이 컴퓨터에서 파일보다 나중에 고친 할 일 %1개는 그대로 두었어요").arg(merge.keptNewer));
+    for (const QString &line : reading.skipped)
+        print(line);
+    return success;
+}
+
+// Candidates for the shell completions: the last listing's numbers and
+// every open todo's short id, each with its title after a tab.
+int CommandLineTool::complete(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("complete는 인자를 받지 않아요"));
+    const QList<TodoItem> items = repository().load();
+    QHash<QUuid, const TodoItem *> byID;
+    for (const TodoItem &item : items)
+        byID.insert(item.id, &item);
+    const QList<QUuid> listed = listedNumbers().ids();
+    QStringList lines;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (const TodoItem *item = byID.value(listed[i]))
+            lines.append(QStringLiteral("%1\t%2").arg(i + 1).arg(item->title));
+    }
+    for (const TodoItem &item : items) {
+        if (!item.isCompleted)
+            lines.append(QStringLiteral("%1\t%2").arg(TodoListView::shortID(item.id), item.title));
+    }
+    if (!lines.isEmpty())
+        print(lines.join(u'\n'));
     return success;
 }

@@ -1,0 +1,71 @@
+#include "TodoListView.h"
+
+#include "LocalDay.h"
+
+#include <QLocale>
+
+using Role = TerminalStyle::Role;
+
+QString TodoListView::shortID(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper().left(8);
+}
+
+QStringList TodoListView::lines(const QList<TodoQuery::Group> &groups) const
+{
+    qsizetype count = 0;
+    for (const TodoQuery::Group &group : groups)
+        count += group.items.size();
+    const int width = int(QString::number(count).size());
+    QStringList result;
+    result.reserve(count + groups.size());
+    int number = 0;
+    for (const TodoQuery::Group &group : groups) {
+        if (group.kind != TodoQuery::Group::Kind::all)
+            result.append(heading(group));
+        for (const TodoItem *item : group.items)
+            result.append(line(++number, width, *item));
+    }
+    return result;
+}
+
+QString TodoListView::line(int number, int numberWidth, const TodoItem &item) const
+{
+    const QString box = item.isCompleted ? m_style.paint(QStringLiteral("[x]"), Role::completed) : QStringLiteral("[ ]");
+    return QStringLiteral("%1  %2  %3 %4  · %5")
+        .arg(m_style.paint(QString::number(number).rightJustified(numberWidth), Role::number),
+             m_style.paint(shortID(item.id), Role::identifier), box, item.title, details(item));
+}
+
+QString TodoListView::heading(const TodoQuery::Group &group) const
+{
+    if (group.kind == TodoQuery::Group::Kind::overdue)
+        return m_style.paint(QStringLiteral("마감 지남"), Role::overdue);
+    const QString name = QLocale(QLocale::Korean).toString(group.day, QStringLiteral("M월 d일 dddd"));
+    return group.day == m_today ? m_style.paint(name + QStringLiteral(" (오늘)"), Role::today)
+                                : m_style.paint(name, Role::heading);
+}
+
+QString TodoListView::details(const TodoItem &item) const
+{
+    QStringList parts;
+    if (item.scheduledDate) {
+        parts.append(item.startMinute ? *item.scheduledDate + u' ' + LocalDay::timeLabel(*item.startMinute)
+                                      : *item.scheduledDate);
+    } else if (item.startMinute) {
+        parts.append(LocalDay::timeLabel(*item.startMinute));
+    }
+    if (item.deadlineDate) {
+        parts.append(TodoQuery::isOverdue(item, m_today)
+                         ? m_style.paint(QStringLiteral("마감 %1 지남!").arg(*item.deadlineDate), Role::overdue)
+                         : QStringLiteral("마감 %1").arg(*item.deadlineDate));
+    }
+    if (item.priority != TodoPriority::normal)
+        parts.append(label(item.priority));
+    parts.append(label(item.category));
+    if (item.project && !item.project->isEmpty())
+        parts.append(u'#' + *item.project);
+    if (item.isPinned)
+        parts.append(QStringLiteral("고정"));
+    return parts.join(QStringLiteral(" · "));
+}
