@@ -139,9 +139,11 @@ icalcomponent *vtodo(const TodoItem &item, Instant now, const QTimeZone &zone)
 {
     icalcomponent *todo = icalcomponent_new_vtodo();
     TodoItem::ExtraFields extras = item.extraFields;
-    const TodoJSONValue keptUID = extras.take(QLatin1String(Fields::uidField));
-    const TodoJSONValue keptProperties = extras.take(QLatin1String(Fields::propertiesField));
-    const TodoJSONValue keptComponents = extras.take(QLatin1String(Fields::componentsField));
+    const TodoJSONValue keptUID = extras.value(QLatin1String(Fields::uidField));
+    const TodoJSONValue keptProperties = extras.value(QLatin1String(Fields::propertiesField));
+    const TodoJSONValue keptComponents = extras.value(QLatin1String(Fields::componentsField));
+    for (const char *key : {Fields::uidField, Fields::propertiesField, Fields::componentsField})
+        extras.remove(QLatin1String(key));
 
     const QString uid = keptUID.string() ? *keptUID.string() : item.id.toString(QUuid::WithoutBraces).toUpper();
     icalcomponent_set_uid(todo, utf8(uid).constData());

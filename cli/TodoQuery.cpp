@@ -124,6 +124,7 @@ QList<TodoQuery::Group> TodoQuery::run(const QList<TodoItem> &items, QDate today
     case View::list:
         return {plain};
     case View::overdue:
+        overdue.kind = Group::Kind::all; // the whole view is overdue: no heading
         return {overdue};
     case View::today: {
         Group due{Group::Kind::all};
