@@ -100,7 +100,7 @@ QString componentSkip(icalcomponent_kind kind)
 class TodoReader
 {
 public:
-    TodoReader(Instant now, const QTimeZone &zone) : m_now(now), m_zone(zone) {}
+    TodoReader(icalcomponent *calendar, Instant now, const QTimeZone &zone) : m_calendar(calendar), m_now(now), m_zone(zone) {}
 
     TodoCalendarImport::Reading::Todo read(icalcomponent *vtodo, SkipCounter &skips)
     {
@@ -122,8 +122,8 @@ private:
         case ICAL_UID_PROPERTY: m_uid = text(icalproperty_get_uid(p)); break;
         case ICAL_SUMMARY_PROPERTY: m_fields.title = text(icalproperty_get_summary(p)); break;
         case ICAL_DESCRIPTION_PROPERTY: m_fields.notes = text(icalproperty_get_description(p)); break;
-        case ICAL_DTSTART_PROPERTY: start(icalproperty_get_dtstart(p), p); break;
-        case ICAL_DUE_PROPERTY: due(icalproperty_get_due(p), p); break;
+        case ICAL_DTSTART_PROPERTY: start(withZone(icalproperty_get_dtstart(p), p), p); break;
+        case ICAL_DUE_PROPERTY: due(withZone(icalproperty_get_due(p), p), p); break;
         case ICAL_DURATION_PROPERTY:
             m_fields.durationMinutes = icaldurationtype_as_int(icalproperty_get_duration(p)) / 60;
             break;
@@ -147,6 +147,20 @@ private:
         case ICAL_X_PROPERTY: ours(p); break;
         default: keep(p); break;
         }
+    }
+
+    // The zone a TZID names: the file's VTIMEZONE, else the system's
+    // zone of that name; a time whose zone is unknown stays floating.
+    icaltimetype withZone(icaltimetype time, icalproperty *p) const
+    {
+        icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+        if (!tzid || time.zone || icaltime_is_date(time))
+            return time;
+        const char *name = icalparameter_get_tzid(tzid);
+        time.zone = icalcomponent_get_timezone(m_calendar, name);
+        if (!time.zone)
+            time.zone = icaltimezone_get_builtin_timezone(name);
+        return time;
     }
 
     void start(icaltimetype time, icalproperty *p)
@@ -259,6 +273,7 @@ private:
         return {{key, array}};
     }
 
+    icalcomponent *m_calendar;
     Instant m_now;
     const QTimeZone &m_zone;
     TodoItem::Fields m_fields{.origin = TodoOrigin::manual()};
@@ -312,7 +327,7 @@ Reading read(const QByteArray &document, Instant now, const QTimeZone &zone)
             } else if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
                 skips.count(QStringLiteral("건너뜀: 반복 할 일의 예외(RECURRENCE-ID) %1개 — 반복을 옮길 수 없어요"));
             } else {
-                reading.todos.append(TodoReader(now, zone).read(c, skips));
+                reading.todos.append(TodoReader(calendar, now, zone).read(c, skips));
             }
         }
     }
