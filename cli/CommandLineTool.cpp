@@ -44,25 +44,37 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
 할 일 파일을 데스크톱 프로그램과 함께 읽고 고칩니다. 고친 내용은 다른 프로그램이
 그사이에 바꾼 내용과 합쳐서 저장하므로 서로의 변경을 잃지 않습니다.
 
-명령:
-  list [--all] [--json]        열린 할 일을 저장된 순서대로 보여 줍니다.
-                               --all  완료한 할 일도 함께 보여 줍니다.
-                               --json 할 일 파일과 같은 JSON 배열로 출력합니다.
-  add 제목 [옵션…]             새 할 일을 만들고 그 ID를 출력합니다.
-      --date YYYY-MM-DD        날짜            --time HH:MM        시작 시각
+보기 (목록마다 번호가 붙고, 다음 목록을 볼 때까지 그 번호를 ID 대신 쓸 수 있어요):
+  list [검색어…] [옵션…]       열린 할 일을 저장된 순서대로 보여 줍니다.
+      --all                    완료하거나 보관한 할 일도 함께
+      --done                   완료한 할 일만
+  today [검색어…] [옵션…]      마감이 지난 일, 지난 날짜에 남은 일, 오늘 할 일
+  week [검색어…] [옵션…]       이번 주(월요일부터)를 날짜별로, 마감 지난 일이 먼저
+  overdue [검색어…] [옵션…]    마감이 지난 일을 마감일 순서로
+      --project 프로젝트        그 프로젝트만 (대소문자 무관)
+      --priority 중요도         그 중요도만
+      --json                   스크립트용 JSON 배열 (README 참고)
+      검색어는 제목, 메모, 프로젝트에서 찾고(대소문자 무관), 모든 단어가 맞아야
+      합니다. 'ㅇㅇ'처럼 초성만 쓰면 제목의 초성과 맞춰 봅니다.
+
+고치기:
+  add 제목… [옵션…]            새 할 일을 만듭니다. 따옴표 없이 여러 단어를 써도 되고,
+                               옵션은 어디에 두어도 됩니다. 터미널에서는 번호와 제목,
+                               짧은 ID를, 파이프에서는 ID만 출력합니다.
+      --date 날짜              날짜            --time 시각         시작 시각
       --priority 중요도         low, normal, high, critical (낮음, 보통, 중요, 필수)
       --category 분류           urgent, general, life, today (긴급, 기본, 생활, 오늘)
-      --project 프로젝트        --notes 메모       --deadline YYYY-MM-DD 마감일
+      --project 프로젝트        --notes 메모       --deadline 날짜     마감일
       --pin                    고정
   done ID…                     완료로 표시합니다.
   undone ID…                   완료 표시를 없앱니다.
   rm ID…                       삭제합니다.
   edit ID [옵션…]              고칩니다.
       --title 제목
-      --date YYYY-MM-DD | --no-date        --time HH:MM | --no-time
+      --date 날짜 | --no-date              --time 시각 | --no-time
       --priority 중요도         --category 분류
       --project 프로젝트 | --no-project    --notes 메모 | --no-notes
-      --deadline YYYY-MM-DD | --no-deadline
+      --deadline 날짜 | --no-deadline
       --pin | --unpin
   move ID 위치                 할 일을 옮깁니다. 위치는 'list --all' 순서에서 0부터
                                센 자리이며, 그 자리의 할 일 앞에 놓입니다(목록
@@ -70,6 +82,18 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
                                남습니다.
   show ID [--json]             할 일 하나를 자세히 보여 줍니다.
   path                         사용하는 할 일 파일의 경로를 출력합니다.
+
+날짜: YYYY-MM-DD, M/D 또는 12월 25일(오늘부터 다가오는 그날), 오늘, 내일, 모레,
+  글피, 어제, 요일(금요일, 금, friday, fri: 오늘을 포함해 다가오는 그 요일),
+  이번주 금요일, 다음주 월요일(월요일부터 시작하는 주), +3d, +2w (+3일, +2주).
+시각: HH:MM, 9:30, 9시, 9시 30분, 9시반, 오전 9시, 오후 3시, 오후 3:30.
+
+iCalendar:
+  export --ics [파일]          모든 할 일을 iCalendar(VTODO) 파일로 내보냅니다
+                               (파일을 주지 않거나 -이면 표준 출력).
+  import 파일.ics              iCalendar 파일의 할 일을 UID로 합쳐 가져옵니다. 같은
+                               파일을 다시 가져와도 바뀌는 것이 없고, 옮기지 못한
+                               종류(일정, 반복 규칙 등)는 한 줄씩 알려 줍니다.
 
 휴대폰 동기화:
   serve [--bind 주소] [--port 포트] [--pair]
@@ -88,10 +112,15 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
   peer push                    이 할 일 파일을(지운 할 일 포함) 서버에 보냅니다.
                                서버가 그사이 바뀌었으면 합친 뒤 다시 보냅니다.
 
-ID는 전체 UUID이거나, 하나에만 맞는 앞부분입니다(대소문자 무관).
+ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나에만 맞는 앞부분
+(대소문자 무관, 숫자로만 된 앞부분은 5자리 이상)입니다.
+
+색: 표준 출력이 터미널일 때만 씁니다. NO_COLOR가 비어 있지 않으면 쓰지 않습니다.
 
 파일 위치: ZEDAZUR_DATA_PATH가 비어 있지 않으면 그 경로, 아니면
 ~/.local/share/Razozori/todos.json ($XDG_DATA_HOME 반영).
+
+  --version                    버전을 출력합니다.
 
 종료 상태: 0 성공, 1 실패, 2 잘못된 사용법.
 )");
