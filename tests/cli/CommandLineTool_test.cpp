@@ -744,4 +744,33 @@ TEST_F(CommandLineToolTest, SystemErrorsAreToldInKorean)
               QStringLiteral("getaddrinfo: 이름을 찾을 수 없어요"));
 }
 
+TEST_F(CommandLineToolTest, ShellCompletionOffersNumbersIDsAndTitles)
+{
+    const QString first = add(QStringLiteral("보고서 쓰기")), second = add(QStringLiteral("우유 사기"));
+    run({QStringLiteral("done"), second});
+    run({QStringLiteral("list")});
+    const QStringList candidates = run({QStringLiteral("complete")}).out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(candidates, (QStringList{QStringLiteral("1\t보고서 쓰기"), first.left(8) + QStringLiteral("\t보고서 쓰기")}))
+        << "the listed number and the open todo's short id, each with its title";
+
+    // bash, with the completion script and the built tool on its PATH.
+    const auto complete = [this](const QString &line) {
+        QProcess bash;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), todoFile);
+        environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(ZEDAZUR_CLI_PATH)).path() + u':' + environment.value(QStringLiteral("PATH")));
+        bash.setProcessEnvironment(environment);
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                            QStringLiteral(R"(source "$0"; read -ra COMP_WORDS <<<"$1"; [[ "$1" == *" " ]] && COMP_WORDS+=("");
+                                              COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zedazur; printf '%s\n' "${COMPREPLY[@]}")"),
+                                            QStringLiteral(ZEDAZUR_BASH_COMPLETION), line});
+        bash.waitForFinished(30'000);
+        return QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    EXPECT_EQ(complete(QStringLiteral("zedazur done ")), (QStringList{QStringLiteral("1"), first.left(8)}));
+    EXPECT_EQ(complete(QStringLiteral("zedazur to")), QStringList{QStringLiteral("today")});
+    EXPECT_EQ(complete(QStringLiteral("zedazur list --d")), QStringList{QStringLiteral("--done")});
+    EXPECT_TRUE(complete(QStringLiteral("zedazur add x --date ")).contains(QStringLiteral("내일")));
+}
+
 } // namespace
