@@ -20,7 +20,6 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
-#include <QJsonDocument>
 #include <QMap>
 #include <QSaveFile>
 #include <QSysInfo>
@@ -652,7 +651,7 @@ int CommandLineTool::show(Options &options)
     const QList<TodoItem> items = repository().load();
     const TodoItem &item = resolve(items, options.positional.first(), listedNumbers());
     if (options.has(QStringLiteral("json")))
-        print(QString::fromUtf8(QJsonDocument(TodoJsonOutput::object(item)).toJson(QJsonDocument::Indented)).trimmed());
+        print(QString::fromUtf8(TodoJsonOutput::object(item)).trimmed());
     else
         print(detailText(item));
     return success;

@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+
+#include <cstdio>
 
 ListedNumbers::ListedNumbers(const QString &todoFile)
 {
@@ -24,10 +25,16 @@ void ListedNumbers::remember(const QList<QUuid> &ids) const
     text.reserve(ids.size() * 37);
     for (const QUuid &id : ids)
         text += id.toByteArray(QUuid::WithoutBraces) + '\n';
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(false);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-        file.commit();
+    // A whole file or none under the name, but no flush to disk: losing the
+    // numbers in a crash costs only a new listing.
+    const QString temporary = m_path + QStringLiteral(".new");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool written = file.write(text) == text.size();
+    file.close();
+    if (!written || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
+        QFile::remove(temporary);
 }
 
 int ListedNumbers::append(const QUuid &id) const

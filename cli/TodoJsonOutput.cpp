@@ -1,39 +1,94 @@
 #include "TodoJsonOutput.h"
 
+#include "JsonTextWriter.h"
 #include "TodoItemCoding.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QDate>
+
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
+// "YYYY-MM-DDTHH:MM:SS.mmmZ", formatted by hand: a listing writes two per
+// todo, and the general date formatting costs more than the rest together.
 QString isoInstant(Instant instant)
 {
-    return InstantClock::toDateTime(instant).toUTC().toString(Qt::ISODateWithMs);
+    constexpr qint64 millisecondsPerDay = 86'400'000;
+    const qint64 milliseconds = qint64(std::floor(InstantClock::toUnixSeconds(instant) * 1000.0));
+    const qint64 days = milliseconds >= 0 ? milliseconds / millisecondsPerDay : -((-milliseconds - 1) / millisecondsPerDay) - 1;
+    const qint64 ofDay = milliseconds - days * millisecondsPerDay;
+    const QDate date = QDate(1970, 1, 1).addDays(days);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(), date.day(),
+                  int(ofDay / 3'600'000), int(ofDay / 60'000 % 60), int(ofDay / 1000 % 60), int(ofDay % 1000));
+    return QString::fromLatin1(text);
+}
+
+// The item's fields as the todo file writes them, with the instants, which
+// the file keeps as bit-pattern digits, put as ISO 8601 texts.
+class ScriptSink : public TodoItemCoding::FieldSink
+{
+public:
+    ScriptSink(const TodoItem &item, JsonTextWriter &writer) : m_item(item), m_writer(writer) {}
+
+    void string(QLatin1StringView key, const QString &value) override
+    {
+        m_writer.key(key);
+        if (const std::optional<Instant> instant = this->instant(key))
+            m_writer.string(isoInstant(*instant));
+        else
+            m_writer.string(value);
+    }
+    void integer(QLatin1StringView key, qint64 value) override { m_writer.key(key); m_writer.integer(value); }
+    void boolean(QLatin1StringView key, bool value) override { m_writer.key(key); m_writer.boolean(value); }
+    void extra(const QString &key, const TodoJSONValue &value) override { m_writer.key(key); m_writer.value(value); }
+
+private:
+    std::optional<Instant> instant(QLatin1StringView key) const
+    {
+        if (key == QLatin1String("createdAt"))
+            return m_item.createdAt;
+        if (key == QLatin1String("updatedAt"))
+            return m_item.updatedAt;
+        if (key == QLatin1String("lastFailedAt"))
+            return m_item.lastFailedAt;
+        if (key == QLatin1String("archivedAt"))
+            return m_item.archivedAt;
+        return std::nullopt;
+    }
+
+    const TodoItem &m_item;
+    JsonTextWriter &m_writer;
+};
+
+void write(const TodoItem &item, JsonTextWriter &writer)
+{
+    ScriptSink sink(item, writer);
+    writer.beginObject();
+    TodoItemCoding::writeFields(item, sink);
+    writer.endObject();
 }
 
 } // namespace
 
 namespace TodoJsonOutput {
 
-QJsonObject object(const TodoItem &item)
+QByteArray object(const TodoItem &item)
 {
-    QJsonObject json = TodoItemCoding::encode(item);
-    json.insert(QStringLiteral("createdAt"), isoInstant(item.createdAt));
-    json.insert(QStringLiteral("updatedAt"), isoInstant(item.updatedAt));
-    if (item.lastFailedAt)
-        json.insert(QStringLiteral("lastFailedAt"), isoInstant(*item.lastFailedAt));
-    if (item.archivedAt)
-        json.insert(QStringLiteral("archivedAt"), isoInstant(*item.archivedAt));
-    return json;
+    JsonTextWriter writer(JsonTextWriter::Style::indented);
+    write(item, writer);
+    return writer.take();
 }
 
 QByteArray array(const QList<const TodoItem *> &items)
 {
-    QJsonArray list;
+    JsonTextWriter writer(JsonTextWriter::Style::indented, items.size() * 512);
+    writer.beginArray();
     for (const TodoItem *item : items)
-        list.append(object(*item));
-    return QJsonDocument(list).toJson(QJsonDocument::Indented);
+        write(*item, writer);
+    writer.endArray();
+    return writer.take();
 }
 
 } // namespace TodoJsonOutput

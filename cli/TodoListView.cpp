@@ -31,10 +31,19 @@ QStringList TodoListView::lines(const QList<TodoQuery::Group> &groups) const
 
 QString TodoListView::line(int number, int numberWidth, const TodoItem &item) const
 {
-    const QString box = item.isCompleted ? m_style.paint(QStringLiteral("[x]"), Role::completed) : QStringLiteral("[ ]");
-    return QStringLiteral("%1  %2  %3 %4  · %5")
-        .arg(m_style.paint(QString::number(number).rightJustified(numberWidth), Role::number),
-             m_style.paint(shortID(item.id), Role::identifier), box, item.title, details(item));
+    // Appended piece by piece: a long listing formats thousands of lines.
+    QString text;
+    text.reserve(64 + item.title.size());
+    text += m_style.paint(QString::number(number).rightJustified(numberWidth), Role::number);
+    text += QLatin1String("  ");
+    text += m_style.paint(shortID(item.id), Role::identifier);
+    text += QLatin1String("  ");
+    text += item.isCompleted ? m_style.paint(QStringLiteral("[x]"), Role::completed) : QStringLiteral("[ ]");
+    text += u' ';
+    text += item.title;
+    text += QStringLiteral("  · ");
+    text += details(item);
+    return text;
 }
 
 QString TodoListView::heading(const TodoQuery::Group &group) const
