@@ -6,12 +6,18 @@
 #include <QDate>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
+// Writes `value` as `width` decimal digits ending before `end`.
+void putDigits(char *end, int width, qint64 value)
+{
+    for (int i = 1; i <= width; ++i, value /= 10)
+        end[-i] = char('0' + value % 10);
+}
+
 // "YYYY-MM-DDTHH:MM:SS.mmmZ", formatted by hand: a listing writes two per
-// todo, and the general date formatting costs more than the rest together.
+// todo, and general date formatting would cost more than the rest together.
 QString isoInstant(Instant instant)
 {
     constexpr qint64 millisecondsPerDay = 86'400'000;
@@ -19,10 +25,17 @@ QString isoInstant(Instant instant)
     const qint64 days = milliseconds >= 0 ? milliseconds / millisecondsPerDay : -((-milliseconds - 1) / millisecondsPerDay) - 1;
     const qint64 ofDay = milliseconds - days * millisecondsPerDay;
     const QDate date = QDate(1970, 1, 1).addDays(days);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(), date.day(),
-                  int(ofDay / 3'600'000), int(ofDay / 60'000 % 60), int(ofDay / 1000 % 60), int(ofDay % 1000));
-    return QString::fromLatin1(text);
+    if (date.year() < 1 || date.year() > 9999) // beyond four digits: Qt's longer form
+        return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC).toString(Qt::ISODateWithMs);
+    char text[] = "0000-00-00T00:00:00.000Z";
+    putDigits(text + 4, 4, date.year());
+    putDigits(text + 7, 2, date.month());
+    putDigits(text + 10, 2, date.day());
+    putDigits(text + 13, 2, ofDay / 3'600'000);
+    putDigits(text + 16, 2, ofDay / 60'000 % 60);
+    putDigits(text + 19, 2, ofDay / 1000 % 60);
+    putDigits(text + 23, 3, ofDay % 1000);
+    return QString::fromLatin1(text, sizeof text - 1);
 }
 
 // The item's fields as the todo file writes them, with the instants, which

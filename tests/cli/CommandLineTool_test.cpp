@@ -670,6 +670,32 @@ TEST_F(CommandLineToolAtTest, JsonForScriptsUsesISO8601InstantsAndPlainDays)
         EXPECT_TRUE(QJsonDocument::fromJson(at({view, "--json"}).toUtf8()).isArray()) << view;
 }
 
+TEST_F(CommandLineToolAtTest, JsonInstantsBeforeTheEpochsAndAtDayEnds)
+{
+    const QList<std::pair<Instant, const char *>> rows{
+        {0, "2001-01-01T00:00:00.000Z"},
+        {-0.0005, "2000-12-31T23:59:59.999Z"},
+        {-InstantClock::referenceFromUnixEpoch - 0.5, "1969-12-31T23:59:59.500Z"},
+        {InstantClock::fromUnixSeconds(1'798'761'599.999), "2026-12-31T23:59:59.999Z"},
+        {InstantClock::fromUnixSeconds(951'782'400), "2000-02-29T00:00:00.000Z"},
+    };
+    QList<TodoItem> items;
+    for (const auto &[instant, text] : rows) {
+        TodoItem item = makeTodo(QString::fromLatin1(text));
+        item.createdAt = item.updatedAt = instant;
+        item.archivedAt = instant;
+        items.append(item);
+    }
+    FileTodoRepository(todoFile).save(items);
+    const QJsonArray list = QJsonDocument::fromJson(at({"list", "--all", "--json"}).toUtf8()).array();
+    ASSERT_EQ(list.size(), rows.size());
+    for (const QJsonValue &todo : list) {
+        const QString expected = todo["title"].toString();
+        EXPECT_EQ(todo["createdAt"].toString(), expected);
+        EXPECT_EQ(todo["archivedAt"].toString(), expected);
+    }
+}
+
 TEST_F(CommandLineToolAtTest, ExportAndImportThroughTheCommandLine)
 {
     setClock(QDate(2026, 12, 16), QTime(12, 0));
