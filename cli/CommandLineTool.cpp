@@ -486,8 +486,8 @@ int CommandLineTool::view(Options &options, TodoQuery::View view)
                                                                  : QStringLiteral("할 일이 없어요."));
     }
     const TerminalStyle style(m_out);
-    if (!shown.isEmpty())
-        print(TodoListView(style, today()).lines(groups).join(u'\n'));
+    for (const QString &line : TodoListView(style, today()).lines(groups))
+        print(line);
     QList<QUuid> ids;
     ids.reserve(shown.size());
     for (const TodoItem *item : shown)

@@ -33,7 +33,7 @@ QString TodoListView::line(int number, int numberWidth, const TodoItem &item) co
 {
     // Appended piece by piece: a long listing formats thousands of lines.
     QString text;
-    text.reserve(64 + item.title.size());
+    text.reserve(96 + item.title.size());
     text += m_style.paint(QString::number(number).rightJustified(numberWidth), Role::number);
     text += QLatin1String("  ");
     text += m_style.paint(shortID(item.id), Role::identifier);
@@ -41,8 +41,7 @@ QString TodoListView::line(int number, int numberWidth, const TodoItem &item) co
     text += item.isCompleted ? m_style.paint(QStringLiteral("[x]"), Role::completed) : QStringLiteral("[ ]");
     text += u' ';
     text += item.title;
-    text += QStringLiteral("  · ");
-    text += details(item);
+    appendDetails(text, item);
     return text;
 }
 
@@ -55,26 +54,29 @@ QString TodoListView::heading(const TodoQuery::Group &group) const
                                 : m_style.paint(name, Role::heading);
 }
 
-QString TodoListView::details(const TodoItem &item) const
+void TodoListView::appendDetails(QString &text, const TodoItem &item) const
 {
-    QStringList parts;
+    bool first = true;
+    const auto part = [&text, &first](const QString &piece) {
+        text += first ? QStringLiteral("  · ") : QStringLiteral(" · ");
+        text += piece;
+        first = false;
+    };
     if (item.scheduledDate) {
-        parts.append(item.startMinute ? *item.scheduledDate + u' ' + LocalDay::timeLabel(*item.startMinute)
-                                      : *item.scheduledDate);
+        part(item.startMinute ? *item.scheduledDate + u' ' + LocalDay::timeLabel(*item.startMinute) : *item.scheduledDate);
     } else if (item.startMinute) {
-        parts.append(LocalDay::timeLabel(*item.startMinute));
+        part(LocalDay::timeLabel(*item.startMinute));
     }
     if (item.deadlineDate) {
-        parts.append(TodoQuery::isOverdue(item, m_today)
-                         ? m_style.paint(QStringLiteral("마감 %1 지남!").arg(*item.deadlineDate), Role::overdue)
-                         : QStringLiteral("마감 %1").arg(*item.deadlineDate));
+        part(TodoQuery::isOverdue(item, m_today)
+                 ? m_style.paint(QStringLiteral("마감 %1 지남!").arg(*item.deadlineDate), Role::overdue)
+                 : QStringLiteral("마감 %1").arg(*item.deadlineDate));
     }
     if (item.priority != TodoPriority::normal)
-        parts.append(label(item.priority));
-    parts.append(label(item.category));
+        part(label(item.priority));
+    part(label(item.category));
     if (item.project && !item.project->isEmpty())
-        parts.append(u'#' + *item.project);
+        part(u'#' + *item.project);
     if (item.isPinned)
-        parts.append(QStringLiteral("고정"));
-    return parts.join(QStringLiteral(" · "));
+        part(QStringLiteral("고정"));
 }

@@ -22,7 +22,8 @@ public:
 
 private:
     QString heading(const TodoQuery::Group &group) const;
-    QString details(const TodoItem &item) const;
+    // "  · " and the details joined by " · ".
+    void appendDetails(QString &text, const TodoItem &item) const;
 
     const TerminalStyle &m_style;
     QDate m_today;
