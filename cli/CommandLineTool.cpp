@@ -2,6 +2,7 @@
 
 #include "DateExpression.h"
 #include "HeadlessSyncService.h"
+#include "LegacyTodoMigration.h"
 #include "ListedNumbers.h"
 #include "SystemErrorText.h"
 #include "TerminalStyle.h"
@@ -336,6 +337,14 @@ const FileTodoRepository &CommandLineTool::repository()
     return *m_repository;
 }
 
+QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items,
+                                                    Instant now)
+{
+    // The desktop program migrates legacy items when it loads; doing the same
+    // here means its next start has nothing of ours to rewrite.
+    return repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
+}
+
 ListedNumbers CommandLineTool::listedNumbers()
 {
     return ListedNumbers(repository().fileURL());
@@ -525,7 +534,7 @@ int CommandLineTool::add(Options &options)
     details.isPinned = options.has(QStringLiteral("pin"));
     state.edit(added->id, details, now);
 
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, now);
     // Scripts read the id alone; a person gets a number to type back.
     const TerminalStyle style(m_out);
     if (!style.isTerminal()) {
@@ -548,7 +557,7 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     const Instant now = this->now();
     for (const QUuid &id : ids)
         state.setCompleted(id, isCompleted, now);
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, now);
     for (const QUuid &id : ids)
         print(QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title));
     return success;
@@ -565,7 +574,7 @@ int CommandLineTool::remove(Options &options)
         titles.append(state.item(id)->title);
         state.remove(id);
     }
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, now());
     for (const QString &title : titles)
         print(QStringLiteral("삭제: %1").arg(title));
     return success;
@@ -620,7 +629,7 @@ int CommandLineTool::edit(Options &options)
         changes.isPinned = options.has(QStringLiteral("pin"));
     state.edit(id, changes, now());
 
-    const QList<TodoItem> merged = repository().saveMergingChanges(baseline, state.items);
+    const QList<TodoItem> merged = saveMergingChanges(baseline, state.items, now());
     const auto saved = std::find_if(merged.begin(), merged.end(), [&id](const TodoItem &i) { return i.id == id; });
     print(QStringLiteral("고침: %1").arg(saved != merged.end() ? saved->title : state.item(id)->title));
     return success;
@@ -640,7 +649,7 @@ int CommandLineTool::move(Options &options)
         throw UsageError{QStringLiteral("위치는 0부터 %1 사이여야 해요: %2").arg(baseline.size()).arg(options.positional[1])};
     }
     state.move(item.id, destination);
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, now());
     print(QStringLiteral("옮김: %1").arg(item.title));
     return success;
 }
@@ -757,7 +766,7 @@ int CommandLineTool::importCalendar(Options &options)
     const QList<TodoItem> baseline = repository().load();
     const TodoCalendarImport::Merge merge = TodoCalendarImport::merge(baseline, reading.todos, now());
     if (merge.added + merge.changed > 0)
-        repository().saveMergingChanges(baseline, merge.items);
+        saveMergingChanges(baseline, merge.items, now());
     print(QStringLiteral("가져왔어요: 새 할 일 %1개, 바뀐 할 일 %2개, 그대로인 할 일 %3개")
               .arg(merge.added)
               .arg(merge.changed)
