@@ -460,6 +460,24 @@ int CommandLineTool::run(const QStringList &arguments)
     }
 }
 
+namespace {
+
+QString emptyListing(const TodoQuery &query)
+{
+    if (!query.words.isEmpty() || query.project || query.priority)
+        return QStringLiteral("맞는 할 일이 없어요.");
+    switch (query.view) {
+    case TodoQuery::View::today: return QStringLiteral("오늘 할 일이 없어요.");
+    case TodoQuery::View::week: return QStringLiteral("이번 주 할 일이 없어요.");
+    case TodoQuery::View::overdue: return QStringLiteral("마감이 지난 할 일이 없어요.");
+    case TodoQuery::View::list: break;
+    }
+    return query.completion == TodoQuery::Completion::open ? QStringLiteral("열린 할 일이 없어요.")
+                                                          : QStringLiteral("할 일이 없어요.");
+}
+
+} // namespace
+
 int CommandLineTool::list(Options &options)
 {
     options.exclusive(QStringLiteral("all"), QStringLiteral("done"));
@@ -488,12 +506,8 @@ int CommandLineTool::view(Options &options, TodoQuery::View view)
         print(QString::fromUtf8(TodoJsonOutput::array(shown)).trimmed());
         return success;
     }
-    if (shown.isEmpty()) {
-        const bool filtered = !query.words.isEmpty() || query.project || query.priority;
-        print(filtered ? QStringLiteral("맞는 할 일이 없어요.")
-              : query.completion == TodoQuery::Completion::open ? QStringLiteral("열린 할 일이 없어요.")
-                                                                 : QStringLiteral("할 일이 없어요."));
-    }
+    if (shown.isEmpty())
+        print(emptyListing(query));
     const TerminalStyle style(m_out);
     for (const QString &line : TodoListView(style, today()).lines(groups))
         print(line);
