@@ -277,7 +277,8 @@ TEST(TodoCalendarTest, ImportsTheShapesOtherProgramsWrite)
         EXPECT_EQ(bank.createdAt, InstantClock::fromUnixSeconds(QDateTime(QDate(2026, 12, 1), QTime(10, 10, 10), QTimeZone::utc()).toSecsSinceEpoch()));
         EXPECT_TRUE(reading.todos[0].hasModified);
         EXPECT_EQ(bank.extraFields.value(QStringLiteral("icalUID")), TodoJSONValue(QStringLiteral("20261201T101010Z-1234@tasks.example.com")));
-        const TodoJSONValue::Array *kept = bank.extraFields.value(QStringLiteral("icalProperties")).array();
+        const TodoJSONValue keptProperties = bank.extraFields.value(QStringLiteral("icalProperties"));
+        const TodoJSONValue::Array *kept = keptProperties.array();
         ASSERT_TRUE(kept);
         EXPECT_TRUE(kept->contains(TodoJSONValue(QStringLiteral("X-APPLE-SORT-ORDER:12345"))));
         EXPECT_TRUE(kept->contains(TodoJSONValue(QStringLiteral("LOCATION:Main Street Branch"))));
