@@ -1,22 +1,28 @@
 #include "CommandLineTool.h"
 
+#include "DateExpression.h"
 #include "HeadlessSyncService.h"
 #include "LegacyTodoMigration.h"
+#include "ListedNumbers.h"
+#include "SystemErrorText.h"
+#include "TerminalStyle.h"
+#include "TodoCalendarExport.h"
+#include "TodoCalendarImport.h"
+#include "TodoJsonOutput.h"
+#include "TodoListView.h"
 #include "LocalDay.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
 #include "TodoCodingError.h"
-#include "TodoDocumentCoding.h"
 #include "TodoFieldLimits.h"
 #include "TodoFileChoice.h"
-#include "TodoItemCoding.h"
 #include "TodoState.h"
 
 #include <QDate>
-#include <QJsonDocument>
+#include <QFile>
+#include <QHash>
 #include <QMap>
-#include <QRegularExpression>
-#include <QSet>
+#include <QSaveFile>
 #include <QSysInfo>
 
 #include <functional>
@@ -40,25 +46,37 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
 할 일 파일을 데스크톱 프로그램과 함께 읽고 고칩니다. 고친 내용은 다른 프로그램이
 그사이에 바꾼 내용과 합쳐서 저장하므로 서로의 변경을 잃지 않습니다.
 
-명령:
-  list [--all] [--json]        열린 할 일을 저장된 순서대로 보여 줍니다.
-                               --all  완료한 할 일도 함께 보여 줍니다.
-                               --json 할 일 파일과 같은 JSON 배열로 출력합니다.
-  add 제목 [옵션…]             새 할 일을 만들고 그 ID를 출력합니다.
-      --date YYYY-MM-DD        날짜            --time HH:MM        시작 시각
+보기 (목록마다 번호가 붙고, 다음 목록을 볼 때까지 그 번호를 ID 대신 쓸 수 있어요):
+  list [검색어…] [옵션…]       열린 할 일을 저장된 순서대로 보여 줍니다.
+      --all                    완료하거나 보관한 할 일도 함께
+      --done                   완료한 할 일만
+  today [검색어…] [옵션…]      마감이 지난 일, 지난 날짜에 남은 일, 오늘 할 일
+  week [검색어…] [옵션…]       이번 주(월요일부터)를 날짜별로, 마감 지난 일이 먼저
+  overdue [검색어…] [옵션…]    마감이 지난 일을 마감일 순서로
+      --project 프로젝트        그 프로젝트만 (대소문자 무관)
+      --priority 중요도         그 중요도만
+      --json                   스크립트용 JSON 배열 (README 참고)
+      검색어는 제목, 메모, 프로젝트에서 찾고(대소문자 무관), 모든 단어가 맞아야
+      합니다. 'ㅇㅇ'처럼 초성만 쓰면 제목의 초성과 맞춰 봅니다.
+
+고치기:
+  add 제목… [옵션…]            새 할 일을 만듭니다. 따옴표 없이 여러 단어를 써도 되고,
+                               옵션은 어디에 두어도 됩니다. 터미널에서는 번호와 제목,
+                               짧은 ID를, 파이프에서는 ID만 출력합니다.
+      --date 날짜              날짜            --time 시각         시작 시각
       --priority 중요도         low, normal, high, critical (낮음, 보통, 중요, 필수)
       --category 분류           urgent, general, life, today (긴급, 기본, 생활, 오늘)
-      --project 프로젝트        --notes 메모       --deadline YYYY-MM-DD 마감일
+      --project 프로젝트        --notes 메모       --deadline 날짜     마감일
       --pin                    고정
   done ID…                     완료로 표시합니다.
   undone ID…                   완료 표시를 없앱니다.
   rm ID…                       삭제합니다.
   edit ID [옵션…]              고칩니다.
       --title 제목
-      --date YYYY-MM-DD | --no-date        --time HH:MM | --no-time
+      --date 날짜 | --no-date              --time 시각 | --no-time
       --priority 중요도         --category 분류
       --project 프로젝트 | --no-project    --notes 메모 | --no-notes
-      --deadline YYYY-MM-DD | --no-deadline
+      --deadline 날짜 | --no-deadline
       --pin | --unpin
   move ID 위치                 할 일을 옮깁니다. 위치는 'list --all' 순서에서 0부터
                                센 자리이며, 그 자리의 할 일 앞에 놓입니다(목록
@@ -66,6 +84,18 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
                                남습니다.
   show ID [--json]             할 일 하나를 자세히 보여 줍니다.
   path                         사용하는 할 일 파일의 경로를 출력합니다.
+
+날짜: YYYY-MM-DD, M/D 또는 12월 25일(오늘부터 다가오는 그날), 오늘, 내일, 모레,
+  글피, 어제, 요일(금요일, 금, friday, fri: 오늘을 포함해 다가오는 그 요일),
+  이번주 금요일, 다음주 월요일(월요일부터 시작하는 주), +3d, +2w (+3일, +2주).
+시각: HH:MM, 9:30, 9시, 9시 30분, 9시반, 오전 9시, 오후 3시, 오후 3:30.
+
+iCalendar:
+  export --ics [파일]          모든 할 일을 iCalendar(VTODO) 파일로 내보냅니다
+                               (파일을 주지 않거나 -이면 표준 출력).
+  import 파일.ics              iCalendar 파일의 할 일을 UID로 합쳐 가져옵니다. 같은
+                               파일을 다시 가져와도 바뀌는 것이 없고, 옮기지 못한
+                               종류(일정, 반복 규칙 등)는 한 줄씩 알려 줍니다.
 
 휴대폰 동기화:
   serve [--bind 주소] [--port 포트] [--pair] [--enable-setting]
@@ -89,10 +119,15 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
   peer push                    이 할 일 파일을(지운 할 일 포함) 서버에 보냅니다.
                                서버가 그사이 바뀌었으면 합친 뒤 다시 보냅니다.
 
-ID는 전체 UUID이거나, 하나에만 맞는 앞부분입니다(대소문자 무관).
+ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나에만 맞는 앞부분
+(대소문자 무관, 숫자로만 된 앞부분은 5자리 이상)입니다.
+
+색: 표준 출력이 터미널일 때만 씁니다. NO_COLOR가 비어 있지 않으면 쓰지 않습니다.
 
 파일 위치: ZEDAZUR_DATA_PATH가 비어 있지 않으면 그 경로, 아니면
 ~/.local/share/Razozori/todos.json ($XDG_DATA_HOME 반영).
+
+  --version                    버전을 출력합니다.
 
 종료 상태: 0 성공, 1 실패, 2 잘못된 사용법.
 )");
@@ -101,6 +136,8 @@ ID는 전체 UUID이거나, 하나에만 맞는 앞부분입니다(대소문자 
 struct KnownOption {
     QString name;
     bool takesValue;
+    // A date or time, which may be typed as several words (다음주 금요일).
+    bool isPhrase = false;
 };
 
 } // namespace
@@ -144,6 +181,8 @@ struct CommandLineTool::Options {
                     value = words[++i];
                 else
                     throw UsageError{QStringLiteral("--%1 옵션에 값이 필요해요").arg(name)};
+                while (option->isPhrase && i + 1 < words.size() && DateExpression::continuesWith(value, words[i + 1]))
+                    value += u' ' + words[++i];
             } else if (equals >= 0) {
                 throw UsageError{QStringLiteral("--%1 옵션은 값을 받지 않아요").arg(name)};
             }
@@ -167,23 +206,23 @@ struct CommandLineTool::Options {
 
 namespace {
 
-QString dayArgument(const QString &text, const QString &option)
+QString dayArgument(const QString &text, const QString &option, QDate today)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch() || !QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid())
-        throw UsageError{QStringLiteral("--%1 값은 YYYY-MM-DD 형식의 날짜여야 해요: %2").arg(option, text)};
-    return text;
+    const std::optional<QDate> day = DateExpression::day(text, today);
+    if (!day) {
+        throw UsageError{QStringLiteral("--%1 값을 날짜로 읽지 못했어요: %2 "
+                                        "(YYYY-MM-DD, M/D, 오늘, 내일, 금요일, 다음주 월요일, +3d 같은 형식)")
+                             .arg(option, text)};
+    }
+    return day->toString(Qt::ISODate);
 }
 
 qint64 minuteArgument(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^(\d{1,2}):(\d{2})$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    const int hours = match.captured(1).toInt(), minutes = match.captured(2).toInt();
-    if (!match.hasMatch() || hours > 23 || minutes > 59)
-        throw UsageError{QStringLiteral("--time 값은 HH:MM 형식의 시각이어야 해요: %1").arg(text)};
-    return hours * 60 + minutes;
+    const std::optional<int> minute = DateExpression::minuteOfDay(text);
+    if (!minute)
+        throw UsageError{QStringLiteral("--time 값을 시각으로 읽지 못했어요: %1 (HH:MM, 9시, 오후 3시 같은 형식)").arg(text)};
+    return *minute;
 }
 
 TodoPriority priorityArgument(const QString &text)
@@ -211,11 +250,29 @@ QString idText(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// The one item whose id starts with `prefix`, ignoring case.
-const TodoItem &resolve(const QList<TodoItem> &items, const QString &prefix)
+const TodoItem &listedItem(const QList<TodoItem> &items, const QString &word, const ListedNumbers &numbers)
+{
+    const QList<QUuid> listed = numbers.ids();
+    const qsizetype number = word.toLongLong();
+    if (number < 1 || number > listed.size()) {
+        throw CommandError{listed.isEmpty() ? QStringLiteral("%1번이 없어요: 번호는 list, today, week, overdue로 목록을 본 뒤에 쓸 수 있어요").arg(word)
+                                            : QStringLiteral("%1번이 없어요: 마지막 목록의 번호는 1부터 %2까지예요").arg(word).arg(listed.size())};
+    }
+    const QUuid &id = listed[number - 1];
+    const auto item = std::find_if(items.begin(), items.end(), [&id](const TodoItem &i) { return i.id == id; });
+    if (item == items.end())
+        throw CommandError{QStringLiteral("%1번 할 일은 이제 없어요 (목록을 다시 보면 번호가 새로 매겨져요)").arg(word)};
+    return *item;
+}
+
+// The item a word names: a short number of the last listing, or the one
+// item whose id starts with the word, ignoring case.
+const TodoItem &resolve(const QList<TodoItem> &items, const QString &prefix, const ListedNumbers &numbers)
 {
     if (prefix.isEmpty())
         throw UsageError{QStringLiteral("ID가 비어 있어요")};
+    if (ListedNumbers::isNumber(prefix))
+        return listedItem(items, prefix, numbers);
     QList<const TodoItem *> matches;
     for (const TodoItem &item : items) {
         if (idText(item.id).startsWith(prefix, Qt::CaseInsensitive))
@@ -232,38 +289,15 @@ const TodoItem &resolve(const QList<TodoItem> &items, const QString &prefix)
     return *matches.first();
 }
 
-QList<QUuid> resolveAll(const QList<TodoItem> &items, const QStringList &prefixes)
+QList<QUuid> resolveAll(const QList<TodoItem> &items, const QStringList &prefixes, const ListedNumbers &numbers)
 {
     QList<QUuid> ids;
     for (const QString &prefix : prefixes) {
-        const QUuid id = resolve(items, prefix).id;
+        const QUuid id = resolve(items, prefix, numbers).id;
         if (!ids.contains(id))
             ids.append(id);
     }
     return ids;
-}
-
-QString summaryLine(const TodoItem &item)
-{
-    QStringList details;
-    if (item.scheduledDate) {
-        details.append(item.startMinute ? *item.scheduledDate + u' ' + LocalDay::timeLabel(*item.startMinute)
-                                        : *item.scheduledDate);
-    } else if (item.startMinute) {
-        details.append(LocalDay::timeLabel(*item.startMinute));
-    }
-    if (item.deadlineDate)
-        details.append(QStringLiteral("마감 %1").arg(*item.deadlineDate));
-    if (item.priority != TodoPriority::normal)
-        details.append(label(item.priority));
-    details.append(label(item.category));
-    if (item.project && !item.project->isEmpty())
-        details.append(u'#' + *item.project);
-    if (item.isPinned)
-        details.append(QStringLiteral("고정"));
-    return QStringLiteral("%1  %2 %3  · %4")
-        .arg(idText(item.id).left(8), item.isCompleted ? QStringLiteral("[x]") : QStringLiteral("[ ]"),
-             item.title, details.join(QStringLiteral(" · ")));
 }
 
 QString localTime(Instant instant)
@@ -318,6 +352,23 @@ QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &basel
     return repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
 }
 
+ListedNumbers CommandLineTool::listedNumbers()
+{
+    return ListedNumbers(repository().fileURL());
+}
+
+Instant CommandLineTool::now()
+{
+    if (!m_now)
+        m_now = m_clock();
+    return *m_now;
+}
+
+QDate CommandLineTool::today()
+{
+    return LocalDay::day(now());
+}
+
 void CommandLineTool::print(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -333,19 +384,32 @@ int CommandLineTool::run(const QStringList &arguments)
         Command command;
     };
     const QList<KnownOption> editOptions{
-        {QStringLiteral("title"), true}, {QStringLiteral("date"), true}, {QStringLiteral("no-date"), false},
-        {QStringLiteral("time"), true}, {QStringLiteral("no-time"), false}, {QStringLiteral("priority"), true},
+        {QStringLiteral("title"), true}, {QStringLiteral("date"), true, true}, {QStringLiteral("no-date"), false},
+        {QStringLiteral("time"), true, true}, {QStringLiteral("no-time"), false}, {QStringLiteral("priority"), true},
         {QStringLiteral("category"), true}, {QStringLiteral("project"), true}, {QStringLiteral("no-project"), false},
-        {QStringLiteral("notes"), true}, {QStringLiteral("no-notes"), false}, {QStringLiteral("deadline"), true},
+        {QStringLiteral("notes"), true}, {QStringLiteral("no-notes"), false}, {QStringLiteral("deadline"), true, true},
         {QStringLiteral("no-deadline"), false}, {QStringLiteral("pin"), false}, {QStringLiteral("unpin"), false},
     };
+    const QList<KnownOption> viewOptions{
+        {QStringLiteral("json"), false}, {QStringLiteral("project"), true}, {QStringLiteral("priority"), true}};
+    const auto showing = [](TodoQuery::View view) {
+        return [view](CommandLineTool &tool, Options &o) { return tool.view(o, view); };
+    };
     const QMap<QString, Entry> commands{
-        {QStringLiteral("list"), {{{QStringLiteral("all"), false}, {QStringLiteral("json"), false}}, &CommandLineTool::list}},
+        {QStringLiteral("list"),
+         {viewOptions + QList<KnownOption>{{QStringLiteral("all"), false}, {QStringLiteral("done"), false}},
+          &CommandLineTool::list}},
+        {QStringLiteral("today"), {viewOptions, showing(TodoQuery::View::today)}},
+        {QStringLiteral("week"), {viewOptions, showing(TodoQuery::View::week)}},
+        {QStringLiteral("overdue"), {viewOptions, showing(TodoQuery::View::overdue)}},
         {QStringLiteral("add"),
-         {{{QStringLiteral("date"), true}, {QStringLiteral("time"), true}, {QStringLiteral("priority"), true},
+         {{{QStringLiteral("date"), true, true}, {QStringLiteral("time"), true, true}, {QStringLiteral("priority"), true},
            {QStringLiteral("category"), true}, {QStringLiteral("project"), true}, {QStringLiteral("notes"), true},
-           {QStringLiteral("deadline"), true}, {QStringLiteral("pin"), false}},
+           {QStringLiteral("deadline"), true, true}, {QStringLiteral("pin"), false}},
           &CommandLineTool::add}},
+        {QStringLiteral("export"), {{{QStringLiteral("ics"), false}}, &CommandLineTool::exportCalendar}},
+        {QStringLiteral("import"), {{}, &CommandLineTool::importCalendar}},
+        {QStringLiteral("complete"), {{}, &CommandLineTool::complete}},
         {QStringLiteral("done"), {{}, [](CommandLineTool &tool, Options &o) { return tool.setCompleted(o, true); }}},
         {QStringLiteral("undone"), {{}, [](CommandLineTool &tool, Options &o) { return tool.setCompleted(o, false); }}},
         {QStringLiteral("rm"), {{}, &CommandLineTool::remove}},
@@ -371,8 +435,13 @@ int CommandLineTool::run(const QStringList &arguments)
         return code;
     };
 
+    m_now.reset();
     if (arguments.isEmpty())
         return fail(usageError, QStringLiteral("명령이 필요해요"));
+    if (arguments.first() == QStringLiteral("--version")) {
+        print(QStringLiteral("zedazur %1").arg(QStringLiteral(ZEDAZUR_VERSION)));
+        return success;
+    }
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))
         || arguments.first() == QStringLiteral("help")) {
         print(generalHelp.trimmed());
@@ -395,34 +464,74 @@ int CommandLineTool::run(const QStringList &arguments)
         return fail(failure, error.message);
     } catch (const TodoCodingError &error) {
         return fail(failure, QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2")
-                                 .arg(repository().fileURL(), QString::fromStdString(error.what())));
+                                 .arg(repository().fileURL(), SystemErrorText::korean(QString::fromStdString(error.what()))));
     } catch (const std::exception &error) {
-        return fail(failure, QString::fromStdString(error.what()));
+        return fail(failure, SystemErrorText::korean(QString::fromStdString(error.what())));
     }
 }
 
+namespace {
+
+QString emptyListing(const TodoQuery &query)
+{
+    if (!query.words.isEmpty() || query.project || query.priority)
+        return QStringLiteral("맞는 할 일이 없어요.");
+    switch (query.view) {
+    case TodoQuery::View::today: return QStringLiteral("오늘 할 일이 없어요.");
+    case TodoQuery::View::week: return QStringLiteral("이번 주 할 일이 없어요.");
+    case TodoQuery::View::overdue: return QStringLiteral("마감이 지난 할 일이 없어요.");
+    case TodoQuery::View::list: break;
+    }
+    return query.completion == TodoQuery::Completion::open ? QStringLiteral("열린 할 일이 없어요.")
+                                                          : QStringLiteral("할 일이 없어요.");
+}
+
+} // namespace
+
 int CommandLineTool::list(Options &options)
 {
-    options.expectPositional(0, 0, QStringLiteral("list는 인자를 받지 않아요"));
-    QList<TodoItem> shown;
-    for (const TodoItem &item : repository().load()) {
-        if (options.has(QStringLiteral("all")) || (!item.isCompleted && !item.archivedAt))
-            shown.append(item);
-    }
+    options.exclusive(QStringLiteral("all"), QStringLiteral("done"));
+    return view(options, TodoQuery::View::list);
+}
+
+int CommandLineTool::view(Options &options, TodoQuery::View view)
+{
+    TodoQuery query;
+    query.view = view;
+    if (options.has(QStringLiteral("all")))
+        query.completion = TodoQuery::Completion::all;
+    else if (options.has(QStringLiteral("done")))
+        query.completion = TodoQuery::Completion::done;
+    query.project = options.value(QStringLiteral("project"));
+    if (const auto priority = options.value(QStringLiteral("priority")))
+        query.priority = priorityArgument(*priority);
+    query.words = options.positional;
+
+    const QList<TodoItem> items = repository().load();
+    const QList<TodoQuery::Group> groups = query.run(items, today());
+    QList<const TodoItem *> shown;
+    for (const TodoQuery::Group &group : groups)
+        shown += group.items;
     if (options.has(QStringLiteral("json"))) {
-        print(QString::fromUtf8(TodoDocumentCoding::encode(shown)).trimmed());
+        print(QString::fromUtf8(TodoJsonOutput::array(shown)).trimmed());
         return success;
     }
     if (shown.isEmpty())
-        print(options.has(QStringLiteral("all")) ? QStringLiteral("할 일이 없어요.") : QStringLiteral("열린 할 일이 없어요."));
-    for (const TodoItem &item : shown)
-        print(summaryLine(item));
+        print(emptyListing(query));
+    const TerminalStyle style(m_out);
+    for (const QString &line : TodoListView(style, today()).lines(groups))
+        print(line);
+    QList<QUuid> ids;
+    ids.reserve(shown.size());
+    for (const TodoItem *item : shown)
+        ids.append(item->id);
+    listedNumbers().remember(ids);
     return success;
 }
 
 int CommandLineTool::add(Options &options)
 {
-    options.expectPositional(1, 1, QStringLiteral("add에는 제목 하나가 필요해요 (여러 단어는 따옴표로 묶어 주세요)"));
+    options.expectPositional(1, -1, QStringLiteral("add에는 제목이 필요해요"));
     const auto date = options.value(QStringLiteral("date"));
     const auto time = options.value(QStringLiteral("time"));
     const auto deadline = options.value(QStringLiteral("deadline"));
@@ -431,17 +540,17 @@ int CommandLineTool::add(Options &options)
 
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const Instant now = m_clock();
+    const Instant now = this->now();
     const std::optional<TodoItem> added = state.add(
-        options.positional.first(), category ? categoryArgument(*category) : TodoCategory::general,
-        date ? std::optional(dayArgument(*date, QStringLiteral("date"))) : std::nullopt,
+        options.positional.join(u' '), category ? categoryArgument(*category) : TodoCategory::general,
+        date ? std::optional(dayArgument(*date, QStringLiteral("date"), today())) : std::nullopt,
         time ? std::optional(minuteArgument(*time)) : std::nullopt, 30, TodoOrigin::manual(), now);
     if (!added)
         throw CommandError{QStringLiteral("제목이 비어 있어요")};
 
     TodoState::Edit details;
     if (deadline)
-        details.deadlineDate = dayArgument(*deadline, QStringLiteral("deadline"));
+        details.deadlineDate = dayArgument(*deadline, QStringLiteral("deadline"), today());
     if (priority)
         details.priority = priorityArgument(*priority);
     details.project = options.value(QStringLiteral("project"));
@@ -450,7 +559,16 @@ int CommandLineTool::add(Options &options)
     state.edit(added->id, details, now);
 
     saveMergingChanges(baseline, state.items, now);
-    print(idText(added->id));
+    // Scripts read the id alone; a person gets a number to type back.
+    const TerminalStyle style(m_out);
+    if (!style.isTerminal()) {
+        print(idText(added->id));
+        return success;
+    }
+    const int number = listedNumbers().append(added->id);
+    print(QStringLiteral("추가했어요: %1  %2  %3")
+              .arg(style.paint(QString::number(number), TerminalStyle::Role::number), state.item(added->id)->title,
+                   style.paint(TodoListView::shortID(added->id), TerminalStyle::Role::identifier)));
     return success;
 }
 
@@ -459,8 +577,8 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     options.expectPositional(1, -1, QStringLiteral("ID가 필요해요"));
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const QList<QUuid> ids = resolveAll(baseline, options.positional);
-    const Instant now = m_clock();
+    const QList<QUuid> ids = resolveAll(baseline, options.positional, listedNumbers());
+    const Instant now = this->now();
     for (const QUuid &id : ids)
         state.setCompleted(id, isCompleted, now);
     saveMergingChanges(baseline, state.items, now);
@@ -474,13 +592,13 @@ int CommandLineTool::remove(Options &options)
     options.expectPositional(1, -1, QStringLiteral("ID가 필요해요"));
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const QList<QUuid> ids = resolveAll(baseline, options.positional);
+    const QList<QUuid> ids = resolveAll(baseline, options.positional, listedNumbers());
     QStringList titles;
     for (const QUuid &id : ids) {
         titles.append(state.item(id)->title);
         state.remove(id);
     }
-    saveMergingChanges(baseline, state.items, m_clock());
+    saveMergingChanges(baseline, state.items, now());
     for (const QString &title : titles)
         print(QStringLiteral("삭제: %1").arg(title));
     return success;
@@ -497,7 +615,7 @@ int CommandLineTool::edit(Options &options)
 
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const QUuid id = resolve(baseline, options.positional.first()).id;
+    const QUuid id = resolve(baseline, options.positional.first(), listedNumbers()).id;
 
     // --NAME sets the field, --no-NAME clears it; neither leaves it alone.
     using FieldChange = std::optional<std::optional<QString>>;
@@ -515,8 +633,9 @@ int CommandLineTool::edit(Options &options)
             throw CommandError{QStringLiteral("제목이 비어 있어요")};
         changes.title = *title;
     }
-    changes.scheduledDate =
-        optionalValue(QStringLiteral("date"), [](const QString &text) { return dayArgument(text, QStringLiteral("date")); });
+    const QDate today = this->today();
+    changes.scheduledDate = optionalValue(
+        QStringLiteral("date"), [today](const QString &text) { return dayArgument(text, QStringLiteral("date"), today); });
     if (options.has(QStringLiteral("no-time")))
         changes.startMinute = std::optional<qint64>();
     else if (const auto time = options.value(QStringLiteral("time")))
@@ -527,14 +646,14 @@ int CommandLineTool::edit(Options &options)
         changes.priority = priorityArgument(*priority);
     changes.project = optionalValue(QStringLiteral("project"), unchecked);
     changes.notes = optionalValue(QStringLiteral("notes"), unchecked);
-    changes.deadlineDate = optionalValue(QStringLiteral("deadline"),
-                                         [](const QString &text) { return dayArgument(text, QStringLiteral("deadline")); });
+    changes.deadlineDate = optionalValue(QStringLiteral("deadline"), [today](const QString &text) {
+        return dayArgument(text, QStringLiteral("deadline"), today);
+    });
     if (options.has(QStringLiteral("pin")) || options.has(QStringLiteral("unpin")))
         changes.isPinned = options.has(QStringLiteral("pin"));
-    const Instant now = m_clock();
-    state.edit(id, changes, now);
+    state.edit(id, changes, now());
 
-    const QList<TodoItem> merged = saveMergingChanges(baseline, state.items, now);
+    const QList<TodoItem> merged = saveMergingChanges(baseline, state.items, now());
     const auto saved = std::find_if(merged.begin(), merged.end(), [&id](const TodoItem &i) { return i.id == id; });
     print(QStringLiteral("고침: %1").arg(saved != merged.end() ? saved->title : state.item(id)->title));
     return success;
@@ -549,9 +668,12 @@ int CommandLineTool::move(Options &options)
         throw UsageError{QStringLiteral("위치는 정수여야 해요: %1").arg(options.positional[1])};
     const QList<TodoItem> baseline = repository().load();
     TodoState state(baseline);
-    const TodoItem &item = resolve(baseline, options.positional.first());
+    const TodoItem &item = resolve(baseline, options.positional.first(), listedNumbers());
+    if (destination < 0 || destination > baseline.size()) {
+        throw UsageError{QStringLiteral("위치는 0부터 %1 사이여야 해요: %2").arg(baseline.size()).arg(options.positional[1])};
+    }
     state.move(item.id, destination);
-    saveMergingChanges(baseline, state.items, m_clock());
+    saveMergingChanges(baseline, state.items, now());
     print(QStringLiteral("옮김: %1").arg(item.title));
     return success;
 }
@@ -560,9 +682,9 @@ int CommandLineTool::show(Options &options)
 {
     options.expectPositional(1, 1, QStringLiteral("show에는 ID 하나가 필요해요"));
     const QList<TodoItem> items = repository().load();
-    const TodoItem &item = resolve(items, options.positional.first());
+    const TodoItem &item = resolve(items, options.positional.first(), listedNumbers());
     if (options.has(QStringLiteral("json")))
-        print(QString::fromUtf8(QJsonDocument(TodoItemCoding::encode(item)).toJson(QJsonDocument::Indented)).trimmed());
+        print(QString::fromUtf8(TodoJsonOutput::object(item)).trimmed());
     else
         print(detailText(item));
     return success;
@@ -643,5 +765,76 @@ int CommandLineTool::peerPush(Options &options)
               .arg(summary.revision)
               .arg(summary.itemCount)
               .arg(summary.attempts));
+    return success;
+}
+
+int CommandLineTool::exportCalendar(Options &options)
+{
+    options.expectPositional(0, 1, QStringLiteral("export에는 파일 하나까지만 줄 수 있어요"));
+    if (!options.has(QStringLiteral("ics")))
+        throw UsageError{QStringLiteral("내보낼 형식을 골라 주세요: --ics")};
+    const QList<TodoItem> items = repository().load();
+    const QByteArray document = TodoCalendarExport::document(items, now());
+    const QString file = options.positional.value(0, QStringLiteral("-"));
+    if (file == QStringLiteral("-")) {
+        std::fwrite(document.constData(), 1, size_t(document.size()), m_out);
+        return success;
+    }
+    QSaveFile output(file);
+    if (!output.open(QIODevice::WriteOnly) || output.write(document) != document.size() || !output.commit())
+        throw CommandError{QStringLiteral("파일에 쓰지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(output.errorString()))};
+    print(QStringLiteral("내보냈어요: 할 일 %1개 → %2").arg(items.size()).arg(file));
+    return success;
+}
+
+int CommandLineTool::importCalendar(Options &options)
+{
+    options.expectPositional(1, 1, QStringLiteral("import에는 .ics 파일 하나가 필요해요"));
+    const QString file = options.positional.first();
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        throw CommandError{QStringLiteral("파일을 읽지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(input.errorString()))};
+    TodoCalendarImport::Reading reading;
+    try {
+        reading = TodoCalendarImport::read(input.readAll(), now());
+    } catch (const TodoCalendarImport::ReadError &error) {
+        throw CommandError{QStringLiteral("가져오지 못했어요 (%1): %2").arg(file, QString::fromUtf8(error.what()))};
+    }
+    const QList<TodoItem> baseline = repository().load();
+    const TodoCalendarImport::Merge merge = TodoCalendarImport::merge(baseline, reading.todos, now());
+    if (merge.added + merge.changed > 0)
+        saveMergingChanges(baseline, merge.items, now());
+    print(QStringLiteral("가져왔어요: 새 할 일 %1개, 바뀐 할 일 %2개, 그대로인 할 일 %3개")
+              .arg(merge.added)
+              .arg(merge.changed)
+              .arg(merge.unchanged));
+    if (merge.keptNewer > 0)
+        print(QStringLiteral("이 컴퓨터에서 파일보다 나중에 고친 할 일 %1개는 그대로 두었어요").arg(merge.keptNewer));
+    for (const QString &line : reading.skipped)
+        print(line);
+    return success;
+}
+
+// Candidates for the shell completions: the last listing's numbers and
+// every open todo's short id, each with its title after a tab.
+int CommandLineTool::complete(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("complete는 인자를 받지 않아요"));
+    const QList<TodoItem> items = repository().load();
+    QHash<QUuid, const TodoItem *> byID;
+    for (const TodoItem &item : items)
+        byID.insert(item.id, &item);
+    const QList<QUuid> listed = listedNumbers().ids();
+    QStringList lines;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (const TodoItem *item = byID.value(listed[i]))
+            lines.append(QStringLiteral("%1\t%2").arg(i + 1).arg(item->title));
+    }
+    for (const TodoItem &item : items) {
+        if (!item.isCompleted)
+            lines.append(QStringLiteral("%1\t%2").arg(TodoListView::shortID(item.id), item.title));
+    }
+    if (!lines.isEmpty())
+        print(lines.join(u'\n'));
     return success;
 }

@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 #include "FileTodoRepository.h"
+#include "ListedNumbers.h"
+#include "TodoQuery.h"
 
 #include <QStringList>
 
@@ -14,7 +16,8 @@
 // writers keep each other's edits. It also runs the phone-sync service
 // without a window (`serve`, HeadlessSyncService) and the phone's side of
 // that sync (`peer pair|pull|push`, LocalSyncPeer). Each command reads the
-// clock once and stamps that instant on everything it changes.
+// clock once and stamps that instant on everything it changes; "today" of
+// the views and of date words is that instant's day in the system zone.
 class LocalSyncPeer;
 
 class CommandLineTool
@@ -34,6 +37,10 @@ private:
     struct Options;
 
     int list(Options &options);
+    int view(Options &options, TodoQuery::View view);
+    int exportCalendar(Options &options);
+    int importCalendar(Options &options);
+    int complete(Options &options);
     int add(Options &options);
     int setCompleted(Options &options, bool isCompleted);
     int remove(Options &options);
@@ -50,6 +57,9 @@ private:
     // Saves the command's list over `baseline`, merged with the file as it
     // is; `now` is the command's one reading of the clock.
     QList<TodoItem> saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items, Instant now);
+    ListedNumbers listedNumbers();
+    Instant now();
+    QDate today();
     LocalSyncPeer peer();
     // One line from standard input, after a prompt when it is a terminal.
     QString readPairingCode();
@@ -60,4 +70,5 @@ private:
     std::FILE *m_err;
     Clock m_clock;
     std::optional<FileTodoRepository> m_repository;
+    std::optional<Instant> m_now;
 };

@@ -119,6 +119,8 @@ void FileTodoRepository::deleteAllLocalData() const
             m_fileURL,
             sidePath(u'.' + name + QStringLiteral(".local-sync-v2.json")),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v3.json")),
+            // The command-line tool's short numbers: the ids of its last listing.
+            sidePath(u'.' + name + QStringLiteral(".listed")),
             sidePath(QStringLiteral("Backups")),
             sidePath(migrationMarkerName()),
         };

@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-svg-dev libssl-dev openssl libsimdjson-dev
-    libasio-dev libsecret-1-dev libavahi-client-dev
+    libasio-dev libsecret-1-dev libavahi-client-dev libical-dev
     libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev
     fonts-nanum-extra fonts-noto-cjk
 )
@@ -17,7 +17,7 @@ test_packages=(
     dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2
     xvfb x11-utils xdotool imagemagick strace
     dpkg-dev desktop-file-utils
-    taskwarrior hyperfine
+    taskwarrior hyperfine python3-icalendar
 )
 
 case "${1:-test}" in

@@ -1,19 +1,34 @@
 #include "CommandLineTool.h"
 #include "FileSystem.h"
 #include "FileTodoRepository.h"
+#include "LocalSyncPeerState.h"
+#include "SystemErrorText.h"
 #include "TodoDocumentCoding.h"
+#include "TodoListView.h"
 #include "TodoTestSupport.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -89,8 +104,14 @@ TEST_F(CommandLineToolTest, AddListShowAndEditATodo)
     EXPECT_TRUE(list.out.contains(QStringLiteral("2026-12-14 09:30")));
     const Result show = run({QStringLiteral("show"), id.left(5).toLower()});
     EXPECT_TRUE(show.out.contains(QStringLiteral("ID: ") + id)) << show.out.toStdString();
+    // --json writes instants as ISO 8601 with milliseconds; read back, the
+    // list is the stored one to the millisecond.
     const Result json = run({QStringLiteral("list"), QStringLiteral("--json")});
-    EXPECT_EQ(TodoDocumentCoding::decode(json.out.toUtf8()), stored());
+    QList<TodoItem> fromJson = TodoDocumentCoding::decode(json.out.toUtf8());
+    ASSERT_EQ(fromJson.size(), 1) << json.out.toStdString();
+    EXPECT_NEAR(fromJson[0].createdAt, stored()[0].createdAt, 0.001);
+    fromJson[0].createdAt = fromJson[0].updatedAt = stored()[0].createdAt;
+    EXPECT_EQ(fromJson, stored());
 
     const Result edit = run({QStringLiteral("edit"), id.left(8), QStringLiteral("--title"), QStringLiteral("시장 보기"),
                              QStringLiteral("--no-date"), QStringLiteral("--no-project"), QStringLiteral("--unpin"),
@@ -394,6 +415,422 @@ TEST_F(CommandLineToolTest, WithoutAnOverrideTheDataFolderIsUsed)
     ASSERT_TRUE(process.waitForFinished());
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), folder.path(QStringLiteral("xdg/Razozori/todos.json")));
     EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("xdg/Razozori/.local-only-migration-v1"))));
+}
+
+// Where a command's standard output goes in the tests below.
+class Output
+{
+public:
+    enum class Kind { memory, pipe, terminal };
+
+    explicit Output(Kind kind)
+    {
+        if (kind == Kind::memory) {
+            m_file = ::open_memstream(&m_buffer, &m_size);
+            return;
+        }
+        int fds[2];
+        if (kind == Kind::pipe) {
+            if (::pipe(fds) != 0)
+                throw std::runtime_error("pipe");
+        } else {
+            if (::openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr) != 0)
+                throw std::runtime_error("openpty");
+            termios raw{};
+            ::tcgetattr(fds[1], &raw);
+            ::cfmakeraw(&raw); // no "\r" added before each "\n"
+            ::tcsetattr(fds[1], TCSANOW, &raw);
+        }
+        m_reader = fds[0];
+        m_file = ::fdopen(fds[1], "w");
+    }
+    ~Output() { std::free(m_buffer); if (m_reader >= 0) ::close(m_reader); }
+
+    std::FILE *file() const { return m_file; }
+
+    // Closes the writing end and returns everything written.
+    QString finish()
+    {
+        std::fclose(m_file);
+        if (m_reader < 0)
+            return QString::fromUtf8(m_buffer, qsizetype(m_size));
+        QByteArray bytes;
+        ::fcntl(m_reader, F_SETFL, O_NONBLOCK);
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(m_reader, chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, n);
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    std::FILE *m_file = nullptr;
+    char *m_buffer = nullptr;
+    size_t m_size = 0;
+    int m_reader = -1;
+};
+
+// The tool in this process at a fixed instant in a chosen time zone.
+class CommandLineToolAtTest : public CommandLineToolTest
+{
+protected:
+    CommandLineToolAtTest()
+    {
+        qputenv("ZEDAZUR_DATA_PATH", todoFile.toUtf8());
+        setZone("Europe/Berlin");
+        qunsetenv("NO_COLOR");
+    }
+    ~CommandLineToolAtTest() override
+    {
+        qunsetenv("ZEDAZUR_DATA_PATH");
+        qunsetenv("TZ");
+        ::tzset();
+        qunsetenv("NO_COLOR");
+    }
+
+    static void setZone(const char *zone)
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+
+    void setClock(QDate day, QTime time) { clock = InstantClock::fromDateTime(QDateTime(day, time, QTimeZone::systemTimeZone())); }
+
+    // What the command printed; fails the test when its exit code differs.
+    QString at(const QStringList &arguments, Output::Kind kind = Output::Kind::memory, int expectedExit = 0)
+    {
+        Output output(kind);
+        const int exitCode = CommandLineTool(output.file(), stderr, [this] { return clock; }).run(arguments);
+        EXPECT_EQ(exitCode, expectedExit) << arguments.join(u' ').toStdString();
+        return output.finish();
+    }
+
+    TodoItem storedTitled(const QString &title) const
+    {
+        for (const TodoItem &item : stored()) {
+            if (item.title == title)
+                return item;
+        }
+        ADD_FAILURE() << "no todo " << title.toStdString();
+        return TodoItem();
+    }
+
+    Instant clock = 0;
+};
+
+TEST_F(CommandLineToolAtTest, TitlesNeedNoQuotesAndOptionsGoAnywhere)
+{
+    setClock(QDate(2026, 12, 31), QTime(10, 0)); // a Thursday
+    struct Row {
+        QStringList arguments;
+        QString title;
+        std::optional<QString> date;
+        std::optional<qint64> minute;
+        std::optional<QString> deadline;
+    };
+    const QList<Row> rows{
+        {{"add", "보고서", "쓰기", "--date", "내일"}, "보고서 쓰기", "2027-01-01", {}, {}},
+        {{"add", "--date", "다음주", "금요일", "장보기"}, "장보기", "2027-01-08", {}, {}},
+        {{"add", "--date", "다음", "주", "월", "세차"}, "세차", "2027-01-04", {}, {}},
+        {{"add", "회의", "--time", "오후", "3시", "준비"}, "회의 준비", {}, 900, {}},
+        {{"add", "운동", "--time", "9시", "30분"}, "운동", {}, 570, {}},
+        {{"add", "--time=오전 7시", "기상"}, "기상", {}, 420, {}},
+        {{"add", "--priority", "high", "긴", "제목의", "할", "일", "--deadline", "+1w"}, "긴 제목의 할 일", {}, {}, "2027-01-07"},
+        {{"add", "월요일", "회의", "--date", "월요일"}, "월요일 회의", "2027-01-04", {}, {}},
+        {{"add", "9시", "회의"}, "9시 회의", {}, {}, {}},
+        {{"add", "연말", "정산", "--date", "12/31", "--deadline", "1/5"}, "연말 정산", "2026-12-31", {}, "2027-01-05"},
+        {{"add", "--", "--로", "시작하는", "제목"}, "--로 시작하는 제목", {}, {}, {}},
+    };
+    for (const Row &row : rows) {
+        at(row.arguments);
+        const TodoItem item = storedTitled(row.title);
+        EXPECT_EQ(item.scheduledDate, row.date) << row.title.toStdString();
+        EXPECT_EQ(item.startMinute, row.minute) << row.title.toStdString();
+        EXPECT_EQ(item.deadlineDate, row.deadline) << row.title.toStdString();
+    }
+    EXPECT_EQ(stored().size(), rows.size());
+    const QString refused = at({"add", "x", "--date", "다음주"}, Output::Kind::memory, CommandLineTool::usageError);
+    EXPECT_EQ(stored().size(), rows.size());
+}
+
+TEST_F(CommandLineToolAtTest, TodayIsTheClocksDayInTheSystemZone)
+{
+    // Instants near midnight and around both daylight-saving changes of
+    // 2026 in Berlin, where UTC is on another day or the day is 23 or 25 hours.
+    struct Row {
+        const char *zone;
+        QDate day;
+        QTime time;
+        const char *today, *tomorrow, *nextMonday;
+    };
+    const Row rows[] = {
+        {"Europe/Berlin", QDate(2026, 3, 29), QTime(0, 30), "2026-03-29", "2026-03-30", "2026-03-30"},
+        {"Europe/Berlin", QDate(2026, 3, 29), QTime(3, 30), "2026-03-29", "2026-03-30", "2026-03-30"},
+        {"Europe/Berlin", QDate(2026, 10, 25), QTime(23, 30), "2026-10-25", "2026-10-26", "2026-10-26"},
+        {"Asia/Seoul", QDate(2027, 1, 1), QTime(0, 10), "2027-01-01", "2027-01-02", "2027-01-04"},
+        {"America/Los_Angeles", QDate(2026, 12, 31), QTime(23, 50), "2026-12-31", "2027-01-01", "2027-01-04"},
+        {"America/Los_Angeles", QDate(2026, 11, 1), QTime(1, 30), "2026-11-01", "2026-11-02", "2026-11-02"},
+    };
+    for (const Row &row : rows) {
+        setZone(row.zone);
+        setClock(row.day, row.time);
+        const QString title = QStringLiteral("%1 %2").arg(QLatin1String(row.zone), row.day.toString(Qt::ISODate));
+        at({"add", title, "--date", "오늘", "--deadline", "내일"});
+        at({"edit", storedTitled(title).id.toString(QUuid::WithoutBraces), "--time", "오후 1시"});
+        const TodoItem item = storedTitled(title);
+        EXPECT_EQ(item.scheduledDate, QLatin1String(row.today)) << title.toStdString();
+        EXPECT_EQ(item.deadlineDate, QLatin1String(row.tomorrow)) << title.toStdString();
+        EXPECT_TRUE(at({"today"}).contains(title)) << title.toStdString();
+        at({"edit", item.id.toString(QUuid::WithoutBraces), "--date", "다음주 월요일"});
+        EXPECT_EQ(storedTitled(title).scheduledDate, QLatin1String(row.nextMonday)) << title.toStdString();
+        at({"rm", item.id.toString(QUuid::WithoutBraces)});
+    }
+}
+
+TEST_F(CommandLineToolAtTest, ShortNumbersNameWhatTheLastListingShowed)
+{
+    setClock(QDate(2026, 12, 16), QTime(12, 0));
+    for (const char *title : {"a", "b", "c", "d"})
+        at({"add", title});
+    const QString listing = at({"list"});
+    EXPECT_TRUE(listing.startsWith(QStringLiteral("1  "))) << listing.toStdString();
+    at({"done", "2"});
+    at({"rm", "1"});
+    at({"edit", "3", "--title", "C"});
+    EXPECT_TRUE(at({"show", "4"}).contains(QStringLiteral("제목: d")));
+    EXPECT_EQ(titles(stored()), (QStringList{"C", "d", "b"})) << "numbers stay with their todos while the list changes";
+    at({"done", "1"}, Output::Kind::memory, CommandLineTool::failure); // a removed todo
+    at({"done", "4", "5"}, Output::Kind::memory, CommandLineTool::failure);
+    EXPECT_FALSE(storedTitled("d").isCompleted) << "one bad number changes nothing";
+
+    EXPECT_TRUE(at({"list"}).contains(QStringLiteral("2  %1  [ ] d").arg(TodoListView::shortID(storedTitled("d").id))));
+    at({"done", "2"});
+    EXPECT_TRUE(storedTitled("d").isCompleted);
+    at({"move", "1", "-1"}, Output::Kind::memory, CommandLineTool::usageError);
+    at({"move", "1", "9"}, Output::Kind::memory, CommandLineTool::usageError);
+
+    // An id prefix of five digits or more is still an id prefix.
+    FileTodoRepository(todoFile).save({makeTodoWithID("12345678-0000-4000-8000-000000000001", QStringLiteral("digits"))});
+    EXPECT_TRUE(at({"show", "12345"}).contains(QStringLiteral("제목: digits")));
+}
+
+TEST_F(CommandLineToolAtTest, AddTellsAPersonTheNumberAndAScriptTheID)
+{
+    setClock(QDate(2026, 12, 16), QTime(12, 0));
+    at({"add", "먼저"});
+    at({"list"});
+    const QString forPerson = at({"add", "장보기"}, Output::Kind::terminal);
+    const TodoItem added = storedTitled("장보기");
+    EXPECT_EQ(forPerson, QStringLiteral("추가했어요: \x1b[36m2\x1b[0m  장보기  \x1b[2m%1\x1b[0m\n").arg(TodoListView::shortID(added.id)));
+    at({"done", "2"});
+    EXPECT_TRUE(storedTitled("장보기").isCompleted) << "the number add printed names the new todo";
+    const QString forScript = at({"add", "우유"}, Output::Kind::pipe);
+    EXPECT_EQ(forScript.trimmed(), storedTitled("우유").id.toString(QUuid::WithoutBraces).toUpper());
+}
+
+TEST_F(CommandLineToolAtTest, ColoursOnlyOnATerminalWithoutNoColor)
+{
+    setClock(QDate(2026, 12, 16), QTime(12, 0));
+    at({"add", "늦은", "일", "--deadline", "어제"});
+    struct Row {
+        Output::Kind kind;
+        const char *noColor; // nullptr: unset
+        bool colours;
+    };
+    const Row rows[] = {
+        {Output::Kind::terminal, nullptr, true},
+        {Output::Kind::terminal, "", true},
+        {Output::Kind::terminal, "1", false},
+        {Output::Kind::pipe, nullptr, false},
+        {Output::Kind::memory, nullptr, false},
+    };
+    for (const Row &row : rows) {
+        if (row.noColor)
+            qputenv("NO_COLOR", row.noColor);
+        else
+            qunsetenv("NO_COLOR");
+        for (const char *view : {"list", "today", "week", "overdue"}) {
+            const QString out = at({view}, row.kind);
+            EXPECT_TRUE(out.contains(QStringLiteral("늦은 일"))) << view;
+            EXPECT_EQ(out.contains(QStringLiteral("\x1b[1;31m마감 2026-12-15 지남!\x1b[0m")), row.colours) << view << out.toStdString();
+            EXPECT_EQ(out.contains(u'\x1b'), row.colours) << view << out.toStdString();
+        }
+    }
+}
+
+TEST_F(CommandLineToolAtTest, ViewsThroughTheCommandLine)
+{
+    setClock(QDate(2026, 12, 16), QTime(12, 0)); // Wednesday
+    at({"add", "지난", "마감", "--deadline", "2026-12-10"});
+    at({"add", "오늘", "일", "--date", "오늘", "--time", "9시", "--project", "집"});
+    at({"add", "일요일", "일", "--date", "일요일", "--priority", "high"});
+    at({"add", "우유", "사기"});
+    at({"done", storedTitled("우유 사기").id.toString(QUuid::WithoutBraces)});
+    const QString week = at({"week"});
+    EXPECT_EQ(week.split(u'\n', Qt::SkipEmptyParts).size(), 6) << week.toStdString();
+    EXPECT_TRUE(week.startsWith(QStringLiteral("마감 지남\n1  "))) << week.toStdString();
+    EXPECT_TRUE(week.contains(QStringLiteral("12월 16일 수요일 (오늘)\n2  "))) << week.toStdString();
+    EXPECT_TRUE(week.contains(QStringLiteral("12월 20일 일요일\n3  "))) << week.toStdString();
+    EXPECT_EQ(at({"overdue"}).count(u'\n'), 1);
+    EXPECT_FALSE(at({"list"}).contains(QStringLiteral("우유 사기")));
+    EXPECT_TRUE(at({"list", "--done"}).contains(QStringLiteral("우유 사기")));
+    EXPECT_TRUE(at({"list", "우유"}).contains(QStringLiteral("맞는 할 일이 없어요")));
+    EXPECT_TRUE(at({"list", "--all", "우유"}).contains(QStringLiteral("우유 사기")));
+    EXPECT_EQ(at({"list", "--project", "집"}).count(u'\n'), 1);
+    EXPECT_TRUE(at({"list", "--priority", "중요"}).contains(QStringLiteral("일요일 일")));
+    at({"list", "--all", "--done"}, Output::Kind::memory, CommandLineTool::usageError);
+    at({"today", "--priority", "urgent"}, Output::Kind::memory, CommandLineTool::usageError);
+}
+
+TEST_F(CommandLineToolAtTest, JsonForScriptsUsesISO8601InstantsAndPlainDays)
+{
+    setZone("Asia/Seoul");
+    setClock(QDate(2026, 12, 16), QTime(8, 30, 15, 250));
+    at({"add", "보고서", "--date", "내일", "--time", "9:30", "--deadline", "+1w", "--project", "회사", "--pin"});
+    const QJsonArray list = QJsonDocument::fromJson(at({"list", "--json"}).toUtf8()).array();
+    ASSERT_EQ(list.size(), 1);
+    const QJsonObject todo = list[0].toObject();
+    EXPECT_EQ(todo["createdAt"].toString(), QStringLiteral("2026-12-15T23:30:15.250Z"));
+    EXPECT_EQ(todo["updatedAt"].toString(), QStringLiteral("2026-12-15T23:30:15.250Z"));
+    EXPECT_EQ(todo["scheduledDate"].toString(), QStringLiteral("2026-12-17"));
+    EXPECT_EQ(todo["deadlineDate"].toString(), QStringLiteral("2026-12-23"));
+    EXPECT_EQ(todo["startMinute"].toInt(), 570);
+    EXPECT_EQ(todo["title"].toString(), QStringLiteral("보고서"));
+    EXPECT_EQ(todo["priority"].toString(), QStringLiteral("normal"));
+    EXPECT_TRUE(todo["isPinned"].toBool());
+    EXPECT_FALSE(QUuid::fromString(todo["id"].toString()).isNull());
+    const QJsonObject shown = QJsonDocument::fromJson(at({"show", todo["id"].toString(), "--json"}).toUtf8()).object();
+    EXPECT_EQ(shown, todo);
+    for (const char *view : {"today", "week", "overdue"})
+        EXPECT_TRUE(QJsonDocument::fromJson(at({view, "--json"}).toUtf8()).isArray()) << view;
+}
+
+TEST_F(CommandLineToolAtTest, JsonInstantsBeforeTheEpochsAndAtDayEnds)
+{
+    const QList<std::pair<Instant, const char *>> rows{
+        {0, "2001-01-01T00:00:00.000Z"},
+        {-0.0005, "2000-12-31T23:59:59.999Z"},
+        {-InstantClock::referenceFromUnixEpoch - 0.5, "1969-12-31T23:59:59.500Z"},
+        {InstantClock::fromUnixSeconds(1'798'761'599.999), "2026-12-31T23:59:59.999Z"},
+        {InstantClock::fromUnixSeconds(951'782'400), "2000-02-29T00:00:00.000Z"},
+    };
+    QList<TodoItem> items;
+    for (const auto &[instant, text] : rows) {
+        TodoItem item = makeTodo(QString::fromLatin1(text));
+        item.createdAt = item.updatedAt = instant;
+        item.archivedAt = instant;
+        items.append(item);
+    }
+    FileTodoRepository(todoFile).save(items);
+    const QJsonArray list = QJsonDocument::fromJson(at({"list", "--all", "--json"}).toUtf8()).array();
+    ASSERT_EQ(list.size(), rows.size());
+    for (const QJsonValue &todo : list) {
+        const QString expected = todo["title"].toString();
+        EXPECT_EQ(todo["createdAt"].toString(), expected);
+        EXPECT_EQ(todo["archivedAt"].toString(), expected);
+    }
+}
+
+TEST_F(CommandLineToolAtTest, ExportAndImportThroughTheCommandLine)
+{
+    setClock(QDate(2026, 12, 16), QTime(12, 0));
+    at({"add", "회의", "--date", "내일", "--time", "오후 3시"});
+    at({"add", "장보기", "--deadline", "금요일", "--project", "집"});
+    const QString file = folder.path(QStringLiteral("todos.ics"));
+    EXPECT_TRUE(at({"export", "--ics", file}).contains(QStringLiteral("할 일 2개")));
+    const QByteArray onStandardOutput = at({"export", "--ics"}).toUtf8();
+    EXPECT_EQ(onStandardOutput, readFile(file));
+    at({"export", file}, Output::Kind::memory, CommandLineTool::usageError);
+
+    const QByteArray before = readFile(todoFile);
+    EXPECT_EQ(at({"import", file}).trimmed(), QStringLiteral("가져왔어요: 새 할 일 0개, 바뀐 할 일 0개, 그대로인 할 일 2개"));
+    EXPECT_EQ(readFile(todoFile), before) << "a second import writes nothing";
+
+    const QList<TodoItem> original = stored();
+    FileTodoRepository(todoFile).save({});
+    EXPECT_TRUE(at({"import", file}).startsWith(QStringLiteral("가져왔어요: 새 할 일 2개")));
+    EXPECT_EQ(stored(), original);
+
+    writeFile(file, "not a calendar");
+    at({"import", file}, Output::Kind::memory, CommandLineTool::failure);
+    at({"import", folder.path(QStringLiteral("missing.ics"))}, Output::Kind::memory, CommandLineTool::failure);
+    EXPECT_EQ(stored(), original);
+}
+
+TEST_F(CommandLineToolTest, VersionAndHelp)
+{
+    const Result version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^zedazur \d+\.\d+\.\d+\n$)")).match(version.out).hasMatch())
+        << version.out.toStdString();
+    const Result help = run({QStringLiteral("--help")});
+    for (const char *word : {"today", "week", "overdue", "--done", "export --ics", "import", "--version", "NO_COLOR", "다음주"})
+        EXPECT_TRUE(help.out.contains(QString::fromUtf8(word))) << word;
+}
+
+TEST_F(CommandLineToolTest, SystemErrorsAreToldInKorean)
+{
+    // A server that refuses connections: a port bound and closed again.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(probe);
+
+    const QString dataHome = folder.path(QStringLiteral("xdg"));
+    qputenv("XDG_DATA_HOME", dataHome.toUtf8());
+    LocalSyncPeerState state{QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)), QByteArray(32, 'p'),
+                             QStringLiteral("token"), QStringLiteral("device"), QStringLiteral("노트북"), std::nullopt};
+    state.save(LocalSyncPeerState::defaultPath());
+    qunsetenv("XDG_DATA_HOME");
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), todoFile);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZEDAZUR_CLI_PATH), {QStringLiteral("peer"), QStringLiteral("pull")});
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("연결을 거부당했어요"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << err.toStdString();
+
+    EXPECT_EQ(SystemErrorText::korean(QStringLiteral("Todo file open failed for /x/todos.json: Permission denied")),
+              QStringLiteral("할 일 파일 작업(open)이 실패했어요 (/x/todos.json): 권한이 없어요"));
+    EXPECT_EQ(SystemErrorText::korean(QStringLiteral("getaddrinfo: Name or service not known")),
+              QStringLiteral("getaddrinfo: 이름을 찾을 수 없어요"));
+}
+
+TEST_F(CommandLineToolTest, ShellCompletionOffersNumbersIDsAndTitles)
+{
+    const QString first = add(QStringLiteral("보고서 쓰기")), second = add(QStringLiteral("우유 사기"));
+    run({QStringLiteral("done"), second});
+    run({QStringLiteral("list")});
+    const QStringList candidates = run({QStringLiteral("complete")}).out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(candidates, (QStringList{QStringLiteral("1\t보고서 쓰기"), first.left(8) + QStringLiteral("\t보고서 쓰기")}))
+        << "the listed number and the open todo's short id, each with its title";
+
+    // bash, with the completion script and the built tool on its PATH.
+    const auto complete = [this](const QString &line) {
+        QProcess bash;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), todoFile);
+        environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(ZEDAZUR_CLI_PATH)).path() + u':' + environment.value(QStringLiteral("PATH")));
+        bash.setProcessEnvironment(environment);
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                            QStringLiteral(R"(source "$0"; read -ra COMP_WORDS <<<"$1"; [[ "$1" == *" " ]] && COMP_WORDS+=("");
+                                              COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zedazur; printf '%s\n' "${COMPREPLY[@]}")"),
+                                            QStringLiteral(ZEDAZUR_BASH_COMPLETION), line});
+        bash.waitForFinished(30'000);
+        return QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    EXPECT_EQ(complete(QStringLiteral("zedazur done ")), (QStringList{QStringLiteral("1"), first.left(8)}));
+    EXPECT_EQ(complete(QStringLiteral("zedazur to")), QStringList{QStringLiteral("today")});
+    EXPECT_EQ(complete(QStringLiteral("zedazur list --d")), QStringList{QStringLiteral("--done")});
+    EXPECT_TRUE(complete(QStringLiteral("zedazur add x --date ")).contains(QStringLiteral("내일")));
 }
 
 } // namespace

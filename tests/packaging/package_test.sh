@@ -24,7 +24,9 @@ dpkg-deb -x "$package" "$root"
 
 for file in usr/bin/zedazur usr/bin/zedazur-app usr/lib/zedazur/libzedazur-cutout.so \
             usr/share/applications/app.zedazur.desktop \
-            usr/share/icons/hicolor/scalable/apps/app.zedazur.svg usr/share/doc/zedazur/README.md; do
+            usr/share/icons/hicolor/scalable/apps/app.zedazur.svg usr/share/doc/zedazur/README.md \
+            usr/share/man/man1/zedazur.1 usr/share/bash-completion/completions/zedazur \
+            usr/share/zsh/vendor-completions/_zedazur usr/share/fish/vendor_completions.d/zedazur.fish; do
     [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
 desktop-file-validate "$root/usr/share/applications/app.zedazur.desktop" || fail "the desktop entry is not valid"
@@ -41,6 +43,11 @@ export ZEDAZUR_DATA_PATH="$work/data/todos.json"
 "$root/usr/bin/zedazur" --help >/dev/null || fail "zedazur --help"
 "$root/usr/bin/zedazur" add "설치 확인" >/dev/null || fail "zedazur add"
 "$root/usr/bin/zedazur" list | grep -q "설치 확인" || fail "zedazur list does not show the added todo"
+"$root/usr/bin/zedazur" --version | grep -q '^zedazur [0-9]' || fail "zedazur --version"
+man -l "$root/usr/share/man/man1/zedazur.1" 2>/dev/null | grep -q 'ICALENDAR' || fail "the manual page does not render"
+# The installed bash completion offers the listed todo's number.
+candidates="$(PATH="$root/usr/bin:$PATH" bash -c 'source "$1"; COMP_WORDS=(zedazur done ""); COMP_CWORD=2; _zedazur; printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/zedazur")"
+grep -qx 1 <<<"$candidates" || fail "bash completion does not offer the number of the listed todo: $candidates"
 
 # The installed desktop program shows its widget on a private X server.
 for _ in $(seq 20); do

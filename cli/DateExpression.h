@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// The day and time words a person types for --date, --deadline and --time.
+// Days are read relative to `today` (the caller's clock in the user's zone),
+// so the same words give the same answer in every test and time zone.
+namespace DateExpression {
+
+// YYYY-MM-DD; M/D and "M월 D일" (the next such day, today included);
+// 오늘, 내일, 모레, 글피, 어제; a weekday in Korean (월요일, 월) or English
+// (monday, mon) for the coming one, today included; "이번주 <요일>" and
+// "다음주 <요일>" for that day of this or next Monday-first week; +Nd, +Nw
+// (also +N일, +N주). None for anything else.
+std::optional<QDate> day(const QString &text, QDate today);
+
+// HH:MM and H:MM; 9시, 9시 30분, 9시반; with 오전 or 오후 before them
+// (오전 12시 is midnight, 오후 12시 noon). Minutes after midnight, or none.
+std::optional<int> minuteOfDay(const QString &text);
+
+// Whether the next word of a command line belongs to a date or time value
+// begun with `value` ("다음주" wants a weekday, "오후" a time, "9시" may go
+// on with "30분"), so `--date 다음주 금요일` needs no quotes.
+bool continuesWith(const QString &value, const QString &next);
+
+} // namespace DateExpression

@@ -1,0 +1,73 @@
+#include "SystemErrorText.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The errors a todo file, a folder or a sync connection runs into.
+const QList<std::pair<int, const char *>> &errnoTexts()
+{
+    static const QList<std::pair<int, const char *>> texts{
+        {ECONNREFUSED, "연결을 거부당했어요"},
+        {ECONNRESET, "상대가 연결을 끊었어요"},
+        {ETIMEDOUT, "연결 시간이 초과되었어요"},
+        {EHOSTUNREACH, "호스트에 닿을 수 없어요"},
+        {ENETUNREACH, "네트워크에 닿을 수 없어요"},
+        {EADDRINUSE, "주소가 이미 쓰이고 있어요"},
+        {EADDRNOTAVAIL, "이 컴퓨터에 없는 주소예요"},
+        {EPIPE, "상대가 연결을 닫았어요"},
+        {ENOENT, "그런 파일이나 폴더가 없어요"},
+        {EACCES, "권한이 없어요"},
+        {EPERM, "허용되지 않은 작업이에요"},
+        {EROFS, "읽기 전용 파일 시스템이에요"},
+        {ENOSPC, "저장 공간이 부족해요"},
+        {EDQUOT, "디스크 할당량을 넘었어요"},
+        {EISDIR, "폴더예요"},
+        {ENOTDIR, "폴더가 아니에요"},
+        {EEXIST, "이미 있어요"},
+        {EIO, "입출력 오류가 났어요"},
+        {EMFILE, "열린 파일이 너무 많아요"},
+        {ENAMETOOLONG, "이름이 너무 길어요"},
+        {EINTR, "중단되었어요"},
+    };
+    return texts;
+}
+
+// Resolver and TLS phrases that reach the tool's messages.
+const QList<std::pair<const char *, const char *>> &phrases()
+{
+    static const QList<std::pair<const char *, const char *>> texts{
+        {"Name or service not known", "이름을 찾을 수 없어요"},
+        {"Temporary failure in name resolution", "이름을 잠시 찾을 수 없어요"},
+        {"No address associated with hostname", "호스트 이름에 주소가 없어요"},
+        {"certificate verify failed", "인증서를 확인하지 못했어요"},
+        {"unsupported protocol", "지원하지 않는 프로토콜이에요"},
+        {"wrong version number", "프로토콜 버전이 맞지 않아요"},
+        {"no application protocol", "서버가 동기화 프로토콜을 쓰지 않아요"},
+        {"tlsv1 alert protocol version", "서버가 TLS 1.3을 받지 않아요"},
+    };
+    return texts;
+}
+
+} // namespace
+
+namespace SystemErrorText {
+
+QString korean(const QString &message)
+{
+    QString text = message;
+    static const QRegularExpression lockStep(QStringLiteral(R"(Todo file (\S+) failed for (.*?): )"));
+    text.replace(lockStep, QStringLiteral("할 일 파일 작업(\\1)이 실패했어요 (\\2): "));
+    for (const auto &[code, korean] : errnoTexts())
+        text.replace(QString::fromLocal8Bit(std::strerror(code)), QString::fromUtf8(korean));
+    for (const auto &[english, korean] : phrases())
+        text.replace(QLatin1String(english), QString::fromUtf8(korean), Qt::CaseInsensitive);
+    return text;
+}
+
+} // namespace SystemErrorText

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Error texts the system writes in English (strerror, the resolver, TLS),
+// put into Korean for the tool's messages: a known system phrase becomes
+// its Korean wording, and the file-lock wording "Todo file <step> failed
+// for <path>: " becomes Korean too. Anything unknown is left as it is.
+namespace SystemErrorText {
+
+QString korean(const QString &message);
+
+} // namespace SystemErrorText

@@ -1,0 +1,164 @@
+#include "TodoQuery.h"
+
+#include <algorithm>
+
+namespace {
+
+QString dayText(QDate day)
+{
+    return day.toString(Qt::ISODate);
+}
+
+// A stored day in the "YYYY-MM-DD" form, which orders as text.
+bool isDayText(const std::optional<QString> &text)
+{
+    return text && text->size() == 10 && text->at(4) == u'-' && text->at(7) == u'-';
+}
+
+QString folded(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+bool isOpen(const TodoItem &item)
+{
+    return !item.isCompleted && !item.archivedAt;
+}
+
+// The compatibility jamo of a syllable's initial consonant, or the character.
+QChar initialConsonant(QChar c)
+{
+    static const char16_t initials[] = u"ㄱㄲㄴㄷㄸㄹㅁㅂㅃㅅㅆㅇㅈㅉㅊㅋㅌㅍㅎ";
+    const char16_t code = c.unicode();
+    if (code < 0xAC00 || code > 0xD7A3)
+        return c;
+    return QChar(initials[(code - 0xAC00) / 588]);
+}
+
+bool isInitialsOnly(const QString &word)
+{
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 0x3131 && c.unicode() <= 0x314E; });
+}
+
+QString initials(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result)
+        c = initialConsonant(c);
+    return result;
+}
+
+bool matchesWord(const TodoItem &item, const QString &word)
+{
+    const QString title = folded(item.title);
+    if (title.contains(word) || folded(item.notes.value_or(QString())).contains(word)
+        || folded(item.project.value_or(QString())).contains(word))
+        return true;
+    return isInitialsOnly(word) && initials(title).contains(word);
+}
+
+bool completionMatches(const TodoItem &item, TodoQuery::Completion completion)
+{
+    switch (completion) {
+    case TodoQuery::Completion::open: return isOpen(item);
+    case TodoQuery::Completion::done: return item.isCompleted;
+    case TodoQuery::Completion::all: return true;
+    }
+    return false;
+}
+
+// The day a todo belongs to in the day-based views: its scheduled day, else
+// its deadline; empty when it has neither.
+QString plannedDay(const TodoItem &item)
+{
+    if (isDayText(item.scheduledDate))
+        return *item.scheduledDate;
+    return isDayText(item.deadlineDate) ? *item.deadlineDate : QString();
+}
+
+qint64 startOrLast(const TodoItem *item)
+{
+    return item->startMinute.value_or(TodoItemRules::lastMinuteOfDay + 1);
+}
+
+} // namespace
+
+bool TodoQuery::isOverdue(const TodoItem &item, QDate today)
+{
+    return isOpen(item) && isDayText(item.deadlineDate) && *item.deadlineDate < dayText(today);
+}
+
+bool TodoQuery::matchesWords(const TodoItem &item, const QStringList &words)
+{
+    return std::all_of(words.begin(), words.end(), [&](const QString &word) { return matchesWord(item, folded(word)); });
+}
+
+QList<TodoQuery::Group> TodoQuery::run(const QList<TodoItem> &items, QDate today) const
+{
+    const QString todayText = dayText(today);
+    const QString projectWanted = project ? folded(*project) : QString();
+    const auto selected = [&](const TodoItem &item) {
+        if (!completionMatches(item, completion))
+            return false;
+        if (project && folded(item.project.value_or(QString())) != projectWanted)
+            return false;
+        if (priority && item.priority != *priority)
+            return false;
+        return words.isEmpty() || matchesWords(item, words);
+    };
+
+    Group overdue{Group::Kind::overdue};
+    Group plain{Group::Kind::all};
+    for (const TodoItem &item : items) {
+        if (!selected(item))
+            continue;
+        if (view != View::list && isOverdue(item, today))
+            overdue.items.append(&item);
+        else
+            plain.items.append(&item);
+    }
+    const auto byDeadline = [](const TodoItem *a, const TodoItem *b) { return *a->deadlineDate < *b->deadlineDate; };
+    std::stable_sort(overdue.items.begin(), overdue.items.end(), byDeadline);
+
+    switch (view) {
+    case View::list:
+        return {plain};
+    case View::overdue:
+        overdue.kind = Group::Kind::all; // the whole view is overdue: no heading
+        return {overdue};
+    case View::today: {
+        Group due{Group::Kind::all};
+        for (const TodoItem *item : plain.items) {
+            const QString day = plannedDay(*item);
+            if (!day.isEmpty() && day <= todayText)
+                due.items.append(item);
+        }
+        std::stable_sort(due.items.begin(), due.items.end(), [](const TodoItem *a, const TodoItem *b) {
+            const QString dayA = plannedDay(*a), dayB = plannedDay(*b);
+            return dayA != dayB ? dayA < dayB : startOrLast(a) < startOrLast(b);
+        });
+        due.items = overdue.items + due.items;
+        return {due};
+    }
+    case View::week: {
+        QList<Group> groups;
+        if (!overdue.items.isEmpty())
+            groups.append(overdue);
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        for (int offset = 0; offset < 7; ++offset) {
+            Group day{Group::Kind::day, monday.addDays(offset)};
+            const QString text = dayText(day.day);
+            for (const TodoItem *item : plain.items) {
+                if (plannedDay(*item) == text)
+                    day.items.append(item);
+            }
+            std::stable_sort(day.items.begin(), day.items.end(),
+                             [](const TodoItem *a, const TodoItem *b) { return startOrLast(a) < startOrLast(b); });
+            if (!day.items.isEmpty())
+                groups.append(day);
+        }
+        return groups;
+    }
+    }
+    return {};
+}

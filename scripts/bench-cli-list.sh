@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Times, in one run, `zedazur list` and `zedazur today` on a 10,000-todo file
+# against `task list` on a 10,000-task database (the same titles, a third
+# of them due today), output to a file as a person's pager would read it.
+# Reports wall time and CPU time (user + system) of each.
+# Usage: scripts/bench-cli-list.sh [runs]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-20}"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" release >/dev/null
+zedazur="$root/build/release/cli/zedazur"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+count=10000
+today="$(date +%Y-%m-%d)"
+today_compact="$(date +%Y%m%d)"
+
+{
+    echo "["
+    for ((i = 0; i < count; i++)); do
+        sep=","; [ $i -eq $((count - 1)) ] && sep=""
+        day="2026-12-$(printf %02d $((1 + i % 28)))"; [ $((i % 3)) -eq 0 ] && day="$today"
+        printf '{"id":"%08X-0000-4000-8000-%012X","title":"할 일 %d: 보고서 초안 정리하기","isCompleted":false,"createdAt":"4739901952995885056","durationMinutes":30,"scheduledDate":"%s"}%s\n' \
+            "$i" "$i" "$i" "$day" "$sep"
+    done
+    echo "]"
+} > "$work/todos.json"
+{
+    echo "["
+    for ((i = 0; i < count; i++)); do
+        sep=","; [ $i -eq $((count - 1)) ] && sep=""
+        due=""; [ $((i % 3)) -eq 0 ] && due=",\"due\":\"${today_compact}T120000Z\""
+        printf '{"uuid":"%08x-0000-4000-8000-%012x","description":"할 일 %d: 보고서 초안 정리하기","status":"pending","entry":"20260102T030405Z"%s}%s\n' \
+            "$i" "$i" "$i" "$due" "$sep"
+    done
+    echo "]"
+} > "$work/tasks.json"
+mkdir -p "$work/task"
+printf 'data.location=%s\nconfirmation=off\nverbose=nothing\nhooks=off\n' "$work/task" > "$work/taskrc"
+export TASKRC="$work/taskrc"
+task rc.verbose=nothing import "$work/tasks.json" >/dev/null 2>&1
+export ZEDAZUR_DATA_PATH="$work/todos.json"
+echo "zedazur list: $("$zedazur" list | wc -l) lines, zedazur today: $("$zedazur" today | wc -l) lines," \
+     "task list: $(task rc.verbose=nothing list 2>/dev/null | wc -l) lines, task due:today: $(task rc.verbose=nothing due:today list 2>/dev/null | wc -l) lines"
+
+hyperfine --warmup 3 --runs "$runs" --export-json "$work/result.json" \
+    -n "zedazur list (10,000 todos)" "'$zedazur' list > '$work/out'" \
+    -n "zedazur today (10,000 todos)" "'$zedazur' today > '$work/out'" \
+    -n "task list (10,000 tasks)" "task list > '$work/out' 2>/dev/null" \
+    -n "task due:today list (10,000 tasks)" "task due:today list > '$work/out' 2>/dev/null" >/dev/null
+python3 - "$work/result.json" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+print("| command | wall (ms) | CPU user+sys (ms) |")
+print("|---|---|---|")
+for r in results:
+    print(f"| {r['command']} | {r['mean']*1000:.0f} ± {r['stddev']*1000:.0f} | {(r['user']+r['system'])*1000:.0f} |")
+PY
