@@ -6,14 +6,17 @@
 # widget-<theme>-<pose>.png is transparent outside the drawing; sheet.png
 # shows all nine on a desktop-like backdrop. planner-<theme>-<scale>.png and
 # editor-<theme>-<scale>.png show the panel and the editor, planner-sheet.png
-# all six panels.
+# all six panels. week-<theme>.png, week-editor-, week-new- and week-undo-
+# show the tray's week popover, its editor sheet and its undo notice.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 output="${1:-$root/build/screenshots}"
 "$root/scripts/build.sh" release >/dev/null
 tool="$root/build/release/tools/widget-screenshots/zedazur-widget-screenshots"
 planner="$root/build/release/tools/planner-screenshots/zedazur-planner-screenshots"
+week="$root/build/release/tools/week-screenshots/zedazur-week-screenshots"
 for factor in 1 2; do
     QT_SCALE_FACTOR=$factor "$tool" "$output"
     QT_SCALE_FACTOR=$factor "$planner" "$output"
+    QT_SCALE_FACTOR=$factor "$week" "$output"
 done

@@ -165,7 +165,9 @@ void MenuBarWeekDayColumn::updateLabels()
     const QColor color = dayLabelColor(m_date, m_isToday, m_palette);
     auto *badge = static_cast<DayBadge *>(m_badge);
     badge->isToday = m_isToday;
-    badge->labelColor = color;
+    // The tone gradient is light: under the night theme the accent would
+    // fade into it, so today's number is drawn in the primary ink there.
+    badge->labelColor = m_isToday && m_palette.isDark ? m_palette.primaryText : color;
     badge->accent = m_palette.accent;
     badge->update();
     m_weekday->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));

@@ -56,6 +56,10 @@ protected:
             painter.setPen(QPen(QBrush(MenuBarDotTones::auroraGradient(ring)), ringWidth));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(ring);
+            // The pastel ring alone barely shows on white: a hairline in the
+            // accent sets it off.
+            painter.setPen(QPen(ThemePalette::withOpacity(m_focusColor, 0.55), 0.8));
+            painter.drawEllipse(ring.adjusted(-1.6, -1.6, 1.6, 1.6));
         }
         if (hasFocus()) {
             painter.setPen(QPen(m_focusColor, 1.25));

@@ -87,6 +87,9 @@ MenuBarWeekView::MenuBarWeekView(TodoStore &store, TodoAppearanceStore &appearan
       m_coordinator(std::make_unique<MenuBarDeletionCoordinator>(store, m_options.deletionDelay))
 {
     setAccessibleName(QStringLiteral("주간 일정"));
+    // The view takes the focus when it opens, so no control shows a focus
+    // ring until the person presses Tab.
+    setFocusPolicy(Qt::ClickFocus);
     build();
     applyTheme();
     refresh();
@@ -293,6 +296,8 @@ void MenuBarWeekView::showEvent(QShowEvent *event)
     // new day.
     refresh();
     QWidget::showEvent(event);
+    if (!m_editor)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void MenuBarWeekView::resizeEvent(QResizeEvent *event)
