@@ -1,6 +1,7 @@
 #include "MenuBarDeletionUndoToast.h"
 
 #include "RoundedFont.h"
+#include "TextColor.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -18,6 +19,41 @@ constexpr double textSize = 10.5;
 // The longest title shown before it is cut with "…".
 constexpr int longestTitleWidth = 360;
 
+// "되돌리기": the accent-coloured text, tinted under the pointer and while
+// focused. Painted here: a style sheet would cost the popover's first
+// opening several milliseconds.
+class UndoButton : public QPushButton
+{
+public:
+    UndoButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QColor accent = Qt::black;
+
+    QSize sizeHint() const override
+    {
+        const QSizeF text = QFontMetricsF(font()).size(Qt::TextSingleLine, this->text());
+        return QSize(int(std::ceil(text.width())) + 12, int(std::ceil(text.height())) + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || hasFocus() || isDown()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ThemePalette::withOpacity(accent, isDown() ? 0.24 : 0.14));
+            painter.drawRoundedRect(QRectF(rect()), 9, 9);
+        }
+        painter.setPen(accent);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 } // namespace
 
 MenuBarDeletionUndoToast::MenuBarDeletionUndoToast(std::function<void()> onUndo, QWidget *parent)
@@ -28,12 +64,10 @@ MenuBarDeletionUndoToast::MenuBarDeletionUndoToast(std::function<void()> onUndo,
     layout->setSpacing(10);
     m_text = new QLabel(this);
     m_text->setFont(roundedFont(textSize, QFont::DemiBold));
-    m_undo = new QPushButton(QStringLiteral("되돌리기"), this);
+    m_undo = new UndoButton(QStringLiteral("되돌리기"), this);
     m_undo->setFont(roundedFont(textSize, QFont::ExtraBold));
     m_undo->setToolTip(QStringLiteral("삭제 되돌리기"));
     m_undo->setAccessibleName(QStringLiteral("되돌리기"));
-    m_undo->setCursor(Qt::PointingHandCursor);
-    m_undo->setFlat(true);
     connect(m_undo, &QPushButton::clicked, this, [onUndo = std::move(onUndo)] {
         if (onUndo)
             onUndo();
@@ -54,12 +88,9 @@ MenuBarDeletionUndoToast::MenuBarDeletionUndoToast(std::function<void()> onUndo,
 void MenuBarDeletionUndoToast::setPalette(const ThemePalette &palette)
 {
     m_palette = palette;
-    const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
-    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(palette.primaryText)));
-    m_undo->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 6px;"
-                                         " border-radius: 9px; }"
-                                         "QPushButton:hover, QPushButton:focus { background: %2; }")
-                              .arg(css(palette.accent), css(ThemePalette::withOpacity(palette.accent, 0.14))));
+    setTextColor(*m_text, palette.primaryText);
+    static_cast<UndoButton *>(m_undo)->accent = palette.accent;
+    m_undo->update();
     update();
 }
 

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <limits>
 
-MenuBarWeek::MenuBarWeek(const QList<TodoItem> &visibleItems, std::optional<QUuid> hiddenId, Instant now,
+MenuBarWeek::MenuBarWeek(const QList<TodoItem> &items, std::optional<QUuid> hiddenId, Instant now,
                          const QTimeZone &zone)
     : m_days(weekDays(now, zone)), m_today(LocalDay::day(now, zone))
 {
     for (int index = 0; index < 7; ++index)
         m_dayStrings[index] = m_days[index].toString(QStringLiteral("yyyy-MM-dd"));
-    for (const TodoItem &item : visibleItems) {
-        if (!item.scheduledDate || (hiddenId && item.id == *hiddenId))
+    for (const TodoItem &item : items) {
+        if (item.archivedAt || !item.scheduledDate || (hiddenId && item.id == *hiddenId))
             continue;
         const auto day = std::find(m_dayStrings.begin(), m_dayStrings.end(), *item.scheduledDate);
         if (day != m_dayStrings.end())

@@ -16,13 +16,15 @@
 // What the week popover shows, computed in one pass over the store's list:
 // the seven days of the week containing now (Monday first) and each day's
 // todos in display order. A todo waiting for its deletion to be committed
-// is left out everywhere, as are todos without a day or outside the week.
+// is left out everywhere, as are archived todos (not visible anywhere) and
+// todos without a day or outside the week.
 class MenuBarWeek
 {
 public:
     static constexpr int height = 238;
 
-    MenuBarWeek(const QList<TodoItem> &visibleItems, std::optional<QUuid> hiddenId, Instant now,
+    // `items`: the store's whole list (no copy of its visible part is made).
+    MenuBarWeek(const QList<TodoItem> &items, std::optional<QUuid> hiddenId, Instant now,
                 const QTimeZone &zone = QTimeZone::systemTimeZone());
 
     // The days of the week containing `now`, added as calendar days to its

@@ -4,6 +4,7 @@
 #include "MenuBarDotTone.h"
 #include "RoundedFont.h"
 #include "SymbolButton.h"
+#include "TextColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,9 +155,8 @@ void MenuBarWeekDayColumn::setPalette(const ThemePalette &palette)
     for (MenuBarWeekItemRow *row : m_rows)
         row->setPalette(palette);
     m_add->setColor(palette.secondaryText);
-    const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(css(ThemePalette::withOpacity(palette.secondaryText, 0.8))));
-    m_more->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette.secondaryText)));
+    setTextColor(*m_empty, ThemePalette::withOpacity(palette.secondaryText, 0.8));
+    setTextColor(*m_more, palette.secondaryText);
     updateLabels();
 }
 
@@ -170,7 +170,7 @@ void MenuBarWeekDayColumn::updateLabels()
     badge->labelColor = m_isToday && m_palette.isDark ? m_palette.primaryText : color;
     badge->accent = m_palette.accent;
     badge->update();
-    m_weekday->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    setTextColor(*m_weekday, color);
 }
 
 QList<MenuBarWeekItemRow *> MenuBarWeekDayColumn::visibleRows() const

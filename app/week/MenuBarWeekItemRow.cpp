@@ -236,11 +236,32 @@ void MenuBarWeekItemRow::paintEvent(QPaintEvent *)
 
     const double titleLeft = backdrop.right() + 5;
     const double titleRight = width() - padding - (showsDeleteButton() || m_deleteOpacity > 0 ? deleteSide - 2 : 0);
+    const QStaticText &title = titleText(std::max(0.0, titleRight - titleLeft));
+    painter.setFont(titleFont());
+    painter.setPen(m_item.isCompleted ? m_palette.secondaryText : m_palette.primaryText);
+    painter.drawStaticText(QPointF(titleLeft, (height() - title.size().height()) / 2), title);
+}
+
+QFont MenuBarWeekItemRow::titleFont() const
+{
     QFont font = roundedFont(titleSize, QFont::DemiBold);
     font.setStrikeOut(m_item.isCompleted);
-    painter.setFont(font);
-    painter.setPen(m_item.isCompleted ? m_palette.secondaryText : m_palette.primaryText);
-    const QRectF titleBox(titleLeft, 0, std::max(0.0, titleRight - titleLeft), height());
-    const QString elided = QFontMetricsF(font).elidedText(m_item.title, Qt::ElideRight, titleBox.width());
-    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+    return font;
+}
+
+const QStaticText &MenuBarWeekItemRow::titleText(double width)
+{
+    // Laid out once per title and width: a popover full of rows repaints
+    // without shaping its Korean text again.
+    if (m_titleWidth != width || m_titleSource != m_item.title ||
+        m_titleCompleted != m_item.isCompleted) {
+        const QFont font = titleFont();
+        m_titleText.setText(QFontMetricsF(font).elidedText(m_item.title, Qt::ElideRight, width));
+        m_titleText.setTextFormat(Qt::PlainText);
+        m_titleText.prepare(QTransform(), font);
+        m_titleWidth = width;
+        m_titleSource = m_item.title;
+        m_titleCompleted = m_item.isCompleted;
+    }
+    return m_titleText;
 }

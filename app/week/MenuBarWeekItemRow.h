@@ -5,6 +5,7 @@
 #include "TodoItem.h"
 
 #include <QAbstractButton>
+#include <QStaticText>
 #include <QVariantAnimation>
 
 #include <functional>
@@ -49,6 +50,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QFont titleFont() const;
+    // The title cut to `width` with "…", laid out.
+    const QStaticText &titleText(double width);
     void updateDeleteButton();
     void setDeleteOpacity(double opacity);
 
@@ -60,4 +64,8 @@ private:
     QAbstractButton *m_delete = nullptr;
     QVariantAnimation m_fade;
     double m_deleteOpacity = 0;
+    QStaticText m_titleText;
+    QString m_titleSource;
+    double m_titleWidth = -1;
+    bool m_titleCompleted = false;
 };

@@ -50,17 +50,21 @@ void MenuBarWeekPopover::present(QSize size, const std::optional<QRect> &anchor,
 
 void MenuBarWeekPopover::mousePressEvent(QMouseEvent *event)
 {
-    // A press outside closes the pop-up (Qt's default); on the tray icon it
-    // must not reach the icon as well, or the icon would open it again.
-    const QPoint global = event->globalPosition().toPoint();
-    setAttribute(Qt::WA_NoMouseReplay, m_anchor && m_anchor->contains(global));
-    QWidget::mousePressEvent(event);
+    // A press outside closes the pop-up; on the tray icon it must not reach
+    // the icon as well, or the icon would open it again.
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        return;
+    setAttribute(Qt::WA_NoMouseReplay, m_anchor && m_anchor->contains(event->globalPosition().toPoint()));
+    // Hidden rather than closed: closing would destroy the native window,
+    // and the next opening would have to make it again.
+    hide();
 }
 
 void MenuBarWeekPopover::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        close();
+        hide();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -7,6 +7,7 @@
 #include "MenuBarWeekEditorView.h"
 #include "RoundedFont.h"
 #include "SymbolButton.h"
+#include "TextColor.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
 
@@ -159,9 +160,8 @@ void MenuBarWeekView::build()
 void MenuBarWeekView::applyTheme()
 {
     m_palette = ThemePalette::of(m_appearance.theme());
-    const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(css(m_palette.primaryText)));
-    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(css(m_palette.secondaryText)));
+    setTextColor(*m_title, m_palette.primaryText);
+    setTextColor(*m_count, m_palette.secondaryText);
     m_close->setColor(m_palette.secondaryText);
     static_cast<WeekCard *>(m_weekCard)->palette = m_palette;
     for (MenuBarWeekDayColumn *column : m_columns)
@@ -178,7 +178,7 @@ QString MenuBarWeekView::weekTitle() const
 void MenuBarWeekView::refresh()
 {
     const std::optional<MenuBarDeletionCoordinator::Pending> &pending = m_coordinator->pending();
-    m_week = std::make_unique<MenuBarWeek>(m_store.visibleItems(), pending ? std::optional(pending->item.id) : std::nullopt,
+    m_week = std::make_unique<MenuBarWeek>(m_store.state().items, pending ? std::optional(pending->item.id) : std::nullopt,
                                            m_options.now());
     m_title->setText(weekTitle());
     m_count->setText(QStringLiteral("%1개 일정").arg(m_week->count()));
@@ -293,8 +293,9 @@ void MenuBarWeekView::updateUndoToast()
 void MenuBarWeekView::showEvent(QShowEvent *event)
 {
     // The week follows the date: a popover opened after midnight shows the
-    // new day.
-    refresh();
+    // new day. Changes of the store have been drawn as they came.
+    if (LocalDay::day(m_options.now()) != m_week->today())
+        refresh();
     QWidget::showEvent(event);
     if (!m_editor)
         setFocus(Qt::OtherFocusReason);

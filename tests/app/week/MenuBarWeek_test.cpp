@@ -93,12 +93,14 @@ TEST(MenuBarWeekTest, ItemsOfADayFollowCompletionStartPriorityCreation)
 
 TEST(MenuBarWeekTest, CountsThisWeeksDatedTodosExceptThePendingDeletion)
 {
-    // Given todos in and outside the week, one undated and one pending deletion, only the week's shown ones count, completed included.
+    // Given todos in and outside the week, an undated, an archived one and a pending deletion, only the week's shown ones count, completed included.
     TodoItem completed = scheduled(QStringLiteral("completed"), QStringLiteral("2026-12-14"));
     completed.isCompleted = true;
     const TodoItem pending = scheduled(QStringLiteral("pending"), QStringLiteral("2026-12-16"));
     TodoItem undated = makeTodo(QStringLiteral("undated"));
     undated.id = QUuid::createUuid();
+    TodoItem archived = scheduled(QStringLiteral("archived"), QStringLiteral("2026-12-15"));
+    archived.archivedAt = 50.0;
     const QList<TodoItem> items{
         completed,
         scheduled(QStringLiteral("sunday"), QStringLiteral("2026-12-20")),
@@ -106,10 +108,12 @@ TEST(MenuBarWeekTest, CountsThisWeeksDatedTodosExceptThePendingDeletion)
         scheduled(QStringLiteral("next week"), QStringLiteral("2026-12-21")),
         pending,
         undated,
+        archived,
     };
     const MenuBarWeek week(items, pending.id, at(2026, 12, 17, 12, seoul), seoul);
     EXPECT_EQ(week.count(), 2);
     EXPECT_TRUE(week.items(QStringLiteral("2026-12-16")).isEmpty());
+    EXPECT_TRUE(week.items(QStringLiteral("2026-12-15")).isEmpty()) << "archived todos are not visible";
     EXPECT_TRUE(week.items(QStringLiteral("2026-12-13")).isEmpty()) << "a day outside the week shows nothing";
     EXPECT_EQ(dayTitles(week, QStringLiteral("2026-12-20")), QStringList{QStringLiteral("sunday")});
     EXPECT_EQ(week.today(), QDate(2026, 12, 17));
