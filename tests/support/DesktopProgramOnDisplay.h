@@ -240,9 +240,10 @@ protected:
 
     std::optional<XWindow> widgetWindow() { return viewableWindow(QStringLiteral("Zedazur")); }
 
-    QImage screenshot()
+    // The whole screen, or one window (quicker on a busy machine).
+    QImage screenshot(const QString &window = QStringLiteral("root"))
     {
-        return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}));
+        return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")}));
     }
 
     static bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit)

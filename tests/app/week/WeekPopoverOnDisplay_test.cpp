@@ -3,6 +3,8 @@
 #include "MenuBarDotTone.h"
 #include "MenuBarWeek.h"
 
+#include <QElapsedTimer>
+
 using namespace std::chrono_literals;
 using namespace DisplayTest;
 
@@ -94,6 +96,15 @@ protected:
 
     std::optional<XWindow> popover() { return viewableWindow(popoverTitle); }
 
+    // Points at today's row, so its "xmark" shows, and clicks it.
+    void hoverAndDelete(const PopoverLayout &layout)
+    {
+        const QPoint row = layout.rowCentre(todayIndex());
+        xdotool(QStringLiteral("mousemove %1 %2").arg(row.x()).arg(row.y()));
+        processEventsUntil([] { return false; }, 300ms);
+        click(layout.rowDeleteButton(todayIndex()));
+    }
+
     PopoverLayout openPopover()
     {
         clickTrayIcon();
@@ -101,6 +112,13 @@ protected:
         // Its first frame.
         processEventsUntil([] { return false; }, 400ms);
         return {popover() ? popover()->geometry : QRect()};
+    }
+
+    // Whether the popover shows the dot colour at a point of the screen.
+    bool showsDot(QPoint point)
+    {
+        const std::optional<XWindow> window = popover();
+        return window && isNear(screenshot(window->id).pixel(point - window->geometry.topLeft()), doomedDot);
     }
 
     static bool isNear(QRgb pixel, const QColor &colour)
@@ -111,9 +129,13 @@ protected:
 
     // The "되돌리기" button: the accent-coloured text in the band of the
     // undo notice at the bottom of the popover.
-    std::optional<QPoint> undoButton(const QRect &frame)
+    std::optional<QPoint> undoButton()
     {
-        const QImage shot = screenshot();
+        const std::optional<XWindow> window = popover();
+        if (!window)
+            return std::nullopt;
+        const QImage shot = screenshot(window->id);
+        const QRect frame(QPoint(0, 0), shot.size());
         QRect found;
         for (int y = frame.bottom() - 40; y < frame.bottom() - 6; ++y) {
             for (int x = frame.left() + 20; x < frame.right() - 20; ++x) {
@@ -122,7 +144,7 @@ protected:
                     found |= QRect(x, y, 1, 1);
             }
         }
-        return found.isEmpty() ? std::nullopt : std::optional(found.center());
+        return found.isEmpty() ? std::nullopt : std::optional(found.center() + window->geometry.topLeft());
     }
 };
 
@@ -178,31 +200,89 @@ TEST_F(WeekPopoverOnDisplayTest, DeletedRowHidesAtOnceAndLeavesTheFileOnlyAfterT
 {
     // Given today's one todo, its "xmark" hides the row at once; the file keeps it for the 1-second delay, then loses it.
     const PopoverLayout layout = openPopover();
-    ASSERT_TRUE(isNear(screenshot().pixel(layout.rowDot(todayIndex())), doomedDot)) << "the row is not where expected";
-    xdotool(QStringLiteral("mousemove %1 %2").arg(layout.rowCentre(todayIndex()).x()).arg(layout.rowCentre(todayIndex()).y()));
-    processEventsUntil([] { return false; }, 300ms);
-    click(layout.rowDeleteButton(todayIndex()));
-    EXPECT_TRUE(waitFor([&] { return !isNear(screenshot().pixel(layout.rowDot(todayIndex())), doomedDot); }, 500ms));
+    ASSERT_TRUE(showsDot(layout.rowDot(todayIndex()))) << "the row is not where expected";
+    hoverAndDelete(layout);
+    QElapsedTimer sinceClick;
+    sinceClick.start();
     EXPECT_TRUE(fileHolds(doomedTitle));
+    const bool hidden = !showsDot(layout.rowDot(todayIndex()));
+    // Hidden while the file still holds it (a very slow screenshot sees
+    // the committed deletion instead and proves nothing).
+    if (fileHolds(doomedTitle))
+        EXPECT_TRUE(hidden) << "the row stayed";
     EXPECT_TRUE(waitFor([&] { return !fileHolds(doomedTitle); }, 5s));
+    EXPECT_GE(sinceClick.elapsed(), 900) << "deleted before its delay";
     EXPECT_TRUE(fileHolds(QStringLiteral("날짜 없는 일")));
 }
 
-TEST_F(WeekPopoverOnDisplayTest, UndoWithinTheDelayKeepsTheTodo)
+// A longer delay: finding the notice takes a screenshot, slow on a busy machine.
+class WeekPopoverUndoTest : public WeekPopoverOnDisplayTest
+{
+protected:
+    QMap<QString, QString> extraEnvironment() const override
+    {
+        return {{QStringLiteral("ZEDAZUR_MENU_BAR_UNDO_DELAY_SECONDS"), QStringLiteral("4")}};
+    }
+};
+
+TEST_F(WeekPopoverUndoTest, UndoWithinTheDelayKeepsTheTodo)
 {
     // Given a row deleted, "되돌리기" within the delay brings the row back and the file still holds the todo after the delay.
     const PopoverLayout layout = openPopover();
-    xdotool(QStringLiteral("mousemove %1 %2").arg(layout.rowCentre(todayIndex()).x()).arg(layout.rowCentre(todayIndex()).y()));
-    processEventsUntil([] { return false; }, 300ms);
-    click(layout.rowDeleteButton(todayIndex()));
-    // The notice slides in over 0.16 s.
+    hoverAndDelete(layout);
+    QElapsedTimer sinceClick;
+    sinceClick.start();
     std::optional<QPoint> undo;
-    ASSERT_TRUE(waitFor([&] { return (undo = undoButton(layout.frame)).has_value(); }, 800ms)) << "no undo notice";
+    ASSERT_TRUE(waitFor([&] { return (undo = undoButton()).has_value(); }, 2s)) << "no undo notice";
     click(*undo);
-    EXPECT_TRUE(waitFor([&] { return isNear(screenshot().pixel(layout.rowDot(todayIndex())), doomedDot); }, 1s));
-    processEventsUntil([] { return false; }, 1500ms);
+    ASSERT_LT(sinceClick.elapsed(), 4000) << "too slow to test the undo";
+    EXPECT_TRUE(waitFor([&] { return showsDot(layout.rowDot(todayIndex())); }, 2s));
+    processEventsUntil([&] { return sinceClick.elapsed() > 4500; }, 5s);
     EXPECT_TRUE(fileHolds(doomedTitle));
     EXPECT_TRUE(popover().has_value());
+}
+
+TEST_F(WeekPopoverOnDisplayTest, EscapeInTheEditorClosesOnlyTheEditor)
+{
+    // Given the editor sheet open over the popover, Escape cancels the sheet and keeps the popover; a second Escape closes it.
+    const PopoverLayout layout = openPopover();
+    click(layout.addButton(todayIndex()));
+    processEventsUntil([] { return false; }, 300ms);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("never saved")});
+    key(QStringLiteral("Escape"));
+    processEventsUntil([] { return false; }, 400ms);
+    EXPECT_TRUE(popover().has_value()) << "Escape reached the popover, not the sheet";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !popover().has_value(); }, 5s));
+    EXPECT_FALSE(fileHolds(QStringLiteral("never saved")));
+}
+
+TEST_F(WeekPopoverOnDisplayTest, OpeningThePopoverHidesThePanelAndAClickOutsideClosesIt)
+{
+    // Given the planner panel open from the character, the tray click hides it and opens the popover; a click on the desktop closes the popover.
+    const QPoint character = widgetWindow()->geometry.topLeft() + QPoint(130, 160);
+    click(character);
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("Zedazur 플래너")).has_value(); }, 10s));
+    openPopover();
+    EXPECT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("Zedazur 플래너")).has_value(); }, 5s));
+    click(QPoint(300, 700));
+    EXPECT_TRUE(waitFor([&] { return !popover().has_value(); }, 5s));
+}
+
+class WeekPopoverAtLaunchTest : public WeekPopoverOnDisplayTest
+{
+protected:
+    QMap<QString, QString> extraEnvironment() const override
+    {
+        return {{QStringLiteral("ZEDAZUR_OPEN_MENU_BAR_WEEK"), QStringLiteral("1")}};
+    }
+};
+
+TEST_F(WeekPopoverAtLaunchTest, OpensByItselfAfterLaunch)
+{
+    // Given ZEDAZUR_OPEN_MENU_BAR_WEEK=1, the popover opens by itself shortly after launch, below the tray icon.
+    ASSERT_TRUE(waitFor([&] { return popover().has_value(); }, 10s));
+    EXPECT_EQ(popover()->geometry.size(), MenuBarWeek::preferredSize(screenSize.width()));
 }
 
 } // namespace
