@@ -47,6 +47,9 @@ private:
     int peerPush(Options &options);
 
     const FileTodoRepository &repository();
+    // Saves the command's list over `baseline`, merged with the file as it
+    // is; `now` is the command's one reading of the clock.
+    QList<TodoItem> saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items, Instant now);
     LocalSyncPeer peer();
     void print(const QString &text);
 

@@ -20,6 +20,7 @@ class QScreen;
 class QSystemTrayIcon;
 class MenuBarWeekPopover;
 class QWindow;
+class StatusItemMenu;
 class TodoPanelView;
 class TodoPanelWindow;
 
@@ -178,6 +179,8 @@ private:
     std::unique_ptr<TodoAppearanceStore> m_appearance;
     // After the appearance store: the view observes it and goes first.
     std::unique_ptr<WidgetView> m_widgetWindow;
+    // Outlives the tray item that shows it.
+    std::unique_ptr<StatusItemMenu> m_statusItemMenu;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QObject> m_mobileSync;
     QTimer m_bubbleTimer;
