@@ -25,7 +25,7 @@ QRect MenuBarWeekPopover::frame(const std::optional<QRect> &anchor, QSize size, 
         result.moveLeft(anchor->center().x() - size.width() / 2);
         const bool trayAtBottom = anchor->center().y() > available.center().y();
         if (trayAtBottom)
-            result.moveBottom(anchor->top() - anchorGap);
+            result.moveBottom(anchor->top() - 1 - anchorGap);
         else
             result.moveTop(anchor->bottom() + 1 + anchorGap);
     } else {
