@@ -208,8 +208,9 @@ TEST_F(WeekPopoverOnDisplayTest, DeletedRowHidesAtOnceAndLeavesTheFileOnlyAfterT
     const bool hidden = !showsDot(layout.rowDot(todayIndex()));
     // Hidden while the file still holds it (a very slow screenshot sees
     // the committed deletion instead and proves nothing).
-    if (fileHolds(doomedTitle))
+    if (fileHolds(doomedTitle)) {
         EXPECT_TRUE(hidden) << "the row stayed";
+    }
     EXPECT_TRUE(waitFor([&] { return !fileHolds(doomedTitle); }, 5s));
     EXPECT_GE(sinceClick.elapsed(), 900) << "deleted before its delay";
     EXPECT_TRUE(fileHolds(QStringLiteral("날짜 없는 일")));
