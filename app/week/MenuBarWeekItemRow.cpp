@@ -239,29 +239,33 @@ void MenuBarWeekItemRow::paintEvent(QPaintEvent *)
     const QStaticText &title = titleText(std::max(0.0, titleRight - titleLeft));
     painter.setFont(titleFont());
     painter.setPen(m_item.isCompleted ? m_palette.secondaryText : m_palette.primaryText);
-    painter.drawStaticText(QPointF(titleLeft, (height() - title.size().height()) / 2), title);
+    const QPointF origin(titleLeft, (height() - title.size().height()) / 2);
+    painter.drawStaticText(origin, title);
+    if (m_item.isCompleted) {
+        // Laid-out text carries no decorations: the strike line is drawn.
+        const QFontMetricsF metrics(painter.font());
+        const double y = origin.y() + metrics.ascent() - metrics.strikeOutPos();
+        painter.setPen(QPen(m_palette.secondaryText, std::max(1.0, metrics.lineWidth())));
+        painter.drawLine(QPointF(origin.x(), y), QPointF(origin.x() + title.size().width(), y));
+    }
 }
 
 QFont MenuBarWeekItemRow::titleFont() const
 {
-    QFont font = roundedFont(titleSize, QFont::DemiBold);
-    font.setStrikeOut(m_item.isCompleted);
-    return font;
+    return roundedFont(titleSize, QFont::DemiBold);
 }
 
 const QStaticText &MenuBarWeekItemRow::titleText(double width)
 {
     // Laid out once per title and width: a popover full of rows repaints
     // without shaping its Korean text again.
-    if (m_titleWidth != width || m_titleSource != m_item.title ||
-        m_titleCompleted != m_item.isCompleted) {
+    if (m_titleWidth != width || m_titleSource != m_item.title) {
         const QFont font = titleFont();
         m_titleText.setText(QFontMetricsF(font).elidedText(m_item.title, Qt::ElideRight, width));
         m_titleText.setTextFormat(Qt::PlainText);
         m_titleText.prepare(QTransform(), font);
         m_titleWidth = width;
         m_titleSource = m_item.title;
-        m_titleCompleted = m_item.isCompleted;
     }
     return m_titleText;
 }

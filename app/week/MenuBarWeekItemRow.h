@@ -67,5 +67,4 @@ private:
     QStaticText m_titleText;
     QString m_titleSource;
     double m_titleWidth = -1;
-    bool m_titleCompleted = false;
 };

@@ -38,16 +38,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The card itself is part of the view's cached backdrop.
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor fill = palette.isDark ? ThemePalette::withOpacity(palette.surface, 0.8 * 0.5)
-                                           : QColor(255, 255, 255, int(0.76 * 255));
-        painter.setPen(QPen(ThemePalette::withOpacity(palette.secondaryText, 0.13), 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(card, cardRadius, cardRadius);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(ThemePalette::withOpacity(palette.separator, 0.44 / 0.44 * 0.9), 1));
+        painter.setPen(QPen(ThemePalette::withOpacity(palette.separator, 0.9), 1));
         for (qsizetype index = 0; index + 1 < columns.size(); ++index) {
             const int x = columns[index]->geometry().right() + 1;
             painter.drawLine(x, 10, x, height() - 11);
@@ -312,6 +305,31 @@ void MenuBarWeekView::resizeEvent(QResizeEvent *event)
 void MenuBarWeekView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.drawPixmap(0, 0, backdrop());
+}
+
+const QPixmap &MenuBarWeekView::backdrop()
+{
+    // Drawn once per size, theme and pixel ratio: the gradients over the
+    // whole popover are the costliest part of a frame.
+    const double ratio = devicePixelRatioF();
+    const QRect card = m_weekCard->geometry();
+    const QString key = QStringLiteral("%1x%2@%3/%4/%5,%6,%7,%8")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(rawValue(m_palette.theme))
+                            .arg(card.x())
+                            .arg(card.y())
+                            .arg(card.width())
+                            .arg(card.height());
+    if (key == m_backdropKey)
+        return m_backdrop;
+    m_backdropKey = key;
+    m_backdrop = QPixmap((QSizeF(size()) * ratio).toSize());
+    m_backdrop.setDevicePixelRatio(ratio);
+    m_backdrop.fill(Qt::transparent);
+    QPainter painter(&m_backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor background = m_palette.isDark ? ThemePalette::withOpacity(m_palette.surface, 0.98)
@@ -324,4 +342,13 @@ void MenuBarWeekView::paintEvent(QPaintEvent *)
     painter.setOpacity(m_palette.isDark ? 0.12 : 0.3);
     painter.setBrush(MenuBarDotTones::auroraGradient(bounds));
     painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.setOpacity(1);
+    // The card the seven days sit on.
+    const QRectF cardBounds = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor cardFill = m_palette.isDark ? ThemePalette::withOpacity(m_palette.surface, 0.8 * 0.5)
+                                             : QColor(255, 255, 255, int(0.76 * 255));
+    painter.setPen(QPen(ThemePalette::withOpacity(m_palette.secondaryText, 0.13), 1));
+    painter.setBrush(cardFill);
+    painter.drawRoundedRect(cardBounds, cardRadius, cardRadius);
+    return m_backdrop;
 }

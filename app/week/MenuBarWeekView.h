@@ -6,6 +6,7 @@
 #include "MenuBarWeekEditorPresentation.h"
 #include "ThemePalette.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -93,6 +94,8 @@ private:
     void dismissEditor();
     void saveFromEditor(const TodoItem &item);
     void updateUndoToast();
+    // The rounded background with its tone wash and the week's card.
+    const QPixmap &backdrop();
 
     TodoStore &m_store;
     TodoAppearanceStore &m_appearance;
@@ -110,4 +113,6 @@ private:
     // The sheet and the veil over the week behind it.
     QPointer<QWidget> m_veil;
     QPointer<MenuBarWeekEditorView> m_editor;
+    QPixmap m_backdrop;
+    QString m_backdropKey;
 };
