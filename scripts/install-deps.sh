@@ -15,7 +15,7 @@ run_packages=(
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev
     dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2
-    xvfb x11-utils xdotool imagemagick strace
+    xvfb x11-utils xdotool imagemagick strace trayer
     dpkg-dev desktop-file-utils
     taskwarrior hyperfine python3-icalendar
 )

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Renders the desktop widget in its three poses and three themes, and the
+# Renders the desktop widget in its poses and three themes, and the
 # planner panel's screens and task editor in the three themes at both
 # planner scales, at pixel ratios 1 and 2, to PNG files:
 # scripts/screenshots.sh [OUTPUT_FOLDER] (default build/screenshots). Each
 # widget-<theme>-<pose>.png is transparent outside the drawing; sheet.png
-# shows all nine on a desktop-like backdrop. planner-<theme>-<scale>.png and
+# shows them all on a desktop-like backdrop. planner-<theme>-<scale>.png and
 # editor-<theme>-<scale>.png show the panel and the editor, day-, week- and
 # calendar-<theme>-<scale>.png the date screens, planner-sheet.png all six
-# list panels.
+# list panels. week-<theme>.png, week-editor-, week-new- and week-undo-
+# show the tray's week popover, its editor sheet and its undo notice.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 output="${1:-$root/build/screenshots}"
 "$root/scripts/build.sh" release >/dev/null
 tool="$root/build/release/tools/widget-screenshots/zedazur-widget-screenshots"
 planner="$root/build/release/tools/planner-screenshots/zedazur-planner-screenshots"
+week="$root/build/release/tools/week-screenshots/zedazur-week-screenshots"
 for factor in 1 2; do
     QT_SCALE_FACTOR=$factor "$tool" "$output"
     QT_SCALE_FACTOR=$factor "$planner" "$output"
+    QT_SCALE_FACTOR=$factor "$week" "$output"
 done

@@ -3,6 +3,7 @@
 #include "QuickEntryCard.h"
 #include "Symbol.h"
 #include "SymbolButton.h"
+#include "TextColor.h"
 #include "TodoAppearanceStore.h"
 #include "TodoListModel.h"
 #include "TodoListView.h"
@@ -13,18 +14,6 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-void setTextColor(QWidget &widget, const QColor &color)
-{
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget.setPalette(palette);
-}
-
-} // namespace
 
 TodoListScreen::TodoListScreen(TodoStore &store, TodoAppearanceStore &appearance,
                                std::function<void(const TodoItem &)> onEdit, QWidget *parent)

@@ -2,6 +2,8 @@
 
 #include "AppResources.h"
 #include "LaunchEnvironment.h"
+#include "MenuBarWeekPopover.h"
+#include "MenuBarWeekView.h"
 #include "MobileSyncManager.h"
 #include "PanelGeometry.h"
 #include "StatusItemMenu.h"
@@ -20,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -93,9 +96,16 @@ std::unique_ptr<WidgetController> WidgetController::launch(TodoStore &store, Opt
 {
     auto controller = std::make_unique<WidgetController>(store, std::move(options));
     controller->show();
-    if (LaunchEnvironment::launchOpening() == LaunchEnvironment::LaunchOpening::panel) {
-        WidgetController *opening = controller.get();
+    WidgetController *opening = controller.get();
+    switch (LaunchEnvironment::launchOpening()) {
+    case LaunchEnvironment::LaunchOpening::menuBarWeek:
+        QTimer::singleShot(launchOpeningDelay, opening, [opening] { opening->showMenuBarWeekPanel(); });
+        break;
+    case LaunchEnvironment::LaunchOpening::panel:
         QTimer::singleShot(launchOpeningDelay, opening, [opening] { opening->showPanel(); });
+        break;
+    case LaunchEnvironment::LaunchOpening::none:
+        break;
     }
     return controller;
 }
@@ -131,6 +141,7 @@ void WidgetController::configureStatusItem()
     QPointer<WidgetController> self(this);
     m_statusItemMenu = std::make_unique<StatusItemMenu>(StatusItemMenu::Actions{
         .openPlanner = [self] { if (self) self->showPanel(); },
+        .openWeek = [self] { if (self) self->showMenuBarWeekPanel(); },
         .quit = [] { QCoreApplication::quit(); },
     });
     m_statusItem->setContextMenu(m_statusItemMenu.get());
@@ -156,12 +167,19 @@ void WidgetController::show()
 
 void WidgetController::updatePanelVisibilityState()
 {
-    m_store.setPanelVisible(isPanelShowing() || m_isMenuBarWeekShowing);
+    m_store.setPanelVisible(isPanelShowing() || isMenuBarWeekShowing());
+}
+
+// The week popover.
+
+bool WidgetController::isMenuBarWeekShowing() const
+{
+    return m_menuBarWeekPopover && m_menuBarWeekPopover->isVisible();
 }
 
 void WidgetController::toggleMenuBarWeekPanel()
 {
-    if (m_isMenuBarWeekShowing)
+    if (isMenuBarWeekShowing())
         closeMenuBarWeekPanel();
     else
         showMenuBarWeekPanel();
@@ -173,13 +191,38 @@ void WidgetController::showMenuBarWeekPanel()
     m_store.reloadIfFileChanged();
     if (!m_statusItem)
         return;
-    m_isMenuBarWeekShowing = true;
+    if (!m_menuBarWeekPopover)
+        makeMenuBarWeekPopover();
+    const QRect trayIcon = m_statusItem->geometry();
+    const std::optional<QRect> anchor = trayIcon.isValid() ? std::optional(trayIcon) : std::nullopt;
+    const QScreen *screen = anchor ? QGuiApplication::screenAt(anchor->center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    constexpr double widthWithoutScreen = 880;
+    const double screenWidth = screen ? screen->availableGeometry().width() : widthWithoutScreen;
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(int(widthWithoutScreen), 800));
+    m_menuBarWeekPopover->present(MenuBarWeekView::preferredSize(screenWidth), anchor, available);
     updatePanelVisibilityState();
+}
+
+void WidgetController::makeMenuBarWeekPopover()
+{
+    const QPointer<WidgetController> self(this);
+    auto *view = new MenuBarWeekView(m_store, *m_appearance, {.onClose = [self] {
+                                         if (self)
+                                             self->closeMenuBarWeekPanel();
+                                     }});
+    m_menuBarWeekPopover = std::make_unique<MenuBarWeekPopover>(view);
+    m_menuBarWeekPopover->resize(880, MenuBarWeek::height);
+    // However it closes (a click outside, Escape, the close button).
+    connect(m_menuBarWeekPopover.get(), &MenuBarWeekPopover::didClose, this,
+            &WidgetController::updatePanelVisibilityState);
 }
 
 void WidgetController::closeMenuBarWeekPanel()
 {
-    m_isMenuBarWeekShowing = false;
+    if (m_menuBarWeekPopover)
+        m_menuBarWeekPopover->hide();
     updatePanelVisibilityState();
 }
 
@@ -452,17 +495,31 @@ void WidgetController::setPanelFrame(const QRectF &frame)
 
 bool WidgetController::panelHasPresentedEditor() const
 {
-    if (!m_panelWindow)
-        return false;
-    for (QWidget *topLevel : QApplication::topLevelWidgets()) {
-        if (topLevel != m_panelWindow.get() && topLevel->isVisible() && topLevel->windowHandle() &&
-            isOwnedBy(topLevel->windowHandle(), *m_panelWindow))
-            return true;
+    // The popover's sheet lives inside its window.
+    if (m_menuBarWeekPopover && m_menuBarWeekPopover->isVisible() && m_menuBarWeekPopover->view().editor())
+        return true;
+    for (const QWidget *surface : plannerSurfaces()) {
+        for (QWidget *topLevel : QApplication::topLevelWidgets()) {
+            if (topLevel != surface && topLevel->isVisible() && topLevel->windowHandle() &&
+                isOwnedBy(topLevel->windowHandle(), *surface))
+                return true;
+        }
     }
     return false;
 }
 
 bool WidgetController::isPlannerOwnedWindow(QWindow *window) const
 {
-    return m_panelWindow && isOwnedBy(window, *m_panelWindow);
+    const QList<const QWidget *> surfaces = plannerSurfaces();
+    return std::any_of(surfaces.begin(), surfaces.end(), [window](const QWidget *surface) { return isOwnedBy(window, *surface); });
+}
+
+QList<const QWidget *> WidgetController::plannerSurfaces() const
+{
+    QList<const QWidget *> surfaces;
+    if (m_panelWindow)
+        surfaces.append(m_panelWindow.get());
+    if (m_menuBarWeekPopover)
+        surfaces.append(m_menuBarWeekPopover.get());
+    return surfaces;
 }

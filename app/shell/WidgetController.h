@@ -18,6 +18,7 @@
 
 class QScreen;
 class QSystemTrayIcon;
+class MenuBarWeekPopover;
 class QWindow;
 class StatusItemMenu;
 class TodoPanelView;
@@ -30,8 +31,7 @@ class TodoPanelWindow;
 //
 // Planner surfaces: togglePanel() (the widget's tap) opens and hides the
 // planner panel beside the widget; toggleMenuBarWeekPanel() (the tray
-// item's click) is where the week popover opens and closes (until that
-// window exists it only records whether it would be showing). The
+// item's click) opens and closes the week popover below the tray icon. The
 // visibility state (TodoStore::isPanelVisible, which hides the bubble)
 // follows both.
 //
@@ -86,8 +86,8 @@ public:
     ~WidgetController() override;
 
     // The launch after the store: creates the controller, shows it, and
-    // with ZEDAZUR_OPEN_PANEL "1" (and ZEDAZUR_OPEN_MENU_BAR_WEEK not "1")
-    // opens the panel 0.7 s later.
+    // 0.7 s later opens the week popover with ZEDAZUR_OPEN_MENU_BAR_WEEK
+    // "1", else the panel with ZEDAZUR_OPEN_PANEL "1".
     static std::unique_ptr<WidgetController> launch(TodoStore &store, Options options = {});
 
     // Places the widget 24 points from the right and bottom edges of the
@@ -109,8 +109,13 @@ public:
     // The panel's "설정". The settings window is not built yet: nothing
     // happens.
     void showSettings();
-    // The tray item's click.
+    // The tray item's click: closes the popover when it shows, else
+    // showMenuBarWeekPanel().
     void toggleMenuBarWeekPanel();
+    // Hides the panel, reloads a file changed by others, and shows the
+    // popover below the tray icon at MenuBarWeekView::preferredSize for its
+    // screen (the primary one without a tray geometry, 880 points without
+    // any). Nothing happens without a tray item.
     void showMenuBarWeekPanel();
 
     // A later start of the program asked this one to come forward: the
@@ -136,6 +141,8 @@ public:
     // Null until the panel is first shown.
     TodoPanelWindow *panelWindow() const { return m_panelWindow.get(); }
     TodoPanelView *panelView() const { return m_panelView; }
+    // Null until the popover is first shown.
+    MenuBarWeekPopover *menuBarWeekPopover() const { return m_menuBarWeekPopover.get(); }
     // The panel's size for a section at the current planner scale, in
     // whole points.
     QSize panelSize(PlannerSection section) const;
@@ -160,9 +167,13 @@ private:
     void setPanelFrame(const QRectF &frame);
     // A planner surface shows a sheet or another window of its own.
     bool panelHasPresentedEditor() const;
-    // The window belongs to a planner surface: the panel itself or a window
-    // it opened (its editor, menus and their pop-ups).
+    // The window belongs to a planner surface: the panel or the popover, or
+    // a window one of them opened (its editor, menus and their pop-ups).
     bool isPlannerOwnedWindow(QWindow *window) const;
+    // The panel and the popover, those that exist.
+    QList<const QWidget *> plannerSurfaces() const;
+    bool isMenuBarWeekShowing() const;
+    void makeMenuBarWeekPopover();
     void closeMenuBarWeekPanel();
     // Hides the panel and closes the popover, updating the state after each.
     void closePlannerSurfaces();
@@ -181,8 +192,8 @@ private:
     // The planner panel; observes both stores, so it goes before them.
     std::unique_ptr<TodoPanelWindow> m_panelWindow;
     TodoPanelView *m_panelView = nullptr;
-    // Stand-in for the week popover.
-    bool m_isMenuBarWeekShowing = false;
+    // The week popover; observes both stores, so it goes before them.
+    std::unique_ptr<MenuBarWeekPopover> m_menuBarWeekPopover;
 
     std::optional<QRectF> m_dragStartFrame;
     std::optional<QPointF> m_dragStartMouseLocation;

@@ -135,6 +135,9 @@ protected:
             TodoStore store{FileTodoRepository(folder.todoFile())};
             seedTodos(store);
         }
+        if (needsSystemTray()) {
+            ASSERT_NO_FATAL_FAILURE(startSystemTray());
+        }
         for (auto [name, value] : extraEnvironment().asKeyValueRange())
             environment.insert(name, value);
 
@@ -156,13 +159,31 @@ protected:
     }
     // Variables set for the program beside the test's own.
     virtual QMap<QString, QString> extraEnvironment() const { return {}; }
+    // A stand-alone tray (trayer, top right) runs before the program starts,
+    // so the program's tray icon docks into it.
+    virtual bool needsSystemTray() const { return false; }
 
     void TearDown() override
     {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(5000);
+        for (QProcess *process : {&app, &tray}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
         }
+    }
+
+    void startSystemTray()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+            GTEST_SKIP() << "SKIPPED: trayer is not installed (scripts/install-deps.sh installs it)";
+        tray.setProcessEnvironment(toolEnvironment);
+        tray.start(QStringLiteral("trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                    QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
+                    QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
+        ASSERT_TRUE(tray.waitForStarted(10000));
+        ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("panel")).has_value(); }, 10s)) << "no tray appeared";
     }
 
     QByteArray runTool(const QString &program, const QStringList &arguments)
@@ -176,11 +197,19 @@ protected:
 
     void xdotool(const QString &commands) { runTool(QStringLiteral("xdotool"), commands.split(QLatin1Char(' '))); }
 
+    void click(QPoint point) { xdotool(QStringLiteral("mousemove %1 %2 click 1").arg(point.x()).arg(point.y())); }
+    void key(const QString &keys) { xdotool(QStringLiteral("key --delay 60 ") + keys); }
+
     // Top-level windows with their absolute geometry.
-    QList<XWindow> topLevelWindows()
+    QList<XWindow> topLevelWindows() { return windows(QStringLiteral("     ")); }
+    // Every window, also those inside others (a docked tray icon).
+    QList<XWindow> allWindows() { return windows(QStringLiteral(" +")); }
+
+    // The windows of `xwininfo -root -tree` whose line starts with `indent`.
+    QList<XWindow> windows(const QString &indent)
     {
-        static const QRegularExpression line(
-            QStringLiteral(R"(^     (0x[0-9a-f]+) (.*?): .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
+        const QRegularExpression line(QStringLiteral("^") + indent +
+            QStringLiteral(R"((0x[0-9a-f]+) (.*?): .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
         QList<XWindow> windows;
         const QString tree = QString::fromUtf8(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
         for (const QString &text : tree.split(QLatin1Char('\n'))) {
@@ -211,9 +240,10 @@ protected:
 
     std::optional<XWindow> widgetWindow() { return viewableWindow(QStringLiteral("Zedazur")); }
 
-    QImage screenshot()
+    // The whole screen, or one window (quicker on a busy machine).
+    QImage screenshot(const QString &window = QStringLiteral("root"))
     {
-        return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}));
+        return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")}));
     }
 
     static bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit)
@@ -225,6 +255,7 @@ protected:
     XvfbServer xvfb;
     QProcessEnvironment toolEnvironment;
     QProcess app;
+    QProcess tray;
 };
 
 } // namespace DisplayTest

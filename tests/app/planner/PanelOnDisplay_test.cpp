@@ -44,9 +44,6 @@ protected:
 
     QList<TodoItem> fileTodos() const { return FileTodoRepository(folder.todoFile()).load(); }
 
-    void click(QPoint point) { xdotool(QStringLiteral("mousemove %1 %2 click 1").arg(point.x()).arg(point.y())); }
-    void key(const QString &keys) { xdotool(QStringLiteral("key --delay 60 ") + keys); }
-
     void tapCharacter()
     {
         const QPoint origin = widgetWindow()->geometry.topLeft();

@@ -1,6 +1,8 @@
 #include "WidgetController.h"
 
 #include "FileSecretStore.h"
+#include "MenuBarWeekPopover.h"
+#include "MenuBarWeekView.h"
 #include "MobileSyncManager.h"
 #include "PanelGeometry.h"
 #include "TaskEditorView.h"
@@ -428,6 +430,54 @@ TEST_F(WidgetControllerPanelTest, PanelCreatesTheSyncManagerWhenTheLaunchDidNot)
     controller->togglePanel();
     controller->togglePanel();
     EXPECT_EQ(factory.calls, 1);
+}
+
+TEST_F(WidgetControllerPanelTest, WeekToggleOpensThePopoverInTheCornerWithoutATrayGeometryAndEscapeWaitsForItsSheet)
+{
+    // Given a tray item without a geometry, the week toggle hides the panel and opens the popover at the preferred size 12 points into the top-right corner;
+    // Escape with its editor sheet open reaches the sheet, without it closes the popover.
+    const auto controller = makeController();
+    controller->show();
+    ASSERT_TRUE(processEventsUntil([&] { return controller->statusItem() != nullptr; }, 5s));
+    controller->togglePanel();
+    controller->toggleMenuBarWeekPanel();
+    MenuBarWeekPopover *popover = controller->menuBarWeekPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_FALSE(controller->panelWindow()->isVisible());
+    EXPECT_TRUE(store.isPanelVisible());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = MenuBarWeekView::preferredSize(available.width());
+    EXPECT_EQ(popover->geometry(), MenuBarWeekPopover::frame(std::nullopt, size, available));
+    if (available.width() - 24 >= size.width())
+        EXPECT_EQ(popover->geometry().topRight(), QPoint(available.right() - 12, available.top() + 12));
+
+    popover->view().presentNewTask(QDate::currentDate());
+    ASSERT_NE(popover->view().editor(), nullptr);
+    pressEscape(popover->windowHandle());
+    EXPECT_EQ(popover->view().editor(), nullptr) << "the sheet took its Escape";
+    EXPECT_TRUE(popover->isVisible());
+    pressEscape(popover->windowHandle());
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(store.isPanelVisible());
+
+    controller->toggleMenuBarWeekPanel();
+    EXPECT_TRUE(popover->isVisible());
+    controller->toggleMenuBarWeekPanel();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(controller->menuBarWeekPopover(), popover) << "made once, hidden between showings";
+}
+
+TEST(MenuBarWeekPopoverFrameTest, BelowTheIconInsideTheScreenOrAboveABottomTray)
+{
+    // Given a tray icon at the top right, at the top left and at the bottom, the popover sits under (or over) it, centred where the screen allows.
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(980, 238);
+    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(1897, 1, 22, 22), size, screen), QRect(QPoint(940, 27), size));
+    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(900, 1, 22, 22), size, screen), QRect(QPoint(420, 27), size));
+    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(5, 1, 22, 22), size, screen), QRect(QPoint(0, 27), size));
+    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(1897, 1056, 22, 22), size, screen), QRect(QPoint(940, 1056 - 4 - 238), size));
+    EXPECT_EQ(MenuBarWeekPopover::frame(std::nullopt, size, QRect(0, 30, 1280, 800)), QRect(QPoint(1280 - 12 - 980, 42), size));
 }
 
 TEST_F(WidgetControllerPanelTest, LaunchOpensThePanelAfterTheDelayUnlessTheWeekIsAsked)

@@ -1,0 +1,150 @@
+// Renders the tray's week popover in the three themes to PNG files, with a
+// realistic week (empty days, a day with five todos, completed ones, long
+// Korean titles, stored and derived dot colours):
+//   zedazur-week-screenshots OUTPUT_FOLDER
+// week-<theme>.png shows the popover, week-editor-<theme>.png the sheet
+// editing a todo, week-new-<theme>.png the sheet for a new one, and
+// week-undo-<theme>.png the undo notice with a focused row showing its
+// "xmark". The pixel ratio is the platform's (QT_SCALE_FACTOR=2 renders at
+// 2x).
+#include "LocalDay.h"
+#include "MenuBarDotTone.h"
+#include "MenuBarWeekDayColumn.h"
+#include "MenuBarWeekView.h"
+#include "TodoAppearanceStore.h"
+#include "TodoStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Wednesday 16 December 2026, noon.
+const QDate today(2026, 12, 16);
+
+struct Sample {
+    const char *title;
+    int weekday; // 0 Monday … 6 Sunday
+    std::optional<qint64> start;
+    bool completed;
+    std::optional<MenuBarDotTone> tone;
+};
+
+const Sample samples[] = {
+    {"주간 회의 자료 준비", 0, 540, false, MenuBarDotTone::sky},
+    {"세탁소에서 겨울 코트 찾기", 0, 600, true, std::nullopt},
+    {"분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기", 1, 540, false, MenuBarDotTone::pink},
+    {"치과 예약 전화", 1, 600, false, std::nullopt},
+    {"점심 약속: 광화문 국밥집", 1, 720, false, MenuBarDotTone::mint},
+    {"저녁 운동 30분", 1, 1140, false, std::nullopt},
+    {"독서 모임 발제문 준비", 1, std::nullopt, false, MenuBarDotTone::purple},
+    {"엄마 생신 선물 고르기 — 따뜻한 목도리나 장갑", 2, 780, false, MenuBarDotTone::pink},
+    {"전기 요금 납부하기", 4, std::nullopt, true, std::nullopt},
+    {"주말 대청소와 분리수거", 5, 600, false, MenuBarDotTone::mint},
+};
+
+void fill(TodoStore &store)
+{
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    for (const Sample &sample : samples) {
+        const QString title = QString::fromUtf8(sample.title);
+        const QString day = monday.addDays(sample.weekday).toString(QStringLiteral("yyyy-MM-dd"));
+        store.add(title, TodoCategory::today, day, sample.start, 30, TodoOrigin::manual());
+        for (TodoItem item : store.state().items) {
+            if (item.title != title)
+                continue;
+            if (sample.tone)
+                store.replace(MenuBarDotTones::withTone(item, *sample.tone));
+            if (sample.completed)
+                store.setCompleted(item.id, true);
+        }
+    }
+}
+
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+enum class Scene { week, editor, newTask, undo };
+
+QImage render(const QString &folder, TodoTheme theme, Scene scene)
+{
+    QDir().mkpath(folder);
+    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
+    fill(store);
+    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
+    appearance.setTheme(theme);
+    const Instant noon = LocalDay::startOfDay(today) + 12 * 3600;
+    MenuBarWeekView view(store, appearance, {.onClose = {}, .now = [noon] { return noon; }, .deletionDelay = {}});
+    view.setAttribute(Qt::WA_TranslucentBackground);
+    view.resize(MenuBarWeekView::preferredSize(1512));
+    view.show();
+    settle(50);
+    switch (scene) {
+    case Scene::week:
+        break;
+    case Scene::editor:
+        view.presentEditor(view.column(2).visibleRows().front()->item());
+        break;
+    case Scene::newTask:
+        view.presentNewTask(today.addDays(1));
+        break;
+    case Scene::undo:
+        view.deletionCoordinator().requestDelete(view.column(1).visibleRows().front()->item());
+        view.column(0).visibleRows().front()->setFocus();
+        break;
+    }
+    settle(400);
+    return view.grab().toImage();
+}
+
+QImage onBackdrop(const QImage &picture)
+{
+    QImage framed(picture.size() + QSize(32, 32) * picture.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    framed.setDevicePixelRatio(picture.devicePixelRatio());
+    framed.fill(QColor(0x8a, 0x9b, 0xb4));
+    QPainter painter(&framed);
+    painter.drawImage(QPointF(16, 16), picture);
+    return framed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(output);
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit());
+
+    const double ratio = application.devicePixelRatio();
+    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    const std::pair<Scene, const char *> scenes[] = {
+        {Scene::week, "week"}, {Scene::editor, "week-editor"}, {Scene::newTask, "week-new"}, {Scene::undo, "week-undo"}};
+    for (TodoTheme theme : allTodoThemes) {
+        for (const auto &[scene, name] : scenes) {
+            const QString file = QStringLiteral("%1/%2-%3%4.png").arg(output, QString::fromLatin1(name), rawValue(theme), suffix);
+            const QString scratchFolder = scratch.filePath(QStringLiteral("%1-%2").arg(QString::fromLatin1(name), rawValue(theme)));
+            onBackdrop(render(scratchFolder, theme, scene)).save(file);
+            QTextStream(stdout) << file << '\n';
+        }
+    }
+    return 0;
+}
