@@ -1,5 +1,6 @@
 #include "CommandLineTool.h"
 
+#include "DurabilityUnconfirmedError.h"
 #include "HeadlessSyncService.h"
 #include "LocalDay.h"
 #include "LocalSyncPeer.h"
@@ -12,6 +13,7 @@
 #include "TodoState.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMap>
 #include <QRegularExpression>
@@ -86,7 +88,10 @@ ID는 전체 UUID이거나, 하나에만 맞는 앞부분입니다(대소문자 
 파일 위치: ZEDAZUR_DATA_PATH가 비어 있지 않으면 그 경로, 아니면
 ~/.local/share/Razozori/todos.json ($XDG_DATA_HOME 반영).
 
-종료 상태: 0 성공, 1 실패, 2 잘못된 사용법.
+종료 상태: 0 성공, 1 실패, 2 잘못된 사용법. 변경을 파일에 저장한 뒤 디스크 기록
+확인(fsync)만 실패하면 경고를 출력하고 0으로 끝납니다. 변경은 이미 파일에 있으니
+같은 명령을 다시 실행하지 마세요.
+할 일 폴더에 쓸 수 없으면 list와 show는 파일 잠금 없이 읽고 그렇다고 알립니다.
 )");
 
 // An option a command accepts.
@@ -295,11 +300,40 @@ QString detailText(const TodoItem &item)
 const FileTodoRepository &CommandLineTool::repository()
 {
     if (!m_repository) {
-        m_repository = TodoFileChoice::makeRepository(QStringLiteral("zedazur"), [this](const QString &line) {
+        const FileTodoRepository chosen = TodoFileChoice::makeRepository(QStringLiteral("zedazur"), [this](const QString &line) {
             std::fprintf(m_err, "%s\n", line.toUtf8().constData());
         });
+        m_repository.emplace(chosen.fileURL(), m_files);
     }
     return *m_repository;
+}
+
+QList<TodoItem> CommandLineTool::loadForReading()
+{
+    FileTodoRepository::Reading reading = repository().loadWithoutWriting();
+    if (!reading.fileLocked) {
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("할 일 폴더에 쓸 수 없어 파일 잠금 없이 읽었어요: %1")
+                         .arg(QFileInfo(repository().fileURL()).absolutePath())
+                         .toUtf8()
+                         .constData());
+    }
+    return std::move(reading.items);
+}
+
+QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed)
+{
+    try {
+        return repository().saveMergingChanges(baseline, proposed);
+    } catch (const DurabilityUnconfirmedError &error) {
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("변경은 할 일 파일에 저장했지만, 디스크에 안전하게 기록됐는지는 확인하지 못했어요. "
+                                    "같은 명령을 다시 실행하지 마세요 (%1)")
+                         .arg(QString::fromUtf8(error.what()))
+                         .toUtf8()
+                         .constData());
+        return repository().load();
+    }
 }
 
 void CommandLineTool::print(const QString &text)
@@ -386,7 +420,7 @@ int CommandLineTool::list(Options &options)
 {
     options.expectPositional(0, 0, QStringLiteral("list는 인자를 받지 않아요"));
     QList<TodoItem> shown;
-    for (const TodoItem &item : repository().load()) {
+    for (const TodoItem &item : loadForReading()) {
         if (options.has(QStringLiteral("all")) || (!item.isCompleted && !item.archivedAt))
             shown.append(item);
     }
@@ -430,7 +464,7 @@ int CommandLineTool::add(Options &options)
     details.isPinned = options.has(QStringLiteral("pin"));
     state.edit(added->id, details, now);
 
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items);
     print(idText(added->id));
     return success;
 }
@@ -444,7 +478,7 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     const Instant now = m_clock();
     for (const QUuid &id : ids)
         state.setCompleted(id, isCompleted, now);
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items);
     for (const QUuid &id : ids)
         print(QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title));
     return success;
@@ -461,7 +495,7 @@ int CommandLineTool::remove(Options &options)
         titles.append(state.item(id)->title);
         state.remove(id);
     }
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items);
     for (const QString &title : titles)
         print(QStringLiteral("삭제: %1").arg(title));
     return success;
@@ -514,7 +548,7 @@ int CommandLineTool::edit(Options &options)
         changes.isPinned = options.has(QStringLiteral("pin"));
     state.edit(id, changes, m_clock());
 
-    const QList<TodoItem> merged = repository().saveMergingChanges(baseline, state.items);
+    const QList<TodoItem> merged = saveMergingChanges(baseline, state.items);
     const auto saved = std::find_if(merged.begin(), merged.end(), [&id](const TodoItem &i) { return i.id == id; });
     print(QStringLiteral("고침: %1").arg(saved != merged.end() ? saved->title : state.item(id)->title));
     return success;
@@ -531,7 +565,7 @@ int CommandLineTool::move(Options &options)
     TodoState state(baseline);
     const TodoItem &item = resolve(baseline, options.positional.first());
     state.move(item.id, destination);
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items);
     print(QStringLiteral("옮김: %1").arg(item.title));
     return success;
 }
@@ -539,7 +573,7 @@ int CommandLineTool::move(Options &options)
 int CommandLineTool::show(Options &options)
 {
     options.expectPositional(1, 1, QStringLiteral("show에는 ID 하나가 필요해요"));
-    const QList<TodoItem> items = repository().load();
+    const QList<TodoItem> items = loadForReading();
     const TodoItem &item = resolve(items, options.positional.first());
     if (options.has(QStringLiteral("json")))
         print(QString::fromUtf8(QJsonDocument(TodoItemCoding::encode(item)).toJson(QJsonDocument::Indented)).trimmed());

@@ -11,6 +11,8 @@
 // with the escapes JSON requires; numbers that are whole and exact in a
 // double are written without a fraction, others in their shortest exact form;
 // a non-finite number becomes null, which JSON cannot otherwise carry.
+// Nothing nests deeper than JsonNesting::maximumDocumentDepth: opening one
+// more level throws TodoCodingError.
 class JsonTextWriter
 {
 public:
@@ -35,7 +37,8 @@ public:
     void number(double value);
     void boolean(bool value);
     void null();
-    // Objects are written in the map's (ascending) key order.
+    // Objects are written in the map's (ascending) key order; compact also
+    // in an indented document.
     void value(const TodoJSONValue &value);
 
     // The text so far, ending in a line feed when indented.
@@ -48,6 +51,7 @@ private:
     void newline();
     void afterKey();
     void appendEscaped(QStringView text);
+    void compactValue(const TodoJSONValue &value);
     // Room for `count` more bytes at the end; returns where they start.
     char *grow(qsizetype count);
     void append(QByteArrayView bytes);
