@@ -31,7 +31,9 @@ Outcome readInChunks(QByteArrayView stream, qsizetype chunkSize)
 
 QByteArray plainForm(const RequestHead &head, const QByteArray &body)
 {
-    QByteArray text = head.method.toUtf8() + ' ' + head.path.toUtf8() + " HTTP/1.1\r\n";
+    // A target of only a query ("?x") has an empty path, which needs the "?".
+    const QByteArray target = head.path.isEmpty() ? QByteArray("?") : head.path.toUtf8();
+    QByteArray text = head.method.toUtf8() + ' ' + target + " HTTP/1.1\r\n";
     for (auto it = head.headers.cbegin(); it != head.headers.cend(); ++it)
         text += it.key().toUtf8() + ": " + it.value().toUtf8() + "\r\n";
     return text + "\r\n" + body;
