@@ -388,7 +388,7 @@ TEST_F(CommandLineToolClockTest, AFolderSyncFailureAfterTheSaveLandedIsAWarningT
     EXPECT_EQ(printed, stored()[0].id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_TRUE(warning.contains(QStringLiteral("저장했지만"))) << warning.toStdString();
     EXPECT_TRUE(warning.contains(QStringLiteral("다시 실행하지 마세요"))) << warning.toStdString();
-    EXPECT_TRUE(warning.contains(QStringLiteral("fsync failed"))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("syncFolder failed for "))) << "names the failed step: " << warning.toStdString();
     EXPECT_EQ(warning.count(u'\n'), 1) << "one line";
     EXPECT_EQ(files.count(FaultyFileSystem::Operation::syncFolder), 1) << "the sync is never retried blindly";
     EXPECT_EQ(files.count(FaultyFileSystem::Operation::rename), 1);
