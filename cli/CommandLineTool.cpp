@@ -2,6 +2,7 @@
 
 #include "DurabilityUnconfirmedError.h"
 #include "HeadlessSyncService.h"
+#include "LegacyTodoMigration.h"
 #include "LocalDay.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
@@ -321,10 +322,13 @@ QList<TodoItem> CommandLineTool::loadForReading()
     return std::move(reading.items);
 }
 
-QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed)
+QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items,
+                                                    Instant now)
 {
     try {
-        return repository().saveMergingChanges(baseline, proposed);
+        // The desktop program migrates legacy items when it loads; doing the
+        // same here means its next start has nothing of ours to rewrite.
+        return repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
     } catch (const DurabilityUnconfirmedError &error) {
         std::fprintf(m_err, "zedazur: %s\n",
                      QStringLiteral("변경은 할 일 파일에 저장했지만, 디스크에 안전하게 기록됐는지는 확인하지 못했어요. "
@@ -464,7 +468,7 @@ int CommandLineTool::add(Options &options)
     details.isPinned = options.has(QStringLiteral("pin"));
     state.edit(added->id, details, now);
 
-    saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, now);
     print(idText(added->id));
     return success;
 }
@@ -478,7 +482,7 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     const Instant now = m_clock();
     for (const QUuid &id : ids)
         state.setCompleted(id, isCompleted, now);
-    saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, now);
     for (const QUuid &id : ids)
         print(QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title));
     return success;
@@ -495,7 +499,7 @@ int CommandLineTool::remove(Options &options)
         titles.append(state.item(id)->title);
         state.remove(id);
     }
-    saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, m_clock());
     for (const QString &title : titles)
         print(QStringLiteral("삭제: %1").arg(title));
     return success;
@@ -546,9 +550,10 @@ int CommandLineTool::edit(Options &options)
                                          [](const QString &text) { return dayArgument(text, QStringLiteral("deadline")); });
     if (options.has(QStringLiteral("pin")) || options.has(QStringLiteral("unpin")))
         changes.isPinned = options.has(QStringLiteral("pin"));
-    state.edit(id, changes, m_clock());
+    const Instant now = m_clock();
+    state.edit(id, changes, now);
 
-    const QList<TodoItem> merged = saveMergingChanges(baseline, state.items);
+    const QList<TodoItem> merged = saveMergingChanges(baseline, state.items, now);
     const auto saved = std::find_if(merged.begin(), merged.end(), [&id](const TodoItem &i) { return i.id == id; });
     print(QStringLiteral("고침: %1").arg(saved != merged.end() ? saved->title : state.item(id)->title));
     return success;
@@ -565,7 +570,7 @@ int CommandLineTool::move(Options &options)
     TodoState state(baseline);
     const TodoItem &item = resolve(baseline, options.positional.first());
     state.move(item.id, destination);
-    saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, m_clock());
     print(QStringLiteral("옮김: %1").arg(item.title));
     return success;
 }

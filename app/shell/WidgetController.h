@@ -19,6 +19,7 @@
 class QScreen;
 class QSystemTrayIcon;
 class QWindow;
+class StatusItemMenu;
 class TodoPanelView;
 class TodoPanelWindow;
 
@@ -167,6 +168,8 @@ private:
     std::unique_ptr<TodoAppearanceStore> m_appearance;
     // After the appearance store: the view observes it and goes first.
     std::unique_ptr<WidgetView> m_widgetWindow;
+    // Outlives the tray item that shows it.
+    std::unique_ptr<StatusItemMenu> m_statusItemMenu;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QObject> m_mobileSync;
     QTimer m_bubbleTimer;
