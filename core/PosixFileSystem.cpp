@@ -217,6 +217,9 @@ std::optional<FileSystem::Stamp> PosixFileSystem::stamp(const QString &path)
 void PosixFileSystem::createFolder(const QString &path)
 {
     const std::filesystem::path folder = fsPath(path).lexically_normal();
+    struct stat existing {};
+    if (::stat(folder.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return; // the usual case: one call
     std::filesystem::path partial;
     for (const std::filesystem::path &part : folder) {
         partial /= part;
@@ -228,21 +231,14 @@ void PosixFileSystem::createFolder(const QString &path)
                 throw PosixError::fromErrno(QStringLiteral("Folder creation"), path);
             continue;
         }
-        // A folder that exists may still refuse mkdir with another error
-        // (EROFS, EACCES) on some file systems.
+        // An existing folder is fine, whatever mkdir says about it (EEXIST,
+        // or EROFS and EACCES on some file systems).
         const int error = errno;
         struct stat info {};
-        if (error != EEXIST && !(::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-            errno = error;
+        if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            errno = error == EEXIST ? ENOTDIR : error;
             throw PosixError::fromErrno(QStringLiteral("Folder creation"), path);
         }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0)
-        throw PosixError::fromErrno(QStringLiteral("Folder creation"), path);
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        throw PosixError::fromErrno(QStringLiteral("Folder creation"), path);
     }
 }
 
