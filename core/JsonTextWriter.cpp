@@ -113,10 +113,15 @@ void JsonTextWriter::unsignedInteger(quint64 value)
 void JsonTextWriter::number(double value)
 {
     beforeValue();
+    const bool whole = std::trunc(value) == value;
     if (!std::isfinite(value))
         append("null");
-    else if (std::trunc(value) == value && std::abs(value) < 0x1p53)
+    else if (value == 0 && std::signbit(value))
+        append("-0.0"); // "-0" reads as the integer 0 in many parsers
+    else if (whole && std::abs(value) < 0x1p53)
         append(QByteArray::number(static_cast<qint64>(value)));
+    else if (whole) // with an exponent, so no reader takes it for an integer out of its range
+        append(QByteArray::number(value, 'e', QLocale::FloatingPointShortest));
     else
         append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
 }

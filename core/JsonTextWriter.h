@@ -8,9 +8,10 @@
 
 // Writes JSON text straight into bytes, in the order the caller gives:
 // callers that promise sorted keys write their keys sorted. Strings are UTF-8
-// with the escapes JSON requires; numbers that are whole and exact in a
-// double are written without a fraction, others in their shortest exact form;
-// a non-finite number becomes null, which JSON cannot otherwise carry.
+// with the escapes JSON requires; numbers are written in the shortest form
+// that reads back to the same binary64 (whole numbers below 2^53 as plain
+// digits, larger ones with an exponent, -0 as -0.0); a non-finite number
+// becomes null, which JSON cannot otherwise carry.
 // Nothing nests deeper than JsonNesting::maximumDocumentDepth: opening one
 // more level throws TodoCodingError.
 class JsonTextWriter

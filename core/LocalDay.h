@@ -13,12 +13,16 @@
 // change of zone is followed. Weeks start on Monday.
 namespace LocalDay {
 
-// "%04d-%02d-%02d" of the day containing the instant.
+// "%04d-%02d-%02d" of the day containing the instant (year 0 is 1 BC);
+// "1970-01-01" for an instant that is no date.
 QString string(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
 // Start of the named day. Pieces between hyphens that are not integers are
 // skipped; exactly three must remain. Out-of-range months and days roll over.
+// None for a day the zone skipped.
 std::optional<Instant> date(const QString &text, const QTimeZone &zone = QTimeZone::systemTimeZone());
-// n calendar days later at the same clock time (not n × 86400 seconds).
+// n calendar days later at the same clock time (not n × 86400 seconds): a
+// repeated time is its first occurrence, a time in a gap moves forward by
+// the gap. The instant itself when it is no date.
 Instant addingDays(qint64 days, Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
 // Start of the Monday of the week containing the instant.
 Instant startOfWeek(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
@@ -30,7 +34,8 @@ QString timeLabel(qint64 minutesAfterMidnight);
 // The calendar day of an instant in a zone.
 QDate day(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
 // Start of a calendar day in a zone (the first existing moment on a day
-// that begins inside a daylight-saving gap).
+// that begins inside a daylight-saving gap; the start of the next day on a
+// day the zone skipped).
 Instant startOfDay(QDate day, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 } // namespace LocalDay

@@ -7,14 +7,21 @@
 
 namespace {
 
+std::optional<Instant> syncDate(const TodoJSONValue &value)
+{
+    if (const QString *text = value.string())
+        return TodoDateCoding::fromBitPatternString(*text);
+    if (const double *number = value.number())
+        return InstantClock::fromUnixSeconds(*number);
+    return std::nullopt;
+}
+
+// A peer's instant that is no date (NaN, infinite, beyond QDateTime) is
+// refused with the message, never stored.
 Instant decodeSyncDate(const TodoJSONValue &value)
 {
-    if (const QString *text = value.string()) {
-        if (auto instant = TodoDateCoding::fromBitPatternString(*text))
-            return *instant;
-    } else if (const double *number = value.number()) {
-        return InstantClock::fromUnixSeconds(*number);
-    }
+    if (const std::optional<Instant> instant = syncDate(value); instant && InstantClock::isRepresentable(*instant))
+        return *instant;
     throw TodoCodingError(QStringLiteral("Unsupported local-sync date format"));
 }
 
@@ -133,15 +140,7 @@ public:
 
     Instant date(std::string_view key) const { return decodeSyncDate(SimdjsonValues::value(required(key))); }
 
-    QUuid uuid(std::string_view key) const
-    {
-        const QString text = string(key);
-        const QUuid id = QUuid::fromString(text);
-        // QUuid also takes braces; the protocol uses the bare hyphenated form.
-        if (id.isNull() || text.size() != 36)
-            throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(text));
-        return id;
-    }
+    QUuid uuid(std::string_view key) const { return TodoItemCoding::uuid(string(key)); }
 
     qint64 signedInteger(std::string_view key) const
     {

@@ -18,7 +18,8 @@ namespace LocalSyncCodec {
 
 // Writes the instant's binary64 bit pattern as a decimal digit string; reads
 // such a string (optional "+"), else a JSON number of seconds since 1970,
-// else throws TodoCodingError("Unsupported local-sync date format").
+// else throws TodoCodingError("Unsupported local-sync date format"), as it
+// does for an instant that is no date (InstantClock::isRepresentable).
 const TodoDateCoding &dateCoding();
 
 QByteArray encode(const LocalSyncDocument &document);

@@ -11,5 +11,9 @@ struct LocalSyncTombstone {
     Instant deletedAt = 0;
     QString deviceID;
 
-    friend bool operator==(const LocalSyncTombstone &, const LocalSyncTombstone &) = default;
+    // The instant by bit pattern, as it is written.
+    friend bool operator==(const LocalSyncTombstone &a, const LocalSyncTombstone &b)
+    {
+        return a.id == b.id && InstantClock::isIdentical(a.deletedAt, b.deletedAt) && a.deviceID == b.deviceID;
+    }
 };

@@ -4,10 +4,68 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+namespace {
+
+bool isNumberCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// An integer literal (sign and digits, no leading zeros) outside both the
+// signed and the unsigned 64-bit ranges.
+bool isBeyond64Bits(QByteArrayView literal)
+{
+    const bool negative = literal.startsWith('-');
+    const QByteArrayView digits = negative ? literal.sliced(1) : literal;
+    const QByteArrayView limit = negative ? QByteArrayView("9223372036854775808") : QByteArrayView("18446744073709551615");
+    return digits.size() > limit.size() || (digits.size() == limit.size() && digits.compare(limit) > 0);
+}
+
+// The parser refuses integer literals beyond 64 bits, though JSON has no such
+// limit and other writers produce them (1e20 is written as
+// 100000000000000000000). With ".0" appended it reads each as a floating-point
+// literal, giving the nearest binary64 like any other number. None when the
+// text holds no such literal.
+std::optional<QByteArray> withWideIntegersAsFloats(QByteArrayView json)
+{
+    QByteArray out;
+    bool changed = false;
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size();) {
+        const char c = json[i];
+        if (inString || c == '"') {
+            const bool escaped = inString && c == '\\' && i + 1 < json.size();
+            inString = c == '"' ? !inString : inString;
+            out.append(json.sliced(i, escaped ? 2 : 1));
+            i += escaped ? 2 : 1;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < json.size() && isNumberCharacter(json[end]))
+            ++end;
+        const QByteArrayView token = json.sliced(i, end - i);
+        out.append(token);
+        if (!token.contains('.') && !token.contains('e') && !token.contains('E') && isBeyond64Bits(token)) {
+            out.append(".0");
+            changed = true;
+        }
+        i = end;
+    }
+    return changed ? std::optional(out) : std::nullopt;
+}
+
+} // namespace
 
 namespace SimdjsonValues {
 
-simdjson::dom::element parse(simdjson::dom::parser &parser, const QByteArray &json)
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
 {
     // Nothing we write nests deeper; a deeper text is refused before any of
     // it is turned into values. The parser counts a value inside the
@@ -16,7 +74,13 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, const QByteArray &js
     if (const auto error = parser.allocate(capacity, JsonNesting::maximumDocumentDepth + 1))
         throw TodoCodingError(QStringLiteral("Cannot read JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));
     simdjson::dom::element root;
-    if (const auto error = parser.parse(json.constData(), static_cast<size_t>(json.size())).get(root))
+    auto error = parser.parse(json.data(), static_cast<size_t>(json.size())).get(root);
+    if (error == simdjson::NUMBER_ERROR) {
+        // Rare, so the text is scanned a second time only here.
+        if (const std::optional<QByteArray> widened = withWideIntegersAsFloats(json))
+            error = parser.parse(widened->constData(), static_cast<size_t>(widened->size())).get(root);
+    }
+    if (error)
         throw TodoCodingError(QStringLiteral("The data is not valid JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));
     return root;
 }

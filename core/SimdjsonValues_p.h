@@ -10,9 +10,11 @@
 
 namespace SimdjsonValues {
 
-// The whole text parsed; throws TodoCodingError naming the parser's complaint.
-// `parser` must outlive the returned element.
-simdjson::dom::element parse(simdjson::dom::parser &parser, const QByteArray &json);
+// The whole text parsed; every JSON number is accepted (integers beyond 64
+// bits read as the nearest binary64) except those beyond binary64's range.
+// Throws TodoCodingError naming the parser's complaint. `parser` must outlive
+// the returned element.
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json);
 
 TodoJSONValue value(simdjson::dom::element element);
 TodoItemCoding::InputValue inputValue(simdjson::dom::element element);

@@ -15,6 +15,8 @@ struct TodoDateCoding {
 
     // The todo file: bit-pattern digits, ISO 8601 with or without fraction,
     // or a number of seconds since 1970; else "Unsupported date format".
+    // The instant may be no date (NaN, say): the item reader treats it as
+    // missing.
     static const TodoDateCoding &todoFile();
 
     // The decimal digits of the instant's 64-bit pattern.

@@ -16,6 +16,8 @@ StoredTodoItem decodeEntry(Element element)
     simdjson::dom::object object;
     if (element.get_object().get(object))
         throw TodoCodingError(QStringLiteral("Expected an object for a stored todo"));
+    // Only its presence is used: an entry marked deleted stays deleted even
+    // when its instant is no date.
     std::optional<Instant> deletedAt;
     if (Element marker; !object["deletedAt"].get(marker) && !marker.is_null())
         deletedAt = TodoDateCoding::todoFile().decode(SimdjsonValues::value(marker));
@@ -48,8 +50,11 @@ namespace TodoDocumentCoding {
 
 QList<StoredTodoItem> decodeStoredItems(const QByteArray &json)
 {
+    // Some editors start a UTF-8 file with a byte order mark; it is no JSON.
+    const QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+    const QByteArrayView text = QByteArrayView(json).startsWith(byteOrderMark) ? QByteArrayView(json).sliced(3) : QByteArrayView(json);
     simdjson::dom::parser parser;
-    const Element root = SimdjsonValues::parse(parser, json);
+    const Element root = SimdjsonValues::parse(parser, text);
     simdjson::dom::array array;
     if (root.get_array().get(array))
         return decodeObjectShape(root);

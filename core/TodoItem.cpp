@@ -54,6 +54,27 @@ TodoItem TodoItem::normalizedForStorage() const
     return copy;
 }
 
+namespace {
+
+bool identicalDates(std::optional<Instant> a, std::optional<Instant> b)
+{
+    return a.has_value() == b.has_value() && (!a || InstantClock::isIdentical(*a, *b));
+}
+
+} // namespace
+
+bool operator==(const TodoItem &a, const TodoItem &b)
+{
+    return a.id == b.id && a.title == b.title && a.isCompleted == b.isCompleted
+        && InstantClock::isIdentical(a.createdAt, b.createdAt) && a.category == b.category
+        && a.scheduledDate == b.scheduledDate && a.startMinute == b.startMinute
+        && a.durationMinutes == b.durationMinutes && a.deadlineDate == b.deadlineDate && a.project == b.project
+        && a.notes == b.notes && a.priority == b.priority && a.isPinned == b.isPinned && a.origin == b.origin
+        && a.failedCount == b.failedCount && identicalDates(a.lastFailedAt, b.lastFailedAt)
+        && identicalDates(a.archivedAt, b.archivedAt) && InstantClock::isIdentical(a.updatedAt, b.updatedAt)
+        && a.extraFields == b.extraFields;
+}
+
 bool TodoItem::isReservedKey(const QString &key)
 {
     static const std::array<QStringView, 19> reserved{

@@ -12,7 +12,8 @@
 #include <optional>
 
 // One todo. A plain value identified by `id`; two items are equal when all
-// nineteen fields are equal. `id` and `createdAt` never change after creation.
+// nineteen fields are equal, instants by their bit pattern (as they are
+// stored), so every item equals itself. `id` and `createdAt` never change after creation.
 // Assigning a field directly skips normalisation: lists re-apply it through
 // normalizedForStorage().
 struct TodoItem {
@@ -74,7 +75,7 @@ struct TodoItem {
     Instant updatedAt;
     ExtraFields extraFields;
 
-    friend bool operator==(const TodoItem &, const TodoItem &) = default;
+    friend bool operator==(const TodoItem &, const TodoItem &);
 };
 
 namespace TodoItemRules {

@@ -86,6 +86,13 @@ qint64 integerValue(const InputValue &input, Known key)
     wrongType(key, "an integer");
 }
 
+// An instant that is no date (NaN, infinite, beyond QDateTime) counts as
+// missing: it could never be shown, compared or written back meaningfully.
+std::optional<Instant> representable(Instant instant)
+{
+    return InstantClock::isRepresentable(instant) ? std::optional(instant) : std::nullopt;
+}
+
 } // namespace
 
 InputValue inputValue(const QJsonValue &json)
@@ -138,18 +145,18 @@ TodoItem ItemReader::finish()
     };
     const auto optionalDate = [this](Known key) -> std::optional<Instant> {
         const InputValue *value = present(m_known[key]);
-        return value ? std::optional(m_dates.decode(value->value)) : std::nullopt;
+        return value ? representable(m_dates.decode(value->value)) : std::nullopt;
     };
 
     TodoItem::Fields fields;
     const QString idText = stringValue(required(m_known[id], id), id);
-    fields.id = QUuid::fromString(idText);
-    // QUuid also takes braces; a stored id is the bare hyphenated form.
-    if (fields.id.isNull() || idText.size() != 36)
-        throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(idText));
+    fields.id = uuid(idText);
     fields.title = stringValue(required(m_known[title], title), title);
     fields.isCompleted = boolValue(required(m_known[isCompleted], isCompleted), isCompleted);
-    fields.createdAt = m_dates.decode(required(m_known[createdAt], createdAt).value);
+    const std::optional<Instant> created = representable(m_dates.decode(required(m_known[createdAt], createdAt).value));
+    if (!created)
+        wrongType(createdAt, "a date");
+    fields.createdAt = *created;
     if (const InputValue *value = present(m_known[category]); value && value->value.string()) {
         const QString &text = *value->value.string();
         fields.category = todoCategoryFromRawValue(text).value_or(todoCategoryFromStoredValue(text));
@@ -243,6 +250,17 @@ void write(const TodoItem &item, JsonTextWriter &writer)
     writer.beginObject();
     writeFields(item, sink);
     writer.endObject();
+}
+
+QUuid uuid(const QString &text)
+{
+    static const QString nilUuid = QUuid().toString(QUuid::WithoutBraces);
+    const QUuid id = QUuid::fromString(text);
+    // QUuid also takes braces, and answers a failed parse with the nil UUID,
+    // which is itself a valid id.
+    if (text.size() != 36 || (id.isNull() && text != nilUuid))
+        throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(text));
+    return id;
 }
 
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates)

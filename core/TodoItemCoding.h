@@ -62,6 +62,10 @@ void writeFields(const TodoItem &item, FieldSink &sink);
 // The item as one JSON object, keys sorted.
 void write(const TodoItem &item, JsonTextWriter &writer);
 
+// The bare hyphenated form of a UUID (the nil UUID included); throws
+// TodoCodingError("Invalid UUID string: …") for anything else.
+QUuid uuid(const QString &text);
+
 InputValue inputValue(const QJsonValue &json);
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates = TodoDateCoding::todoFile());
 QJsonObject encode(const TodoItem &item);

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 TodoJSONValue TodoJSONValue::fromJson(const QJsonValue &json)
 {
@@ -68,4 +70,13 @@ QJsonValue TodoJSONValue::toJson() const
     case Kind::null: break;
     }
     return QJsonValue(QJsonValue::Null);
+}
+
+bool operator==(const TodoJSONValue &a, const TodoJSONValue &b)
+{
+    if (const double *number = a.number()) {
+        const double *other = b.number();
+        return other && std::bit_cast<std::uint64_t>(*number) == std::bit_cast<std::uint64_t>(*other);
+    }
+    return a.m_value == b.m_value;
 }

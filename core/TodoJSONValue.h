@@ -41,7 +41,9 @@ public:
     static TodoJSONValue fromJson(const QJsonValue &json);
     QJsonValue toJson() const;
 
-    friend bool operator==(const TodoJSONValue &, const TodoJSONValue &) = default;
+    // Numbers compare by bit pattern, as they are written: every value
+    // equals itself, and -0 differs from 0.
+    friend bool operator==(const TodoJSONValue &, const TodoJSONValue &);
 
 private:
     // Alternatives in the order of Kind.

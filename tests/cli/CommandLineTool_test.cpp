@@ -253,6 +253,40 @@ TEST_F(CommandLineToolTest, ADamagedFileMakesEveryWritingCommandFailUntouched)
     EXPECT_EQ(readFile(todoFile), damaged);
 }
 
+TEST_F(CommandLineToolTest, ADateThatIsNoInstantIsDroppedAndNeverWrittenBack)
+{
+    // NaN and an instant beyond any calendar in the file: the item still
+    // loads (updatedAt as if missing, archivedAt absent), an edit writes real
+    // dates, and nothing prints a year from an out-of-range conversion.
+    writeFile(todoFile, R"([{"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "title": "장보기", "isCompleted": false,
+        "createdAt": "0", "updatedAt": "9221120237041090560", "archivedAt": 1e300, "lastFailedAt": "18446744073709551615"}])");
+    const Result show = run({QStringLiteral("show"), QStringLiteral("6F96")});
+    EXPECT_EQ(show.exitCode, 0) << show.err.toStdString();
+    EXPECT_FALSE(show.out.contains(QStringLiteral("-292275056"))) << show.out.toStdString();
+    EXPECT_FALSE(show.out.contains(QStringLiteral("보관"))) << "no archive date";
+
+    const Result edit = run({QStringLiteral("edit"), QStringLiteral("6F96"), QStringLiteral("--title"), QStringLiteral("시장")});
+    EXPECT_EQ(edit.exitCode, 0) << edit.err.toStdString();
+    const QByteArray written = readFile(todoFile);
+    EXPECT_FALSE(written.contains("9221120237041090560") || written.contains("18446744073709551615") || written.contains("archivedAt"))
+        << written.toStdString();
+    const QList<TodoItem> items = stored();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().title, QStringLiteral("시장"));
+    EXPECT_GT(items.first().updatedAt, 0.0);
+    EXPECT_EQ(items, stored()) << "every item equals itself";
+
+    // A createdAt that is no date leaves nothing to keep: like a missing one,
+    // the file is refused and left as it is.
+    const QByteArray noCreation = R"([{"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "title": "a", "isCompleted": false,
+        "createdAt": "9221120237041090560"}])";
+    writeFile(todoFile, noCreation);
+    const Result refused = run({QStringLiteral("edit"), QStringLiteral("6F96"), QStringLiteral("--pin")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("createdAt"))) << refused.err.toStdString();
+    EXPECT_EQ(readFile(todoFile), noCreation);
+}
+
 TEST_F(CommandLineToolTest, ConcurrentAddsAllLand)
 {
     add(QStringLiteral("existing"));

@@ -71,6 +71,29 @@ TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNex
     EXPECT_FALSE(rewritten.contains("deletedAt"));
 }
 
+TEST_F(FileTodoRepositoryTest, AFileSavedWithAByteOrderMarkLoadsAndIsWrittenWithout)
+{
+    writeFile(repository.fileURL(), "\xEF\xBB\xBF" R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"}])");
+    ASSERT_EQ(titles(repository.load()), QStringList{QStringLiteral("kept")});
+    repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
+    EXPECT_TRUE(readFile(repository.fileURL()).startsWith("["));
+    EXPECT_EQ(titles(repository.load()), (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
+}
+
+TEST_F(FileTodoRepositoryTest, ANumberBeyond64BitsInAnExtraFieldKeepsTheFileReadable)
+{
+    // Once written back as plain digits the reader refused, locking everyone
+    // out of the file.
+    writeFile(repository.fileURL(), R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "big", "isCompleted": false,
+        "createdAt": "0", "wide": [18446744073709551615, -9223372036854775808, 100000000000000000000, 123456789012345680000]}])");
+    const QList<TodoItem> loaded = repository.load();
+    ASSERT_EQ(loaded.size(), 1);
+    repository.update([](TodoState &state) { state.setCompleted(state.items.first().id, true, now); });
+    const QList<TodoItem> reloaded = repository.load();
+    ASSERT_EQ(reloaded.size(), 1);
+    EXPECT_EQ(reloaded.first().extraFields, loaded.first().extraFields);
+}
+
 TEST_F(FileTodoRepositoryTest, ADamagedFileIsNeverOverwrittenByTheMergingWriters)
 {
     const QByteArray damaged = "[{\"id\": \"not finished\"";

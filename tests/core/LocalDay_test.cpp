@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
 namespace {
 
 const QTimeZone berlin("Europe/Berlin");
@@ -115,6 +120,152 @@ TEST(LocalDayTest, ClockLabels)
     const std::pair<qint64, const char *> rows[] = {{0, "00:00"}, {615, "10:15"}, {1439, "23:59"}, {-10, "00:00"}, {5000, "23:59"}};
     for (const auto &[minute, label] : rows)
         EXPECT_EQ(LocalDay::timeLabel(minute), QLatin1String(label)) << minute;
+}
+
+// The process's zone set through TZ for one test, as a user's session sets it.
+class SystemZone
+{
+public:
+    explicit SystemZone(const char *zone) : m_previous(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~SystemZone()
+    {
+        m_previous.isNull() ? qunsetenv("TZ") : qputenv("TZ", m_previous);
+        tzset();
+    }
+
+private:
+    QByteArray m_previous;
+};
+
+// An instant at a wall-clock time; a repeated time is its first occurrence.
+Instant wallClock(const char *text)
+{
+    const QDateTime wall = QDateTime::fromString(QLatin1String(text), QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (qint64 minutes = -26 * 60; minutes <= 26 * 60; minutes += 15) { // every offset a zone has had
+        const QDateTime candidate = QDateTime(wall.date(), wall.time(), QTimeZone::utc()).addSecs(minutes * 60);
+        if (candidate.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm")) == QLatin1String(text))
+            return InstantClock::fromDateTime(candidate);
+    }
+    ADD_FAILURE() << text << " does not exist";
+    return 0;
+}
+
+QString wallClock(Instant instant)
+{
+    return InstantClock::toDateTime(instant).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+TEST(LocalDayTest, AddingDaysMovesTheCalendarDateAndResolvesTheClockTimeOnce)
+{
+    struct Row {
+        const char *zone, *start;
+        qint64 days;
+        const char *expected;
+    };
+    const Row rows[] = {
+        // A time inside a gap moves forward by the gap.
+        {"America/New_York", "2024-03-09 02:30", 1, "2024-03-10 03:30"},
+        {"America/New_York", "2024-03-11 02:30", -1, "2024-03-10 03:30"},
+        {"Europe/Berlin", "2024-03-30 02:30", 1, "2024-03-31 03:30"},
+        // A repeated time is its first occurrence.
+        {"America/New_York", "2024-11-02 01:30", 1, "2024-11-03 01:30"},
+        {"America/New_York", "2024-11-04 01:30", -1, "2024-11-03 01:30"},
+        {"Europe/Berlin", "2024-10-28 02:30", -1, "2024-10-27 02:30"},
+        // Havana's clocks jump at midnight: the Sunday keeps its place in the week.
+        {"America/Havana", "2024-03-11 00:00", -1, "2024-03-10 01:00"},
+        {"America/Havana", "2024-03-09 00:30", 1, "2024-03-10 01:30"},
+        {"America/Havana", "2024-11-04 00:30", -1, "2024-11-03 00:30"},
+        // Apia skipped 2011-12-30 altogether: the next day that exists.
+        {"Pacific/Apia", "2011-12-29 10:00", 1, "2011-12-31 10:00"},
+        {"Pacific/Apia", "2011-12-31 10:00", -2, "2011-12-29 10:00"},
+        {"Pacific/Apia", "2011-12-28 23:30", 4, "2012-01-01 23:30"},
+        // Year ends, a leap year, and plain days.
+        {"Europe/Berlin", "2024-12-31 23:30", 1, "2025-01-01 23:30"},
+        {"Europe/Berlin", "2025-01-01 00:15", -1, "2024-12-31 00:15"},
+        {"America/New_York", "2023-12-31 12:00", 366, "2024-12-31 12:00"},
+        {"America/Havana", "2024-12-31 00:00", 1, "2025-01-01 00:00"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.zone) + " " + row.start + " + " + std::to_string(row.days));
+        const SystemZone zone(row.zone);
+        ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray(row.zone)) << "time zone data is missing";
+        EXPECT_EQ(wallClock(LocalDay::addingDays(row.days, wallClock(row.start))), QLatin1String(row.expected));
+    }
+}
+
+TEST(LocalDayTest, AddingADayAlwaysAdvancesTheDayStringByOne)
+{
+    // Every day of a year at the clock times where zones change, forwards and
+    // backwards: the day string moves by exactly one day, and the clock time
+    // is kept unless it does not exist that day.
+    for (const char *zoneName : {"America/New_York", "Europe/Berlin", "America/Havana", "America/Santiago", "Pacific/Apia"}) {
+        SCOPED_TRACE(zoneName);
+        const SystemZone zone(zoneName);
+        for (QDate date(2024, 1, 1); date.year() == 2024; date = date.addDays(1)) {
+            for (const QTime time : {QTime(0, 0), QTime(0, 30), QTime(1, 30), QTime(2, 30), QTime(23, 30)}) {
+                const QDateTime start(date, time, QTimeZone::systemTimeZone());
+                if (start.time() != time)
+                    continue; // the start itself does not exist
+                for (const int days : {1, -1}) {
+                    const QDateTime moved = InstantClock::toDateTime(LocalDay::addingDays(days, InstantClock::fromDateTime(start)));
+                    ASSERT_EQ(moved.date(), date.addDays(days)) << start.toString(Qt::ISODate).toStdString() << " " << days;
+                    ASSERT_GE(moved.time(), time);
+                    ASSERT_LE(time.secsTo(moved.time()), 3600) << "a gap is at most an hour here";
+                }
+            }
+        }
+    }
+}
+
+TEST(LocalDayTest, ADayTheZoneSkippedHasNoStart)
+{
+    const QTimeZone apia("Pacific/Apia"), kiritimati("Pacific/Kiritimati");
+    EXPECT_EQ(LocalDay::date(QStringLiteral("2011-12-30"), apia), std::nullopt);
+    EXPECT_EQ(LocalDay::date(QStringLiteral("1994-12-31"), kiritimati), std::nullopt);
+    EXPECT_EQ(LocalDay::string(*LocalDay::date(QStringLiteral("2011-12-31"), apia), apia), QStringLiteral("2011-12-31"));
+    EXPECT_EQ(LocalDay::startOfDay(QDate(2011, 12, 30), apia), LocalDay::date(QStringLiteral("2011-12-31"), apia));
+
+    // December 2011 in Apia: the cell of the 30th shows the next day that exists.
+    const QList<Instant> grid = LocalDay::monthGrid(*LocalDay::date(QStringLiteral("2011-12-15"), apia), apia);
+    ASSERT_EQ(grid.size(), 35);
+    QStringList days;
+    for (const Instant cell : grid)
+        days.append(LocalDay::string(cell, apia));
+    EXPECT_EQ(days.first(), QStringLiteral("2011-11-28"));
+    EXPECT_EQ(days.mid(31, 3), (QStringList{QStringLiteral("2011-12-29"), QStringLiteral("2011-12-31"), QStringLiteral("2011-12-31")}));
+    EXPECT_EQ(days.last(), QStringLiteral("2012-01-01"));
+}
+
+TEST(LocalDayTest, AnInstantTheCalendarCannotShowFallsBack)
+{
+    // Day "1970-01-01", the instant itself back, no grid: never a number
+    // from an out-of-range conversion.
+    for (const Instant instant : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(instant);
+        EXPECT_EQ(LocalDay::string(instant, berlin), QStringLiteral("1970-01-01"));
+        EXPECT_EQ(std::bit_cast<quint64>(LocalDay::addingDays(1, instant, berlin)), std::bit_cast<quint64>(instant));
+        EXPECT_EQ(std::bit_cast<quint64>(LocalDay::startOfWeek(instant, berlin)), std::bit_cast<quint64>(instant));
+        EXPECT_TRUE(LocalDay::monthGrid(instant, berlin).isEmpty());
+        EXPECT_FALSE(InstantClock::toDateTime(instant).isValid());
+    }
+}
+
+TEST(LocalDayTest, YearZeroIsTheYearBeforeYearOne)
+{
+    // Out-of-range components resolve through the calendar; year 0 is 1 BC,
+    // a leap year.
+    const std::optional<Instant> yearZero = LocalDay::date(QStringLiteral("0000-01-01"), berlin);
+    ASSERT_TRUE(yearZero);
+    EXPECT_EQ(LocalDay::string(*yearZero, berlin), QStringLiteral("0000-01-01"));
+    EXPECT_EQ(LocalDay::addingDays(366, *yearZero, berlin), LocalDay::date(QStringLiteral("0001-01-01"), berlin));
+    EXPECT_EQ(LocalDay::date(QStringLiteral("0000-12-32"), berlin), LocalDay::date(QStringLiteral("0001-01-01"), berlin));
+    EXPECT_EQ(LocalDay::string(*LocalDay::date(QStringLiteral("0001-00-01"), berlin), berlin), QStringLiteral("0000-12-01"));
 }
 
 TEST(LocalDayTest, DefaultZoneIsTheSystemZone)

@@ -133,11 +133,42 @@ TEST(LocalSyncDateCoding, RejectsOtherFormsWithItsOwnMessage)
 TEST(LocalSyncDateCoding, EveryBitPatternSurvivesAMessage)
 {
     // Scenario: dates inside a tombstone message come back with identical bits.
-    for (const Instant instant : {0.0, -0.0, 1.0, -978307200.0, 1e-310, std::numeric_limits<double>::max(),
-                                  -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (const Instant instant : {0.0, -0.0, 1.0, -978307200.0, 1e-310, 9.1e15, -9.1e15}) {
         const LocalSyncTombstone decoded = roundTrip(LocalSyncTombstone{uuid(1), instant, phoneID});
         EXPECT_EQ(std::bit_cast<quint64>(decoded.deletedAt), std::bit_cast<quint64>(instant)) << instant;
     }
+}
+
+TEST(LocalSyncDateCoding, AnInstantThatIsNoDateIsRefused)
+{
+    // Scenario: NaN, the infinities and instants beyond any calendar are bit
+    // patterns a peer can send but no date: the message is refused.
+    for (const Instant instant : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::max(), -1e300, 9.3e15}) {
+        SCOPED_TRACE(instant);
+        const QByteArray message = LocalSyncCodec::encode(LocalSyncTombstone{uuid(1), instant, phoneID});
+        EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(message), TodoCodingError);
+        EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(tombstoneWithDate(QByteArray::number(instant, 'g', 17))),
+                     TodoCodingError) << "as Unix seconds";
+    }
+    EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(tombstoneWithDate(R"("9221120237041090560")")), TodoCodingError)
+        << "the quiet NaN pattern";
+    EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(tombstoneWithDate(R"("18446744073709551615")")), TodoCodingError)
+        << "all bits set: a NaN";
+}
+
+TEST(LocalSyncCodecTest, TheNilUUIDIsAnIDOfItemsAndTombstones)
+{
+    const QByteArray nil = "00000000-0000-0000-0000-000000000000";
+    const LocalSyncTombstone tombstone = LocalSyncCodec::decode<LocalSyncTombstone>(
+        R"({"deletedAt":"0","deviceID":"phone","id":")" + nil + R"("})");
+    EXPECT_TRUE(tombstone.id.isNull());
+    const TodoItem item = LocalSyncCodec::decode<TodoItem>(R"({"id":")" + nil + R"(","title":"t","isCompleted":false,"createdAt":"0"})");
+    EXPECT_TRUE(item.id.isNull());
+    EXPECT_TRUE(LocalSyncCodec::encode(item).contains(nil));
+    EXPECT_THROW(LocalSyncCodec::decode<LocalSyncTombstone>(R"({"deletedAt":"0","deviceID":"phone","id":"{00000000-0000-0000-0000-000000000000}"})"),
+                 TodoCodingError);
 }
 
 TEST(LocalSyncDateCoding, AppliesInsideMessagesAndItems)

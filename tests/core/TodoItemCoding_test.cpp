@@ -178,6 +178,46 @@ TEST(TodoItemCodingTest, HardErrorsMakeTheItemUnreadable)
     EXPECT_EQ(decodeError(with(minimalItem(), "archivedAt", QStringLiteral("soon"))), "Unsupported date format");
 }
 
+TEST(TodoItemCodingTest, AnInstantThatIsNoDateCountsAsMissing)
+{
+    // NaN (the quiet pattern and all bits set), infinity, and seconds beyond
+    // any calendar: optional dates become absent, updatedAt takes createdAt
+    // as when it is missing, and a createdAt that is no date is an error.
+    const QString nan = QStringLiteral("9221120237041090560");
+    const QJsonValue rows[] = {nan, QStringLiteral("18446744073709551615"), QStringLiteral("9218868437227405312"), 1e300};
+    for (const QJsonValue &value : rows) {
+        SCOPED_TRACE(value.toVariant().toString().toStdString());
+        const TodoItem item = TodoItemCoding::decode(
+            with(with(with(minimalItem(), "updatedAt", value), "archivedAt", value), "lastFailedAt", value));
+        EXPECT_EQ(item.updatedAt, item.createdAt);
+        EXPECT_FALSE(item.archivedAt);
+        EXPECT_FALSE(item.lastFailedAt);
+        EXPECT_EQ(decodeError(with(minimalItem(), "createdAt", value)), "Expected a date for key \"createdAt\"");
+    }
+    // A deletion record stays one, whatever its instant.
+    const QByteArray file = QJsonDocument(QJsonArray{with(minimalItem(), "deletedAt", nan)}).toJson();
+    EXPECT_TRUE(TodoDocumentCoding::decode(file).isEmpty());
+}
+
+TEST(TodoItemCodingTest, TheNilUUIDIsAnID)
+{
+    const QString nil = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    const TodoItem item = TodoItemCoding::decode(with(minimalItem(), "id", nil));
+    EXPECT_TRUE(item.id.isNull());
+    EXPECT_EQ(TodoItemCoding::encode(item).value(QStringLiteral("id")).toString(), nil);
+    EXPECT_EQ(TodoDocumentCoding::decode(TodoDocumentCoding::encode({item})), QList<TodoItem>{item});
+    EXPECT_NE(decodeError(with(minimalItem(), "id", QStringLiteral("00000000-0000-0000-0000-00000000000g"))), "<decoded>");
+}
+
+TEST(TodoItemCodingTest, AByteOrderMarkBeforeTheFileIsSkipped)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{minimalItem()}).toJson();
+    const QList<TodoItem> items = TodoDocumentCoding::decode("\xEF\xBB\xBF" + json);
+    EXPECT_EQ(items, TodoDocumentCoding::decode(json));
+    EXPECT_FALSE(TodoDocumentCoding::encode(items).startsWith("\xEF\xBB\xBF"));
+    EXPECT_THROW(TodoDocumentCoding::decode("\xEF\xBB\xBF\xEF\xBB\xBF" + json), TodoCodingError) << "only one is skipped";
+}
+
 TEST(TodoItemCodingTest, UnknownKeysSurviveARoundTrip)
 {
     const QJsonObject stored = with(with(minimalItem(), "menuBarDotTone", QStringLiteral("mint")), "tags",

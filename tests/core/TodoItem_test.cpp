@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QString repeated(const char *unit, int count)
@@ -99,6 +101,31 @@ TEST(TodoItemTest, EqualityCoversEveryFieldIncludingExtras)
     b = a;
     b.updatedAt = std::nextafter(a.updatedAt, 1e9);
     EXPECT_NE(a, b) << "instants compare exactly";
+}
+
+TEST(TodoItemTest, EveryItemEqualsItself)
+{
+    // A NaN anywhere once made an item unequal to itself, so a commit saw a
+    // change on every try. Instants and numbers compare by bit pattern, as
+    // they are written: -0 is not 0.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TodoItem item = makeTodo(QStringLiteral("a"));
+    item.createdAt = nan;
+    item.updatedAt = -nan;
+    item.lastFailedAt = std::numeric_limits<double>::infinity();
+    item.archivedAt = nan;
+    item.extraFields.insert(QStringLiteral("n"), TodoJSONValue(TodoJSONValue::Array{nan}));
+    const TodoItem copy = item;
+    EXPECT_TRUE(item == item);
+    EXPECT_TRUE(copy == item);
+    TodoItem zero = makeTodo(QStringLiteral("a")), negativeZero = zero;
+    zero.updatedAt = 0.0;
+    negativeZero.updatedAt = -0.0;
+    EXPECT_NE(zero, negativeZero);
+    negativeZero.updatedAt = 0.0;
+    negativeZero.extraFields.insert(QStringLiteral("z"), TodoJSONValue(-0.0));
+    zero.extraFields.insert(QStringLiteral("z"), TodoJSONValue(0.0));
+    EXPECT_NE(zero, negativeZero);
 }
 
 TEST(TodoCategoryTest, StoredValuesAreReadLeniently)

@@ -57,6 +57,24 @@ QByteArray pushBody(qint64 protocolVersion, const QString &deviceID)
     return LocalSyncCodec::encode(request);
 }
 
+// A push whose item or tombstone carries the given date digits.
+QByteArray pushWithDate(const char *key, const QByteArray &digits)
+{
+    LocalSyncPushRequest request;
+    request.protocolVersion = 3;
+    request.deviceID = QStringLiteral("phone-1");
+    TodoItem item = LocalSyncFixtures::item(1, QStringLiteral("a"), 10);
+    item.createdAt = 7.0;
+    item.updatedAt = 8.0;
+    request.items = {item};
+    request.tombstones = {{LocalSyncFixtures::item(2, QStringLiteral("b"), 10).id, 9.0, QStringLiteral("phone-1")}};
+    const QByteArray body = LocalSyncCodec::encode(request);
+    const QByteArray seven = '"' + TodoDateCoding::encode(7.0).toLatin1() + '"', eight = '"' + TodoDateCoding::encode(8.0).toLatin1() + '"',
+                     nine = '"' + TodoDateCoding::encode(9.0).toLatin1() + '"';
+    const QByteArray &original = qstrcmp(key, "createdAt") == 0 ? seven : qstrcmp(key, "updatedAt") == 0 ? eight : nine;
+    return QByteArray(body).replace(QByteArray("\"") + key + "\":" + original, QByteArray("\"") + key + "\":\"" + digits + '"');
+}
+
 class LocalSyncEndpointsTest : public testing::Test
 {
 protected:
@@ -116,6 +134,21 @@ TEST_F(LocalSyncEndpointsTest, RoutesByMethodAndPath)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(statusOf(endpoints.route(row.head, row.body)), row.outcome);
+    }
+}
+
+TEST_F(LocalSyncEndpointsTest, APushWithAnInstantThatIsNoDateIsABadRequest)
+{
+    // Once accepted, a NaN date made every later sync fail for good.
+    for (const char *key : {"createdAt", "updatedAt", "deletedAt"}) {
+        for (const QByteArray digits : {QByteArray("9221120237041090560"), QByteArray("18446744073709551615")}) {
+            SCOPED_TRACE(std::string(key) + " " + digits.toStdString());
+            const QByteArray body = pushWithDate(key, digits);
+            ASSERT_TRUE(body.contains(digits)) << body.toStdString();
+            EXPECT_EQ(statusOf(endpoints.route(head("POST", "/todos", authorised()), body)), "400 Bad Request");
+        }
+        EXPECT_EQ(statusOf(endpoints.route(head("POST", "/todos", authorised()), pushWithDate(key, "4621819117588971520"))), "push")
+            << key << " with a real date";
     }
 }
 
