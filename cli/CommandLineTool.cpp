@@ -1,25 +1,27 @@
 #include "CommandLineTool.h"
 
 #include "DateExpression.h"
+#include "DurabilityUnconfirmedError.h"
 #include "HeadlessSyncService.h"
 #include "LegacyTodoMigration.h"
 #include "ListedNumbers.h"
+#include "LocalDay.h"
+#include "LocalSyncPeer.h"
+#include "LocalSyncSecurity.h"
 #include "SystemErrorText.h"
 #include "TerminalStyle.h"
 #include "TodoCalendarExport.h"
 #include "TodoCalendarImport.h"
-#include "TodoJsonOutput.h"
-#include "TodoListView.h"
-#include "LocalDay.h"
-#include "LocalSyncPeer.h"
-#include "LocalSyncSecurity.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 #include "TodoFileChoice.h"
+#include "TodoJsonOutput.h"
+#include "TodoListView.h"
 #include "TodoState.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QSaveFile>
@@ -129,7 +131,11 @@ ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나�
 
   --version                    버전을 출력합니다.
 
-종료 상태: 0 성공, 1 실패, 2 잘못된 사용법.
+종료 상태: 0 성공, 1 실패, 2 잘못된 사용법. 변경을 파일에 저장한 뒤 디스크 기록
+확인(fsync)만 실패하면 경고를 출력하고 0으로 끝납니다. 변경은 이미 파일에 있으니
+같은 명령을 다시 실행하지 마세요.
+할 일 폴더에 쓸 수 없으면 읽기만 하는 명령(list, today, show, export 등)은 파일 잠금
+없이 읽고 그렇다고 알립니다.
 )");
 
 // An option a command accepts.
@@ -337,19 +343,43 @@ QString detailText(const TodoItem &item)
 const FileTodoRepository &CommandLineTool::repository()
 {
     if (!m_repository) {
-        m_repository = TodoFileChoice::makeRepository(QStringLiteral("zedazur"), [this](const QString &line) {
+        const FileTodoRepository chosen = TodoFileChoice::makeRepository(QStringLiteral("zedazur"), [this](const QString &line) {
             std::fprintf(m_err, "%s\n", line.toUtf8().constData());
         });
+        m_repository.emplace(chosen.fileURL(), m_files);
     }
     return *m_repository;
+}
+
+QList<TodoItem> CommandLineTool::loadForReading()
+{
+    FileTodoRepository::Reading reading = repository().loadWithoutWriting();
+    if (!reading.fileLocked) {
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("할 일 폴더에 쓸 수 없어 파일 잠금 없이 읽었어요: %1")
+                         .arg(QFileInfo(repository().fileURL()).absolutePath())
+                         .toUtf8()
+                         .constData());
+    }
+    return std::move(reading.items);
 }
 
 QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items,
                                                     Instant now)
 {
-    // The desktop program migrates legacy items when it loads; doing the same
-    // here means its next start has nothing of ours to rewrite.
-    return repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
+    try {
+        // The desktop program migrates legacy items when it loads; doing the
+        // same here means its next start has nothing of ours to rewrite.
+        return repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
+    } catch (const DurabilityUnconfirmedError &error) {
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("변경은 할 일 파일에 저장했지만, 디스크에 안전하게 기록됐는지는 확인하지 못했어요. "
+                                    "같은 명령을 다시 실행하지 마세요 (%1)")
+                         .arg(QString::fromUtf8(error.what()))
+                         .toUtf8()
+                         .constData());
+        return repository().load();
+    }
 }
 
 ListedNumbers CommandLineTool::listedNumbers()
@@ -507,7 +537,7 @@ int CommandLineTool::view(Options &options, TodoQuery::View view)
         query.priority = priorityArgument(*priority);
     query.words = options.positional;
 
-    const QList<TodoItem> items = repository().load();
+    const QList<TodoItem> items = loadForReading();
     const QList<TodoQuery::Group> groups = query.run(items, today());
     QList<const TodoItem *> shown;
     for (const TodoQuery::Group &group : groups)
@@ -681,7 +711,7 @@ int CommandLineTool::move(Options &options)
 int CommandLineTool::show(Options &options)
 {
     options.expectPositional(1, 1, QStringLiteral("show에는 ID 하나가 필요해요"));
-    const QList<TodoItem> items = repository().load();
+    const QList<TodoItem> items = loadForReading();
     const TodoItem &item = resolve(items, options.positional.first(), listedNumbers());
     if (options.has(QStringLiteral("json")))
         print(QString::fromUtf8(TodoJsonOutput::object(item)).trimmed());
@@ -773,7 +803,7 @@ int CommandLineTool::exportCalendar(Options &options)
     options.expectPositional(0, 1, QStringLiteral("export에는 파일 하나까지만 줄 수 있어요"));
     if (!options.has(QStringLiteral("ics")))
         throw UsageError{QStringLiteral("내보낼 형식을 골라 주세요: --ics")};
-    const QList<TodoItem> items = repository().load();
+    const QList<TodoItem> items = loadForReading();
     const QByteArray document = TodoCalendarExport::document(items, now());
     const QString file = options.positional.value(0, QStringLiteral("-"));
     if (file == QStringLiteral("-")) {

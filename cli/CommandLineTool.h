@@ -25,8 +25,11 @@ class CommandLineTool
 public:
     enum ExitCode { success = 0, failure = 1, usageError = 2 };
 
-    CommandLineTool(std::FILE *out, std::FILE *err, Clock clock = InstantClock::now)
-        : m_out(out), m_err(err), m_clock(std::move(clock))
+    // The todo file is read and written through `files`, which must outlive
+    // the tool.
+    CommandLineTool(std::FILE *out, std::FILE *err, Clock clock = InstantClock::now,
+                    FileSystem &files = FileSystem::system())
+        : m_out(out), m_err(err), m_clock(std::move(clock)), m_files(files)
     {
     }
 
@@ -54,8 +57,14 @@ private:
     int peerPush(Options &options);
 
     const FileTodoRepository &repository();
+    // The list for a command that only reads; says so on standard error when
+    // the folder let it read only without the file lock.
+    QList<TodoItem> loadForReading();
     // Saves the command's list over `baseline`, merged with the file as it
-    // is; `now` is the command's one reading of the clock.
+    // is; `now` is the command's one reading of the clock. A save that landed
+    // but whose durability is unconfirmed is no failure of the command
+    // (running it again would repeat the change): it is reported on standard
+    // error and the list in the file is returned.
     QList<TodoItem> saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items, Instant now);
     ListedNumbers listedNumbers();
     Instant now();
@@ -69,6 +78,7 @@ private:
     std::FILE *m_out;
     std::FILE *m_err;
     Clock m_clock;
+    FileSystem &m_files;
     std::optional<FileTodoRepository> m_repository;
     std::optional<Instant> m_now;
 };

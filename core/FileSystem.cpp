@@ -1,7 +1,9 @@
 #include "FileSystem.h"
 
+#include "DurabilityUnconfirmedError.h"
 #include "PosixFileSystem.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 FileSystem &FileSystem::system()
@@ -10,7 +12,29 @@ FileSystem &FileSystem::system()
     return files;
 }
 
-void FileSystem::writeAtomically(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode)
+FileSystem::FileMode FileSystem::FileMode::keeping(mode_t forNewFile)
+{
+    FileMode mode(forNewFile);
+    mode.exact.reset();
+    return mode;
+}
+
+FileSystem::FileMode FileSystem::FileMode::keepingOrUserDefault()
+{
+    // The kernel reports the umask without changing it (umask() would, for
+    // a moment, for every thread).
+    mode_t umask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                umask = static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return keeping(0666 & ~umask);
+}
+
+void FileSystem::writeAtomically(const QString &path, const QByteArray &bytes, FileMode mode)
 {
     const std::unique_ptr<WritableFile> temporary = createTemporary(path, mode);
     try {
@@ -26,6 +50,11 @@ void FileSystem::writeAtomically(const QString &path, const QByteArray &bytes, s
         throw;
     }
     // After the rename the new contents are in place: a failure here is
-    // reported once and never answered by writing again.
-    syncFolder(QFileInfo(path).absolutePath());
+    // reported once as what it is and never answered by syncing or writing
+    // again.
+    try {
+        syncFolder(QFileInfo(path).absolutePath());
+    } catch (const PosixError &error) {
+        throw DurabilityUnconfirmedError(path, error);
+    }
 }

@@ -26,6 +26,28 @@ public:
         friend bool operator==(const Stamp &, const Stamp &) = default;
     };
 
+    // The largest file readIfExists reads: 256 MiB. A todo file of 100,000
+    // todos is about 40 MB, so no real list comes near it; it only stops a
+    // file that is not a list (or one that keeps growing) from filling the
+    // memory.
+    static constexpr qint64 maximumReadBytes = qint64(256) << 20;
+
+    // The mode a written file gets.
+    struct FileMode {
+        std::optional<mode_t> exact; // none: the replaced file's mode
+        mode_t forNewFile = 0600; // when there is no file to replace
+        // Exactly `mode`.
+        FileMode(mode_t mode) : exact(mode), forNewFile(mode) {}
+        // The replaced file's mode, `forNewFile` for a new one.
+        static FileMode keeping(mode_t forNewFile);
+        // The replaced file's mode; a new file gets what the user's umask
+        // leaves of 0666, as any file the user creates.
+        static FileMode keepingOrUserDefault();
+    };
+
+    // How a todo file was locked for a reader that will not write.
+    enum class LockUse { write, readOnly };
+
     // A new file being written; closed (not removed) when destroyed.
     class WritableFile
     {
@@ -42,6 +64,9 @@ public:
     {
     public:
         virtual ~Lock() = default;
+        // False when only the process lock is held: a reader in a folder
+        // where the lock file cannot be made or opened (LockUse::readOnly).
+        virtual bool holdsFileLock() const { return true; }
     };
 
     virtual ~FileSystem() = default;
@@ -51,11 +76,16 @@ public:
 
     // The whole file; none when nothing at all is at `path` (a link that
     // leads nowhere throws, so a file that went missing behind a link is
-    // never taken for an empty one).
+    // never taken for an empty one). Only a regular file is read: anything
+    // else (a FIFO, which would block, a device, which may never end) throws
+    // "read failed for <path>: not a regular file", a folder EISDIR, and a
+    // file over maximumReadBytes EFBIG.
     virtual std::optional<QByteArray> readIfExists(const QString &path) = 0;
     // None when the file cannot be stat'ed. Never throws.
     virtual std::optional<Stamp> stamp(const QString &path) = 0;
-    // Creates a folder and its missing parents.
+    // Creates a folder and its missing parents, each 0700 whatever the
+    // umask (they hold the user's private data). Existing folders keep their
+    // mode.
     virtual void createFolder(const QString &path) = 0;
     // Removes a file, or a folder with everything in it; nothing there is
     // no error.
@@ -69,12 +99,25 @@ public:
     // reverse order. Neither is re-entrant: the holder must not lock again.
     // Blocks until both are held; on failure ("Todo file open failed for …",
     // "Todo file lockf failed for …") nothing is held.
-    virtual std::unique_ptr<Lock> lockTodoFile(const QString &fileURL) = 0;
+    //
+    // LockUse::readOnly is for a reader that will not write: where the
+    // folder or the lock file is read-only (EACCES, EPERM, EROFS), it holds
+    // the process lock alone and says so (holdsFileLock() false). Reading
+    // without the file lock is sound, since every writer replaces the file
+    // with a rename: the reader sees the old or the new list, whole.
+    virtual std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) = 0;
+
+    // Removes the temporaries that writeAtomically leaves beside `target`
+    // when its writer is killed: regular files named "." + the target's
+    // name + ".tmp-" and six letters or digits, a name only writeAtomically
+    // makes. Only for a caller that holds the lock every writer of `target`
+    // takes, so none of them is still being written. Best effort: a
+    // temporary that cannot be removed is left. Never throws.
+    virtual void removeStaleTemporaries(const QString &target) = 0;
 
     // The steps of writeAtomically, for implementations and fault injection.
-    // A hidden temporary file beside `target`, with `mode` when given, else
-    // the target's current mode, else 0644.
-    virtual std::unique_ptr<WritableFile> createTemporary(const QString &target, std::optional<mode_t> mode) = 0;
+    // A hidden temporary file beside `target` ("." + name + ".tmp-XXXXXX").
+    virtual std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) = 0;
     virtual void rename(const QString &from, const QString &to) = 0;
     // Makes the folder's entries (a rename into it) durable.
     virtual void syncFolder(const QString &folder) = 0;
@@ -84,8 +127,10 @@ public:
     // leaves either the old or the new contents. When a step up to the
     // rename fails, the temporary is removed, the old file is untouched and
     // the error is thrown. When only the folder sync fails, the new contents
-    // are in place but not known to be durable; that error is thrown too.
-    void writeAtomically(const QString &path, const QByteArray &bytes, std::optional<mode_t> mode = std::nullopt);
+    // are in place but not known to be durable: DurabilityUnconfirmedError
+    // is thrown, and nothing is synced or written again. A new file is 0600
+    // unless `mode` says otherwise.
+    void writeAtomically(const QString &path, const QByteArray &bytes, FileMode mode = FileMode::keeping(0600));
 
 protected:
     FileSystem() = default;

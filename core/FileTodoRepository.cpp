@@ -56,7 +56,11 @@ QList<TodoItem> FileTodoRepository::readUnlocked() const
 
 void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
 {
-    m_files->writeAtomically(m_fileURL, TodoDocumentCoding::encode(items));
+    // Under the lock no writer of ours is between creating and renaming its
+    // temporary, so any temporary there is a killed writer's.
+    m_files->removeStaleTemporaries(m_fileURL);
+    // The todo file is the user's document: a new one follows the umask.
+    m_files->writeAtomically(m_fileURL, TodoDocumentCoding::encode(items), FileSystem::FileMode::keepingOrUserDefault());
 }
 
 QString FileTodoRepository::sidePath(const QString &name) const
@@ -67,6 +71,12 @@ QString FileTodoRepository::sidePath(const QString &name) const
 QList<TodoItem> FileTodoRepository::load() const
 {
     return withFileLock([&] { return readUnlocked(); });
+}
+
+FileTodoRepository::Reading FileTodoRepository::loadWithoutWriting() const
+{
+    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL, FileSystem::LockUse::readOnly);
+    return {readUnlocked(), lock->holdsFileLock()};
 }
 
 void FileTodoRepository::save(const QList<TodoItem> &items) const

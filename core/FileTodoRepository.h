@@ -29,6 +29,14 @@ public:
 
     // The list in the file; empty when the file does not exist.
     QList<TodoItem> load() const;
+    // load() for a reader that writes nothing: in a folder where the lock
+    // file cannot be made or opened (read-only), the file is read without
+    // the file lock, which `fileLocked` tells (see FileSystem::LockUse).
+    struct Reading {
+        QList<TodoItem> items;
+        bool fileLocked = true;
+    };
+    Reading loadWithoutWriting() const;
     // Replaces whatever the file holds.
     void save(const QList<TodoItem> &items) const;
     // Edits the current list in place; writes only when it changed. An error

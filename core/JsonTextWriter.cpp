@@ -1,9 +1,13 @@
 #include "JsonTextWriter.h"
 
+#include "JsonNesting.h"
+#include "TodoCodingError.h"
+
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 void JsonTextWriter::newline()
 {
@@ -31,6 +35,10 @@ void JsonTextWriter::beforeValue()
 
 void JsonTextWriter::open(char bracket)
 {
+    if (m_hasElements.size() == JsonNesting::maximumDocumentDepth) {
+        throw TodoCodingError(QStringLiteral("Cannot write JSON nested deeper than %1 levels")
+                                  .arg(JsonNesting::maximumDocumentDepth));
+    }
     beforeValue();
     *grow(1) = bracket;
     m_hasElements.append(false);
@@ -132,6 +140,19 @@ void JsonTextWriter::null()
 
 void JsonTextWriter::value(const TodoJSONValue &value)
 {
+    // Compact even inside an indented document: indentation grows with
+    // depth, so an indented nested value would cost many times its size.
+    const Style style = std::exchange(m_style, Style::compact);
+    if (style == Style::indented) {
+        beforeValue();
+        m_afterKey = true; // the place is made; the value starts right here
+    }
+    compactValue(value);
+    m_style = style;
+}
+
+void JsonTextWriter::compactValue(const TodoJSONValue &value)
+{
     switch (value.kind()) {
     case TodoJSONValue::Kind::string: string(*value.string()); return;
     case TodoJSONValue::Kind::number: number(*value.number()); return;
@@ -140,14 +161,14 @@ void JsonTextWriter::value(const TodoJSONValue &value)
     case TodoJSONValue::Kind::array:
         beginArray();
         for (const TodoJSONValue &element : *value.array())
-            this->value(element);
+            compactValue(element);
         endArray();
         return;
     case TodoJSONValue::Kind::object:
         beginObject();
         for (auto it = value.object()->begin(); it != value.object()->end(); ++it) {
             key(it.key());
-            this->value(it.value());
+            compactValue(it.value());
         }
         endObject();
         return;

@@ -12,6 +12,8 @@
 // that reads back to the same binary64 (whole numbers below 2^53 as plain
 // digits, larger ones with an exponent, -0 as -0.0); a non-finite number
 // becomes null, which JSON cannot otherwise carry.
+// Nothing nests deeper than JsonNesting::maximumDocumentDepth: opening one
+// more level throws TodoCodingError.
 class JsonTextWriter
 {
 public:
@@ -36,7 +38,8 @@ public:
     void number(double value);
     void boolean(bool value);
     void null();
-    // Objects are written in the map's (ascending) key order.
+    // Objects are written in the map's (ascending) key order; compact also
+    // in an indented document.
     void value(const TodoJSONValue &value);
 
     // The text so far, ending in a line feed when indented.
@@ -49,6 +52,7 @@ private:
     void newline();
     void afterKey();
     void appendEscaped(QStringView text);
+    void compactValue(const TodoJSONValue &value);
     // Room for `count` more bytes at the end; returns where they start.
     char *grow(qsizetype count);
     void append(QByteArrayView bytes);

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -93,24 +96,66 @@ std::mutex &processLock()
 class PosixTodoFileLock final : public FileSystem::Lock
 {
 public:
-    // Requires the process lock held; takes it over.
+    // Requires the process lock held; takes it over. `fd` is the locked lock
+    // file, or -1 when only the process lock is held.
     explicit PosixTodoFileLock(int fd) : m_fd(fd) {}
     ~PosixTodoFileLock() override
     {
-        ::lockf(m_fd, F_ULOCK, 0);
-        ::close(m_fd);
+        if (m_fd >= 0) {
+            ::lockf(m_fd, F_ULOCK, 0);
+            ::close(m_fd);
+        }
         processLock().unlock();
     }
+    bool holdsFileLock() const override { return m_fd >= 0; }
 
 private:
     const int m_fd;
 };
 
+// The errors of a folder or file the user may read but not write.
+bool isReadOnlyRefusal(int code)
+{
+    return code == EACCES || code == EPERM || code == EROFS;
+}
+
+// The lock file opened read-write; a new one is made 0600 whatever the
+// umask. -1 with errno on failure.
+int openLockFile(const QByteArray &path)
+{
+    for (;;) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        FileDescriptor created(::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (created.get() >= 0)
+            return ::fchmod(created.get(), 0600) == 0 ? created.release() : -1;
+        if (errno != EEXIST)
+            return -1;
+        // Another process made it meanwhile: open that one.
+    }
+}
+
+// What mkostemp puts in place of "XXXXXX": six ASCII letters or digits.
+bool isTemporaryName(QByteArrayView name, QByteArrayView prefix)
+{
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    const QByteArrayView suffix = name.sliced(prefix.size());
+    return std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+QString temporaryPrefix(const QFileInfo &target)
+{
+    return u'.' + target.fileName() + QStringLiteral(".tmp-");
+}
+
 } // namespace
 
 std::optional<QByteArray> PosixFileSystem::readIfExists(const QString &path)
 {
-    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         const PosixError error = PosixError::fromErrno(QStringLiteral("open"), path);
         struct stat link {};
@@ -121,13 +166,27 @@ std::optional<QByteArray> PosixFileSystem::readIfExists(const QString &path)
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         throw PosixError::fromErrno(QStringLiteral("stat"), path);
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        throw PosixError::fromErrno(QStringLiteral("read"), path);
+    }
+    if (!S_ISREG(info.st_mode))
+        throw PosixError(EINVAL, QStringLiteral("read failed for %1: not a regular file").arg(path));
+    const auto tooLarge = [&] {
+        return PosixError(EFBIG, QStringLiteral("read failed for %1: larger than %2 bytes").arg(path).arg(maximumReadBytes));
+    };
+    if (info.st_size > maximumReadBytes)
+        throw tooLarge();
     // Sized from the file, with one spare byte so that reaching the end is
-    // seen without growing; a file that grows meanwhile is still read whole.
-    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    // seen without growing; a file that grows meanwhile is still read whole,
+    // up to the limit.
+    QByteArray bytes(std::min<qsizetype>(info.st_size, maximumReadBytes) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
+        if (filled > maximumReadBytes)
+            throw tooLarge();
         if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, maximumReadBytes + 1));
         const ssize_t count = ::read(fd.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (count == 0)
             break;
@@ -157,10 +216,30 @@ std::optional<FileSystem::Stamp> PosixFileSystem::stamp(const QString &path)
 
 void PosixFileSystem::createFolder(const QString &path)
 {
-    std::error_code error;
-    std::filesystem::create_directories(fsPath(path), error);
-    if (error)
-        throw PosixError::fromErrorCode(error, QStringLiteral("Folder creation"), path);
+    const std::filesystem::path folder = fsPath(path).lexically_normal();
+    struct stat existing {};
+    if (::stat(folder.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return; // the usual case: one call
+    std::filesystem::path partial;
+    for (const std::filesystem::path &part : folder) {
+        partial /= part;
+        if (part.empty())
+            continue; // the trailing separator of "a/b/"
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            // mkdir applies the umask; a folder of ours is 0700 whatever it is.
+            if (::chmod(partial.c_str(), 0700) != 0)
+                throw PosixError::fromErrno(QStringLiteral("Folder creation"), path);
+            continue;
+        }
+        // An existing folder is fine, whatever mkdir says about it (EEXIST,
+        // or EROFS and EACCES on some file systems).
+        const int error = errno;
+        struct stat info {};
+        if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            errno = error == EEXIST ? ENOTDIR : error;
+            throw PosixError::fromErrno(QStringLiteral("Folder creation"), path);
+        }
+    }
 }
 
 void PosixFileSystem::removeIfExists(const QString &path)
@@ -171,15 +250,25 @@ void PosixFileSystem::removeIfExists(const QString &path)
         throw PosixError::fromErrorCode(error, QStringLiteral("Removal"), path);
 }
 
-std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &fileURL)
+std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &fileURL, LockUse use)
 {
     std::unique_lock process(processLock());
     const QFileInfo file(fileURL);
-    createFolder(file.absolutePath());
     const QString path = file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".lock");
-    const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const auto withoutFileLock = [&](const PosixError &error) -> std::unique_ptr<Lock> {
+        if (use != LockUse::readOnly || !isReadOnlyRefusal(error.code()))
+            throw error;
+        process.release();
+        return std::make_unique<PosixTodoFileLock>(-1);
+    };
+    try {
+        createFolder(file.absolutePath());
+    } catch (const PosixError &error) {
+        return withoutFileLock(error);
+    }
+    const int fd = openLockFile(encoded(path));
     if (fd < 0)
-        throw PosixError::fromErrno(QStringLiteral("Todo file open"), path);
+        return withoutFileLock(PosixError::fromErrno(QStringLiteral("Todo file open"), path));
     while (::lockf(fd, F_LOCK, 0) != 0) {
         if (errno == EINTR)
             continue;
@@ -191,20 +280,34 @@ std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &f
     return std::make_unique<PosixTodoFileLock>(fd);
 }
 
-std::unique_ptr<FileSystem::WritableFile> PosixFileSystem::createTemporary(const QString &target,
-                                                                          std::optional<mode_t> mode)
+void PosixFileSystem::removeStaleTemporaries(const QString &target)
 {
     const QFileInfo file(target);
-    QByteArray temporary =
-        encoded(file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".tmp-XXXXXX"));
+    const QByteArray folder = encoded(file.absolutePath());
+    const QByteArray prefix = encoded(temporaryPrefix(file));
+    const std::unique_ptr<DIR, int (*)(DIR *)> entries(::opendir(folder.constData()), ::closedir);
+    if (!entries)
+        return;
+    while (const dirent *entry = ::readdir(entries.get())) {
+        struct stat info {};
+        if (isTemporaryName(entry->d_name, prefix) && ::fstatat(::dirfd(entries.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode))
+            ::unlinkat(::dirfd(entries.get()), entry->d_name, 0);
+    }
+}
+
+std::unique_ptr<FileSystem::WritableFile> PosixFileSystem::createTemporary(const QString &target, FileMode mode)
+{
+    const QFileInfo file(target);
+    QByteArray temporary = encoded(file.absolutePath() + u'/' + temporaryPrefix(file) + QStringLiteral("XXXXXX"));
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     const QString temporaryPath = QFile::decodeName(temporary);
     if (fd.get() < 0)
         throw PosixError::fromErrno(QStringLiteral("create"), temporaryPath);
     struct stat existing {};
-    const mode_t fileMode = mode ? *mode
+    const mode_t fileMode = mode.exact ? *mode.exact
         : ::stat(encoded(target).constData(), &existing) == 0 ? (existing.st_mode & 07777)
-        : 0644;
+        : mode.forNewFile;
     if (::fchmod(fd.get(), fileMode) != 0) {
         const PosixError error = PosixError::fromErrno(QStringLiteral("fchmod"), temporaryPath);
         ::unlink(temporary.constData());

@@ -3,8 +3,8 @@
 #include "FileSystem.h"
 
 // FileSystem on POSIX calls: open/read for reads, mkostemp + write + fsync
-// + rename + fsync of the folder for atomic writes, stat for stamps, and
-// lockf on the lock file beside a todo file.
+// + rename + fsync of the folder for atomic writes, stat for stamps, mkdir
+// for folders, and lockf on the lock file beside a todo file.
 class PosixFileSystem final : public FileSystem
 {
 public:
@@ -14,8 +14,9 @@ public:
     std::optional<Stamp> stamp(const QString &path) override;
     void createFolder(const QString &path) override;
     void removeIfExists(const QString &path) override;
-    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL) override;
-    std::unique_ptr<WritableFile> createTemporary(const QString &target, std::optional<mode_t> mode) override;
+    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) override;
+    void removeStaleTemporaries(const QString &target) override;
+    std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) override;
     void rename(const QString &from, const QString &to) override;
     void syncFolder(const QString &folder) override;
 };

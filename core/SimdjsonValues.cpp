@@ -1,5 +1,8 @@
 #include "SimdjsonValues_p.h"
 
+#include "JsonNesting.h"
+
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -64,6 +67,12 @@ namespace SimdjsonValues {
 
 simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
 {
+    // Nothing we write nests deeper; a deeper text is refused before any of
+    // it is turned into values. The parser counts a value inside the
+    // deepest array or object as one level more.
+    const size_t capacity = std::max<size_t>(static_cast<size_t>(json.size()), simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
+    if (const auto error = parser.allocate(capacity, JsonNesting::maximumDocumentDepth + 1))
+        throw TodoCodingError(QStringLiteral("Cannot read JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));
     simdjson::dom::element root;
     auto error = parser.parse(json.data(), static_cast<size_t>(json.size())).get(root);
     if (error == simdjson::NUMBER_ERROR) {

@@ -1,5 +1,6 @@
 #include "TodoItemCoding.h"
 
+#include "JsonNesting.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 
@@ -109,7 +110,7 @@ void ItemReader::member(const QString &key, InputValue value)
     if (const std::optional<Known> known = knownKey(QStringView(key)))
         m_known[*known] = std::move(value);
     else if (key != deletedAtKey)
-        m_extras.insert(key, std::move(value.value));
+        addExtra(key, std::move(value.value));
 }
 
 void ItemReader::member(std::string_view utf8Key, InputValue value)
@@ -117,7 +118,19 @@ void ItemReader::member(std::string_view utf8Key, InputValue value)
     if (const std::optional<Known> known = knownKey(utf8Key))
         m_known[*known] = std::move(value);
     else if (utf8Key != "deletedAt")
-        m_extras.insert(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())), std::move(value.value));
+        addExtra(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())), std::move(value.value));
+}
+
+void ItemReader::addExtra(const QString &key, TodoJSONValue value)
+{
+    // Refused here, whatever carries the item, so that it fits every
+    // document it may be written into.
+    if (value.depth() > JsonNesting::maximumExtraFieldDepth) {
+        throw TodoCodingError(QStringLiteral("The value of \"%1\" nests deeper than %2 levels")
+                                  .arg(key)
+                                  .arg(JsonNesting::maximumExtraFieldDepth));
+    }
+    m_extras.insert(key, std::move(value));
 }
 
 TodoItem ItemReader::finish()

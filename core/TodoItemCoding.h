@@ -13,7 +13,8 @@
 // The JSON object form of a todo, shared by every carrier of items (the todo
 // file, sync messages, the widget snapshot); each carrier brings its own
 // date reading. Reading is lenient: missing keys get defaults, unknown keys
-// go to extraFields. A hard error throws TodoCodingError.
+// go to extraFields, each nesting at most JsonNesting::maximumExtraFieldDepth
+// deep. A hard error throws TodoCodingError.
 namespace TodoItemCoding {
 
 // One JSON value as a parser delivers it. A number keeps its exact 64-bit
@@ -36,6 +37,9 @@ public:
     TodoItem finish();
 
 private:
+    // Throws TodoCodingError for a value nested deeper than an extra field may.
+    void addExtra(const QString &key, TodoJSONValue value);
+
     static constexpr std::size_t knownCount = 18;
     std::array<std::optional<InputValue>, knownCount> m_known;
     TodoItem::ExtraFields m_extras;

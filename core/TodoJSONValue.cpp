@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -31,6 +32,21 @@ TodoJSONValue TodoJSONValue::fromJson(const QJsonValue &json)
     case QJsonValue::Undefined: break;
     }
     throw TodoCodingError(QStringLiteral("Unsupported JSON value"));
+}
+
+int TodoJSONValue::depth() const
+{
+    int deepest = 0;
+    if (const Array *values = array()) {
+        for (const TodoJSONValue &element : *values)
+            deepest = std::max(deepest, element.depth());
+    } else if (const Object *values = object()) {
+        for (const TodoJSONValue &element : *values)
+            deepest = std::max(deepest, element.depth());
+    } else {
+        return 0;
+    }
+    return deepest + 1;
 }
 
 QJsonValue TodoJSONValue::toJson() const

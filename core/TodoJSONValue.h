@@ -34,6 +34,8 @@ public:
     const Array *array() const { return std::get_if<Array>(&m_value); }
     const Object *object() const { return std::get_if<Object>(&m_value); }
     bool isNull() const { return kind() == Kind::null; }
+    // How deep arrays and objects nest in it: 0 for a scalar, 1 for "[]".
+    int depth() const;
 
     // Throws TodoCodingError("Unsupported JSON value") for an undefined value.
     static TodoJSONValue fromJson(const QJsonValue &json);

@@ -18,6 +18,7 @@ test_packages=(
     xvfb x11-utils xdotool imagemagick strace trayer
     dpkg-dev desktop-file-utils
     taskwarrior hyperfine python3-icalendar
+    clang libfuzzer-14-dev
 )
 
 case "${1:-test}" in

@@ -13,14 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 namespace {
 
 constexpr mode_t stateFileMode = 0600;
-constexpr mode_t stateFolderMode = 0700;
 
 const QString serverKey = QStringLiteral("server");
 const QString pinKey = QStringLiteral("certificatePin");
@@ -35,16 +30,6 @@ const QString documentKey = QStringLiteral("lastDocument");
 {
     throw LocalSyncPeerError(LocalSyncPeerError::Kind::unreadableState,
                              QStringLiteral("연결 정보 파일을 읽을 수 없어요 (%1): %2").arg(path, reason));
-}
-
-// Each missing folder of `folder`, created with `mode`.
-void createFolders(const QString &folder, mode_t mode)
-{
-    if (QFileInfo(folder).isDir())
-        return;
-    createFolders(QFileInfo(folder).absolutePath(), mode);
-    if (::mkdir(QFile::encodeName(folder).constData(), mode) != 0 && errno != EEXIST)
-        throw PosixError::fromErrno(QStringLiteral("mkdir"), folder);
 }
 
 } // namespace
@@ -99,6 +84,6 @@ void LocalSyncPeerState::save(const QString &path) const
     };
     if (lastDocument)
         object.insert(documentKey, QString::fromUtf8(LocalSyncCodec::encode(*lastDocument)));
-    createFolders(QFileInfo(path).absolutePath(), stateFolderMode);
+    FileSystem::system().createFolder(QFileInfo(path).absolutePath());
     FileSystem::system().writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), stateFileMode);
 }

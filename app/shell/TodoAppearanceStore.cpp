@@ -187,10 +187,7 @@ void TodoAppearanceStore::importCharacterInBackground(TodoCharacterState state, 
 
 void TodoAppearanceStore::storeCharacterPNGData(TodoCharacterState state, const QByteArray &png)
 {
-    std::error_code error;
-    std::filesystem::create_directories(fileSystemPath(m_customCharacterDirectoryURL), error);
-    if (error)
-        throwFileSystemError(QStringLiteral("create directory"), m_customCharacterDirectoryURL, error);
+    FileSystem::system().createFolder(m_customCharacterDirectoryURL);
     FileSystem::system().writeAtomically(customCharacterFileURL(state), png);
     setCustomCharacterImage(state, decodedPNG(png));
 }

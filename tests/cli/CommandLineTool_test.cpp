@@ -1,4 +1,5 @@
 #include "CommandLineTool.h"
+#include "FaultyFileSystem.h"
 #include "FileSystem.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncPeerState.h"
@@ -20,6 +21,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,6 +29,7 @@
 #include <netinet/in.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -834,3 +837,89 @@ TEST_F(CommandLineToolTest, ShellCompletionOffersNumbersIDsAndTitles)
 }
 
 } // namespace
+
+TEST_F(CommandLineToolClockTest, AFolderSyncFailureAfterTheSaveLandedIsAWarningThatInvitesNoRetry)
+{
+    // Given a save whose rename landed but whose folder sync failed, add succeeds with its ID and says the change is written.
+    FaultyFileSystem files(FaultyFileSystem::failingAt(FaultyFileSystem::Operation::syncFolder, 1, EIO));
+    char *outBuffer = nullptr, *errBuffer = nullptr;
+    size_t outSize = 0, errSize = 0;
+    std::FILE *out = ::open_memstream(&outBuffer, &outSize);
+    std::FILE *err = ::open_memstream(&errBuffer, &errSize);
+    const int exitCode = CommandLineTool(out, err, InstantClock::now, files).run({QStringLiteral("add"), QStringLiteral("한 번만")});
+    std::fclose(out);
+    std::fclose(err);
+    const QString printed = QString::fromUtf8(outBuffer, qsizetype(outSize)).trimmed();
+    const QString warning = QString::fromUtf8(errBuffer, qsizetype(errSize));
+    std::free(outBuffer);
+    std::free(errBuffer);
+
+    EXPECT_EQ(exitCode, 0) << "a failure status would invite running add again, which would add it twice";
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(printed, stored()[0].id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_TRUE(warning.contains(QStringLiteral("저장했지만"))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("다시 실행하지 마세요"))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("syncFolder failed for "))) << "names the failed step: " << warning.toStdString();
+    EXPECT_EQ(warning.count(u'\n'), 1) << "one line";
+    EXPECT_EQ(files.count(FaultyFileSystem::Operation::syncFolder), 1) << "the sync is never retried blindly";
+    EXPECT_EQ(files.count(FaultyFileSystem::Operation::rename), 1);
+}
+
+TEST_F(CommandLineToolTest, ATodoPathThatIsNotARegularFileFailsClearlyAtOnce)
+{
+    // Given a FIFO or a link to an endless device at the todo path, list fails with a clear error instead of hanging or growing.
+    struct Row {
+        const char *name;
+        std::function<void(const QByteArray &path)> make;
+    } rows[] = {
+        {"FIFO", [](const QByteArray &path) { ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); }},
+        {"link to /dev/zero", [](const QByteArray &path) { ASSERT_EQ(::symlink("/dev/zero", path.constData()), 0); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(todoFile);
+        row.make(QFile::encodeName(todoFile));
+        for (const QStringList &arguments : {QStringList{QStringLiteral("list")}, QStringList{QStringLiteral("add"), QStringLiteral("x")}}) {
+            const Result result = run(arguments);
+            EXPECT_EQ(result.exitCode, 1) << arguments.join(u' ').toStdString() << ": " << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains(QStringLiteral("not a regular file"))) << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains(todoFile)) << result.err.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(todoFile).isFile()) << "nothing replaced it";
+    }
+}
+
+TEST_F(CommandLineToolTest, ListAndShowWorkInAReadOnlyFolderWithoutTheFileLockAndSaySo)
+{
+    // Given a todo file in a folder its reader may not write (no lock file can be made there), list and show read it and say so; add still fails.
+    const QString id = add(QStringLiteral("읽기만"));
+    QFile::remove(folder.path(QStringLiteral(".todos.json.lock")));
+    const QString folderPath = QFileInfo(todoFile).absolutePath();
+    // Root writes anywhere: the commands then run as an unprivileged user.
+    const bool asRoot = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(folderPath).constData(), asRoot ? 0755 : 0555), 0);
+    const auto runReadOnly = [&](const QStringList &arguments) {
+        if (!asRoot)
+            return run(arguments);
+        auto *process = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), todoFile);
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                              QStringLiteral("--clear-groups"), QStringLiteral(ZEDAZUR_CLI_PATH)}
+                                                      + arguments);
+        return finish(process);
+    };
+
+    const Result list = runReadOnly({QStringLiteral("list")});
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("읽기만"))) << list.out.toStdString();
+    EXPECT_TRUE(list.err.contains(QStringLiteral("파일 잠금 없이 읽었어요"))) << list.err.toStdString();
+    const Result show = runReadOnly({QStringLiteral("show"), id.left(8)});
+    EXPECT_EQ(show.exitCode, 0) << show.err.toStdString();
+    EXPECT_TRUE(show.out.contains(QStringLiteral("읽기만")));
+    const Result added = runReadOnly({QStringLiteral("add"), QStringLiteral("못 씀")});
+    EXPECT_EQ(added.exitCode, 1) << "a writer still needs the lock";
+    EXPECT_EQ(titles(stored()), QStringList{QStringLiteral("읽기만")});
+    ::chmod(QFile::encodeName(folderPath).constData(), 0700);
+}

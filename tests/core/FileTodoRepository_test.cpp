@@ -1,3 +1,4 @@
+#include "DurabilityUnconfirmedError.h"
 #include "FaultyFileSystem.h"
 #include "FileTodoRepository.h"
 #include "PosixError.h"
@@ -6,6 +7,7 @@
 #include "TodoTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -233,7 +235,16 @@ TEST_F(FileTodoRepositoryTest, AFailedFolderSyncAfterTheRenameIsReportedOnceAndN
     FaultyFileSystem files(FaultyFileSystem::failingAt(Operation::syncFolder, 1, EIO));
     const FileTodoRepository failing(repository.fileURL(), files);
 
-    EXPECT_THROW(failing.saveMergingChanges({a}, {edited}), PosixError);
+    try {
+        failing.saveMergingChanges({a}, {edited});
+        ADD_FAILURE() << "reported as durable";
+    } catch (const DurabilityUnconfirmedError &error) {
+        EXPECT_EQ(error.code(), EIO);
+        const QString text = QString::fromUtf8(error.what());
+        EXPECT_TRUE(text.startsWith(repository.fileURL() + QStringLiteral(" was written, but its durability is not confirmed (")))
+            << error.what();
+        EXPECT_TRUE(text.contains(QStringLiteral("failed for ") + folder.path(QString()).chopped(1))) << error.what();
+    }
     EXPECT_EQ(titles(repository.load()), QStringList{QStringLiteral("edited")});
     EXPECT_EQ(files.count(Operation::rename), 1);
     EXPECT_EQ(files.count(Operation::syncFolder), 1);
@@ -242,6 +253,42 @@ TEST_F(FileTodoRepositoryTest, AFailedFolderSyncAfterTheRenameIsReportedOnceAndN
     EXPECT_EQ(titles(failing.saveMergingChanges({a}, {edited})), QStringList{QStringLiteral("edited")});
     EXPECT_EQ(files.count(Operation::rename), 1) << "nothing written twice";
     EXPECT_EQ(files.count(Operation::syncFolder), 1) << "no blind second sync";
+}
+
+TEST_F(FileTodoRepositoryTest, ASaveRemovesTheTemporariesOfKilledWritersUnderTheLock)
+{
+    // Given temporaries left by writers killed in the middle of a save, the next save removes them, under the lock, and nothing else.
+    repository.save({stored(QStringLiteral("a"))});
+    writeFile(folder.path(QStringLiteral(".todos.json.tmp-Kx81Qz")), QByteArray(100'000, 'x'));
+    writeFile(folder.path(QStringLiteral(".todos.json.tmp-000000")), "[");
+    writeFile(folder.path(QStringLiteral("notes.txt.tmp-Kx81Qz")), "another program's");
+    FaultyFileSystem files;
+    FileTodoRepository(repository.fileURL(), files).save({stored(QStringLiteral("b"))});
+
+    EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral("notes.txt.tmp-Kx81Qz"), QStringLiteral("todos.json")}));
+    ASSERT_GE(files.calls().size(), 2);
+    EXPECT_EQ(files.calls()[0].operation, Operation::lock);
+    EXPECT_EQ(files.calls()[1], (FaultyFileSystem::Call{Operation::removeStaleTemporaries, repository.fileURL()}));
+    EXPECT_EQ(titles(repository.load()), QStringList{QStringLiteral("b")});
+}
+
+TEST_F(FileTodoRepositoryTest, ANewTodoFileFollowsTheUmaskAndAnExistingOneKeepsItsMode)
+{
+    // Given a permissive umask, a new todo file is the user's document (0666 less the umask) while its lock file stays private.
+    const mode_t oldMask = ::umask(002);
+    repository.save({stored(QStringLiteral("a"))});
+    ::umask(oldMask);
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(repository.fileURL()), 0664u);
+    EXPECT_EQ(modeOf(folder.path(QStringLiteral(".todos.json.lock"))), 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(repository.fileURL()).constData(), 0640), 0);
+    repository.save({stored(QStringLiteral("b"))});
+    EXPECT_EQ(modeOf(repository.fileURL()), 0640u);
 }
 
 // The three-way merge: the caller last saw `baseline`, wants `proposed`; the file now holds `current`.

@@ -80,6 +80,84 @@ TEST_F(PosixFileSystemTest, ReadIfExistsTellsAMissingFileFromOneThatCannotBeRead
     }
 }
 
+TEST_F(PosixFileSystemTest, OnlyARegularFileIsReadAndOnlyUpToTheLimit)
+{
+    // Given a FIFO, a link to an endless device and a file over the limit, a read fails at once with a clear error.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path(QStringLiteral("zero"))).constData()), 0);
+    writeFile(path(QStringLiteral("large")), "");
+    // Sparse: takes no room on the disk.
+    ASSERT_EQ(::truncate(QFile::encodeName(path(QStringLiteral("large"))).constData(), FileSystem::maximumReadBytes + 1), 0);
+    struct Row {
+        const char *name;
+        int error;
+        const char *reason;
+    } rows[] = {
+        {"fifo", EINVAL, "not a regular file"},
+        {"zero", EINVAL, "not a regular file"},
+        {"large", EFBIG, "larger than 268435456 bytes"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString target = path(QLatin1String(row.name));
+        try {
+            files.readIfExists(target);
+            ADD_FAILURE() << "read";
+        } catch (const PosixError &error) {
+            EXPECT_EQ(error.code(), row.error);
+            EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("read failed for %1: %2").arg(target, QLatin1String(row.reason)));
+        }
+    }
+}
+
+TEST_F(PosixFileSystemTest, RemoveStaleTemporariesTakesOnlyTheTargetsTemporaries)
+{
+    // Given temporaries of killed writers beside the target and files that only look alike, only the temporaries go.
+    const QStringList temporaries{QStringLiteral(".todos.json.tmp-a1B2c3"), QStringLiteral(".todos.json.tmp-ZZZZZZ")};
+    const QStringList lookalikes{
+        QStringLiteral(".todos.json.tmp-a1B2c"), QStringLiteral(".todos.json.tmp-a1B2c34"),
+        QStringLiteral(".todos.json.tmp-a1B2c_"), QStringLiteral("todos.json.tmp-a1B2c3"),
+        QStringLiteral(".other.json.tmp-a1B2c3"), QStringLiteral("..todos.json.local-sync-v3.json.tmp-a1B2c3"),
+        QStringLiteral("todos.json"),
+    };
+    for (const QString &name : temporaries + lookalikes)
+        writeFile(path(name), "x");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral(".todos.json.tmp-folder"))));
+    ASSERT_EQ(::symlink("todos.json", QFile::encodeName(path(QStringLiteral(".todos.json.tmp-link00"))).constData()), 0);
+
+    files.removeStaleTemporaries(path(QStringLiteral("todos.json")));
+
+    QStringList kept = lookalikes + QStringList{QStringLiteral(".todos.json.tmp-folder"), QStringLiteral(".todos.json.tmp-link00")};
+    EXPECT_EQ(leftovers(kept), QStringList());
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+    files.removeStaleTemporaries(path(QStringLiteral("missing/todos.json"))); // no folder: nothing to do, no error
+}
+
+TEST_F(PosixFileSystemTest, FoldersAndFilesOfOursArePrivateWhateverTheUmaskButANewTodoFileFollowsIt)
+{
+    // Given each umask, new folders are 0700 and the lock file and written files 0600; a new todo file gets 0666 less the umask.
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mask);
+        const QString base = path(QString::number(mask, 8));
+        const mode_t oldMask = ::umask(mask);
+        files.createFolder(base + QStringLiteral("/a/b"));
+        files.lockTodoFile(base + QStringLiteral("/a/b/todos.json")).reset();
+        files.writeAtomically(base + QStringLiteral("/a/b/side.json"), "x");
+        files.writeAtomically(base + QStringLiteral("/a/b/todos.json"), "[]", FileSystem::FileMode::keepingOrUserDefault());
+        ::umask(oldMask);
+        for (const char *folderName : {"", "/a", "/a/b"})
+            EXPECT_EQ(modeOf(base + QLatin1String(folderName)), 0700u) << folderName;
+        EXPECT_EQ(modeOf(base + QStringLiteral("/a/b/.todos.json.lock")), 0600u);
+        EXPECT_EQ(modeOf(base + QStringLiteral("/a/b/side.json")), 0600u);
+        EXPECT_EQ(modeOf(base + QStringLiteral("/a/b/todos.json")), 0666u & ~mask);
+    }
+    // An existing folder keeps its mode.
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("0"))).constData(), 0755), 0);
+    files.createFolder(path(QStringLiteral("0/a/c")));
+    EXPECT_EQ(modeOf(path(QStringLiteral("0"))), 0755u);
+}
+
 TEST_F(PosixFileSystemTest, WriteAtomicallyReplacesTheFileAndKeepsItsMode)
 {
     // Given a new file, a rewrite, a narrowed file and an explicit mode, the contents land whole with the right mode and no temporary stays.
@@ -88,7 +166,7 @@ TEST_F(PosixFileSystemTest, WriteAtomicallyReplacesTheFileAndKeepsItsMode)
     files.writeAtomically(target, "first");
     ::umask(oldMask);
     EXPECT_EQ(readFile(target), QByteArray("first"));
-    EXPECT_EQ(modeOf(target), 0644u) << "whatever the umask";
+    EXPECT_EQ(modeOf(target), 0600u) << "private whatever the umask";
 
     const std::optional<FileSystem::Stamp> before = files.stamp(target);
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);

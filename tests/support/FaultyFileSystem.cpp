@@ -90,14 +90,20 @@ void FaultyFileSystem::removeIfExists(const QString &path)
     m_inner.removeIfExists(path);
 }
 
-std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &fileURL)
+std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &fileURL, LockUse use)
 {
     pass(Operation::lock, fileURL);
-    return m_inner.lockTodoFile(fileURL);
+    return m_inner.lockTodoFile(fileURL, use);
 }
 
-std::unique_ptr<FileSystem::WritableFile> FaultyFileSystem::createTemporary(const QString &target,
-                                                                           std::optional<mode_t> mode)
+void FaultyFileSystem::removeStaleTemporaries(const QString &target)
+{
+    // Never throws: a failed clean-up leaves the temporaries.
+    if (record(Operation::removeStaleTemporaries, target) == 0)
+        m_inner.removeStaleTemporaries(target);
+}
+
+std::unique_ptr<FileSystem::WritableFile> FaultyFileSystem::createTemporary(const QString &target, FileMode mode)
 {
     pass(Operation::createTemporary, target);
     return std::make_unique<FaultyWritableFile>(m_inner.createTemporary(target, mode), *this);
@@ -123,6 +129,7 @@ const char *name(FaultyFileSystem::Operation operation)
     case Operation::createFolder: return "createFolder";
     case Operation::remove: return "remove";
     case Operation::lock: return "lock";
+    case Operation::removeStaleTemporaries: return "removeStaleTemporaries";
     case Operation::createTemporary: return "createTemporary";
     case Operation::writeTemporary: return "writeTemporary";
     case Operation::syncTemporary: return "syncTemporary";

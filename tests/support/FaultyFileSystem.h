@@ -24,6 +24,7 @@ public:
         createFolder,
         remove,
         lock,
+        removeStaleTemporaries,
         createTemporary,
         writeTemporary,
         syncTemporary,
@@ -53,8 +54,9 @@ public:
     std::optional<Stamp> stamp(const QString &path) override;
     void createFolder(const QString &path) override;
     void removeIfExists(const QString &path) override;
-    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL) override;
-    std::unique_ptr<WritableFile> createTemporary(const QString &target, std::optional<mode_t> mode) override;
+    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) override;
+    void removeStaleTemporaries(const QString &target) override;
+    std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) override;
     void rename(const QString &from, const QString &to) override;
     void syncFolder(const QString &folder) override;
 
