@@ -16,6 +16,7 @@
 // that sync (`peer pair|pull|push`, LocalSyncPeer). Each command reads the
 // clock once and stamps that instant on everything it changes.
 class LocalSyncPeer;
+struct LocalSyncPeerState;
 
 class CommandLineTool
 {
@@ -48,6 +49,8 @@ private:
 
     const FileTodoRepository &repository();
     LocalSyncPeer peer();
+    // `peer pair`'s arguments: a pairing URI, or HOST:PORT and the code.
+    LocalSyncPeerState pairFromArguments(const QStringList &arguments, const QString &deviceName);
     void print(const QString &text);
 
     std::FILE *m_out;

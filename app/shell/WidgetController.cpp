@@ -1,8 +1,11 @@
 #include "WidgetController.h"
 
 #include "AppResources.h"
+#include "AppearanceSettingsView.h"
 #include "LaunchEnvironment.h"
+#include "MobileSyncManager.h"
 #include "PanelGeometry.h"
+#include "SettingsWindow.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
 #include "WidgetGeometry.h"
@@ -62,6 +65,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
     WidgetView::Callbacks callbacks{
         .onTap = [self] { if (self) self->togglePanel(); },
         .onClose = [self] { if (self) QCoreApplication::quit(); },
+        .onOpenSettings = [self] { if (self) self->showSettings(); },
         .onDragChanged = [self](QPointF) { if (self) self->moveWidgetWindow(); },
         .onDragEnded = [self] { if (self) self->endWidgetDrag(); },
     };
@@ -280,8 +284,9 @@ bool WidgetController::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            // An open sheet or menu takes its Escape itself.
-            if (panelHasPresentedEditor())
+            // An open sheet or menu, and the settings window, take their
+            // Escape themselves.
+            if (panelHasPresentedEditor() || isSettingsWindow(window))
                 return false;
             closePlannerSurfaces();
             return true;
@@ -363,8 +368,22 @@ void WidgetController::hidePanel()
 
 void WidgetController::showSettings()
 {
-    // The settings window comes with its own screen; until then the menu
-    // item has nothing to open.
+    if (!m_settingsWindow)
+        makeSettingsWindow();
+    m_settingsWindow->present();
+}
+
+void WidgetController::makeSettingsWindow()
+{
+    const QPointer<WidgetController> self(this);
+    auto *view = new AppearanceSettingsView(*m_appearance, m_store, qobject_cast<MobileSyncManager *>(mobileSync()),
+                                            [self] { if (self && self->m_settingsWindow) self->m_settingsWindow->close(); });
+    m_settingsWindow = std::make_unique<SettingsWindow>(view);
+}
+
+bool WidgetController::isSettingsWindow(QWindow *window) const
+{
+    return m_settingsWindow && isOwnedBy(window, *m_settingsWindow);
 }
 
 void WidgetController::makePanelWindow()

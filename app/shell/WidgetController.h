@@ -19,6 +19,7 @@
 class QScreen;
 class QSystemTrayIcon;
 class QWindow;
+class SettingsWindow;
 class TodoPanelView;
 class TodoPanelWindow;
 
@@ -37,7 +38,7 @@ class TodoPanelWindow;
 // Event monitors (unless ZEDAZUR_DISABLE_EVENT_MONITORS is "1"): Escape
 // anywhere in the program hides the planner surfaces and is swallowed,
 // unless an editor sheet or another child window of a planner surface is
-// open (then it reaches that window); a click in a window of the program
+// open, or the settings window has the key (then it reaches that window); a click in a window of the program
 // that is neither the widget nor planner-owned hides the panel. The program
 // turning inactive (a click in another program) closes the surfaces too,
 // unless an editor is open (skipped when ZEDAZUR_DISABLE_GLOBAL_MONITOR is
@@ -105,8 +106,10 @@ public:
     // sync manager if the launch did not), places it beside the widget,
     // shows it in front with the keyboard focus.
     void showPanel();
-    // The panel's "설정". The settings window is not built yet: nothing
-    // happens.
+    // The panel's "설정" and the widget menu's: creates the settings window
+    // on first use (with the sync manager when there is one), then shows it
+    // in front with the keyboard focus. It does not count as a planner
+    // surface: the visibility state ignores it.
     void showSettings();
     // The tray item's click.
     void toggleMenuBarWeekPanel();
@@ -132,6 +135,8 @@ public:
     // Null until the panel is first shown.
     TodoPanelWindow *panelWindow() const { return m_panelWindow.get(); }
     TodoPanelView *panelView() const { return m_panelView; }
+    // Null until the settings are first shown.
+    SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); }
     // The panel's size for a section at the current planner scale, in
     // whole points.
     QSize panelSize(PlannerSection section) const;
@@ -158,6 +163,8 @@ private:
     // The window belongs to a planner surface: the panel itself or a window
     // it opened (its editor, menus and their pop-ups).
     bool isPlannerOwnedWindow(QWindow *window) const;
+    void makeSettingsWindow();
+    bool isSettingsWindow(QWindow *window) const;
     void closeMenuBarWeekPanel();
     // Hides the panel and closes the popover, updating the state after each.
     void closePlannerSurfaces();
@@ -174,6 +181,8 @@ private:
     // The planner panel; observes both stores, so it goes before them.
     std::unique_ptr<TodoPanelWindow> m_panelWindow;
     TodoPanelView *m_panelView = nullptr;
+    // Observes the stores and the sync manager, so it goes before them.
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
     // Stand-in for the week popover.
     bool m_isMenuBarWeekShowing = false;
 

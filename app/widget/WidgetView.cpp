@@ -326,6 +326,11 @@ void WidgetView::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!m_menu) {
         m_menu = new QMenu(this);
+        QAction *settings = m_menu->addAction(QStringLiteral("설정"));
+        connect(settings, &QAction::triggered, this, [this] {
+            if (m_callbacks.onOpenSettings)
+                m_callbacks.onOpenSettings();
+        });
         QAction *close = m_menu->addAction(QStringLiteral("닫기"));
         connect(close, &QAction::triggered, this, [this] {
             if (m_callbacks.onClose)

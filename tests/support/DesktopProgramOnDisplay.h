@@ -211,6 +211,35 @@ protected:
 
     std::optional<XWindow> widgetWindow() { return viewableWindow(QStringLiteral("Zedazur")); }
 
+    // The widget's context menu, opened with a right click on the character:
+    // the first new viewable window. Its items are "설정" and "닫기", each
+    // half of its height.
+    std::optional<XWindow> openWidgetMenu()
+    {
+        const QRect widget = widgetWindow()->geometry;
+        QStringList before;
+        for (const XWindow &window : topLevelWindows())
+            before.append(window.id);
+        xdotool(QStringLiteral("mousemove %1 %2 click 3").arg(widget.x() + 130).arg(widget.y() + 160));
+        std::optional<XWindow> menu;
+        waitFor(
+            [&] {
+                for (const XWindow &window : topLevelWindows()) {
+                    if (!before.contains(window.id) && window.geometry.width() > 1 && isViewable(window.id))
+                        menu = window;
+                }
+                return menu.has_value();
+            },
+            10s);
+        return menu;
+    }
+    // The centre of the menu's item `index` (0 "설정", 1 "닫기").
+    static QPoint widgetMenuItem(const XWindow &menu, int index)
+    {
+        const QRect &frame = menu.geometry;
+        return {frame.center().x(), frame.top() + frame.height() * (2 * index + 1) / 4};
+    }
+
     QImage screenshot()
     {
         return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}));
