@@ -307,15 +307,23 @@ void AppearanceSettingsView::applyStyle()
         "QLabel[secondary=\"true\"] { color: %2; }"
         "QLabel[error=\"true\"] { color: %6; }"
         "QCheckBox { color: %1; spacing: 6px; }"
+        "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %7; border-radius: 4px; background: %3; }"
+        "QCheckBox::indicator:checked { background: %5; border-color: %5; image: url(:/icons/check.svg); }"
+        "QCheckBox:focus { color: %5; }"
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: %7; border-radius: 3px; min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
         "QPushButton { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 5px 12px; }"
         "QPushButton:hover { border-color: %5; }"
         "QPushButton:focus { border: 2px solid %5; padding: 4px 11px; }"
         "QPushButton:disabled { color: %2; }"
         "QPushButton[prominent=\"true\"] { color: white; background: %5; border-color: %5; }"
-        "QPushButton[prominent=\"true\"]:focus { border-color: %1; }"
+        "QPushButton[prominent=\"true\"]:focus { border-color: %8; }"
         "QPushButton[destructive=\"true\"] { color: %6; }")
                       .arg(hex(palette.primaryText), hex(palette.secondaryText), hex(m_style.entryFill()),
-                           hex(palette.separator), hex(palette.accent), hex(destructive)));
+                           hex(palette.separator), hex(palette.accent), hex(destructive),
+                           hex(ThemePalette::withOpacity(palette.primaryText, 0.35)), hex(palette.accent.darker(140))));
 
     for (QLabel *title : std::as_const(m_titles))
         title->setFont(m_style.font(title->objectName() == QStringLiteral("windowTitle") ? 19 : 13, QFont::Bold));

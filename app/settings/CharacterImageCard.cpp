@@ -37,7 +37,8 @@ CharacterImageCard::CharacterImageCard(TodoCharacterState state, const TodoAppea
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(8);
-    layout->addSpacing(int(pictureSide));
+    // The picture is painted here, with room below for its shadow.
+    layout->addSpacing(int(pictureSide) + 6);
     layout->addWidget(m_label);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
