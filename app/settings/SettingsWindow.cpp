@@ -13,7 +13,7 @@ SettingsWindow::SettingsWindow(AppearanceSettingsView *view, QWidget *parent)
       m_view(view)
 {
     setWindowTitle(QStringLiteral("설정"));
-    setFixedSize(size);
+    setFixedSize(contentSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -23,7 +23,7 @@ void SettingsWindow::present()
 {
     if (!m_hasBeenPlaced) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), size);
+            QRect frame(QPoint(), contentSize);
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
         }

@@ -13,7 +13,7 @@ class SettingsWindow : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr QSize size{590, 680};
+    static constexpr QSize contentSize{590, 680};
 
     // Takes `view` as its content.
     explicit SettingsWindow(AppearanceSettingsView *view, QWidget *parent = nullptr);

@@ -67,7 +67,7 @@ void render(const Scene &scene, const QString &output, const QString &suffix, Fi
     QCoreApplication::processEvents();
     window.grab().save(QStringLiteral("%1/%2%3.png").arg(output, sceneName(scene), suffix));
     // The whole page: the window as tall as its content.
-    window.setFixedSize(SettingsWindow::size.width(), window.view().scrollArea().widget()->sizeHint().height());
+    window.setFixedSize(SettingsWindow::contentSize.width(), window.view().scrollArea().widget()->sizeHint().height());
     QCoreApplication::processEvents();
     window.grab().save(QStringLiteral("%1/%2-page%3.png").arg(output, sceneName(scene), suffix));
     if (const std::optional<MobileSyncPairingCode> &code = manager.pairingCode()) {
