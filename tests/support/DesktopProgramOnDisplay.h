@@ -135,6 +135,7 @@ protected:
             TodoStore store{FileTodoRepository(folder.todoFile())};
             seedTodos(store);
         }
+        seedFolders();
         for (auto [name, value] : extraEnvironment().asKeyValueRange())
             environment.insert(name, value);
 
@@ -154,6 +155,9 @@ protected:
             store.add(QString::fromUtf8(title), TodoCategory::today, std::nullopt, std::nullopt, 0,
                       TodoOrigin::manual());
     }
+    // Settings, pictures and other files the program finds at its start
+    // (the user folders are the fixture's: folder.path("xdg_config_home"), …).
+    virtual void seedFolders() {}
     // Variables set for the program beside the test's own.
     virtual QMap<QString, QString> extraEnvironment() const { return {}; }
 
