@@ -354,6 +354,8 @@ TEST_F(WidgetViewTest, ContextMenuOffersSettingsAboveClose)
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("설정"));
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("닫기"));
     menu->actions()[0]->trigger();
+    EXPECT_EQ(log.settingsOpenings, 0) << "the settings open once the menu has closed";
+    QCoreApplication::processEvents();
     EXPECT_EQ(log.settingsOpenings, 1);
     EXPECT_EQ(log.closes, 0);
     menu->actions()[1]->trigger();
