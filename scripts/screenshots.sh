@@ -6,14 +6,17 @@
 # widget-<theme>-<pose>.png is transparent outside the drawing; sheet.png
 # shows all nine on a desktop-like backdrop. planner-<theme>-<scale>.png and
 # editor-<theme>-<scale>.png show the panel and the editor, planner-sheet.png
-# all six panels.
+# all six panels; settings-<theme>[-code][-page].png the settings window
+# without and with a pairing code, as it opens and as a whole page.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 output="${1:-$root/build/screenshots}"
 "$root/scripts/build.sh" release >/dev/null
 tool="$root/build/release/tools/widget-screenshots/zedazur-widget-screenshots"
 planner="$root/build/release/tools/planner-screenshots/zedazur-planner-screenshots"
+settings="$root/build/release/tools/settings-screenshots/zedazur-settings-screenshots"
 for factor in 1 2; do
     QT_SCALE_FACTOR=$factor "$tool" "$output"
     QT_SCALE_FACTOR=$factor "$planner" "$output"
+    QT_SCALE_FACTOR=$factor "$settings" "$output"
 done
