@@ -4,6 +4,7 @@
 #include "CharacterImageCard.h"
 #include "LocalDataDeletion.h"
 #include "PhoneSyncBlock.h"
+#include "SettingsControls.h"
 #include "SegmentedControl.h"
 #include "ThemeChoiceButton.h"
 #include "TodoAppearanceStore.h"
@@ -27,23 +28,6 @@
 #include <exception>
 
 namespace {
-
-QLabel *explanationLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setProperty("secondary", true);
-    return label;
-}
-
-QPushButton *pushButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(text);
-    return button;
-}
 
 // The window's ground: a faint wash of the accent on white, or the night's
 // deep blue.
@@ -138,7 +122,7 @@ QWidget *AppearanceSettingsView::makeHeader()
     auto *title = new QLabel(QStringLiteral("설정"), header);
     title->setObjectName(QStringLiteral("windowTitle"));
     m_titles.append(title);
-    m_done = pushButton(QStringLiteral("완료"), header);
+    m_done = settingsButton(QStringLiteral("완료"), header);
     m_done->setDefault(true);
     m_done->setProperty("prominent", true);
     connect(m_done, &QPushButton::clicked, this, [this] { if (m_onClose) m_onClose(); });
@@ -148,15 +132,21 @@ QWidget *AppearanceSettingsView::makeHeader()
     return header;
 }
 
-QWidget *AppearanceSettingsView::makeThemeBlock()
+QVBoxLayout *AppearanceSettingsView::titledColumn(QWidget *block, const QString &title)
 {
-    auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("색 테마"), block);
-    m_titles.append(title);
-    column->addWidget(title);
+    auto *label = new QLabel(title, block);
+    m_titles.append(label);
+    column->addWidget(label);
+    return column;
+}
+
+QWidget *AppearanceSettingsView::makeThemeBlock()
+{
+    auto *block = new QWidget;
+    QVBoxLayout *column = titledColumn(block, QStringLiteral("색 테마"));
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     m_themes = new QButtonGroup(block);
@@ -175,12 +165,7 @@ QWidget *AppearanceSettingsView::makeThemeBlock()
 QWidget *AppearanceSettingsView::makeScaleBlock()
 {
     auto *block = new QWidget;
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("리스트·달력 크기"), block);
-    m_titles.append(title);
-    column->addWidget(title);
+    QVBoxLayout *column = titledColumn(block, QStringLiteral("리스트·달력 크기"));
     QStringList labels;
     for (TodoPlannerScale scale : allTodoPlannerScales)
         labels.append(label(scale));
@@ -197,13 +182,8 @@ QWidget *AppearanceSettingsView::makeScaleBlock()
 QWidget *AppearanceSettingsView::makeCharacterBlock()
 {
     auto *block = new QWidget;
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("캐릭터 이미지"), block);
-    m_titles.append(title);
-    column->addWidget(title);
-    auto *explanation = explanationLabel(QStringLiteral("투두 상태에 따라 바뀌는 캐릭터를 각각 선택할 수 있어요."), block);
+    QVBoxLayout *column = titledColumn(block, QStringLiteral("캐릭터 이미지"));
+    auto *explanation = secondaryLabel(QStringLiteral("투두 상태에 따라 바뀌는 캐릭터를 각각 선택할 수 있어요."), block);
     m_explanations.append(explanation);
     column->addWidget(explanation);
     m_removesBackground = new QCheckBox(QStringLiteral("이미지 선택 시 배경 자동 제거"), block);
@@ -240,7 +220,7 @@ QWidget *AppearanceSettingsView::makeAutostartBlock()
     column->setSpacing(4);
     auto *title = new QLabel(QStringLiteral("로그인할 때 시작"), block);
     m_titles.append(title);
-    auto *explanation = explanationLabel(QStringLiteral("컴퓨터에 로그인하면 위젯이 저절로 나타나요."), block);
+    auto *explanation = secondaryLabel(QStringLiteral("컴퓨터에 로그인하면 위젯이 저절로 나타나요."), block);
     m_explanations.append(explanation);
     column->addWidget(title);
     column->addWidget(explanation);
@@ -263,19 +243,14 @@ QWidget *AppearanceSettingsView::makeAutostartBlock()
 QWidget *AppearanceSettingsView::makeDeleteBlock()
 {
     auto *block = new QWidget;
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("모든 로컬 데이터 삭제"), block);
-    m_titles.append(title);
-    auto *explanation = explanationLabel(
+    QVBoxLayout *column = titledColumn(block, QStringLiteral("모든 로컬 데이터 삭제"));
+    auto *explanation = secondaryLabel(
         QStringLiteral("할 일과 복구 이력, 캐릭터 이미지, 화면 설정, iPhone 연결 정보와 키링 토큰을 이 컴퓨터에서 삭제합니다."),
         block);
     m_explanations.append(explanation);
-    m_delete = pushButton(QStringLiteral("모든 로컬 데이터 삭제"), block);
+    m_delete = settingsButton(QStringLiteral("모든 로컬 데이터 삭제"), block);
     m_delete->setProperty("destructive", true);
     connect(m_delete, &QPushButton::clicked, this, &AppearanceSettingsView::confirmDeletion);
-    column->addWidget(title);
     column->addWidget(explanation);
     column->addWidget(m_delete, 0, Qt::AlignLeft);
     return block;

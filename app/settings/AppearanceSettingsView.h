@@ -17,6 +17,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class SegmentedControl;
 class TodoAppearanceStore;
 class TodoStore;
@@ -72,6 +73,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A block's column, titled in 13-point type.
+    QVBoxLayout *titledColumn(QWidget *block, const QString &title);
     QWidget *makeHeader();
     QWidget *makeThemeBlock();
     QWidget *makeScaleBlock();

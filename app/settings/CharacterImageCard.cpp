@@ -2,6 +2,7 @@
 
 #include "CharacterImage.h"
 #include "RoundedCard.h"
+#include "SettingsControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,17 +21,13 @@ CharacterImageCard::CharacterImageCard(TodoCharacterState state, const TodoAppea
       m_state(state),
       m_appearance(appearance),
       m_label(new QLabel(label(state), this)),
-      m_select(new QPushButton(QStringLiteral("이미지 선택"), this)),
-      m_reset(new QPushButton(QStringLiteral("기본"), this))
+      m_select(settingsButton(QStringLiteral("이미지 선택"), this)),
+      m_reset(settingsButton(QStringLiteral("기본"), this))
 {
     setAccessibleName(QStringLiteral("%1 캐릭터").arg(label(state)));
     m_label->setAlignment(Qt::AlignHCenter);
     m_select->setAccessibleName(QStringLiteral("%1 캐릭터 이미지 선택").arg(label(state)));
     m_reset->setAccessibleName(QStringLiteral("%1 캐릭터를 기본 이미지로").arg(label(state)));
-    for (QPushButton *button : {m_select, m_reset}) {
-        button->setAutoDefault(false);
-        button->setCursor(Qt::PointingHandCursor);
-    }
     connect(m_select, &QPushButton::clicked, this, [this] { Q_EMIT selectRequested(m_state); });
     connect(m_reset, &QPushButton::clicked, this, [this] { Q_EMIT resetRequested(m_state); });
 

@@ -1,37 +1,17 @@
 #include "PhoneSyncBlock.h"
 
+#include "DateText.h"
 #include "MobileSyncCredentials.h"
 #include "MobileSyncManager.h"
 #include "PairingQrView.h"
+#include "SettingsControls.h"
 #include "ToggleSwitch.h"
-#include "DateText.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *wrappingLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setProperty("secondary", true);
-    return label;
-}
-
-QPushButton *button(const QString &text, QWidget *parent)
-{
-    auto *result = new QPushButton(text, parent);
-    result->setAutoDefault(false);
-    result->setCursor(Qt::PointingHandCursor);
-    result->setAccessibleName(text);
-    return result;
-}
-
-} // namespace
 
 PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
     : QWidget(parent), m_manager(manager)
@@ -48,7 +28,7 @@ PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
     header->addStretch(1);
     header->addWidget(m_switch);
     layout->addLayout(header);
-    m_error = wrappingLabel({}, this);
+    m_error = secondaryLabel({}, this);
     m_error->setProperty("secondary", false);
     m_error->setProperty("error", true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -58,7 +38,7 @@ PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
     auto *details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(10);
-    m_explanation = wrappingLabel(PhoneSyncBlockState::explanation, m_details);
+    m_explanation = secondaryLabel(PhoneSyncBlockState::explanation, m_details);
     details->addWidget(m_explanation);
 
     // The offered code: digits to type, or the QR code to scan.
@@ -71,9 +51,9 @@ PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
     m_code = new QLabel(m_codeBlock);
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_code->setAccessibleName(QStringLiteral("연결 코드"));
-    m_codeHint = wrappingLabel(QStringLiteral("iPhone 앱의 컴퓨터 연동 화면에 입력하거나 QR 코드를 찍으세요"), m_codeBlock);
-    m_expiry = wrappingLabel(QStringLiteral("5분 후 만료"), m_codeBlock);
-    m_cancel = button(QStringLiteral("취소"), m_codeBlock);
+    m_codeHint = secondaryLabel({}, m_codeBlock);
+    m_expiry = secondaryLabel(QStringLiteral("5분 후 만료"), m_codeBlock);
+    m_cancel = settingsButton(QStringLiteral("취소"), m_codeBlock);
     m_cancel->setAccessibleName(QStringLiteral("연결 코드 취소"));
     codeColumn->addWidget(m_code);
     codeColumn->addWidget(m_codeHint);
@@ -87,7 +67,7 @@ PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
     codeRow->addWidget(m_qr, 0, Qt::AlignTop);
     details->addWidget(m_codeBlock);
 
-    m_newCode = button(QStringLiteral("연결 코드 만들기"), m_details);
+    m_newCode = settingsButton(QStringLiteral("연결 코드 만들기"), m_details);
     details->addWidget(m_newCode, 0, Qt::AlignLeft);
 
     auto *connectionRow = new QHBoxLayout;
@@ -95,10 +75,10 @@ PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
     connectionColumn->setSpacing(2);
     m_connection = new QLabel(m_details);
     m_connection->setWordWrap(true);
-    m_lastConnection = wrappingLabel({}, m_details);
+    m_lastConnection = secondaryLabel({}, m_details);
     connectionColumn->addWidget(m_connection);
     connectionColumn->addWidget(m_lastConnection);
-    m_disconnect = button(QStringLiteral("연결 해제"), m_details);
+    m_disconnect = settingsButton(QStringLiteral("연결 해제"), m_details);
     connectionRow->addLayout(connectionColumn, 1);
     connectionRow->addWidget(m_disconnect, 0, Qt::AlignVCenter);
     details->addLayout(connectionRow);
