@@ -1,6 +1,7 @@
 #include "CommandLineTool.h"
 
 #include "HeadlessSyncService.h"
+#include "LegacyTodoMigration.h"
 #include "LocalDay.h"
 #include "LocalSyncPairingURI.h"
 #include "LocalSyncPeer.h"
@@ -309,6 +310,14 @@ const FileTodoRepository &CommandLineTool::repository()
     return *m_repository;
 }
 
+QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items,
+                                                    Instant now)
+{
+    // The desktop program migrates legacy items when it loads; doing the same
+    // here means its next start has nothing of ours to rewrite.
+    return repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
+}
+
 void CommandLineTool::print(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -437,7 +446,7 @@ int CommandLineTool::add(Options &options)
     details.isPinned = options.has(QStringLiteral("pin"));
     state.edit(added->id, details, now);
 
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, now);
     print(idText(added->id));
     return success;
 }
@@ -451,7 +460,7 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     const Instant now = m_clock();
     for (const QUuid &id : ids)
         state.setCompleted(id, isCompleted, now);
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, now);
     for (const QUuid &id : ids)
         print(QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title));
     return success;
@@ -468,7 +477,7 @@ int CommandLineTool::remove(Options &options)
         titles.append(state.item(id)->title);
         state.remove(id);
     }
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, m_clock());
     for (const QString &title : titles)
         print(QStringLiteral("삭제: %1").arg(title));
     return success;
@@ -519,9 +528,10 @@ int CommandLineTool::edit(Options &options)
                                          [](const QString &text) { return dayArgument(text, QStringLiteral("deadline")); });
     if (options.has(QStringLiteral("pin")) || options.has(QStringLiteral("unpin")))
         changes.isPinned = options.has(QStringLiteral("pin"));
-    state.edit(id, changes, m_clock());
+    const Instant now = m_clock();
+    state.edit(id, changes, now);
 
-    const QList<TodoItem> merged = repository().saveMergingChanges(baseline, state.items);
+    const QList<TodoItem> merged = saveMergingChanges(baseline, state.items, now);
     const auto saved = std::find_if(merged.begin(), merged.end(), [&id](const TodoItem &i) { return i.id == id; });
     print(QStringLiteral("고침: %1").arg(saved != merged.end() ? saved->title : state.item(id)->title));
     return success;
@@ -538,7 +548,7 @@ int CommandLineTool::move(Options &options)
     TodoState state(baseline);
     const TodoItem &item = resolve(baseline, options.positional.first());
     state.move(item.id, destination);
-    repository().saveMergingChanges(baseline, state.items);
+    saveMergingChanges(baseline, state.items, m_clock());
     print(QStringLiteral("옮김: %1").arg(item.title));
     return success;
 }

@@ -48,6 +48,9 @@ private:
     int peerPush(Options &options);
 
     const FileTodoRepository &repository();
+    // Saves the command's list over `baseline`, merged with the file as it
+    // is; `now` is the command's one reading of the clock.
+    QList<TodoItem> saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items, Instant now);
     LocalSyncPeer peer();
     // `peer pair`'s arguments: a pairing URI, or HOST:PORT and the code.
     LocalSyncPeerState pairFromArguments(const QStringList &arguments, const QString &deviceName);

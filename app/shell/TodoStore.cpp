@@ -1,24 +1,12 @@
 #include "TodoStore.h"
 
+#include "LegacyTodoMigration.h"
 #include "LocalDay.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-
-// Older versions used the category for what is now the schedule, the
-// priority and the project.
-TodoItem migratedLegacyItem(TodoItem item, const QString &today)
-{
-    if (item.category == TodoCategory::today && !item.scheduledDate && !item.isCompleted)
-        item.scheduledDate = today;
-    if (item.priority == TodoPriority::normal && item.category == TodoCategory::urgent)
-        item.priority = TodoPriority::high;
-    if (!item.project && item.category == TodoCategory::life)
-        item.project = QStringLiteral("생활");
-    return item;
-}
 
 bool comesFirst(const TodoItem &a, const TodoItem &b)
 {
@@ -60,11 +48,8 @@ void TodoStore::load()
         m_lastFileStamp = currentFileStamp();
         return;
     }
-    QList<TodoItem> migrated;
-    migrated.reserve(loaded.size());
-    const QString day = today();
-    for (const TodoItem &item : std::as_const(loaded))
-        migrated.append(migratedLegacyItem(item, day));
+    setLoadFailure(std::nullopt);
+    const QList<TodoItem> migrated = LegacyTodoMigration::migrated(loaded, today());
     m_state = TodoState(migrated);
     // The file keeps the list it had until the migration is saved, so that
     // list is the baseline when saving fails (a read-only file still shows).
@@ -111,6 +96,8 @@ std::optional<TodoItem> TodoStore::nextTask() const
 
 TodoBubbleMessage TodoStore::bubbleMessage(bool showingNextTask) const
 {
+    if (m_loadFailure)
+        return {QStringLiteral("할 일 파일을 "), QStringLiteral("읽지 못했어요"), QString()};
     if (showingNextTask) {
         if (const std::optional<TodoItem> task = nextTask())
             return {QStringLiteral("다음 일정은 ‘"), task->title, QStringLiteral("’야.")};
@@ -194,6 +181,7 @@ void TodoStore::deleteAllLocalData()
 {
     m_repository.deleteAllLocalData();
     publish(TodoState());
+    setLoadFailure(std::nullopt);
     m_persistedItems.clear();
     m_lastFileStamp.reset();
 }
@@ -211,6 +199,7 @@ void TodoStore::reloadIfFileChanged()
         reportLoadFailure(error);
         return;
     }
+    setLoadFailure(std::nullopt);
     m_persistedItems = loaded;
     if (loaded != m_state.items)
         publish(TodoState(loaded));
@@ -242,9 +231,20 @@ QString TodoStore::today() const
     return LocalDay::string(m_clock());
 }
 
-void TodoStore::reportLoadFailure(const std::exception &error) const
+void TodoStore::reportLoadFailure(const std::exception &error)
 {
-    m_diagnostics(QStringLiteral("ZedazurApp: failed to load todos: ") + QString::fromUtf8(error.what()));
+    const QString reason = QString::fromUtf8(error.what());
+    m_diagnostics(QStringLiteral("ZedazurApp: failed to load todos: ") + reason);
+    setLoadFailure(reason);
+}
+
+void TodoStore::setLoadFailure(const std::optional<QString> &reason)
+{
+    if (reason == m_loadFailure)
+        return;
+    Q_EMIT aboutToChange();
+    m_loadFailure = reason;
+    Q_EMIT stateChanged();
 }
 
 void TodoStore::reportSaveFailure(const std::exception &error) const

@@ -59,7 +59,11 @@ public:
     // The open todo the character names: today's before others, then pinned,
     // higher priority, earlier start (none last), earlier creation.
     std::optional<TodoItem> nextTask() const;
+    // While the file cannot be read, the bubble says so instead.
     TodoBubbleMessage bubbleMessage(bool showingNextTask) const;
+    // Why the file could not be read the last time it was; none once it
+    // reads again. Changes are announced like the state's.
+    const std::optional<QString> &loadFailure() const { return m_loadFailure; }
 
     // True while the planner panel or the week popover is showing; written by
     // the widget controller, never read by the store itself.
@@ -91,7 +95,7 @@ public:
     // Reloads when the file's stamp differs from the last one seen (a
     // missing file has none and loads as empty). A failed load writes
     // "ZedazurApp: failed to load todos: <error>" once per change of the
-    // stamp and keeps the list on screen.
+    // stamp and keeps the list on screen (loadFailure() tells why).
     void reloadIfFileChanged();
 
     // Adopts the list the sync server has just written to the file, without
@@ -110,7 +114,8 @@ private:
     // Publishes the edited copy and saves it when it differs from `state()`.
     void commit(TodoState edited);
     void persist();
-    void reportLoadFailure(const std::exception &error) const;
+    void reportLoadFailure(const std::exception &error);
+    void setLoadFailure(const std::optional<QString> &reason);
     void reportSaveFailure(const std::exception &error) const;
     // What one stat() of the file tells; none when it cannot be read.
     std::optional<FileSystem::Stamp> currentFileStamp() const;
@@ -124,5 +129,6 @@ private:
     bool m_isPanelVisible = false;
     QList<TodoItem> m_persistedItems;
     std::optional<FileSystem::Stamp> m_lastFileStamp;
+    std::optional<QString> m_loadFailure;
     QTimer m_refreshTimer;
 };

@@ -6,6 +6,7 @@
 #include "MobileSyncManager.h"
 #include "PanelGeometry.h"
 #include "SettingsWindow.h"
+#include "StatusItemMenu.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
 #include "WidgetGeometry.h"
@@ -114,7 +115,9 @@ void WidgetController::configureWidgetWindow()
 
 void WidgetController::configureStatusItem()
 {
-    if (m_statusItem || !QSystemTrayIcon::isSystemTrayAvailable())
+    // Made also when no tray answers yet: Qt docks the icon once a tray
+    // appears, as when the program starts at login before the panel.
+    if (m_statusItem)
         return;
     m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setIcon(calendarIcon());
@@ -127,6 +130,14 @@ void WidgetController::configureStatusItem()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             toggleMenuBarWeekPanel();
     });
+    QPointer<WidgetController> self(this);
+    m_statusItemMenu = std::make_unique<StatusItemMenu>(StatusItemMenu::Actions{
+        .openPlanner = [self] { if (self) self->showPanel(); },
+        // Once the menu has let go of the keyboard, so the window keeps the focus.
+        .openSettings = [self] { if (self) QMetaObject::invokeMethod(self, &WidgetController::showSettings, Qt::QueuedConnection); },
+        .quit = [] { QCoreApplication::quit(); },
+    });
+    m_statusItem->setContextMenu(m_statusItemMenu.get());
     m_statusItem->show();
 }
 

@@ -20,6 +20,7 @@ class QScreen;
 class QSystemTrayIcon;
 class QWindow;
 class SettingsWindow;
+class StatusItemMenu;
 class TodoPanelView;
 class TodoPanelWindow;
 
@@ -174,6 +175,8 @@ private:
     std::unique_ptr<TodoAppearanceStore> m_appearance;
     // After the appearance store: the view observes it and goes first.
     std::unique_ptr<WidgetView> m_widgetWindow;
+    // Outlives the tray item that shows it.
+    std::unique_ptr<StatusItemMenu> m_statusItemMenu;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QObject> m_mobileSync;
     QTimer m_bubbleTimer;

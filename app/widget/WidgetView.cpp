@@ -63,6 +63,9 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
         update();
     });
 
+    // The reason a damaged file could not be read shows on hover, although
+    // the widget's window is never the active one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     connect(&m_store, &TodoStore::stateChanged, this, &WidgetView::storeChanged);
     connect(&m_store, &TodoStore::isPanelVisibleChanged, this, &WidgetView::panelVisibilityChanged);
     connect(&m_appearance, &TodoAppearanceStore::changed, this, &WidgetView::appearanceChanged);
@@ -178,6 +181,7 @@ void WidgetView::panelVisibilityChanged(bool isVisible)
 
 bool WidgetView::refreshBubble()
 {
+    setToolTip(m_store.loadFailure().value_or(QString()));
     const TodoBubbleMessage message = bubbleMessage();
     const QColor accent = accentColor(m_appearance.theme());
     if (m_bubbleAccent.isValid() && m_bubbleMessage == message && m_bubbleAccent == accent)

@@ -100,7 +100,7 @@ TEST_F(CommandLineToolTest, AddListShowAndEditATodo)
     EXPECT_EQ(items[0].title, QStringLiteral("시장 보기"));
     EXPECT_FALSE(items[0].scheduledDate);
     EXPECT_EQ(items[0].startMinute, 570) << "the time stays unless --no-time";
-    EXPECT_FALSE(items[0].project);
+    EXPECT_EQ(items[0].project, QStringLiteral("생활")) << "a life todo without a project is given 생활, as the desktop program does";
     EXPECT_FALSE(items[0].isPinned);
     EXPECT_EQ(items[0].priority, TodoPriority::critical);
     EXPECT_GT(items[0].updatedAt, item.updatedAt);

@@ -1,4 +1,5 @@
-// Renders the desktop widget in its three poses and three themes to PNG
+// Renders the desktop widget in its three poses (and over a damaged todo
+// file) and three themes to PNG
 // files, each on its own (transparent outside the drawing) and together on a
 // sheet over a desktop-like backdrop:
 //   zedazur-widget-screenshots OUTPUT_FOLDER
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSettings>
@@ -16,6 +18,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -23,13 +26,16 @@ struct Pose {
     const char *name;
     int openTodos;
     bool showsNextTask;
+    bool damagedFile = false;
 };
 
 const Pose poses[] = {
     {"normal", 3, true},
     {"busy", 8, false},
     {"done", 0, false},
+    {"damaged", 0, false, true},
 };
+constexpr int poseCount = int(std::size(poses));
 
 const char *titles[] = {"분기 보고서 초안 쓰기", "장보기", "운동 30분", "치과 예약", "세탁소 들르기",
                         "엄마께 전화", "책 반납", "화분에 물 주기"};
@@ -37,7 +43,13 @@ const char *titles[] = {"분기 보고서 초안 쓰기", "장보기", "운동 3
 QImage renderWidget(const QString &folder, const Pose &pose, TodoTheme theme)
 {
     QDir().mkpath(folder);
-    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
+    const QString file = folder + QStringLiteral("/todos.json");
+    if (pose.damagedFile) {
+        QFile damaged(file);
+        if (damaged.open(QIODevice::WriteOnly))
+            damaged.write("[{\"id\": ");
+    }
+    TodoStore store{FileTodoRepository(file)};
     for (int index = 0; index < pose.openTodos; ++index)
         store.add(QString::fromUtf8(titles[index]), TodoCategory::today, std::nullopt, std::nullopt, 0,
                   TodoOrigin::manual());
@@ -76,10 +88,11 @@ int main(int argc, char *argv[])
     const double ratio = application.devicePixelRatio();
     const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
     const QSize cell = WidgetView::size;
-    QImage sheet((QSizeF(cell.width() * 3, cell.height() * 3) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QSizeF sheetSize(cell.width() * 3, cell.height() * poseCount);
+    QImage sheet((sheetSize * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(ratio);
     QPainter painter(&sheet);
-    paintBackdrop(painter, QRectF(QPointF(0, 0), QSizeF(cell.width() * 3, cell.height() * 3)));
+    paintBackdrop(painter, QRectF(QPointF(0, 0), sheetSize));
 
     int column = 0;
     for (TodoTheme theme : allTodoThemes) {

@@ -133,6 +133,27 @@ TEST_F(TodoStoreTest, LaunchMigratesLegacyItemsAndSavesThem)
     EXPECT_EQ(store->persistedItems(), store->state().items);
 }
 
+TEST_F(TodoStoreTest, TheProgramsNextStartChangesNothingTheToolWrote)
+{
+    // Given legacy categories written by the tool (and an older version's item the tool's next write carries along), the program's start finds nothing to migrate.
+    writeTodos({itemWith(QStringLiteral("예전 긴급"), [](TodoItem &i) { i.category = TodoCategory::urgent; })});
+    runTool({QStringLiteral("add"), QStringLiteral("급한 일"), QStringLiteral("--category"), QStringLiteral("urgent")});
+    runTool({QStringLiteral("add"), QStringLiteral("생활 일"), QStringLiteral("--category"), QStringLiteral("life")});
+    runTool({QStringLiteral("add"), QStringLiteral("오늘 일"), QStringLiteral("--category"), QStringLiteral("today")});
+    const QByteArray written = readFile(file());
+
+    const QList<TodoItem> items = fileItems();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0].priority, TodoPriority::high);
+    EXPECT_EQ(items[1].priority, TodoPriority::high);
+    EXPECT_EQ(items[2].project, QStringLiteral("생활"));
+    EXPECT_TRUE(items[3].scheduledDate.has_value());
+
+    const auto store = makeStore();
+    EXPECT_EQ(readFile(file()), written);
+    EXPECT_EQ(store->state().items, items);
+}
+
 TEST_F(TodoStoreTest, MigrationThatCannotBeSavedStillShowsTheTodos)
 {
     // Given a legacy item and a file that cannot be written, the migrated list shows, the file keeps its list, and the failure is one save line.
@@ -159,7 +180,7 @@ TEST_F(TodoStoreTest, MigrationThatCannotBeSavedStillShowsTheTodos)
 
 TEST_F(TodoStoreTest, UnreadableFileStartsEmptyAndIsNotOverwritten)
 {
-    // Given a damaged todo file, the store starts empty with one load line and leaves the file alone.
+    // Given a damaged todo file, the store starts empty with one load line, says so in the bubble and leaves the file alone.
     writeFile(file(), "{ not json");
 
     const auto store = makeStore();
@@ -169,6 +190,8 @@ TEST_F(TodoStoreTest, UnreadableFileStartsEmptyAndIsNotOverwritten)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to load todos: "))) << lines[0].toStdString();
     EXPECT_EQ(readFile(file()), QByteArray("{ not json"));
+    EXPECT_TRUE(store->loadFailure().has_value());
+    EXPECT_EQ(store->bubbleMessage(false).text(), QStringLiteral("할 일 파일을 읽지 못했어요"));
 }
 
 TEST_F(TodoStoreTest, EditsThatChangeNothingPublishAndWriteNothing)
@@ -368,11 +391,13 @@ TEST_F(TodoStoreTest, UnchangedFileIsNotReadAgain)
     EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("바뀜")});
 }
 
-TEST_F(TodoStoreTest, DamagedFileDuringTheCheckKeepsTheListAndReportsOnce)
+TEST_F(TodoStoreTest, DamagedFileDuringTheCheckKeepsTheListAndSaysSoUntilRepaired)
 {
-    // Given a file damaged by someone else, the list on screen stays and the load line is written once for that change.
+    // Given a file damaged by someone else, the list on screen stays, the load line is written once for that change, and the bubble says the file could not be read until it reads again.
     writeTodos({makeTodo(QStringLiteral("남는다"))});
     const auto store = makeStore(1h);
+    SignalLog log;
+    log.watch(*store);
 
     writeFile(file(), "[{");
     store->reloadIfFileChanged();
@@ -382,6 +407,16 @@ TEST_F(TodoStoreTest, DamagedFileDuringTheCheckKeepsTheListAndReportsOnce)
     EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("남는다")});
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to load todos: "))) << lines[0].toStdString();
+    ASSERT_TRUE(store->loadFailure().has_value());
+    EXPECT_EQ(QStringLiteral("ZedazurApp: failed to load todos: ") + *store->loadFailure(), lines[0]);
+    EXPECT_EQ(log.stateChanges(), 1);
+    for (bool showingNextTask : {false, true})
+        EXPECT_EQ(store->bubbleMessage(showingNextTask).text(), QStringLiteral("할 일 파일을 읽지 못했어요"));
+
+    writeTodos({makeTodo(QStringLiteral("고쳐짐"))});
+    store->reloadIfFileChanged();
+    EXPECT_EQ(store->loadFailure(), std::nullopt);
+    EXPECT_EQ(store->bubbleMessage(false).text(), QStringLiteral("할 일이 1개 남았어."));
 }
 
 TEST_F(TodoStoreTest, FailedSaveKeepsTheEditUntilTheNextSave)

@@ -121,6 +121,28 @@ protected:
         return count;
     }
 
+    // Where the program's icon shows in `tray`: empty when none docked
+    // within 10 s.
+    QRect dockedIconGeometry(const XEmbedTray &tray)
+    {
+        QRect geometry;
+        waitFor(
+            [&] {
+                if (tray.dockedIcon() == 0)
+                    return false;
+                const QString icon = QStringLiteral("0x%1").arg(tray.dockedIcon(), 0, 16);
+                const QString info = QString::fromUtf8(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), icon}));
+                static const QRegularExpression corner(QStringLiteral(R"(Absolute upper-left X:\s+(-?\d+)[\s\S]*Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)[\s\S]*Height:\s+(\d+)[\s\S]*IsViewable)"));
+                const QRegularExpressionMatch match = corner.match(info);
+                if (match.hasMatch())
+                    geometry = QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                                     match.captured(4).toInt());
+                return !geometry.isEmpty();
+            },
+            10s);
+        return geometry;
+    }
+
     // Presses at `from`, moves there in small steps with pauses (each step
     // handled before the next), and releases.
     void drag(QPoint from, const QList<QPoint> &through)
@@ -174,6 +196,25 @@ TEST_F(WidgetOnDisplayTest, TapOpensThePanelAndASecondTapBringsTheBubbleBack)
     xdotool(tap);
     EXPECT_TRUE(waitFor([&] { return !viewableWindow(panelTitle).has_value(); }, 5s));
     EXPECT_TRUE(waitFor([&] { return bubbleWhitePixels(origin) > 2500; }, 5s));
+}
+
+TEST_F(WidgetOnDisplayTest, ADamagedFileIsSaidInTheBubbleUntilRepaired)
+{
+    // Given a todo file that another program damages, the bubble changes within about a second and keeps saying so; once the file reads again it speaks of the todos again.
+    const QRect bubble(widgetWindow()->geometry.topLeft(), QSize(260, 70));
+    const QImage before = screenshot().copy(bubble);
+    const QByteArray good = readFile(folder.todoFile());
+
+    writeFile(folder.todoFile(), "[{\"id\": ");
+    ASSERT_TRUE(waitFor([&] { return screenshot().copy(bubble) != before; }, 3s));
+    const QImage damaged = screenshot().copy(bubble);
+    processEventsUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(screenshot().copy(bubble), damaged);
+
+    // The bubble may have rerolled between the count and the next todo
+    // meanwhile, so only the damaged picture is known for sure.
+    writeFile(folder.todoFile(), good);
+    EXPECT_TRUE(waitFor([&] { return screenshot().copy(bubble) != damaged; }, 3s));
 }
 
 TEST_F(WidgetOnDisplayTest, DragMovesTheWidgetAndStopsAtTheScreenEdges)
@@ -245,23 +286,32 @@ protected:
     XEmbedTray tray{xvfb.display()};
 };
 
+TEST_F(WidgetOnDisplayTest, ATrayThatAppearsLaterReceivesTheIcon)
+{
+    // Given a tray that starts 3 s after the program (as when the program starts at login before the panel), the icon docks into it.
+    processEventsUntil([] { return false; }, 3s);
+    XEmbedTray lateTray(xvfb.display());
+    EXPECT_FALSE(dockedIconGeometry(lateTray).isEmpty()) << "no icon docked";
+}
+
+TEST_F(WidgetWithTrayOnDisplayTest, TrayMenuQuitsTheProgram)
+{
+    // Given the docked icon, a right-click opens its menu, and choosing its last item "종료" with the keyboard ends the program.
+    const QPoint centre = dockedIconGeometry(tray).center();
+    ASSERT_FALSE(centre.isNull()) << "no icon docked";
+    xdotool(QStringLiteral("mousemove %1 %2 click 3").arg(centre.x()).arg(centre.y()));
+    processEventsUntil([] { return false; }, 700ms);
+    xdotool(QStringLiteral("key Up key Return"));
+    EXPECT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 TEST_F(WidgetWithTrayOnDisplayTest, TrayIconDocksAndItsClickTogglesTheWeek)
 {
     // Given a system tray, the program docks its calendar icon there, and clicking it hides and then brings back the bubble.
-    ASSERT_TRUE(waitFor([&] { return tray.dockedIcon() != 0; }, 10s)) << "no icon docked";
-    const QString icon = QStringLiteral("0x%1").arg(tray.dockedIcon(), 0, 16);
-    QRect iconGeometry;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QString info = QString::fromUtf8(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), icon}));
-            static const QRegularExpression corner(QStringLiteral(R"(Absolute upper-left X:\s+(-?\d+)[\s\S]*Absolute upper-left Y:\s+(-?\d+)[\s\S]*Width:\s+(\d+)[\s\S]*Height:\s+(\d+)[\s\S]*IsViewable)"));
-            const QRegularExpressionMatch match = corner.match(info);
-            if (match.hasMatch())
-                iconGeometry = QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-                                     match.captured(4).toInt());
-            return match.hasMatch() && !iconGeometry.isEmpty();
-        },
-        10s));
+    const QRect iconGeometry = dockedIconGeometry(tray);
+    ASSERT_FALSE(iconGeometry.isEmpty()) << "no icon docked";
     const QPoint origin = widgetWindow()->geometry.topLeft();
     ASSERT_GT(bubbleWhitePixels(origin), 2500);
 
