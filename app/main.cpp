@@ -41,7 +41,13 @@ int main(int argc, char *argv[])
     AppDelegate delegate([&instance](TodoStore &store) -> std::unique_ptr<QObject> {
         WidgetController::Options options;
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
-            return std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten);
+            MobileSyncManagerOptions syncOptions;
+            if (const auto listen = LaunchEnvironment::syncListenAddress()) {
+                syncOptions.server.bindAddress = listen->address;
+                syncOptions.server.port = listen->port;
+            }
+            return std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten,
+                                                       std::move(syncOptions));
         };
         std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));
         QObject::connect(&instance, &SingleInstance::activationRequested, controller.get(),

@@ -6,6 +6,7 @@
 #include "LegacyTodoMigration.h"
 #include "ListedNumbers.h"
 #include "LocalDay.h"
+#include "LocalSyncPairingURI.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
 #include "SystemErrorText.h"
@@ -108,14 +109,20 @@ iCalendar:
       --port 포트              기본 4567.
       --pair                   연결 창을 열고 첫 줄에 10자리 연결 코드만,
                                다음 줄에 만료 시각을 출력합니다(5분, 한 번만).
+                               그 아래에 휴대폰으로 찍을 연결 QR 코드와 그
+                               주소(zedazur-pair:…)를 출력합니다.
       --enable-setting         데스크톱 프로그램의 휴대폰 연결 설정도 켭니다(다음에
                                프로그램이 시작할 때 모든 주소에서 서버를 엽니다).
   peer pair 호스트:포트 [코드] [--name 이름]
+  peer pair zedazur-pair:1?… [--name 이름]
                                휴대폰처럼 서버와 연결합니다. 코드를 빼면 표준 입력에서
                                읽습니다(터미널이면 물어봅니다): 명령줄의 코드는 다른
                                사용자가 ps로 볼 수 있어요. 서버 인증서의 핀과
                                토큰을 ~/.local/share/Razozori/sync-peer.json(0600)에
                                저장하고, 이후에는 핀이 다른 서버에 연결하지 않습니다.
+                               연결 QR 코드의 주소(zedazur-pair:…)를 주면 그 안의
+                               주소를 차례로 시도하고, 인증서 핀이 QR 코드와 다른
+                               서버에는 아무것도 보내지 않습니다.
       --name 이름              기기 이름(기본: 이 컴퓨터의 호스트 이름).
   peer pull                    서버의 할 일을 받아 이 할 일 파일에 합칩니다.
   peer push                    이 할 일 파일을(지운 할 일 포함) 서버에 보냅니다.
@@ -764,19 +771,32 @@ LocalSyncPeer CommandLineTool::peer()
 
 int CommandLineTool::peerPair(Options &options)
 {
-    options.expectPositional(1, 2, QStringLiteral("peer pair에는 호스트:포트와 연결 코드가 필요해요"));
-    const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(options.positional[0]);
-    if (!endpoint)
-        throw UsageError{QStringLiteral("서버 주소는 호스트:포트 형식이어야 해요: %1").arg(options.positional[0])};
-    const QString code = options.positional.size() == 2 ? options.positional[1] : readPairingCode();
-    if (!LocalSyncSecurity::isValidPairingCode(code))
-        throw UsageError{QStringLiteral("연결 코드는 숫자 10자리여야 해요")};
     const QString name = options.value(QStringLiteral("name"))
                        .value_or(LocalSyncSecurity::normalizedDeviceName(QSysInfo::machineHostName()));
-    const LocalSyncPeerState state = peer().pair(*endpoint, code, name);
+    const LocalSyncPeerState state = pairFromArguments(options.positional, name);
     print(QStringLiteral("연결했어요: %1 (기기 이름 %2)").arg(state.server, state.deviceName));
     print(QStringLiteral("서버 인증서 핀: %1").arg(LocalSyncSecurity::hexadecimalCertificatePin(state.certificatePin)));
     return success;
+}
+
+LocalSyncPeerState CommandLineTool::pairFromArguments(const QStringList &arguments, const QString &deviceName)
+{
+    if (arguments.size() == 1 && LocalSyncPairingURI::looksLikePairingURI(arguments[0])) {
+        try {
+            return peer().pair(LocalSyncPairingURI::parse(arguments[0]), deviceName);
+        } catch (const LocalSyncPairingURI::ParseError &error) {
+            throw UsageError{QString::fromUtf8(error.what())};
+        }
+    }
+    if (arguments.isEmpty() || arguments.size() > 2)
+        throw UsageError{QStringLiteral("peer pair에는 연결 QR 코드의 주소나, 호스트:포트와 연결 코드가 필요해요")};
+    const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(arguments[0]);
+    if (!endpoint)
+        throw UsageError{QStringLiteral("서버 주소는 호스트:포트 형식이어야 해요: %1").arg(arguments[0])};
+    const QString code = arguments.size() == 2 ? arguments[1] : readPairingCode();
+    if (!LocalSyncSecurity::isValidPairingCode(code))
+        throw UsageError{QStringLiteral("연결 코드는 숫자 10자리여야 해요")};
+    return peer().pair(*endpoint, code, deviceName);
 }
 
 int CommandLineTool::peerPull(Options &options)

@@ -19,6 +19,7 @@
 // clock once and stamps that instant on everything it changes; "today" of
 // the views and of date words is that instant's day in the system zone.
 class LocalSyncPeer;
+struct LocalSyncPeerState;
 
 class CommandLineTool
 {
@@ -72,6 +73,8 @@ private:
     LocalSyncPeer peer();
     // One line from standard input, after a prompt when it is a terminal.
     QString readPairingCode();
+    // `peer pair`'s arguments: a pairing URI, or HOST:PORT and the code.
+    LocalSyncPeerState pairFromArguments(const QStringList &arguments, const QString &deviceName);
     void print(const QString &text);
 
     std::FILE *m_in = stdin;

@@ -4,6 +4,7 @@
 #include "LocalSyncSecurity.h"
 #include "MobileSyncManager.h"
 #include "PosixError.h"
+#include "QrCode.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -74,6 +75,16 @@ void HeadlessSyncService::print(const QString &line)
     std::fflush(m_out);
 }
 
+void HeadlessSyncService::printPairingQrCode(const LocalSyncPairingURI &uri)
+{
+    // On a terminal the colours are set, so the code scans on a light
+    // background too; piped, the text stays plain.
+    const bool isTerminal = ::isatty(::fileno(m_out)) == 1;
+    print(QStringLiteral("휴대폰으로 이 QR 코드를 찍으면 주소, 인증서 핀과 코드가 한 번에 들어가요:"));
+    print(QrCode::encode(uri.text().toUtf8()).terminalText(isTerminal).chopped(1));
+    print(uri.text());
+}
+
 void HeadlessSyncService::note(const QString &line)
 {
     diagnose(QStringLiteral("zedazur: ") + line);
@@ -126,6 +137,7 @@ int HeadlessSyncService::run(const Options &options)
     if (const std::optional<MobileSyncPairingCode> &code = manager.pairingCode()) {
         print(code->value);
         print(QStringLiteral("만료: %1 (한 번만 쓸 수 있어요)").arg(localTime(code->expiresAt)));
+        printPairingQrCode(*manager.pairingURI());
     }
     note(QStringLiteral("동기화 서버가 포트 %1에서 기다려요. 인증서 핀: %2. 끝내려면 Ctrl+C를 누르세요.")
              .arg(manager.listeningPort())

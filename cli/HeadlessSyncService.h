@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct LocalSyncPairingURI;
+
 #include <cstdio>
 #include <optional>
 
@@ -25,7 +27,8 @@ public:
         QString bindAddress; // empty: every interface
         quint16 port = 4567;
         // Opens a pairing window at start and prints its code alone on the
-        // first line of `out`, then its expiry.
+        // first line of `out`, then its expiry, then the pairing QR code
+        // (LocalSyncPairingURI) in Unicode half blocks and its text.
         bool pair = false;
         // Also switches the desktop program's sync on ("mobileSync.enabled").
         bool enablesSetting = false;
@@ -44,6 +47,7 @@ public:
 
 private:
     void print(const QString &line);
+    void printPairingQrCode(const LocalSyncPairingURI &uri);
     void note(const QString &line);
     // Any thread.
     void diagnose(const QString &line);

@@ -9,13 +9,13 @@ run_packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-svg-dev libssl-dev openssl libsimdjson-dev
     libasio-dev libsecret-1-dev libavahi-client-dev libical-dev
-    libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev
+    libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev libqrencode-dev
     fonts-nanum-extra fonts-noto-cjk
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev
     dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2
-    xvfb x11-utils xdotool imagemagick strace trayer
+    xvfb x11-utils xdotool imagemagick strace trayer zbar-tools
     dpkg-dev desktop-file-utils
     taskwarrior hyperfine python3-icalendar
     clang libfuzzer-14-dev

@@ -9,6 +9,8 @@
 # calendar-<theme>-<scale>.png the date screens, planner-sheet.png all six
 # list panels. week-<theme>.png, week-editor-, week-new- and week-undo-
 # show the tray's week popover, its editor sheet and its undo notice.
+# settings-<theme>[-code][-page].png the settings window without and with a
+# pairing code, as it opens and as a whole page.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 output="${1:-$root/build/screenshots}"
@@ -16,8 +18,10 @@ output="${1:-$root/build/screenshots}"
 tool="$root/build/release/tools/widget-screenshots/zedazur-widget-screenshots"
 planner="$root/build/release/tools/planner-screenshots/zedazur-planner-screenshots"
 week="$root/build/release/tools/week-screenshots/zedazur-week-screenshots"
+settings="$root/build/release/tools/settings-screenshots/zedazur-settings-screenshots"
 for factor in 1 2; do
     QT_SCALE_FACTOR=$factor "$tool" "$output"
     QT_SCALE_FACTOR=$factor "$planner" "$output"
     QT_SCALE_FACTOR=$factor "$week" "$output"
+    QT_SCALE_FACTOR=$factor "$settings" "$output"
 done

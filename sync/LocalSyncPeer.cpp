@@ -28,6 +28,15 @@ QList<LocalSyncTombstone> localDeletions(const QList<TodoItem> &baseline, const 
     return tombstones;
 }
 
+// Failures that happen before anything was sent to a server with the
+// expected certificate.
+bool isOtherAddressWorthTrying(LocalSyncPeerError::Kind kind)
+{
+    using Kind = LocalSyncPeerError::Kind;
+    return kind == Kind::connectionFailed || kind == Kind::tlsFailed || kind == Kind::invalidCertificate ||
+           kind == Kind::certificatePinMismatch;
+}
+
 } // namespace
 
 LocalSyncPeer::LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options,
@@ -62,7 +71,43 @@ LocalSyncPeerClient LocalSyncPeer::client(const LocalSyncPeerState &state) const
 LocalSyncPeerState LocalSyncPeer::pair(const LocalSyncPeerEndpoint &endpoint, const QString &code,
                                        const QString &deviceName)
 {
-    const LocalSyncPeerClient::Pairing pairing = LocalSyncPeerClient(endpoint, m_options.timeout).pair(code, deviceName);
+    return store(endpoint, LocalSyncPeerClient(endpoint, m_options.timeout).pair(code, deviceName), deviceName);
+}
+
+LocalSyncPeerState LocalSyncPeer::pair(const LocalSyncPairingURI &uri, const QString &deviceName)
+{
+    std::optional<LocalSyncPeerError> failure;
+    for (const QString &host : uri.hosts) {
+        const LocalSyncPeerEndpoint endpoint{host, uri.port};
+        try {
+            const LocalSyncPeerClient client(endpoint, m_options.timeout);
+            return store(endpoint, client.pair(uri.code, deviceName, uri.certificatePin), deviceName);
+        } catch (const LocalSyncPeerError &error) {
+            // Past the pin check the server is the right one: trying it again
+            // at another address would only spend an attempt of the code.
+            if (!isOtherAddressWorthTrying(error.kind()))
+                throw;
+            if (error.kind() == LocalSyncPeerError::Kind::certificatePinMismatch) {
+                failure = LocalSyncPeerError(error.kind(),
+                                             QStringLiteral("%1의 서버 인증서가 연결 QR 코드의 핀과 달라요. 다른 기기일 수 "
+                                                            "있어 아무것도 보내지 않았어요.")
+                                                 .arg(endpoint.text()));
+            } else if (!failure || error.kind() != LocalSyncPeerError::Kind::connectionFailed) {
+                // An address that did not answer says less than one that did.
+                failure = error;
+            }
+        }
+    }
+    if (!failure) {
+        throw LocalSyncPeerError(LocalSyncPeerError::Kind::connectionFailed,
+                                 QStringLiteral("연결 QR 코드에 주소가 없어요."));
+    }
+    throw *failure;
+}
+
+LocalSyncPeerState LocalSyncPeer::store(const LocalSyncPeerEndpoint &endpoint,
+                                        const LocalSyncPeerClient::Pairing &pairing, const QString &deviceName)
+{
     LocalSyncPeerState state;
     state.server = endpoint.text();
     state.certificatePin = pairing.certificatePin;

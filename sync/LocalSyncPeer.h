@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FileTodoRepository.h"
+#include "LocalSyncPairingURI.h"
 #include "LocalSyncPeerClient.h"
 #include "LocalSyncPeerState.h"
 
@@ -47,6 +48,12 @@ public:
     // Pairs with the server and replaces any earlier pairing; the local file
     // is not touched. Returns the stored state.
     LocalSyncPeerState pair(const LocalSyncPeerEndpoint &endpoint, const QString &code, const QString &deviceName);
+    // The same from a pairing QR code: its addresses are tried in order,
+    // each only as far as its certificate carries the code's pin, so a
+    // server with another certificate is sent nothing. The first that pairs
+    // is kept; when none does, the failure of the last one that answered is
+    // thrown.
+    LocalSyncPeerState pair(const LocalSyncPairingURI &uri, const QString &deviceName);
     Summary pull();
     Summary push();
 
@@ -55,6 +62,9 @@ public:
 
 private:
     LocalSyncPeerClient client(const LocalSyncPeerState &state) const;
+    // Keeps a successful pairing as the state, replacing any earlier one.
+    LocalSyncPeerState store(const LocalSyncPeerEndpoint &endpoint, const LocalSyncPeerClient::Pairing &pairing,
+                             const QString &deviceName);
     // Rebases the server's changes from the state's baseline to `document`
     // onto the local file, then makes `document` the baseline.
     qsizetype accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline, const LocalSyncDocument &document);

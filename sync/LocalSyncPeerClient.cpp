@@ -139,10 +139,11 @@ LocalSyncPeerClient::openVerified(const std::optional<QByteArray> &expectedPin) 
     return {std::move(connection), *pin};
 }
 
-LocalSyncPeerClient::Pairing LocalSyncPeerClient::pair(const QString &code, const QString &deviceName) const
+LocalSyncPeerClient::Pairing LocalSyncPeerClient::pair(const QString &code, const QString &deviceName,
+                                                       const std::optional<QByteArray> &expectedPin) const
 {
     using namespace LocalSyncSecurity;
-    auto [infoConnection, pin] = openVerified(std::nullopt);
+    auto [infoConnection, pin] = openVerified(expectedPin);
     const Response info = infoConnection->exchange("GET", "/pair-info", {});
     infoConnection.reset();
     if (info.status == 401) {

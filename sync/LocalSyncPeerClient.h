@@ -46,8 +46,11 @@ public:
     explicit LocalSyncPeerClient(LocalSyncPeerEndpoint endpoint, std::chrono::milliseconds timeout = defaultTimeout);
 
     // `code` must be a valid pairing code; `deviceName` is sent as given (the
-    // server refuses a name that is not already normalised).
-    Pairing pair(const QString &code, const QString &deviceName) const;
+    // server refuses a name that is not already normalised). With
+    // `expectedPin` (from a pairing QR code), a server presenting another
+    // certificate is refused before anything is sent.
+    Pairing pair(const QString &code, const QString &deviceName,
+                 const std::optional<QByteArray> &expectedPin = std::nullopt) const;
     LocalSyncDocument fetchTodos(const QByteArray &certificatePin, const QString &token) const;
     PushOutcome pushTodos(const QByteArray &certificatePin, const QString &token,
                           const LocalSyncPushRequest &request) const;

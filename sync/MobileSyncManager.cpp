@@ -1,5 +1,6 @@
 #include "MobileSyncManager.h"
 
+#include "LocalNetworkAddresses.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncTLSIdentityStore.h"
 #include "MobileSyncCredentials.h"
@@ -257,6 +258,19 @@ bool MobileSyncManager::isListening() const
 quint16 MobileSyncManager::listeningPort() const
 {
     return m_server ? m_server->listeningPort() : 0;
+}
+
+std::optional<LocalSyncPairingURI> MobileSyncManager::pairingURI() const
+{
+    if (!m_pairingCode || !m_tlsIdentity || !isListening())
+        return std::nullopt;
+    return LocalSyncPairingURI{
+        .hosts = LocalNetworkAddresses::reachableAt(m_options.server.bindAddress)
+                     .mid(0, LocalSyncPairingURI::maximumHostCount),
+        .port = listeningPort(),
+        .certificatePin = m_tlsIdentity->certificatePin,
+        .code = m_pairingCode->value,
+    };
 }
 
 template <typename T, typename Signal>

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DiagnosticSink.h"
+#include "LocalSyncPairingURI.h"
 #include "LocalSyncServer.h"
 #include "LocalSyncTLSIdentity.h"
 #include "MobileSyncPairingCode.h"
@@ -122,6 +123,11 @@ public:
     // Whether the server accepts connections now, and on which port.
     bool isListening() const;
     quint16 listeningPort() const;
+    // What the pairing QR code carries while a code is offered and the
+    // server listens: the addresses a phone can reach (the bound one, or
+    // those of the network interfaces), the port, the certificate pin and
+    // the code.
+    std::optional<LocalSyncPairingURI> pairingURI() const;
 
     // The settings keys.
     static inline const QString enabledKey = QStringLiteral("mobileSync.enabled");

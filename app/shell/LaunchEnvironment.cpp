@@ -1,5 +1,6 @@
 #include "LaunchEnvironment.h"
 
+#include "LocalSyncPeerConnection.h"
 #include "TodoFileChoice.h"
 
 namespace LaunchEnvironment {
@@ -40,6 +41,17 @@ bool disablesMobileSyncBootstrap()
 bool previewEditsFirst()
 {
     return TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_PREVIEW_EDIT_FIRST");
+}
+
+std::optional<SyncListenAddress> syncListenAddress()
+{
+    const QString text = qEnvironmentVariable("ZEDAZUR_SYNC_LISTEN").trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(text);
+    if (!endpoint)
+        return std::nullopt;
+    return SyncListenAddress{.address = endpoint->host, .port = endpoint->port};
 }
 
 std::optional<QString> previewSection()

@@ -1,11 +1,13 @@
 #include "WidgetController.h"
 
 #include "AppResources.h"
+#include "AppearanceSettingsView.h"
 #include "LaunchEnvironment.h"
 #include "MenuBarWeekPopover.h"
 #include "MenuBarWeekView.h"
 #include "MobileSyncManager.h"
 #include "PanelGeometry.h"
+#include "SettingsWindow.h"
 #include "StatusItemMenu.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
@@ -68,6 +70,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
     WidgetView::Callbacks callbacks{
         .onTap = [self] { if (self) self->togglePanel(); },
         .onClose = [self] { if (self) QCoreApplication::quit(); },
+        .onOpenSettings = [self] { if (self) self->showSettings(); },
         .onDragChanged = [self](QPointF) { if (self) self->moveWidgetWindow(); },
         .onDragEnded = [self] { if (self) self->endWidgetDrag(); },
     };
@@ -142,6 +145,8 @@ void WidgetController::configureStatusItem()
     m_statusItemMenu = std::make_unique<StatusItemMenu>(StatusItemMenu::Actions{
         .openPlanner = [self] { if (self) self->showPanel(); },
         .openWeek = [self] { if (self) self->showMenuBarWeekPanel(); },
+        // Once the menu has let go of the keyboard, so the window keeps the focus.
+        .openSettings = [self] { if (self) QMetaObject::invokeMethod(self, &WidgetController::showSettings, Qt::QueuedConnection); },
         .quit = [] { QCoreApplication::quit(); },
     });
     m_statusItem->setContextMenu(m_statusItemMenu.get());
@@ -352,8 +357,9 @@ bool WidgetController::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            // An open sheet or menu takes its Escape itself.
-            if (panelHasPresentedEditor())
+            // An open sheet or menu, and the settings window, take their
+            // Escape themselves.
+            if (panelHasPresentedEditor() || isSettingsWindow(window))
                 return false;
             closePlannerSurfaces();
             return true;
@@ -435,8 +441,22 @@ void WidgetController::hidePanel()
 
 void WidgetController::showSettings()
 {
-    // The settings window comes with its own screen; until then the menu
-    // item has nothing to open.
+    if (!m_settingsWindow)
+        makeSettingsWindow();
+    m_settingsWindow->present();
+}
+
+void WidgetController::makeSettingsWindow()
+{
+    const QPointer<WidgetController> self(this);
+    auto *view = new AppearanceSettingsView(*m_appearance, m_store, qobject_cast<MobileSyncManager *>(mobileSync()),
+                                            [self] { if (self && self->m_settingsWindow) self->m_settingsWindow->close(); });
+    m_settingsWindow = std::make_unique<SettingsWindow>(view);
+}
+
+bool WidgetController::isSettingsWindow(QWindow *window) const
+{
+    return m_settingsWindow && isOwnedBy(window, *m_settingsWindow);
 }
 
 void WidgetController::makePanelWindow()
@@ -510,6 +530,8 @@ bool WidgetController::panelHasPresentedEditor() const
 
 bool WidgetController::isPlannerOwnedWindow(QWindow *window) const
 {
+    if (isSettingsWindow(window))
+        return true;
     const QList<const QWidget *> surfaces = plannerSurfaces();
     return std::any_of(surfaces.begin(), surfaces.end(), [window](const QWidget *surface) { return isOwnedBy(window, *surface); });
 }

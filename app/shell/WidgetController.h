@@ -20,6 +20,7 @@ class QScreen;
 class QSystemTrayIcon;
 class MenuBarWeekPopover;
 class QWindow;
+class SettingsWindow;
 class StatusItemMenu;
 class TodoPanelView;
 class TodoPanelWindow;
@@ -38,7 +39,7 @@ class TodoPanelWindow;
 // Event monitors (unless ZEDAZUR_DISABLE_EVENT_MONITORS is "1"): Escape
 // anywhere in the program hides the planner surfaces and is swallowed,
 // unless an editor sheet or another child window of a planner surface is
-// open (then it reaches that window); a click in a window of the program
+// open, or the settings window has the key (then it reaches that window); a click in a window of the program
 // that is neither the widget nor planner-owned hides the panel. The program
 // turning inactive (a click in another program) closes the surfaces too,
 // unless an editor is open (skipped when ZEDAZUR_DISABLE_GLOBAL_MONITOR is
@@ -106,8 +107,10 @@ public:
     // sync manager if the launch did not), places it beside the widget,
     // shows it in front with the keyboard focus.
     void showPanel();
-    // The panel's "설정". The settings window is not built yet: nothing
-    // happens.
+    // The panel's "설정" and the widget menu's: creates the settings window
+    // on first use (with the sync manager when there is one), then shows it
+    // in front with the keyboard focus. It does not count as a planner
+    // surface: the visibility state ignores it.
     void showSettings();
     // The tray item's click: closes the popover when it shows, else
     // showMenuBarWeekPanel().
@@ -143,6 +146,8 @@ public:
     TodoPanelView *panelView() const { return m_panelView; }
     // Null until the popover is first shown.
     MenuBarWeekPopover *menuBarWeekPopover() const { return m_menuBarWeekPopover.get(); }
+    // Null until the settings are first shown.
+    SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); }
     // The panel's size for a section at the current planner scale, in
     // whole points.
     QSize panelSize(PlannerSection section) const;
@@ -174,6 +179,8 @@ private:
     QList<const QWidget *> plannerSurfaces() const;
     bool isMenuBarWeekShowing() const;
     void makeMenuBarWeekPopover();
+    void makeSettingsWindow();
+    bool isSettingsWindow(QWindow *window) const;
     void closeMenuBarWeekPanel();
     // Hides the panel and closes the popover, updating the state after each.
     void closePlannerSurfaces();
@@ -194,6 +201,8 @@ private:
     TodoPanelView *m_panelView = nullptr;
     // The week popover; observes both stores, so it goes before them.
     std::unique_ptr<MenuBarWeekPopover> m_menuBarWeekPopover;
+    // Observes the stores and the sync manager, so it goes before them.
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
 
     std::optional<QRectF> m_dragStartFrame;
     std::optional<QPointF> m_dragStartMouseLocation;

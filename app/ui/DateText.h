@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 
@@ -20,5 +21,8 @@ QString monthDayWeekday(QDate date, const QLocale &locale = userLocale());
 QString yearMonth(QDate date, const QLocale &locale = userLocale());
 // Abbreviated weekday: "월" ("Mon").
 QString shortWeekday(QDate date, const QLocale &locale = userLocale());
+// Abbreviated date and short time, in the time zone of `moment`:
+// "2026년 12월 13일 오후 3:04" ("Dec 13, 2026, 3:04 PM").
+QString dateTime(const QDateTime &moment, const QLocale &locale = userLocale());
 
 } // namespace DateText

@@ -330,6 +330,16 @@ void WidgetView::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!m_menu) {
         m_menu = new QMenu(this);
+        QAction *settings = m_menu->addAction(QStringLiteral("설정"));
+        // Once the menu has closed and let go of the keyboard, so the window
+        // it opens keeps the focus.
+        connect(
+            settings, &QAction::triggered, this,
+            [this] {
+                if (m_callbacks.onOpenSettings)
+                    m_callbacks.onOpenSettings();
+            },
+            Qt::QueuedConnection);
         QAction *close = m_menu->addAction(QStringLiteral("닫기"));
         connect(close, &QAction::triggered, this, [this] {
             if (m_callbacks.onClose)

@@ -26,7 +26,7 @@ class QMenu;
 // space) while a planner surface shows.
 //
 // Input: a click is a tap; a press that moves 6 points or more is a drag,
-// reported on every move and at its end; the context menu has one item,
+// reported on every move and at its end; the context menu has "설정" and
 // "닫기". The whole rectangle takes clicks, transparent parts included.
 //
 // Idle, it does nothing: it repaints only when what it shows changed, from
@@ -40,6 +40,7 @@ public:
     struct Callbacks {
         std::function<void()> onTap;
         std::function<void()> onClose;
+        std::function<void()> onOpenSettings;
         // The translation from the press, in points.
         std::function<void(QPointF translation)> onDragChanged;
         std::function<void()> onDragEnded;

@@ -135,6 +135,7 @@ protected:
             TodoStore store{FileTodoRepository(folder.todoFile())};
             seedTodos(store);
         }
+        seedFolders();
         if (needsSystemTray()) {
             ASSERT_NO_FATAL_FAILURE(startSystemTray());
         }
@@ -157,6 +158,9 @@ protected:
             store.add(QString::fromUtf8(title), TodoCategory::today, std::nullopt, std::nullopt, 0,
                       TodoOrigin::manual());
     }
+    // Settings, pictures and other files the program finds at its start
+    // (the user folders are the fixture's: folder.path("xdg_config_home"), …).
+    virtual void seedFolders() {}
     // Variables set for the program beside the test's own.
     virtual QMap<QString, QString> extraEnvironment() const { return {}; }
     // A stand-alone tray (trayer, top right) runs before the program starts,
@@ -239,6 +243,35 @@ protected:
     }
 
     std::optional<XWindow> widgetWindow() { return viewableWindow(QStringLiteral("Zedazur")); }
+
+    // The widget's context menu, opened with a right click on the character:
+    // the first new viewable window. Its items are "설정" and "닫기", each
+    // half of its height.
+    std::optional<XWindow> openWidgetMenu()
+    {
+        const QRect widget = widgetWindow()->geometry;
+        QStringList before;
+        for (const XWindow &window : topLevelWindows())
+            before.append(window.id);
+        xdotool(QStringLiteral("mousemove %1 %2 click 3").arg(widget.x() + 130).arg(widget.y() + 160));
+        std::optional<XWindow> menu;
+        waitFor(
+            [&] {
+                for (const XWindow &window : topLevelWindows()) {
+                    if (!before.contains(window.id) && window.geometry.width() > 1 && isViewable(window.id))
+                        menu = window;
+                }
+                return menu.has_value();
+            },
+            10s);
+        return menu;
+    }
+    // The centre of the menu's item `index` (0 "설정", 1 "닫기").
+    static QPoint widgetMenuItem(const XWindow &menu, int index)
+    {
+        const QRect &frame = menu.geometry;
+        return {frame.center().x(), frame.top() + frame.height() * (2 * index + 1) / 4};
+    }
 
     // The whole screen, or one window (quicker on a busy machine).
     QImage screenshot(const QString &window = QStringLiteral("root"))

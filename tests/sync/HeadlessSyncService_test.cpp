@@ -3,13 +3,16 @@
 // case runs only inside tests/sync/run-in-private-network.sh.
 #include "FileSecretStore.h"
 #include "FileTodoRepository.h"
+#include "LocalSyncPairingURI.h"
 #include "LocalSyncPeerState.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncTLSIdentityStore.h"
 #include "LocalSyncTestClient.h"
+#include "QrDecoding.h"
 #include "TodoTestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -135,7 +138,6 @@ public:
     QString code;
     QString expiry;
 
-private:
     QString readLine()
     {
         const QDeadlineTimer deadline(30'000);
@@ -148,6 +150,7 @@ private:
         return QString::fromUtf8(m_process->readLine()).chopped(1);
     }
 
+private:
     quint16 m_port;
     std::unique_ptr<QProcess> m_process;
 };
@@ -220,6 +223,63 @@ TEST_F(HeadlessSyncServiceTest, PairingPinsTheServersCertificateAndBothFilesConv
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
     EXPECT_TRUE(stopped.out.contains(QStringLiteral("연결됨: 리눅스 노트북"))) << stopped.out.toStdString();
     EXPECT_TRUE(stopped.err.contains(QStringLiteral("동기화 서버를 멈췄어요."))) << stopped.err.toStdString();
+}
+
+// The terminal's half blocks as a plain bitmap (PBM) the decoder reads:
+// each character is two modules stacked, drawn ones light; 4 pixels a module.
+QString writeTerminalQrCode(const QStringList &lines, const QString &path)
+{
+    constexpr int scale = 4;
+    QStringList rows;
+    for (const QString &line : lines) {
+        QString upper, lower;
+        for (const QChar c : line) {
+            const bool upperLight = c == u'█' || c == u'▀', lowerLight = c == u'█' || c == u'▄';
+            upper += QString(scale, upperLight ? u'0' : u'1');
+            lower += QString(scale, lowerLight ? u'0' : u'1');
+        }
+        for (int i = 0; i < scale; ++i)
+            rows << upper;
+        for (int i = 0; i < scale; ++i)
+            rows << lower;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral("P1\n%1 %2\n").arg(rows.first().size()).arg(rows.size()).toLatin1());
+    for (const QString &row : rows)
+        file.write(row.toLatin1() + '\n');
+    return path;
+}
+
+TEST_F(HeadlessSyncServiceTest, TheQrCodeUnderTheCodeCarriesEverythingAPeerNeeds)
+{
+    // Under the code and its expiry, `serve --pair` prints a QR code in half blocks and its text: the address, the
+    // port, the identity's pin and the code. The printed QR code reads back to that text, and `peer pair` pairs
+    // from it alone.
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    ASSERT_TRUE(service.readLine().contains(QStringLiteral("QR")));
+    QStringList qrLines;
+    QString line;
+    while (!(line = service.readLine()).isEmpty() && !line.startsWith(QStringLiteral("zedazur-pair:")))
+        qrLines.append(line);
+    ASSERT_GE(qrLines.size(), 10);
+    const LocalSyncPairingURI uri = LocalSyncPairingURI::parse(line);
+    EXPECT_EQ(uri.hosts, QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(uri.port, service.port());
+    EXPECT_EQ(uri.code, service.code);
+    FileSecretStore computerSecrets(computer.data + QStringLiteral("/Razozori/secrets"));
+    EXPECT_EQ(uri.certificatePin, LocalSyncTLSIdentityStore(computerSecrets).loadOrCreate().certificatePin);
+    if (QrDecoding::isAvailable()) {
+        EXPECT_EQ(QrDecoding::decode(writeTerminalQrCode(qrLines, folder.path(QStringLiteral("terminal.pbm")))),
+                  QStringList{line});
+    } else {
+        ADD_FAILURE() << "zbarimg is not installed (scripts/install-deps.sh test installs zbar-tools)";
+    }
+
+    const Result paired = laptop.run({QStringLiteral("peer"), QStringLiteral("pair"), line});
+    ASSERT_EQ(paired.exitCode, 0) << paired.err.toStdString();
+    EXPECT_EQ(laptop.peerState()->certificatePin, uri.certificatePin);
 }
 
 TEST_F(HeadlessSyncServiceTest, FiveWrongCodesBlockTheRightOne)

@@ -178,7 +178,9 @@ protected:
     static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
 
     // Pairs against a server following `script`; the kind of failure, if any.
-    std::optional<Kind> pairWith(const Script &script, const QByteArray &certificate, bool selectsProtocol = true)
+    // With `expectedPin`, as from a pairing QR code.
+    std::optional<Kind> pairWith(const Script &script, const QByteArray &certificate, bool selectsProtocol = true,
+                                 const std::optional<QByteArray> &expectedPin = std::nullopt)
     {
         const QByteArray pin = LocalSyncSecurity::certificatePin(certificate);
         ScriptedServer server(certificate, key.get(), selectsProtocol, [&](const QByteArray &path, const QByteArray &body) {
@@ -199,7 +201,7 @@ protected:
         });
         try {
             const LocalSyncPeerClient::Pairing pairing =
-                LocalSyncPeerClient({QStringLiteral("127.0.0.1"), server.port()}).pair(code, deviceName);
+                LocalSyncPeerClient({QStringLiteral("127.0.0.1"), server.port()}).pair(code, deviceName, expectedPin);
             EXPECT_EQ(pairing.token, script.token);
             EXPECT_EQ(pairing.certificatePin, pin);
             paths = server.paths();
@@ -220,6 +222,20 @@ TEST_F(LocalSyncPeerClientTest, AnHonestServerHandsOverItsToken)
     // The proof checks out: the token and the certificate's pin come back.
     EXPECT_EQ(pairWith({}, certificate), std::nullopt);
     EXPECT_EQ(paths, (QList<QByteArray>{"/pair-info", "/pair"}));
+}
+
+TEST_F(LocalSyncPeerClientTest, APinFromAQrCodeMustMatchBeforeAnythingIsSent)
+{
+    // With the pin a QR code carried, the server presenting that certificate pairs; one presenting another gets
+    // no request at all.
+    const QByteArray pin = LocalSyncSecurity::certificatePin(certificate);
+    EXPECT_EQ(pairWith({}, certificate, true, pin), std::nullopt);
+    EXPECT_EQ(paths, (QList<QByteArray>{"/pair-info", "/pair"}));
+
+    QByteArray otherPin = pin;
+    otherPin[31] = static_cast<char>(otherPin[31] ^ 0x80);
+    EXPECT_EQ(pairWith({}, certificate, true, otherPin), Kind::certificatePinMismatch);
+    EXPECT_TRUE(paths.isEmpty()) << "nothing was sent to the server";
 }
 
 TEST_F(LocalSyncPeerClientTest, WhatAServerMayNotDoIsRefused)

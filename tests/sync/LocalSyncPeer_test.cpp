@@ -137,6 +137,40 @@ TEST_F(LocalSyncPeerTest, AServerWithAnotherCertificateGetsNothing)
     EXPECT_FALSE(QFile::exists(local.fileURL()));
 }
 
+TEST_F(LocalSyncPeerTest, PairingFromAQrCodeTriesItsAddressesInOrder)
+{
+    // The manager's QR code carries the address, port, pin and code: an address where nothing listens comes first
+    // and is passed over, and the peer pairs at the next one.
+    LocalSyncPairingURI uri = *manager->pairingURI();
+    EXPECT_EQ(uri.hosts, QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(uri.port, manager->listeningPort());
+    EXPECT_EQ(uri.certificatePin, manager->tlsIdentity()->certificatePin);
+    EXPECT_EQ(uri.code, code());
+    uri.hosts.prepend(QStringLiteral("127.0.0.2"));
+    const LocalSyncPeerState state = serving([&] { return peer.pair(uri, QStringLiteral("Linux 노트북")); });
+    EXPECT_EQ(state.server, QStringLiteral("127.0.0.1:%1").arg(manager->listeningPort()));
+    EXPECT_EQ(state.token, manager->credentials()->token());
+    EXPECT_EQ(manager->pairingCode(), std::nullopt) << "the code was used";
+}
+
+TEST_F(LocalSyncPeerTest, AQrCodeWhosePinDiffersFromTheServersGetsNothingSent)
+{
+    // A server presenting another certificate than the QR code names is refused before the pairing starts: it
+    // counts no attempt, the code stays open, and no pairing is stored.
+    LocalSyncPairingURI uri = *manager->pairingURI();
+    uri.certificatePin[0] = static_cast<char>(uri.certificatePin[0] ^ 1);
+    try {
+        serving([&] { return peer.pair(uri, QStringLiteral("Linux 노트북")); });
+        ADD_FAILURE() << "paired";
+    } catch (const LocalSyncPeerError &error) {
+        EXPECT_EQ(error.kind(), Kind::certificatePinMismatch);
+        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("QR"))) << error.what();
+    }
+    EXPECT_EQ(manager->credentials()->failedPairingAttempts(), 0);
+    EXPECT_TRUE(manager->pairingCode().has_value());
+    EXPECT_FALSE(QFile::exists(statePath));
+}
+
 TEST_F(LocalSyncPeerTest, PairingRefusalsAndWhatCounts)
 {
     // A non-normalised name is refused without counting; a used code is refused.

@@ -1,10 +1,12 @@
 #include "WidgetController.h"
 
+#include "AppearanceSettingsView.h"
 #include "FileSecretStore.h"
 #include "MenuBarWeekPopover.h"
 #include "MenuBarWeekView.h"
 #include "MobileSyncManager.h"
 #include "PanelGeometry.h"
+#include "SettingsWindow.h"
 #include "TaskEditorView.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
@@ -13,6 +15,7 @@
 #include "WidgetTestSupport.h"
 
 #include <QMouseEvent>
+#include <QTest>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -417,6 +420,34 @@ TEST_F(WidgetControllerPanelTest, ClicksInPlannerWindowsKeepThePanel)
     press(other.windowHandle());
     EXPECT_FALSE(controller->panelWindow()->isVisible());
     EXPECT_FALSE(store.isPanelVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, SettingsWindowIsMadeOnceTakesItsEscapeAndIsNoPlannerSurface)
+{
+    // Given the open panel, showSettings() shows the 590 × 680 window "설정" without changing the visibility state;
+    // Escape in it hides only the settings; "완료" hides it too; every call shows the same window again.
+    auto controller = makeController();
+    controller->showPanel();
+    controller->showSettings();
+    SettingsWindow *settings = controller->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->size(), QSize(590, 680));
+    EXPECT_EQ(settings->windowTitle(), QStringLiteral("설정"));
+    EXPECT_TRUE(settings->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(store.isPanelVisible());
+
+    pressEscape(settings->windowHandle());
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(controller->panelWindow()->isVisible()) << "the settings took the Escape";
+
+    controller->togglePanel();
+    controller->showSettings();
+    EXPECT_EQ(controller->settingsWindow(), settings);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_FALSE(store.isPanelVisible()) << "the settings window is not a planner surface";
+    QTest::keyClick(&settings->view(), Qt::Key_Return);
+    EXPECT_FALSE(settings->isVisible());
 }
 
 TEST_F(WidgetControllerPanelTest, PanelCreatesTheSyncManagerWhenTheLaunchDidNot)

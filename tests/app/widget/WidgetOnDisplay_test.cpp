@@ -239,23 +239,9 @@ TEST_F(WidgetOnDisplayTest, DragMovesTheWidgetAndStopsAtTheScreenEdges)
 TEST_F(WidgetOnDisplayTest, ContextMenuCloseQuitsTheProgram)
 {
     // Given a right click on the widget, its menu appears, and clicking "닫기" ends the program normally.
-    const QRect widget = widgetWindow()->geometry;
-    QStringList before;
-    for (const XWindow &window : topLevelWindows())
-        before.append(window.id);
-
-    xdotool(QStringLiteral("mousemove %1 %2 click 3").arg(widget.x() + 130).arg(widget.y() + 160));
-    std::optional<XWindow> menu;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const XWindow &window : topLevelWindows()) {
-                if (!before.contains(window.id) && window.geometry.width() > 1 && isViewable(window.id))
-                    menu = window;
-            }
-            return menu.has_value();
-        },
-        10s));
-    const QPoint item = menu->geometry.center();
+    const std::optional<XWindow> menu = openWidgetMenu();
+    ASSERT_TRUE(menu.has_value()) << "no menu appeared";
+    const QPoint item = widgetMenuItem(*menu, 1);
     xdotool(QStringLiteral("mousemove %1 %2 click 1").arg(item.x()).arg(item.y()));
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);

@@ -43,6 +43,7 @@ bool isOpaqueWhite(QColor color)
 struct CallbackLog {
     int taps = 0;
     int closes = 0;
+    int settingsOpenings = 0;
     QList<QPointF> dragChanges;
     int dragEnds = 0;
     WidgetView::Callbacks callbacks()
@@ -50,6 +51,7 @@ struct CallbackLog {
         return {
             .onTap = [this] { ++taps; },
             .onClose = [this] { ++closes; },
+            .onOpenSettings = [this] { ++settingsOpenings; },
             .onDragChanged = [this](QPointF translation) { dragChanges.append(translation); },
             .onDragEnded = [this] { ++dragEnds; },
         };
@@ -339,20 +341,26 @@ TEST_F(WidgetViewTest, ClickIsATapAndSixPointsMakeADrag)
     EXPECT_EQ(log.taps, 1);
 }
 
-TEST_F(WidgetViewTest, ContextMenuOffersCloseOnly)
+TEST_F(WidgetViewTest, ContextMenuOffersSettingsAboveClose)
 {
-    // Given a context-menu request, the menu has the one item "닫기", which calls the close callback.
+    // Given a context-menu request, the menu has "설정" (the settings callback) above "닫기" (the close callback).
     const auto view = makeView();
     view->show();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(130, 150), view->mapToGlobal(QPoint(130, 150)));
     QCoreApplication::sendEvent(view.get(), &event);
     const auto *menu = view->findChild<QMenu *>();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("닫기"));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("설정"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("닫기"));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(log.settingsOpenings, 0) << "the settings open once the menu has closed";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.settingsOpenings, 1);
     EXPECT_EQ(log.closes, 0);
-    menu->actions().first()->trigger();
+    menu->actions()[1]->trigger();
     EXPECT_EQ(log.closes, 1);
+    EXPECT_EQ(log.settingsOpenings, 1);
 }
 
 } // namespace

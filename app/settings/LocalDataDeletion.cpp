@@ -1,0 +1,40 @@
+#include "LocalDataDeletion.h"
+
+#include "MobileSyncManager.h"
+#include "PlannerSection.h"
+#include "TodoAppearanceStore.h"
+#include "TodoStore.h"
+
+#include <exception>
+
+namespace LocalDataDeletion {
+
+Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, MobileSyncManager *mobileSync)
+{
+    return Steps{
+        .deleteTodos = [&store] { store.deleteAllLocalData(); },
+        .deleteAppearance = [&appearance] { appearance.deleteAllLocalData(); },
+        .deleteMobileSync = [mobileSync] { if (mobileSync) mobileSync->deleteAllLocalData(); },
+        .forgetPlannerSection =
+            [&appearance] {
+                appearance.defaults().remove(plannerSectionSettingsKey);
+                appearance.defaults().sync();
+            },
+    };
+}
+
+Outcome run(const Steps &steps)
+{
+    for (const std::function<void()> &failingStep : {steps.deleteTodos, steps.deleteAppearance}) {
+        try {
+            failingStep();
+        } catch (const std::exception &error) {
+            return {.errorMessage = QString::fromUtf8(error.what()), .completionMessage = std::nullopt};
+        }
+    }
+    steps.deleteMobileSync();
+    steps.forgetPlannerSection();
+    return {.errorMessage = std::nullopt, .completionMessage = completionText};
+}
+
+} // namespace LocalDataDeletion

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class MobileSyncManager;
+class TodoAppearanceStore;
+class TodoStore;
+
+// The settings' "모든 로컬 데이터 삭제", in this order: the todos (with the
+// backups), the appearance (pictures and choices), the phone pairing (token
+// and settings) and the planner's remembered section. It stops at the first
+// step that fails and leaves every later one untouched; the phone step
+// cannot fail.
+namespace LocalDataDeletion {
+
+inline const QString completionText =
+    QStringLiteral("할 일, 복구 이력, 캐릭터 이미지, 화면 설정과 연결 정보를 삭제했습니다.");
+
+// Each step throws what its store throws (what() is the text to show).
+struct Steps {
+    std::function<void()> deleteTodos;
+    std::function<void()> deleteAppearance;
+    std::function<void()> deleteMobileSync;
+    std::function<void()> forgetPlannerSection;
+};
+
+// What the settings window shows afterwards: the failed step's own
+// description, or the completion text.
+struct Outcome {
+    std::optional<QString> errorMessage;
+    std::optional<QString> completionMessage;
+};
+
+// The program's steps; without a sync manager the phone step does nothing.
+// The planner's section lives in the appearance store's settings.
+Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, MobileSyncManager *mobileSync);
+
+Outcome run(const Steps &steps);
+
+} // namespace LocalDataDeletion

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PhoneSyncBlockState.h"
+#include "PlannerStyle.h"
+
+#include <QWidget>
+
+class MobileSyncManager;
+class PairingQrView;
+class QLabel;
+class QPushButton;
+class ToggleSwitch;
+
+// The settings' "iPhone 연동": a switch bound to the sync manager's
+// isEnabled and, while it is on, the explanation, the offered pairing code
+// (selectable, with its QR code, "5분 후 만료" and "취소") or "연결 코드
+// 만들기", and the connected phone with "연결 해제". It follows every
+// change the manager publishes, also those it did not cause (a phone
+// pairing while the window is open).
+class PhoneSyncBlock : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent = nullptr);
+
+    void setPlannerStyle(const PlannerStyle &style);
+    const PhoneSyncBlockState &state() const { return m_state; }
+
+    ToggleSwitch &enabledSwitch() const { return *m_switch; }
+    QPushButton &newCodeButton() const { return *m_newCode; }
+    PairingQrView &qrView() const { return *m_qr; }
+
+Q_SIGNALS:
+    // A new code is on screen: the window brings it into view.
+    void pairingCodeShown();
+
+private:
+    void refresh();
+    void cancelPairing();
+
+    MobileSyncManager &m_manager;
+    PhoneSyncBlockState m_state;
+    ToggleSwitch *m_switch;
+    QLabel *m_title;
+    QLabel *m_error;
+    QWidget *m_details;
+    QLabel *m_explanation;
+    QWidget *m_codeBlock;
+    QLabel *m_code;
+    QLabel *m_codeHint;
+    QLabel *m_expiry;
+    QPushButton *m_cancel;
+    PairingQrView *m_qr;
+    QPushButton *m_newCode;
+    QLabel *m_connection;
+    QLabel *m_lastConnection;
+    QPushButton *m_disconnect;
+};
