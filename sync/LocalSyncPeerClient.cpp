@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <thread>
 
@@ -67,7 +68,9 @@ qint64 requiredInteger(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     const double number = value.toDouble(-1);
-    if (!value.isDouble() || number != static_cast<double>(static_cast<qint64>(number)))
+    // Checked before converting: a double beyond qint64 has no conversion.
+    constexpr double limit = 0x1p63;
+    if (!value.isDouble() || !(number >= -limit && number < limit) || number != std::trunc(number))
         failResponse(QStringLiteral("\"%1\" 값이 정수가 아니에요").arg(key));
     return static_cast<qint64>(number);
 }

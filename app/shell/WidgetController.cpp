@@ -240,7 +240,7 @@ void WidgetController::closePlannerSurfaces()
 void WidgetController::comeForward()
 {
     m_widgetWindow->raise();
-    m_widgetWindow->hop();
+    showPanel();
 }
 
 QObject *WidgetController::mobileSync()

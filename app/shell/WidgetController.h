@@ -122,7 +122,7 @@ public:
     void showMenuBarWeekPanel();
 
     // A later start of the program asked this one to come forward: the
-    // widget is raised and its character hops once.
+    // widget is raised and the planner panel shown.
     void comeForward();
 
     // Creates the sync manager on first use; null without a factory.

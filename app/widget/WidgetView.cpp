@@ -54,15 +54,6 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
         update(bubbleRect().toAlignedRect());
     });
 
-    // Up and down once, like a small jump: the lift follows half a sine.
-    m_hop.setDuration(hopMilliseconds);
-    m_hop.setStartValue(0.0);
-    m_hop.setEndValue(1.0);
-    connect(&m_hop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_hopHeight = hopLift * std::sin(M_PI * value.toDouble());
-        update();
-    });
-
     // The reason a damaged file could not be read shows on hover, although
     // the widget's window is never the active one.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -257,12 +248,6 @@ const QImage &WidgetView::bubblePicture()
     return m_bubblePicture;
 }
 
-void WidgetView::hop()
-{
-    m_hop.stop();
-    m_hop.start();
-}
-
 void WidgetView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -274,7 +259,7 @@ void WidgetView::paintEvent(QPaintEvent *)
         painter.setOpacity(1);
     }
     const QPointF margin(CharacterImage::margin(), CharacterImage::margin());
-    painter.drawImage(characterRect().topLeft() - margin - QPointF(0, m_hopHeight), renderedCharacter());
+    painter.drawImage(characterRect().topLeft() - margin, renderedCharacter());
     if (!m_hasPainted) {
         m_hasPainted = true;
         Q_EMIT firstFramePainted();

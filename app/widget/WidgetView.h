@@ -53,8 +53,6 @@ public:
     static constexpr double bubbleBottomPadding = 2;
     static constexpr double dragThreshold = 6;
     static constexpr int fadeMilliseconds = 160;
-    static constexpr int hopMilliseconds = 420;
-    static constexpr double hopLift = 14;
 
     // `showsNextTaskMessage` is the bubble's first choice; `coinFlip` draws
     // every later one (a fair random Bool unless a test supplies its own).
@@ -84,14 +82,9 @@ public:
     // Waits for the first picture if it is still being drawn.
     const CharacterImage &characterImage();
 
-    // True while the character hops (see hop()).
-    bool isHopping() const { return m_hop.state() == QAbstractAnimation::Running; }
-
 public Q_SLOTS:
     // Draws a new choice of message (the bubble timer's tick).
     void rerollBubbleMessage();
-    // The character hops once, to show where the program is.
-    void hop();
 
 Q_SIGNALS:
     // Once, after the view has first been painted.
@@ -155,9 +148,6 @@ private:
 
     double m_bubbleOpacity;
     QVariantAnimation m_fade;
-    // How high the character is lifted while it hops, in points.
-    double m_hopHeight = 0;
-    QVariantAnimation m_hop;
 
     bool m_hasPainted = false;
     std::optional<QPointF> m_pressPosition;

@@ -164,8 +164,9 @@ QByteArray json(const QJsonObject &object)
 
 // What the server says at each step; the defaults are an honest server's.
 struct Script {
-    qint64 protocolVersion = 3;
-    qint64 kdfIterations = 600000;
+    // Doubles, as JSON carries them, so a server can send what no integer holds.
+    double protocolVersion = 3;
+    double kdfIterations = 600000;
     QString token = QStringLiteral("dG9rZW4tZm9yLXRoZS1wZWVyLWNsaWVudC10ZXN0cy0xMjM=");
     bool forgesProof = false;
 };
@@ -254,6 +255,8 @@ TEST_F(LocalSyncPeerClientTest, WhatAServerMayNotDoIsRefused)
         {"a forged server proof", {.forgesProof = true}, certificate, true, Kind::serverProofMismatch, 2},
         {"fewer key derivation rounds", {.kdfIterations = 1000}, certificate, true, Kind::protocolViolation, 1},
         {"another protocol version", {.protocolVersion = 2}, certificate, true, Kind::upgradeRequired, 1},
+        {"rounds beyond any integer", {.kdfIterations = 1e300}, certificate, true, Kind::protocolViolation, 1},
+        {"a version beyond any integer", {.protocolVersion = -0x1p70}, certificate, true, Kind::protocolViolation, 1},
         {"a token that would break the header", {.token = QStringLiteral("abc\r\nX-Evil: 1")}, certificate, true,
          Kind::protocolViolation, 2},
         {"an empty token", {.token = QString()}, certificate, true, Kind::protocolViolation, 2},

@@ -276,15 +276,16 @@ TEST_F(WidgetControllerTest, ClickInAnotherWindowHidesThePanelUnlessMonitorsAreO
     }
 }
 
-TEST_F(WidgetControllerTest, ComingForwardMakesTheCharacterHopOnce)
+TEST_F(WidgetControllerTest, ComingForwardShowsThePlannerPanel)
 {
-    // Given a later start asking this program to come forward, the character hops once and then rests where it was.
+    // Given a later start asking this program to come forward, the planner panel shows beside the widget.
     const auto controller = makeController();
     controller->show();
-    EXPECT_FALSE(controller->widgetWindow().isHopping());
+    EXPECT_FALSE(store.isPanelVisible());
     controller->comeForward();
-    EXPECT_TRUE(controller->widgetWindow().isHopping());
-    EXPECT_TRUE(processEventsUntil([&] { return !controller->widgetWindow().isHopping(); }, 2s));
+    ASSERT_NE(controller->panelWindow(), nullptr);
+    EXPECT_TRUE(controller->panelWindow()->isVisible());
+    EXPECT_TRUE(store.isPanelVisible());
 }
 
 } // namespace

@@ -250,7 +250,7 @@ TEST_F(WidgetOnDisplayTest, ContextMenuCloseQuitsTheProgram)
 
 TEST_F(WidgetOnDisplayTest, SecondStartHandsOverToTheRunningProgram)
 {
-    // Given the program running, a second start exits with status 0 at once and the screen still holds one widget.
+    // Given the program running, a second start exits with status 0 at once, the screen still holds one widget, and the running one shows its planner panel.
     QProcess second;
     second.setProcessEnvironment(app.processEnvironment());
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -264,6 +264,7 @@ TEST_F(WidgetOnDisplayTest, SecondStartHandsOverToTheRunningProgram)
         widgets += window.name == QStringLiteral("\"Zedazur\"") && isViewable(window.id);
     EXPECT_EQ(widgets, 1);
     EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("Zedazur 플래너")).has_value(); }, 5s));
 }
 
 TEST_F(WidgetOnDisplayTest, StartAfterAKilledProgramTakesOver)
