@@ -481,8 +481,9 @@ TEST_F(WidgetControllerPanelTest, WeekToggleOpensThePopoverInTheCornerWithoutATr
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size = MenuBarWeekView::preferredSize(available.width());
     EXPECT_EQ(popover->geometry(), MenuBarWeekPopover::frame(std::nullopt, size, available));
-    if (available.width() - 24 >= size.width())
+    if (available.width() - 24 >= size.width()) {
         EXPECT_EQ(popover->geometry().topRight(), QPoint(available.right() - 12, available.top() + 12));
+    }
 
     popover->view().presentNewTask(QDate::currentDate());
     ASSERT_NE(popover->view().editor(), nullptr);
