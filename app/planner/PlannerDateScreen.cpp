@@ -6,6 +6,7 @@
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 PlannerDateScreen::PlannerDateScreen(const PlannerScreenContext &context, int verticalStep,
@@ -98,7 +99,8 @@ void PlannerDateScreen::keyPressEvent(QKeyEvent *event)
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         // Only the screen's own: a text field passes on the Return it has
         // used, and a focused button's Return is that button's.
-        if (hasFocus())
+        // hasFocus() would follow the day screen's focus proxy to its entry.
+        if (QApplication::focusWidget() == this)
             add(date());
         return;
     }
