@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (whole.kind != Outcome::Kind::request)
         return 0;
     require(whole.body.size() == whole.head.contentLength, "the body is not the declared length");
-    require(whole.head.contentLength <= LocalSyncRequestReader::maximumBodyBytes, "the body is over the limit");
+    require(whole.head.contentLength <= LocalSyncRequestReader::unauthenticatedBodyLimit(whole.head),
+            "the body is over the limit");
 
     const QByteArray written = plainForm(whole.head, whole.body);
     if (written.size() - whole.body.size() > LocalSyncRequestReader::maximumHeadBytes)
