@@ -15,11 +15,13 @@
 // command and saved with saveMergingChanges against it, so concurrent
 // writers keep each other's edits. It also runs the phone-sync service
 // without a window (`serve`, HeadlessSyncService) and the phone's side of
-// that sync (`peer pair|pull|push`, LocalSyncPeer). Each command reads the
+// that sync (`peer pair|pull|push`, LocalSyncPeer), both in a module loaded on
+// their first use (SyncCommands). Each command reads the
 // clock once and stamps that instant on everything it changes; "today" of
 // the views and of date words is that instant's day in the system zone.
-class LocalSyncPeer;
-struct LocalSyncPeerState;
+namespace CommandLine {
+struct Options;
+}
 
 class CommandLineTool
 {
@@ -38,7 +40,7 @@ public:
     int run(const QStringList &arguments);
 
 private:
-    struct Options;
+    using Options = CommandLine::Options;
 
     int list(Options &options);
     int view(Options &options, TodoQuery::View view);
@@ -52,10 +54,8 @@ private:
     int move(Options &options);
     int show(Options &options);
     int path(Options &options);
-    int serve(Options &options);
-    int peerPair(Options &options);
-    int peerPull(Options &options);
-    int peerPush(Options &options);
+    // `serve` and `peer …`, run by the sync commands' module.
+    int runSyncCommand(const QString &command, Options &options);
 
     const FileTodoRepository &repository();
     // The list for a command that only reads; says so on standard error when
@@ -70,11 +70,6 @@ private:
     ListedNumbers listedNumbers();
     Instant now();
     QDate today();
-    LocalSyncPeer peer();
-    // One line from standard input, after a prompt when it is a terminal.
-    QString readPairingCode();
-    // `peer pair`'s arguments: a pairing URI, or HOST:PORT and the code.
-    LocalSyncPeerState pairFromArguments(const QStringList &arguments, const QString &deviceName);
     void print(const QString &text);
 
     std::FILE *m_in = stdin;
