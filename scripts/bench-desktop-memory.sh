@@ -7,6 +7,7 @@
 #   scripts/bench-desktop-memory.sh [RUNS] [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
 runs="${1:-2}"
 seconds="${2:-10}"
 build="$root/build/release"
@@ -25,20 +26,8 @@ stop_all() {
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
-# A display number at random in a high range, checked by connecting.
-for _ in $(seq 20); do
-    display=":$((100 + RANDOM % 800))"
-    Xvfb "$display" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    if [ -s "$work/display" ] && xwininfo -root -display "$display" >/dev/null 2>&1; then break; fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-    : >"$work/display"
-done
-[ -n "$xvfb_pid" ] || { echo "no private X server" >&2; exit 1; }
+start_private_xvfb "$work"
 trap 'stop_all; kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY="$display"
 
 # COUNT todos, a third of them completed, with the fields the program writes.
 todos() {
