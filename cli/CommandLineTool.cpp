@@ -6,8 +6,8 @@
 #include "DurabilityUnconfirmedError.h"
 #include "LegacyTodoMigration.h"
 #include "ListedNumbers.h"
-#include "ProgramModule.h"
 #include "LocalDay.h"
+#include "ProgramModule.h"
 #include "SyncCommands.h"
 #include "SystemErrorText.h"
 #include "TerminalStyle.h"
@@ -136,7 +136,6 @@ ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나�
 할 일 폴더에 쓸 수 없으면 읽기만 하는 명령(list, today, show, export 등)은 파일 잠금
 없이 읽고 그렇다고 알립니다.
 )");
-
 
 QString dayArgument(const QString &text, const QString &option, QDate today)
 {
