@@ -3,7 +3,8 @@
 # file) next to the minimal translucent Qt window, on a private Xvfb
 # (bench/WidgetStartup_bench.cpp), RUNS times (default 2). The programs'
 # starts are interleaved at random; each run prints the medians and the
-# ratios to the minimal window.
+# ratios to the minimal window. ZEDAZUR_APP names another build of the
+# program to time, e.g. an earlier commit's.
 #   scripts/bench-desktop-start.sh [RUNS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
