@@ -136,12 +136,41 @@ TodoItemCoding::InputValue inputValue(simdjson::dom::element element)
     }
 }
 
-TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates)
+namespace {
+
+TodoItem readItem(simdjson::dom::object object, const TodoDateCoding &dates, WrittenLayout *layout,
+                  std::optional<TextRange> *writtenText)
 {
     TodoItemCoding::ItemReader reader(dates);
-    for (const simdjson::dom::key_value_pair member : object)
+    if (layout)
+        layout->beginItem();
+    for (const simdjson::dom::key_value_pair member : object) {
         reader.member(member.key, inputValue(member.value));
-    return reader.finish();
+        if (layout)
+            layout->member(member.key, member.value);
+    }
+    TodoItem item = reader.finish();
+    if (layout) {
+        *writtenText = layout->endItem();
+        if (*writtenText && !reader.readsAsWritten(item))
+            writtenText->reset();
+    }
+    return item;
+}
+
+} // namespace
+
+TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates)
+{
+    return readItem(object, dates, nullptr, nullptr);
+}
+
+std::pair<TodoItem, std::optional<TextRange>> item(simdjson::dom::object object, const TodoDateCoding &dates,
+                                                   WrittenLayout &layout)
+{
+    std::optional<TextRange> writtenText;
+    TodoItem read = readItem(object, dates, &layout, &writtenText);
+    return {std::move(read), writtenText};
 }
 
 } // namespace SimdjsonValues

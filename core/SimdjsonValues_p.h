@@ -5,6 +5,7 @@
 
 #include "TodoCodingError.h"
 #include "TodoItemCoding.h"
+#include "WrittenLayout_p.h"
 
 #include <simdjson.h>
 
@@ -21,5 +22,9 @@ TodoItemCoding::InputValue inputValue(simdjson::dom::element element);
 QString string(std::string_view text);
 // One item object read with the item coding; throws TodoCodingError.
 TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates);
+// item(), following its text with `layout`: the range is where the text
+// lies when it is exactly what the writer writes for the item.
+std::pair<TodoItem, std::optional<TextRange>> item(simdjson::dom::object object, const TodoDateCoding &dates,
+                                                   WrittenLayout &layout);
 
 } // namespace SimdjsonValues

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 
 namespace {
@@ -36,7 +37,16 @@ const TodoDateCoding &TodoDateCoding::todoFile()
 
 QString TodoDateCoding::encode(Instant instant)
 {
-    return QString::number(std::bit_cast<std::uint64_t>(instant));
+    return encodedDigits(instant).view();
+}
+
+FixedText<20> TodoDateCoding::encodedDigits(Instant instant)
+{
+    FixedText<20> digits;
+    const auto end = std::to_chars(digits.chars.data(), digits.chars.data() + digits.chars.size(),
+                                   std::bit_cast<std::uint64_t>(instant)).ptr;
+    digits.size = static_cast<std::size_t>(end - digits.chars.data());
+    return digits;
 }
 
 std::optional<Instant> TodoDateCoding::fromBitPatternString(const QString &digits)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FixedText.h"
 #include "Instant.h"
 #include "TodoJSONValue.h"
 
@@ -21,6 +22,7 @@ struct TodoDateCoding {
 
     // The decimal digits of the instant's 64-bit pattern.
     static QString encode(Instant instant);
+    static FixedText<20> encodedDigits(Instant instant);
     // A non-empty run of decimal digits, optionally after "+", within 64 bits.
     static std::optional<Instant> fromBitPatternString(const QString &digits);
     // ISO 8601 internet date-time, zone "Z" or a numeric offset.

@@ -5,6 +5,7 @@
 #include "TodoFieldLimits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace TodoItemCoding {
@@ -45,6 +46,27 @@ std::optional<Known> knownKey(const Key &key)
     if (found == knownKeys.end() || compareKey(*found, key) != 0)
         return std::nullopt;
     return static_cast<Known>(found - knownKeys.begin());
+}
+
+// knownKey(), trying `likely` first.
+std::optional<Known> knownKey(std::string_view key, std::size_t likely)
+{
+    if (likely < knownKeys.size() && compareKey(knownKeys[likely], key) == 0)
+        return static_cast<Known>(likely);
+    return knownKey(key);
+}
+
+std::string_view utf8View(QLatin1StringView text)
+{
+    return {text.data(), static_cast<size_t>(text.size())};
+}
+
+// Whether the key's place among other keys is the same by UTF-8 bytes (how
+// the reader compares) and by UTF-16 units (how the writer sorts): true
+// unless it holds a character from U+E000 up, whose UTF-8 starts at 0xEE.
+bool ordersAlikeInUtf8AndUtf16(std::string_view key)
+{
+    return std::none_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xEE; });
 }
 
 [[noreturn]] void wrongType(Known key, const char *expected)
@@ -107,6 +129,8 @@ InputValue inputValue(const QJsonValue &json)
 
 void ItemReader::member(const QString &key, InputValue value)
 {
+    ++m_memberCount;
+    m_keysAscending = false; // not followed for keys given as QString
     if (const std::optional<Known> known = knownKey(QStringView(key)))
         m_known[*known] = std::move(value);
     else if (key != deletedAtKey)
@@ -115,10 +139,15 @@ void ItemReader::member(const QString &key, InputValue value)
 
 void ItemReader::member(std::string_view utf8Key, InputValue value)
 {
-    if (const std::optional<Known> known = knownKey(utf8Key))
+    m_keysAscending = m_keysAscending && (m_memberCount == 0 || m_lastKey < utf8Key) && ordersAlikeInUtf8AndUtf16(utf8Key);
+    m_lastKey = utf8Key;
+    ++m_memberCount;
+    if (const std::optional<Known> known = knownKey(utf8Key, m_nextKnown)) {
         m_known[*known] = std::move(value);
-    else if (utf8Key != "deletedAt")
+        m_nextKnown = *known + 1;
+    } else if (utf8Key != "deletedAt") {
         addExtra(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())), std::move(value.value));
+    }
 }
 
 void ItemReader::addExtra(const QString &key, TodoJSONValue value)
@@ -184,6 +213,72 @@ TodoItem ItemReader::finish()
     return TodoItem(std::move(fields));
 }
 
+bool ItemReader::readsAsWritten(const TodoItem &item) const
+{
+    // Compares each member the writer gives with the one read under its key,
+    // and counts them: with both in ascending key order, equal counts mean
+    // the same keys in the same order.
+    struct MatchingSink : FieldSink {
+        const std::array<std::optional<InputValue>, knownCount> &known;
+        int count = 0;
+        bool matches = true;
+        std::size_t nextKnown = 0;
+
+        explicit MatchingSink(const std::array<std::optional<InputValue>, knownCount> &known) : known(known) {}
+        const InputValue *read(QLatin1StringView key)
+        {
+            ++count;
+            const std::optional<Known> index = knownKey(utf8View(key), nextKnown);
+            if (!index)
+                return nullptr;
+            nextKnown = *index + 1;
+            return present(known[*index]);
+        }
+        // Local classes hold no templates: one text() for both kinds of string.
+        void text(QLatin1StringView key, QStringView value)
+        {
+            const InputValue *input = read(key);
+            matches = matches && input && input->value.string() && *input->value.string() == value;
+        }
+        void text(QLatin1StringView key, QLatin1StringView value)
+        {
+            const InputValue *input = read(key);
+            matches = matches && input && input->value.string() && *input->value.string() == value;
+        }
+        void string(QLatin1StringView key, const QString &value) override { text(key, QStringView(value)); }
+        void instant(QLatin1StringView key, Instant value) override { text(key, TodoDateCoding::encodedDigits(value).view()); }
+        void uuid(QLatin1StringView key, const QUuid &value) override { text(key, uuidText(value).view()); }
+        void integer(QLatin1StringView key, qint64 value) override
+        {
+            // The number's bits too: -0.0 reads as the integer 0 but is written otherwise.
+            const InputValue *input = read(key);
+            matches = matches && input && input->exactInteger == value
+                && std::bit_cast<quint64>(*input->value.number()) == std::bit_cast<quint64>(double(value));
+        }
+        void boolean(QLatin1StringView key, bool value) override
+        {
+            const InputValue *input = read(key);
+            matches = matches && input && input->value.boolean() && *input->value.boolean() == value;
+        }
+        // The item's extra fields are the ones read, so each is written as read.
+        void extra(const QString &, const TodoJSONValue &) override { ++count; }
+    } sink(m_known);
+    if (!m_keysAscending)
+        return false;
+    writeFields(item, sink);
+    return sink.matches && sink.count == m_memberCount;
+}
+
+void FieldSink::instant(QLatin1StringView key, Instant value)
+{
+    string(key, TodoDateCoding::encode(value));
+}
+
+void FieldSink::uuid(QLatin1StringView key, const QUuid &value)
+{
+    string(key, uuidText(value).view());
+}
+
 void writeFields(const TodoItem &item, FieldSink &sink)
 {
     auto extra = item.extraFields.cbegin();
@@ -210,18 +305,23 @@ void writeFields(const TodoItem &item, FieldSink &sink)
         extrasBefore(key);
         sink.boolean(knownKeys[key], value);
     };
+    const auto instant = [&](Known key, Instant value) {
+        extrasBefore(key);
+        sink.instant(knownKeys[key], value);
+    };
     const auto optionalDate = [&](Known key, std::optional<Instant> value) {
         if (value)
-            string(key, TodoDateCoding::encode(*value));
+            instant(key, *value);
     };
 
     optionalDate(archivedAt, item.archivedAt);
     string(category, rawValue(item.category));
-    string(createdAt, TodoDateCoding::encode(item.createdAt));
+    instant(createdAt, item.createdAt);
     optionalString(deadlineDate, item.deadlineDate);
     integer(durationMinutes, item.durationMinutes);
     integer(failedCount, item.failedCount);
-    string(id, QString::fromLatin1(item.id.toByteArray(QUuid::WithoutBraces).toUpper()));
+    extrasBefore(id);
+    sink.uuid(knownKeys[id], item.id);
     boolean(isCompleted, item.isCompleted);
     boolean(isPinned, item.isPinned);
     optionalDate(lastFailedAt, item.lastFailedAt);
@@ -233,7 +333,7 @@ void writeFields(const TodoItem &item, FieldSink &sink)
     if (item.startMinute)
         integer(startMinute, *item.startMinute);
     string(title, TodoFieldLimits::normalizedTitle(item.title));
-    string(updatedAt, TodoDateCoding::encode(item.updatedAt));
+    instant(updatedAt, item.updatedAt);
     extrasBefore(std::nullopt);
 }
 
@@ -246,6 +346,16 @@ void write(const TodoItem &item, JsonTextWriter &writer)
         void integer(QLatin1StringView key, qint64 value) override { writer.key(key); writer.integer(value); }
         void boolean(QLatin1StringView key, bool value) override { writer.key(key); writer.boolean(value); }
         void extra(const QString &key, const TodoJSONValue &value) override { writer.key(key); writer.value(value); }
+        void instant(QLatin1StringView key, Instant value) override
+        {
+            writer.key(key);
+            writer.plainString(TodoDateCoding::encodedDigits(value).view());
+        }
+        void uuid(QLatin1StringView key, const QUuid &value) override
+        {
+            writer.key(key);
+            writer.plainString(uuidText(value).view());
+        }
     } sink(writer);
     writer.beginObject();
     writeFields(item, sink);
@@ -261,6 +371,29 @@ QUuid uuid(const QString &text)
     if (text.size() != 36 || (id.isNull() && text != nilUuid))
         throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(text));
     return id;
+}
+
+FixedText<36> uuidText(const QUuid &id)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    FixedText<36> text;
+    char *out = text.chars.data();
+    const auto digits = [&out](quint32 value, int count) {
+        for (int shift = 4 * (count - 1); shift >= 0; shift -= 4)
+            *out++ = hex[(value >> shift) & 0xf];
+    };
+    digits(id.data1, 8);
+    *out++ = '-';
+    digits(id.data2, 4);
+    *out++ = '-';
+    digits(id.data3, 4);
+    *out++ = '-';
+    digits(quint32(id.data4[0]) << 8 | id.data4[1], 4);
+    *out++ = '-';
+    for (int i = 2; i < 8; ++i)
+        digits(id.data4[i], 2);
+    text.size = text.chars.size();
+    return text;
 }
 
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates)
