@@ -131,6 +131,8 @@ TodoItemCoding::InputValue inputValue(simdjson::dom::element element)
         const bool whole = std::trunc(number) == number && number >= -0x1p63 && number < 0x1p63;
         return {number, whole ? std::optional(qint64(number)) : std::nullopt};
     }
+    case element_type::STRING:
+        return {QString(), std::nullopt, std::string_view(element.get_string())};
     default:
         return {value(element), std::nullopt};
     }

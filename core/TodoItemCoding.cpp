@@ -33,8 +33,11 @@ int compareKey(QLatin1StringView known, QStringView key)
 }
 
 // The known names are ASCII, so UTF-8 bytes compare with them byte by byte.
+// Most differ in the first byte, which is compared before calling memcmp.
 int compareKey(QLatin1StringView known, std::string_view key)
 {
+    if (!key.empty() && known.front() != key.front())
+        return static_cast<unsigned char>(known.front().toLatin1()) - static_cast<unsigned char>(key.front());
     return std::string_view(known.data(), static_cast<size_t>(known.size())).compare(key);
 }
 
@@ -48,11 +51,19 @@ std::optional<Known> knownKey(const Key &key)
     return static_cast<Known>(found - knownKeys.begin());
 }
 
-// knownKey(), trying `likely` first.
-std::optional<Known> knownKey(std::string_view key, std::size_t likely)
+// knownKey() for keys that mostly come in ascending order: searches
+// forward from `from`, where the one after the last key found is.
+std::optional<Known> knownKey(std::string_view key, std::size_t from)
 {
-    if (likely < knownKeys.size() && compareKey(knownKeys[likely], key) == 0)
-        return static_cast<Known>(likely);
+    for (std::size_t i = from; i < knownKeys.size(); ++i) {
+        const int order = compareKey(knownKeys[i], key);
+        if (order == 0)
+            return static_cast<Known>(i);
+        if (order > 0 && i > from)
+            return std::nullopt; // between two known names
+        if (order > 0)
+            break; // before `from`: out of order
+    }
     return knownKey(key);
 }
 
@@ -87,11 +98,22 @@ const InputValue &required(const std::optional<InputValue> &slot, Known key)
     throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(knownKeys[key]));
 }
 
+QString text(const InputValue &input)
+{
+    return input.utf8 ? QString::fromUtf8(input.utf8->data(), static_cast<qsizetype>(input.utf8->size())) : *input.value.string();
+}
+
 QString stringValue(const InputValue &input, Known key)
 {
-    if (const QString *text = input.value.string())
-        return *text;
+    if (input.value.string())
+        return text(input);
     wrongType(key, "a string");
+}
+
+// The value as an instant per `dates`.
+Instant dateValue(const InputValue &input, const TodoDateCoding &dates)
+{
+    return input.utf8 ? dates.decodeUtf8(*input.utf8) : dates.decode(input.value);
 }
 
 bool boolValue(const InputValue &input, Known key)
@@ -146,7 +168,8 @@ void ItemReader::member(std::string_view utf8Key, InputValue value)
         m_known[*known] = std::move(value);
         m_nextKnown = *known + 1;
     } else if (utf8Key != "deletedAt") {
-        addExtra(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())), std::move(value.value));
+        addExtra(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())),
+                 value.utf8 ? TodoJSONValue(text(value)) : std::move(value.value));
     }
 }
 
@@ -174,21 +197,23 @@ TodoItem ItemReader::finish()
     };
     const auto optionalDate = [this](Known key) -> std::optional<Instant> {
         const InputValue *value = present(m_known[key]);
-        return value ? representable(m_dates.decode(value->value)) : std::nullopt;
+        return value ? representable(dateValue(*value, m_dates)) : std::nullopt;
     };
 
     TodoItem::Fields fields;
-    const QString idText = stringValue(required(m_known[id], id), id);
-    fields.id = uuid(idText);
+    const InputValue &idValue = required(m_known[id], id);
+    if (!idValue.value.string())
+        wrongType(id, "a string");
+    fields.id = idValue.utf8 ? uuid(QUtf8StringView(*idValue.utf8)) : uuid(*idValue.value.string());
     fields.title = stringValue(required(m_known[title], title), title);
     fields.isCompleted = boolValue(required(m_known[isCompleted], isCompleted), isCompleted);
-    const std::optional<Instant> created = representable(m_dates.decode(required(m_known[createdAt], createdAt).value));
+    const std::optional<Instant> created = representable(dateValue(required(m_known[createdAt], createdAt), m_dates));
     if (!created)
         wrongType(createdAt, "a date");
     fields.createdAt = *created;
     if (const InputValue *value = present(m_known[category]); value && value->value.string()) {
-        const QString &text = *value->value.string();
-        fields.category = todoCategoryFromRawValue(text).value_or(todoCategoryFromStoredValue(text));
+        const QString raw = text(*value);
+        fields.category = todoCategoryFromRawValue(raw).value_or(todoCategoryFromStoredValue(raw));
     }
     fields.scheduledDate = optionalString(scheduledDate);
     fields.startMinute = optionalInteger(startMinute);
@@ -234,18 +259,13 @@ bool ItemReader::readsAsWritten(const TodoItem &item) const
             nextKnown = *index + 1;
             return present(known[*index]);
         }
-        // Local classes hold no templates: one text() for both kinds of string.
-        void text(QLatin1StringView key, QStringView value)
+        void text(QLatin1StringView key, QAnyStringView value)
         {
             const InputValue *input = read(key);
-            matches = matches && input && input->value.string() && *input->value.string() == value;
+            matches = matches && input && input->value.string()
+                && QAnyStringView::equal(input->utf8 ? QAnyStringView(QUtf8StringView(*input->utf8)) : QAnyStringView(*input->value.string()), value);
         }
-        void text(QLatin1StringView key, QLatin1StringView value)
-        {
-            const InputValue *input = read(key);
-            matches = matches && input && input->value.string() && *input->value.string() == value;
-        }
-        void string(QLatin1StringView key, const QString &value) override { text(key, QStringView(value)); }
+        void string(QLatin1StringView key, const QString &value) override { text(key, value); }
         void instant(QLatin1StringView key, Instant value) override { text(key, TodoDateCoding::encodedDigits(value).view()); }
         void uuid(QLatin1StringView key, const QUuid &value) override { text(key, uuidText(value).view()); }
         void integer(QLatin1StringView key, qint64 value) override
@@ -362,14 +382,13 @@ void write(const TodoItem &item, JsonTextWriter &writer)
     writer.endObject();
 }
 
-QUuid uuid(const QString &text)
+QUuid uuid(QAnyStringView text)
 {
-    static const QString nilUuid = QUuid().toString(QUuid::WithoutBraces);
     const QUuid id = QUuid::fromString(text);
     // QUuid also takes braces, and answers a failed parse with the nil UUID,
     // which is itself a valid id.
-    if (text.size() != 36 || (id.isNull() && text != nilUuid))
-        throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(text));
+    if (text.size() != 36 || (id.isNull() && !QAnyStringView::equal(text, QLatin1StringView("00000000-0000-0000-0000-000000000000"))))
+        throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(text.toString()));
     return id;
 }
 

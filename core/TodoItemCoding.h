@@ -20,9 +20,12 @@ namespace TodoItemCoding {
 
 // One JSON value as a parser delivers it. A number keeps its exact 64-bit
 // integer when it is a whole number in range, so large counts survive.
+// A string may come as the parser's UTF-8 (`utf8`), with `value` an empty
+// string: it is made into a QString only where the item keeps it.
 struct InputValue {
     TodoJSONValue value;
     std::optional<qint64> exactInteger;
+    std::optional<std::string_view> utf8;
 };
 
 // Takes the members of one item object in any order, then builds the item.
@@ -82,7 +85,7 @@ void write(const TodoItem &item, JsonTextWriter &writer);
 
 // The bare hyphenated form of a UUID (the nil UUID included); throws
 // TodoCodingError("Invalid UUID string: …") for anything else.
-QUuid uuid(const QString &text);
+QUuid uuid(QAnyStringView text);
 // The stored form of an id: hyphenated, upper case.
 FixedText<36> uuidText(const QUuid &id);
 
