@@ -187,6 +187,14 @@ void ItemReader::addExtra(const QString &key, TodoJSONValue value)
 
 TodoItem ItemReader::finish()
 {
+    // The strings the item keeps are made once, here; readsAsWritten()
+    // compares them as made.
+    for (const Known key : {category, deadlineDate, notes, origin, priority, project, scheduledDate, title}) {
+        if (std::optional<InputValue> &slot = m_known[key]; slot && slot->utf8) {
+            slot->value = text(*slot);
+            slot->utf8.reset();
+        }
+    }
     const auto optionalString = [this](Known key) -> std::optional<QString> {
         const InputValue *value = present(m_known[key]);
         return value ? std::optional(stringValue(*value, key)) : std::nullopt;
@@ -212,8 +220,8 @@ TodoItem ItemReader::finish()
         wrongType(createdAt, "a date");
     fields.createdAt = *created;
     if (const InputValue *value = present(m_known[category]); value && value->value.string()) {
-        const QString raw = text(*value);
-        fields.category = todoCategoryFromRawValue(raw).value_or(todoCategoryFromStoredValue(raw));
+        const QString &text = *value->value.string();
+        fields.category = todoCategoryFromRawValue(text).value_or(todoCategoryFromStoredValue(text));
     }
     fields.scheduledDate = optionalString(scheduledDate);
     fields.startMinute = optionalInteger(startMinute);
@@ -259,11 +267,18 @@ bool ItemReader::readsAsWritten(const TodoItem &item) const
             nextKnown = *index + 1;
             return present(known[*index]);
         }
-        void text(QLatin1StringView key, QAnyStringView value)
+        // Local classes hold no templates: one text() for each kind of string.
+        void text(QLatin1StringView key, const QString &value)
         {
             const InputValue *input = read(key);
             matches = matches && input && input->value.string()
-                && QAnyStringView::equal(input->utf8 ? QAnyStringView(QUtf8StringView(*input->utf8)) : QAnyStringView(*input->value.string()), value);
+                && (input->utf8 ? QAnyStringView::equal(QUtf8StringView(*input->utf8), value) : *input->value.string() == value);
+        }
+        void text(QLatin1StringView key, QLatin1StringView value)
+        {
+            const InputValue *input = read(key);
+            matches = matches && input && input->value.string()
+                && (input->utf8 ? *input->utf8 == utf8View(value) : *input->value.string() == value);
         }
         void string(QLatin1StringView key, const QString &value) override { text(key, value); }
         void instant(QLatin1StringView key, Instant value) override { text(key, TodoDateCoding::encodedDigits(value).view()); }

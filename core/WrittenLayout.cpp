@@ -53,9 +53,9 @@ bool WrittenLayout::expectString(std::string_view text)
     // Text needing no escapes stands as it is between the quotes; any other
     // is compared with the writer's escaping of it.
     const qsizetype size = static_cast<qsizetype>(text.size());
-    const QByteArrayView rest = m_text.sliced(m_at);
-    if (rest.size() >= size + 2 && rest[0] == '"' && rest[size + 1] == '"'
-        && rest.sliced(1, size) == QByteArrayView(text.data(), size)) {
+    const char *at = m_text.data() + m_at;
+    if (m_following && m_text.size() - m_at >= size + 2 && at[0] == '"' && at[size + 1] == '"'
+        && std::memcmp(at + 1, text.data(), text.size()) == 0) {
         m_at += size + 2;
         return true;
     }
