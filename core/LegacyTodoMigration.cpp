@@ -15,10 +15,16 @@ TodoItem migrated(TodoItem item, const QString &today)
 
 QList<TodoItem> migrated(const QList<TodoItem> &items, const QString &today)
 {
-    QList<TodoItem> result;
-    result.reserve(items.size());
-    for (const TodoItem &item : items)
-        result.append(migrated(item, today));
+    // Shares the list until an item changes: mostly none does, and only the
+    // categories whose meaning moved elsewhere can.
+    QList<TodoItem> result = items;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const TodoCategory category = items.at(i).category;
+        if (category != TodoCategory::today && category != TodoCategory::urgent && category != TodoCategory::life)
+            continue;
+        if (TodoItem item = migrated(items.at(i), today); item != items.at(i))
+            result[i] = std::move(item);
+    }
     return result;
 }
 

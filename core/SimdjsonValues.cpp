@@ -65,7 +65,9 @@ std::optional<QByteArray> withWideIntegersAsFloats(QByteArrayView json)
 
 namespace SimdjsonValues {
 
-simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
+namespace {
+
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json, bool padded)
 {
     // Nothing we write nests deeper; a deeper text is refused before any of
     // it is turned into values. The parser counts a value inside the
@@ -74,7 +76,7 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
     if (const auto error = parser.allocate(capacity, JsonNesting::maximumDocumentDepth + 1))
         throw TodoCodingError(QStringLiteral("Cannot read JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));
     simdjson::dom::element root;
-    auto error = parser.parse(json.data(), static_cast<size_t>(json.size())).get(root);
+    auto error = parser.parse(json.data(), static_cast<size_t>(json.size()), !padded).get(root);
     if (error == simdjson::NUMBER_ERROR) {
         // Rare, so the text is scanned a second time only here.
         if (const std::optional<QByteArray> widened = withWideIntegersAsFloats(json))
@@ -83,6 +85,20 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
     if (error)
         throw TodoCodingError(QStringLiteral("The data is not valid JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));
     return root;
+}
+
+} // namespace
+
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
+{
+    return parse(parser, json, false);
+}
+
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArray json, qsizetype start)
+{
+    // A shared copy: data_ptr() is only offered on a writable array.
+    const bool padded = json.data_ptr().freeSpaceAtEnd() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    return parse(parser, QByteArrayView(json).sliced(start), padded);
 }
 
 QString string(std::string_view text)

@@ -16,6 +16,10 @@ namespace SimdjsonValues {
 // Throws TodoCodingError naming the parser's complaint. `parser` must outlive
 // the returned element.
 simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json);
+// parse() of `json` from `start`, reading it in place when the array has the
+// parser's padding spare after its end (see FileSystem::readIfExists)
+// instead of copying it first.
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArray json, qsizetype start);
 
 TodoJSONValue value(simdjson::dom::element element);
 TodoItemCoding::InputValue inputValue(simdjson::dom::element element);

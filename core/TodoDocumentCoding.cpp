@@ -59,7 +59,7 @@ QList<StoredTodoItem> decodeStoredItems(const QByteArray &json)
     const QByteArrayView byteOrderMark("\xEF\xBB\xBF");
     const qsizetype start = QByteArrayView(json).startsWith(byteOrderMark) ? byteOrderMark.size() : 0;
     simdjson::dom::parser parser;
-    const Element root = SimdjsonValues::parse(parser, QByteArrayView(json).sliced(start));
+    const Element root = SimdjsonValues::parse(parser, json, start);
     simdjson::dom::array array;
     if (root.get_array().get(array))
         return decodeObjectShape(root);
