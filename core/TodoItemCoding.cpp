@@ -98,6 +98,11 @@ const InputValue &required(const std::optional<InputValue> &slot, Known key)
     throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(knownKeys[key]));
 }
 
+QAnyStringView textView(const InputValue &input)
+{
+    return input.utf8 ? QAnyStringView(QUtf8StringView(*input.utf8)) : QAnyStringView(*input.value.string());
+}
+
 QString text(const InputValue &input)
 {
     return input.utf8 ? QString::fromUtf8(input.utf8->data(), static_cast<qsizetype>(input.utf8->size())) : *input.value.string();
@@ -189,7 +194,7 @@ TodoItem ItemReader::finish()
 {
     // The strings the item keeps are made once, here; readsAsWritten()
     // compares them as made.
-    for (const Known key : {category, deadlineDate, notes, origin, priority, project, scheduledDate, title}) {
+    for (const Known key : {deadlineDate, notes, origin, project, scheduledDate, title}) {
         if (std::optional<InputValue> &slot = m_known[key]; slot && slot->utf8) {
             slot->value = text(*slot);
             slot->utf8.reset();
@@ -212,7 +217,7 @@ TodoItem ItemReader::finish()
     const InputValue &idValue = required(m_known[id], id);
     if (!idValue.value.string())
         wrongType(id, "a string");
-    fields.id = idValue.utf8 ? uuid(QUtf8StringView(*idValue.utf8)) : uuid(*idValue.value.string());
+    fields.id = uuid(textView(idValue));
     fields.title = stringValue(required(m_known[title], title), title);
     fields.isCompleted = boolValue(required(m_known[isCompleted], isCompleted), isCompleted);
     const std::optional<Instant> created = representable(dateValue(required(m_known[createdAt], createdAt), m_dates));
@@ -220,8 +225,10 @@ TodoItem ItemReader::finish()
         wrongType(createdAt, "a date");
     fields.createdAt = *created;
     if (const InputValue *value = present(m_known[category]); value && value->value.string()) {
-        const QString &text = *value->value.string();
-        fields.category = todoCategoryFromRawValue(text).value_or(todoCategoryFromStoredValue(text));
+        if (const std::optional<TodoCategory> known = todoCategoryFromRawValue(textView(*value)))
+            fields.category = *known;
+        else
+            fields.category = todoCategoryFromStoredValue(text(*value));
     }
     fields.scheduledDate = optionalString(scheduledDate);
     fields.startMinute = optionalInteger(startMinute);
@@ -229,10 +236,12 @@ TodoItem ItemReader::finish()
     fields.deadlineDate = optionalString(deadlineDate);
     fields.project = optionalString(project);
     fields.notes = optionalString(notes);
-    if (const std::optional<QString> text = optionalString(priority)) {
-        const std::optional<TodoPriority> known = todoPriorityFromRawValue(*text);
+    if (const InputValue *value = present(m_known[priority])) {
+        if (!value->value.string())
+            wrongType(priority, "a string");
+        const std::optional<TodoPriority> known = todoPriorityFromRawValue(textView(*value));
         if (!known)
-            throw TodoCodingError(QStringLiteral("Cannot initialize TodoPriority from invalid String value %1").arg(*text));
+            throw TodoCodingError(QStringLiteral("Cannot initialize TodoPriority from invalid String value %1").arg(text(*value)));
         fields.priority = *known;
     }
     if (const InputValue *value = present(m_known[isPinned]))
@@ -271,8 +280,7 @@ bool ItemReader::readsAsWritten(const TodoItem &item) const
         void text(QLatin1StringView key, const QString &value)
         {
             const InputValue *input = read(key);
-            matches = matches && input && input->value.string()
-                && (input->utf8 ? QAnyStringView::equal(QUtf8StringView(*input->utf8), value) : *input->value.string() == value);
+            matches = matches && input && input->value.string() && QAnyStringView::equal(textView(*input), value);
         }
         void text(QLatin1StringView key, QLatin1StringView value)
         {
