@@ -5,6 +5,7 @@
 # 10,000 tasks. Runs are interleaved; CPU (user + system, from each child's
 # rusage) and wall time are medians. Prints each ratio.
 # Usage: scripts/bench-cli-add.sh [runs]
+# ZEDAZUR_BENCH_CLI=<path> times another build of zedazur (an older one, say).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-30}"
@@ -12,7 +13,7 @@ runs="${1:-30}"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target zedazur cli-add-floor -- --no-print-directory >/dev/null
-zedazur="$build/cli/zedazur"
+zedazur="${ZEDAZUR_BENCH_CLI:-$build/cli/zedazur}"
 floor="$build/bench/cli-add-floor"
 
 work="$(mktemp -d)"
