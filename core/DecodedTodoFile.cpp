@@ -43,7 +43,7 @@ QByteArray DecodedTodoFile::encode(const QList<TodoItem> &items) const
         const auto found = indexByID->find(id);
         return found == indexByID->end() ? -1 : found->second;
     };
-    return TodoDocumentCoding::encode(items, [&](const TodoItem &item) -> std::optional<QByteArrayView> {
+    return TodoDocumentCoding::encodeReusing(items, [&](const TodoItem &item) -> std::optional<QByteArrayView> {
         const qsizetype index = indexOf(item.id);
         if (index < 0 || !m_writtenText.at(index) || !(m_read.at(index) == item))
             return std::nullopt;

@@ -92,10 +92,10 @@ QList<TodoItem> decode(const QByteArray &json)
 
 QByteArray encode(const QList<TodoItem> &items)
 {
-    return encode(items, [](const TodoItem &) { return std::nullopt; });
+    return encodeReusing(items, [](const TodoItem &) { return std::nullopt; });
 }
 
-QByteArray encode(const QList<TodoItem> &items, const WrittenText &writtenText)
+QByteArray encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText)
 {
     // Writing applies the string normalisation of storage itself.
     JsonTextWriter writer(JsonTextWriter::Style::indented, items.size() * 512);

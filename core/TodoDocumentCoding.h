@@ -39,6 +39,6 @@ QByteArray encode(const QList<TodoItem> &items);
 // encode(), taking an item's text from `writtenText` when it has it: text
 // that is exactly what encode() writes for the item.
 using WrittenText = std::function<std::optional<QByteArrayView>(const TodoItem &)>;
-QByteArray encode(const QList<TodoItem> &items, const WrittenText &writtenText);
+QByteArray encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText);
 
 } // namespace TodoDocumentCoding
