@@ -1,6 +1,6 @@
 #include "FileTodoRepository.h"
 
-#include "TodoDocumentCoding.h"
+#include "DecodedTodoFile.h"
 #include "UuidHash.h"
 
 #include <QFileInfo>
@@ -34,24 +34,30 @@ UuidMap<const TodoItem *> indexedByID(const QList<TodoItem> &items)
 
 } // namespace
 
+// The last file decoded in this process, kept with its exact bytes: a
+// read-modify-write reads the same bytes twice, decoding is costly, and
+// writing reuses the text of the items it still holds. Guarded by the
+// process lock, which every caller holds.
+struct FileTodoRepository::LastDecoded {
+    QString path;
+    DecodedTodoFile file;
+};
+
+FileTodoRepository::LastDecoded &FileTodoRepository::lastDecoded()
+{
+    static LastDecoded last;
+    return last;
+}
+
 QList<TodoItem> FileTodoRepository::readUnlocked() const
 {
-    // The last file decoded in this process, kept with its exact bytes: a
-    // read-modify-write reads the same bytes twice, and decoding is the
-    // costly part. Guarded by the process lock, which every caller holds.
-    struct DecodedFile {
-        QString path;
-        QByteArray bytes;
-        QList<TodoItem> items;
-    };
-    static DecodedFile lastDecoded;
-
     std::optional<QByteArray> bytes = m_files->readIfExists(m_fileURL);
     if (!bytes)
         return {};
-    if (lastDecoded.path != m_fileURL || lastDecoded.bytes != *bytes)
-        lastDecoded = {m_fileURL, *bytes, TodoDocumentCoding::decode(*bytes)};
-    return lastDecoded.items;
+    LastDecoded &last = lastDecoded();
+    if (last.path != m_fileURL || last.file.bytes() != *bytes)
+        last = {m_fileURL, DecodedTodoFile(std::move(*bytes))};
+    return last.file.items();
 }
 
 void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
@@ -60,7 +66,7 @@ void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
     // temporary, so any temporary there is a killed writer's.
     m_files->removeStaleTemporaries(m_fileURL);
     // The todo file is the user's document: a new one follows the umask.
-    m_files->writeAtomically(m_fileURL, TodoDocumentCoding::encode(items), FileSystem::FileMode::keepingOrUserDefault());
+    m_files->writeAtomically(m_fileURL, lastDecoded().file.encode(items), FileSystem::FileMode::keepingOrUserDefault());
 }
 
 QString FileTodoRepository::sidePath(const QString &name) const
@@ -101,7 +107,10 @@ QList<TodoItem> FileTodoRepository::saveMergingChanges(const QList<TodoItem> &ba
 {
     return withFileLock([&] {
         const QList<TodoItem> current = readUnlocked();
-        QList<TodoItem> merged = rebasedItems(baseline, proposed, current);
+        // Unchanged since the caller read it (the same bytes give the same
+        // list, shared), the file holds no edit to merge: the caller's list
+        // stands, as the merge would find.
+        QList<TodoItem> merged = current == baseline ? TodoState(proposed).items : rebasedItems(baseline, proposed, current);
         if (merged != current)
             saveUnlocked(merged);
         return merged;

@@ -101,6 +101,8 @@ public:
     static QString migrationMarkerName() { return QStringLiteral(".local-only-migration-v1"); }
 
 private:
+    struct LastDecoded;
+    static LastDecoded &lastDecoded();
     QList<TodoItem> readUnlocked() const;
     void saveUnlocked(const QList<TodoItem> &items) const;
     QString sidePath(const QString &name) const;

@@ -62,11 +62,16 @@ void JsonTextWriter::key(QStringView name)
 void JsonTextWriter::key(QLatin1StringView plainName)
 {
     beforeValue();
-    char *out = grow(plainName.size() + 2);
-    *out++ = '"';
-    out = std::copy(plainName.begin(), plainName.end(), out);
-    *out = '"';
+    appendQuoted(plainName);
     afterKey();
+}
+
+void JsonTextWriter::appendQuoted(QLatin1StringView plainText)
+{
+    char *out = grow(plainText.size() + 2);
+    *out++ = '"';
+    out = std::copy(plainText.begin(), plainText.end(), out);
+    *out = '"';
 }
 
 char *JsonTextWriter::grow(qsizetype count)
@@ -96,6 +101,18 @@ void JsonTextWriter::string(QStringView text)
 {
     beforeValue();
     appendEscaped(text);
+}
+
+void JsonTextWriter::plainString(QLatin1StringView text)
+{
+    beforeValue();
+    appendQuoted(text);
+}
+
+void JsonTextWriter::verbatim(QByteArrayView text)
+{
+    beforeValue();
+    append(text);
 }
 
 void JsonTextWriter::integer(qint64 value)

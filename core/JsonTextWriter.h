@@ -33,6 +33,8 @@ public:
     void key(QLatin1StringView plainName);
 
     void string(QStringView text);
+    // A string known to need no escaping, as key(QLatin1StringView).
+    void plainString(QLatin1StringView text);
     void integer(qint64 value);
     void unsignedInteger(quint64 value);
     void number(double value);
@@ -41,6 +43,9 @@ public:
     // Objects are written in the map's (ascending) key order; compact also
     // in an indented document.
     void value(const TodoJSONValue &value);
+    // A value given as text already in this writer's form at this place
+    // (style, depth, escapes), copied as it is.
+    void verbatim(QByteArrayView text);
 
     // The text so far, ending in a line feed when indented.
     QByteArray take();
@@ -52,6 +57,7 @@ private:
     void newline();
     void afterKey();
     void appendEscaped(QStringView text);
+    void appendQuoted(QLatin1StringView plainText);
     void compactValue(const TodoJSONValue &value);
     // Room for `count` more bytes at the end; returns where they start.
     char *grow(qsizetype count);

@@ -15,12 +15,14 @@ TodoItem migrated(TodoItem item, const QString &today)
 
 QList<TodoItem> migrated(const QList<TodoItem> &items, const QString &today)
 {
-    // Shares the list and copies it only at the first item that changes: a
-    // list with nothing to migrate stays one copy in memory.
+    // Shares the list until an item changes: mostly none does, and only the
+    // categories whose meaning moved elsewhere can.
     QList<TodoItem> result = items;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        TodoItem item = migrated(result.at(i), today);
-        if (item != result.at(i))
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const TodoCategory category = items.at(i).category;
+        if (category != TodoCategory::today && category != TodoCategory::urgent && category != TodoCategory::life)
+            continue;
+        if (TodoItem item = migrated(items.at(i), today); item != items.at(i))
             result[i] = std::move(item);
     }
     return result;

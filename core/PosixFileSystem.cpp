@@ -177,10 +177,11 @@ std::optional<QByteArray> PosixFileSystem::readIfExists(const QString &path)
     };
     if (info.st_size > maximumReadBytes)
         throw tooLarge();
-    // Sized from the file, with one spare byte so that reaching the end is
-    // seen without growing; a file that grows meanwhile is still read whole,
-    // up to the limit.
-    QByteArray bytes(std::min<qsizetype>(info.st_size, maximumReadBytes) + 1, Qt::Uninitialized);
+    // Sized from the file, with spare bytes: reaching the end is seen
+    // without growing, and the JSON parser, which reads up to 64 bytes past
+    // the end, reads the bytes in place. A file that grows meanwhile is
+    // still read whole, up to the limit.
+    QByteArray bytes(std::min<qsizetype>(info.st_size, maximumReadBytes) + 64, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled > maximumReadBytes)

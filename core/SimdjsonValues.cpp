@@ -65,7 +65,9 @@ std::optional<QByteArray> withWideIntegersAsFloats(QByteArrayView json)
 
 namespace SimdjsonValues {
 
-simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
+namespace {
+
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json, bool padded)
 {
     // Nothing we write nests deeper; a deeper text is refused before any of
     // it is turned into values. The parser counts a value inside the
@@ -74,7 +76,7 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
     if (const auto error = parser.allocate(capacity, JsonNesting::maximumDocumentDepth + 1))
         throw TodoCodingError(QStringLiteral("Cannot read JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));
     simdjson::dom::element root;
-    auto error = parser.parse(json.data(), static_cast<size_t>(json.size())).get(root);
+    auto error = parser.parse(json.data(), static_cast<size_t>(json.size()), !padded).get(root);
     if (error == simdjson::NUMBER_ERROR) {
         // Rare, so the text is scanned a second time only here.
         if (const std::optional<QByteArray> widened = withWideIntegersAsFloats(json))
@@ -83,6 +85,20 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
     if (error)
         throw TodoCodingError(QStringLiteral("The data is not valid JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));
     return root;
+}
+
+} // namespace
+
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json)
+{
+    return parse(parser, json, false);
+}
+
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArray json, qsizetype start)
+{
+    // A shared copy: data_ptr() is only offered on a writable array.
+    const bool padded = json.data_ptr().freeSpaceAtEnd() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+    return parse(parser, QByteArrayView(json).sliced(start), padded);
 }
 
 QString string(std::string_view text)
@@ -131,17 +147,48 @@ TodoItemCoding::InputValue inputValue(simdjson::dom::element element)
         const bool whole = std::trunc(number) == number && number >= -0x1p63 && number < 0x1p63;
         return {number, whole ? std::optional(qint64(number)) : std::nullopt};
     }
+    case element_type::STRING:
+        return {QString(), std::nullopt, std::string_view(element.get_string())};
     default:
         return {value(element), std::nullopt};
     }
 }
 
-TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates)
+namespace {
+
+TodoItem readItem(simdjson::dom::object object, const TodoDateCoding &dates, WrittenLayout *layout,
+                  std::optional<TextRange> *writtenText)
 {
     TodoItemCoding::ItemReader reader(dates);
-    for (const simdjson::dom::key_value_pair member : object)
+    if (layout)
+        layout->beginItem();
+    for (const simdjson::dom::key_value_pair member : object) {
         reader.member(member.key, inputValue(member.value));
-    return reader.finish();
+        if (layout)
+            layout->member(member.key, member.value);
+    }
+    TodoItem item = reader.finish();
+    if (layout) {
+        *writtenText = layout->endItem();
+        if (*writtenText && !reader.readsAsWritten(item))
+            writtenText->reset();
+    }
+    return item;
+}
+
+} // namespace
+
+TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates)
+{
+    return readItem(object, dates, nullptr, nullptr);
+}
+
+std::pair<TodoItem, std::optional<TextRange>> item(simdjson::dom::object object, const TodoDateCoding &dates,
+                                                   WrittenLayout &layout)
+{
+    std::optional<TextRange> writtenText;
+    TodoItem read = readItem(object, dates, &layout, &writtenText);
+    return {std::move(read), writtenText};
 }
 
 } // namespace SimdjsonValues

@@ -5,6 +5,7 @@
 
 #include "TodoCodingError.h"
 #include "TodoItemCoding.h"
+#include "WrittenLayout_p.h"
 
 #include <simdjson.h>
 
@@ -15,11 +16,19 @@ namespace SimdjsonValues {
 // Throws TodoCodingError naming the parser's complaint. `parser` must outlive
 // the returned element.
 simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json);
+// parse() of `json` from `start`, reading it in place when the array has the
+// parser's padding spare after its end (see FileSystem::readIfExists)
+// instead of copying it first.
+simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArray json, qsizetype start);
 
 TodoJSONValue value(simdjson::dom::element element);
 TodoItemCoding::InputValue inputValue(simdjson::dom::element element);
 QString string(std::string_view text);
 // One item object read with the item coding; throws TodoCodingError.
 TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates);
+// item(), following its text with `layout`: the range is where the text
+// lies when it is exactly what the writer writes for the item.
+std::pair<TodoItem, std::optional<TextRange>> item(simdjson::dom::object object, const TodoDateCoding &dates,
+                                                   WrittenLayout &layout);
 
 } // namespace SimdjsonValues

@@ -27,10 +27,10 @@ QString label(TodoCategory category)
     return QStringLiteral("기본");
 }
 
-std::optional<TodoCategory> todoCategoryFromRawValue(const QString &raw)
+std::optional<TodoCategory> todoCategoryFromRawValue(QAnyStringView raw)
 {
     for (TodoCategory category : allTodoCategories) {
-        if (rawValue(category) == raw)
+        if (QAnyStringView::equal(rawValue(category), raw))
             return category;
     }
     return std::nullopt;

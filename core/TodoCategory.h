@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 
 #include <array>
@@ -13,7 +14,7 @@ inline constexpr std::array<TodoCategory, 4> allTodoCategories{
 QString rawValue(TodoCategory category);
 QString label(TodoCategory category);
 // Exact raw value only.
-std::optional<TodoCategory> todoCategoryFromRawValue(const QString &raw);
+std::optional<TodoCategory> todoCategoryFromRawValue(QAnyStringView raw);
 // Lenient reading of any stored text (older files used Korean words and
 // synonyms); never fails, unknown text is `general`.
 TodoCategory todoCategoryFromStoredValue(const std::optional<QString> &stored);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 
 namespace {
@@ -36,21 +37,43 @@ const TodoDateCoding &TodoDateCoding::todoFile()
 
 QString TodoDateCoding::encode(Instant instant)
 {
-    return QString::number(std::bit_cast<std::uint64_t>(instant));
+    return encodedDigits(instant).view();
+}
+
+FixedText<20> TodoDateCoding::encodedDigits(Instant instant)
+{
+    FixedText<20> digits;
+    const auto end = std::to_chars(digits.chars.data(), digits.chars.data() + digits.chars.size(),
+                                   std::bit_cast<std::uint64_t>(instant)).ptr;
+    digits.size = static_cast<std::size_t>(end - digits.chars.data());
+    return digits;
+}
+
+Instant TodoDateCoding::decodeUtf8(std::string_view text) const
+{
+    if (const std::optional<Instant> instant = fromBitPatternString(text); instant && InstantClock::isRepresentable(*instant))
+        return *instant;
+    return decode(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 std::optional<Instant> TodoDateCoding::fromBitPatternString(const QString &digits)
 {
-    QStringView view(digits);
-    if (view.startsWith(u'+'))
-        view = view.mid(1);
-    if (view.isEmpty())
+    // Anything beyond ASCII is no digit in either form.
+    const QByteArray utf8 = digits.toUtf8();
+    return fromBitPatternString(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+std::optional<Instant> TodoDateCoding::fromBitPatternString(std::string_view digits)
+{
+    if (digits.starts_with('+'))
+        digits.remove_prefix(1);
+    if (digits.empty())
         return std::nullopt;
     std::uint64_t bits = 0;
-    for (QChar c : view) {
-        if (c < u'0' || c > u'9')
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
             return std::nullopt;
-        const std::uint64_t digit = c.unicode() - u'0';
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
         if (bits > (UINT64_MAX - digit) / 10)
             return std::nullopt;
         bits = bits * 10 + digit;

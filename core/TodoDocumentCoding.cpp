@@ -11,7 +11,9 @@ namespace {
 
 using Element = simdjson::dom::element;
 
-StoredTodoItem decodeEntry(Element element)
+// With `layout`, also tells where each entry's text is when it is exactly
+// what encode() writes.
+StoredTodoItem decodeEntry(Element element, WrittenLayout *layout)
 {
     simdjson::dom::object object;
     if (element.get_object().get(object))
@@ -21,15 +23,18 @@ StoredTodoItem decodeEntry(Element element)
     std::optional<Instant> deletedAt;
     if (Element marker; !object["deletedAt"].get(marker) && !marker.is_null())
         deletedAt = TodoDateCoding::todoFile().decode(SimdjsonValues::value(marker));
-    return {SimdjsonValues::item(object, TodoDateCoding::todoFile()), deletedAt};
+    if (!layout)
+        return {SimdjsonValues::item(object, TodoDateCoding::todoFile()), deletedAt, std::nullopt};
+    auto [item, writtenText] = SimdjsonValues::item(object, TodoDateCoding::todoFile(), *layout);
+    return {std::move(item), deletedAt, writtenText};
 }
 
-QList<StoredTodoItem> decodeEntries(simdjson::dom::array array)
+QList<StoredTodoItem> decodeEntries(simdjson::dom::array array, WrittenLayout *layout)
 {
     QList<StoredTodoItem> entries;
     entries.reserve(static_cast<qsizetype>(array.size()));
     for (Element element : array)
-        entries.append(decodeEntry(element));
+        entries.append(decodeEntry(element, layout));
     return entries;
 }
 
@@ -41,7 +46,7 @@ QList<StoredTodoItem> decodeObjectShape(Element root)
     simdjson::dom::array items;
     if (object["items"].get_array().get(items))
         throw TodoCodingError(QStringLiteral("Expected an array for key \"items\""));
-    return decodeEntries(items);
+    return decodeEntries(items, nullptr); // a shape encode() never writes
 }
 
 } // namespace
@@ -52,14 +57,15 @@ QList<StoredTodoItem> decodeStoredItems(const QByteArray &json)
 {
     // Some editors start a UTF-8 file with a byte order mark; it is no JSON.
     const QByteArrayView byteOrderMark("\xEF\xBB\xBF");
-    const QByteArrayView text = QByteArrayView(json).startsWith(byteOrderMark) ? QByteArrayView(json).sliced(3) : QByteArrayView(json);
+    const qsizetype start = QByteArrayView(json).startsWith(byteOrderMark) ? byteOrderMark.size() : 0;
     simdjson::dom::parser parser;
-    const Element root = SimdjsonValues::parse(parser, text);
+    const Element root = SimdjsonValues::parse(parser, json, start);
     simdjson::dom::array array;
     if (root.get_array().get(array))
         return decodeObjectShape(root);
     try {
-        return decodeEntries(array);
+        WrittenLayout layout(json, start);
+        return decodeEntries(array, &layout);
     } catch (const TodoCodingError &arrayError) {
         // An array is never the object shape, so that attempt fails too; its
         // error is the one reported, naming what broke the array.
@@ -86,11 +92,20 @@ QList<TodoItem> decode(const QByteArray &json)
 
 QByteArray encode(const QList<TodoItem> &items)
 {
+    return encodeReusing(items, [](const TodoItem &) { return std::nullopt; });
+}
+
+QByteArray encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText)
+{
     // Writing applies the string normalisation of storage itself.
     JsonTextWriter writer(JsonTextWriter::Style::indented, items.size() * 512);
     writer.beginArray();
-    for (const TodoItem &item : items)
-        TodoItemCoding::write(item, writer);
+    for (const TodoItem &item : items) {
+        if (const std::optional<QByteArrayView> text = writtenText(item))
+            writer.verbatim(*text);
+        else
+            TodoItemCoding::write(item, writer);
+    }
     writer.endArray();
     return writer.take();
 }

@@ -5,6 +5,7 @@
 #include "TodoFieldLimits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace TodoItemCoding {
@@ -32,8 +33,11 @@ int compareKey(QLatin1StringView known, QStringView key)
 }
 
 // The known names are ASCII, so UTF-8 bytes compare with them byte by byte.
+// Most differ in the first byte, which is compared before calling memcmp.
 int compareKey(QLatin1StringView known, std::string_view key)
 {
+    if (!key.empty() && known.front() != key.front())
+        return static_cast<unsigned char>(known.front().toLatin1()) - static_cast<unsigned char>(key.front());
     return std::string_view(known.data(), static_cast<size_t>(known.size())).compare(key);
 }
 
@@ -45,6 +49,35 @@ std::optional<Known> knownKey(const Key &key)
     if (found == knownKeys.end() || compareKey(*found, key) != 0)
         return std::nullopt;
     return static_cast<Known>(found - knownKeys.begin());
+}
+
+// knownKey() for keys that mostly come in ascending order: searches
+// forward from `from`, where the one after the last key found is.
+std::optional<Known> knownKey(std::string_view key, std::size_t from)
+{
+    for (std::size_t i = from; i < knownKeys.size(); ++i) {
+        const int order = compareKey(knownKeys[i], key);
+        if (order == 0)
+            return static_cast<Known>(i);
+        if (order > 0 && i > from)
+            return std::nullopt; // between two known names
+        if (order > 0)
+            break; // before `from`: out of order
+    }
+    return knownKey(key);
+}
+
+std::string_view utf8View(QLatin1StringView text)
+{
+    return {text.data(), static_cast<size_t>(text.size())};
+}
+
+// Whether the key's place among other keys is the same by UTF-8 bytes (how
+// the reader compares) and by UTF-16 units (how the writer sorts): true
+// unless it holds a character from U+E000 up, whose UTF-8 starts at 0xEE.
+bool ordersAlikeInUtf8AndUtf16(std::string_view key)
+{
+    return std::none_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xEE; });
 }
 
 [[noreturn]] void wrongType(Known key, const char *expected)
@@ -65,11 +98,27 @@ const InputValue &required(const std::optional<InputValue> &slot, Known key)
     throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(knownKeys[key]));
 }
 
+QAnyStringView textView(const InputValue &input)
+{
+    return input.utf8 ? QAnyStringView(QUtf8StringView(*input.utf8)) : QAnyStringView(*input.value.string());
+}
+
+QString text(const InputValue &input)
+{
+    return input.utf8 ? QString::fromUtf8(input.utf8->data(), static_cast<qsizetype>(input.utf8->size())) : *input.value.string();
+}
+
 QString stringValue(const InputValue &input, Known key)
 {
-    if (const QString *text = input.value.string())
-        return *text;
+    if (input.value.string())
+        return text(input);
     wrongType(key, "a string");
+}
+
+// The value as an instant per `dates`.
+Instant dateValue(const InputValue &input, const TodoDateCoding &dates)
+{
+    return input.utf8 ? dates.decodeUtf8(*input.utf8) : dates.decode(input.value);
 }
 
 bool boolValue(const InputValue &input, Known key)
@@ -107,6 +156,8 @@ InputValue inputValue(const QJsonValue &json)
 
 void ItemReader::member(const QString &key, InputValue value)
 {
+    ++m_memberCount;
+    m_keysAscending = false; // not followed for keys given as QString
     if (const std::optional<Known> known = knownKey(QStringView(key)))
         m_known[*known] = std::move(value);
     else if (key != deletedAtKey)
@@ -115,10 +166,16 @@ void ItemReader::member(const QString &key, InputValue value)
 
 void ItemReader::member(std::string_view utf8Key, InputValue value)
 {
-    if (const std::optional<Known> known = knownKey(utf8Key))
+    m_keysAscending = m_keysAscending && (m_memberCount == 0 || m_lastKey < utf8Key) && ordersAlikeInUtf8AndUtf16(utf8Key);
+    m_lastKey = utf8Key;
+    ++m_memberCount;
+    if (const std::optional<Known> known = knownKey(utf8Key, m_nextKnown)) {
         m_known[*known] = std::move(value);
-    else if (utf8Key != "deletedAt")
-        addExtra(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())), std::move(value.value));
+        m_nextKnown = *known + 1;
+    } else if (utf8Key != "deletedAt") {
+        addExtra(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())),
+                 value.utf8 ? TodoJSONValue(text(value)) : std::move(value.value));
+    }
 }
 
 void ItemReader::addExtra(const QString &key, TodoJSONValue value)
@@ -135,6 +192,14 @@ void ItemReader::addExtra(const QString &key, TodoJSONValue value)
 
 TodoItem ItemReader::finish()
 {
+    // The strings the item keeps are made once, here; readsAsWritten()
+    // compares them as made.
+    for (const Known key : {deadlineDate, notes, origin, project, scheduledDate, title}) {
+        if (std::optional<InputValue> &slot = m_known[key]; slot && slot->utf8) {
+            slot->value = text(*slot);
+            slot->utf8.reset();
+        }
+    }
     const auto optionalString = [this](Known key) -> std::optional<QString> {
         const InputValue *value = present(m_known[key]);
         return value ? std::optional(stringValue(*value, key)) : std::nullopt;
@@ -145,21 +210,25 @@ TodoItem ItemReader::finish()
     };
     const auto optionalDate = [this](Known key) -> std::optional<Instant> {
         const InputValue *value = present(m_known[key]);
-        return value ? representable(m_dates.decode(value->value)) : std::nullopt;
+        return value ? representable(dateValue(*value, m_dates)) : std::nullopt;
     };
 
     TodoItem::Fields fields;
-    const QString idText = stringValue(required(m_known[id], id), id);
-    fields.id = uuid(idText);
+    const InputValue &idValue = required(m_known[id], id);
+    if (!idValue.value.string())
+        wrongType(id, "a string");
+    fields.id = uuid(textView(idValue));
     fields.title = stringValue(required(m_known[title], title), title);
     fields.isCompleted = boolValue(required(m_known[isCompleted], isCompleted), isCompleted);
-    const std::optional<Instant> created = representable(m_dates.decode(required(m_known[createdAt], createdAt).value));
+    const std::optional<Instant> created = representable(dateValue(required(m_known[createdAt], createdAt), m_dates));
     if (!created)
         wrongType(createdAt, "a date");
     fields.createdAt = *created;
     if (const InputValue *value = present(m_known[category]); value && value->value.string()) {
-        const QString &text = *value->value.string();
-        fields.category = todoCategoryFromRawValue(text).value_or(todoCategoryFromStoredValue(text));
+        if (const std::optional<TodoCategory> known = todoCategoryFromRawValue(textView(*value)))
+            fields.category = *known;
+        else
+            fields.category = todoCategoryFromStoredValue(text(*value));
     }
     fields.scheduledDate = optionalString(scheduledDate);
     fields.startMinute = optionalInteger(startMinute);
@@ -167,10 +236,12 @@ TodoItem ItemReader::finish()
     fields.deadlineDate = optionalString(deadlineDate);
     fields.project = optionalString(project);
     fields.notes = optionalString(notes);
-    if (const std::optional<QString> text = optionalString(priority)) {
-        const std::optional<TodoPriority> known = todoPriorityFromRawValue(*text);
+    if (const InputValue *value = present(m_known[priority])) {
+        if (!value->value.string())
+            wrongType(priority, "a string");
+        const std::optional<TodoPriority> known = todoPriorityFromRawValue(textView(*value));
         if (!known)
-            throw TodoCodingError(QStringLiteral("Cannot initialize TodoPriority from invalid String value %1").arg(*text));
+            throw TodoCodingError(QStringLiteral("Cannot initialize TodoPriority from invalid String value %1").arg(text(*value)));
         fields.priority = *known;
     }
     if (const InputValue *value = present(m_known[isPinned]))
@@ -182,6 +253,73 @@ TodoItem ItemReader::finish()
     fields.updatedAt = optionalDate(updatedAt);
     fields.extraFields = std::move(m_extras);
     return TodoItem(std::move(fields));
+}
+
+bool ItemReader::readsAsWritten(const TodoItem &item) const
+{
+    // Compares each member the writer gives with the one read under its key,
+    // and counts them: with both in ascending key order, equal counts mean
+    // the same keys in the same order.
+    struct MatchingSink : FieldSink {
+        const std::array<std::optional<InputValue>, knownCount> &known;
+        int count = 0;
+        bool matches = true;
+        std::size_t nextKnown = 0;
+
+        explicit MatchingSink(const std::array<std::optional<InputValue>, knownCount> &known) : known(known) {}
+        const InputValue *read(QLatin1StringView key)
+        {
+            ++count;
+            const std::optional<Known> index = knownKey(utf8View(key), nextKnown);
+            if (!index)
+                return nullptr;
+            nextKnown = *index + 1;
+            return present(known[*index]);
+        }
+        // Local classes hold no templates: one text() for each kind of string.
+        void text(QLatin1StringView key, const QString &value)
+        {
+            const InputValue *input = read(key);
+            matches = matches && input && input->value.string() && QAnyStringView::equal(textView(*input), value);
+        }
+        void text(QLatin1StringView key, QLatin1StringView value)
+        {
+            const InputValue *input = read(key);
+            matches = matches && input && input->value.string()
+                && (input->utf8 ? *input->utf8 == utf8View(value) : *input->value.string() == value);
+        }
+        void string(QLatin1StringView key, const QString &value) override { text(key, value); }
+        void instant(QLatin1StringView key, Instant value) override { text(key, TodoDateCoding::encodedDigits(value).view()); }
+        void uuid(QLatin1StringView key, const QUuid &value) override { text(key, uuidText(value).view()); }
+        void integer(QLatin1StringView key, qint64 value) override
+        {
+            // The number's bits too: -0.0 reads as the integer 0 but is written otherwise.
+            const InputValue *input = read(key);
+            matches = matches && input && input->exactInteger == value
+                && std::bit_cast<quint64>(*input->value.number()) == std::bit_cast<quint64>(double(value));
+        }
+        void boolean(QLatin1StringView key, bool value) override
+        {
+            const InputValue *input = read(key);
+            matches = matches && input && input->value.boolean() && *input->value.boolean() == value;
+        }
+        // The item's extra fields are the ones read, so each is written as read.
+        void extra(const QString &, const TodoJSONValue &) override { ++count; }
+    } sink(m_known);
+    if (!m_keysAscending)
+        return false;
+    writeFields(item, sink);
+    return sink.matches && sink.count == m_memberCount;
+}
+
+void FieldSink::instant(QLatin1StringView key, Instant value)
+{
+    string(key, TodoDateCoding::encode(value));
+}
+
+void FieldSink::uuid(QLatin1StringView key, const QUuid &value)
+{
+    string(key, uuidText(value).view());
 }
 
 void writeFields(const TodoItem &item, FieldSink &sink)
@@ -210,18 +348,23 @@ void writeFields(const TodoItem &item, FieldSink &sink)
         extrasBefore(key);
         sink.boolean(knownKeys[key], value);
     };
+    const auto instant = [&](Known key, Instant value) {
+        extrasBefore(key);
+        sink.instant(knownKeys[key], value);
+    };
     const auto optionalDate = [&](Known key, std::optional<Instant> value) {
         if (value)
-            string(key, TodoDateCoding::encode(*value));
+            instant(key, *value);
     };
 
     optionalDate(archivedAt, item.archivedAt);
     string(category, rawValue(item.category));
-    string(createdAt, TodoDateCoding::encode(item.createdAt));
+    instant(createdAt, item.createdAt);
     optionalString(deadlineDate, item.deadlineDate);
     integer(durationMinutes, item.durationMinutes);
     integer(failedCount, item.failedCount);
-    string(id, QString::fromLatin1(item.id.toByteArray(QUuid::WithoutBraces).toUpper()));
+    extrasBefore(id);
+    sink.uuid(knownKeys[id], item.id);
     boolean(isCompleted, item.isCompleted);
     boolean(isPinned, item.isPinned);
     optionalDate(lastFailedAt, item.lastFailedAt);
@@ -233,7 +376,7 @@ void writeFields(const TodoItem &item, FieldSink &sink)
     if (item.startMinute)
         integer(startMinute, *item.startMinute);
     string(title, TodoFieldLimits::normalizedTitle(item.title));
-    string(updatedAt, TodoDateCoding::encode(item.updatedAt));
+    instant(updatedAt, item.updatedAt);
     extrasBefore(std::nullopt);
 }
 
@@ -246,21 +389,53 @@ void write(const TodoItem &item, JsonTextWriter &writer)
         void integer(QLatin1StringView key, qint64 value) override { writer.key(key); writer.integer(value); }
         void boolean(QLatin1StringView key, bool value) override { writer.key(key); writer.boolean(value); }
         void extra(const QString &key, const TodoJSONValue &value) override { writer.key(key); writer.value(value); }
+        void instant(QLatin1StringView key, Instant value) override
+        {
+            writer.key(key);
+            writer.plainString(TodoDateCoding::encodedDigits(value).view());
+        }
+        void uuid(QLatin1StringView key, const QUuid &value) override
+        {
+            writer.key(key);
+            writer.plainString(uuidText(value).view());
+        }
     } sink(writer);
     writer.beginObject();
     writeFields(item, sink);
     writer.endObject();
 }
 
-QUuid uuid(const QString &text)
+QUuid uuid(QAnyStringView text)
 {
-    static const QString nilUuid = QUuid().toString(QUuid::WithoutBraces);
     const QUuid id = QUuid::fromString(text);
     // QUuid also takes braces, and answers a failed parse with the nil UUID,
     // which is itself a valid id.
-    if (text.size() != 36 || (id.isNull() && text != nilUuid))
-        throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(text));
+    if (text.size() != 36 || (id.isNull() && !QAnyStringView::equal(text, QLatin1StringView("00000000-0000-0000-0000-000000000000"))))
+        throw TodoCodingError(QStringLiteral("Invalid UUID string: %1").arg(text.toString()));
     return id;
+}
+
+FixedText<36> uuidText(const QUuid &id)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    FixedText<36> text;
+    char *out = text.chars.data();
+    const auto digits = [&out](quint32 value, int count) {
+        for (int shift = 4 * (count - 1); shift >= 0; shift -= 4)
+            *out++ = hex[(value >> shift) & 0xf];
+    };
+    digits(id.data1, 8);
+    *out++ = '-';
+    digits(id.data2, 4);
+    *out++ = '-';
+    digits(id.data3, 4);
+    *out++ = '-';
+    digits(quint32(id.data4[0]) << 8 | id.data4[1], 4);
+    *out++ = '-';
+    for (int i = 2; i < 8; ++i)
+        digits(id.data4[i], 2);
+    text.size = text.chars.size();
+    return text;
 }
 
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FixedText.h"
 #include "TodoDateCoding.h"
 #include "JsonTextWriter.h"
 #include "TodoItem.h"
@@ -19,9 +20,12 @@ namespace TodoItemCoding {
 
 // One JSON value as a parser delivers it. A number keeps its exact 64-bit
 // integer when it is a whole number in range, so large counts survive.
+// A string may come as the parser's UTF-8 (`utf8`), with `value` an empty
+// string: it is made into a QString only where the item keeps it.
 struct InputValue {
     TodoJSONValue value;
     std::optional<qint64> exactInteger;
+    std::optional<std::string_view> utf8;
 };
 
 // Takes the members of one item object in any order, then builds the item.
@@ -35,6 +39,12 @@ public:
     void member(std::string_view utf8Key, InputValue value);
     // Applies the defaults and tolerances; throws TodoCodingError.
     TodoItem finish();
+    // Whether the writer, given `item` (what finish() built), writes exactly
+    // the members read, in the order read: the same keys with the same
+    // values, nothing defaulted, normalised or dropped. With text that holds
+    // those members in the writer's layout, it tells that the text is what
+    // the writer writes for the item.
+    bool readsAsWritten(const TodoItem &item) const;
 
 private:
     // Throws TodoCodingError for a value nested deeper than an extra field may.
@@ -44,6 +54,13 @@ private:
     std::array<std::optional<InputValue>, knownCount> m_known;
     TodoItem::ExtraFields m_extras;
     const TodoDateCoding &m_dates;
+    // Members usually come in the writer's order: the known key after the
+    // last one found is tried first.
+    std::size_t m_nextKnown = 0;
+    int m_memberCount = 0;
+    // Whether the keys so far ascend as the writer orders them.
+    bool m_keysAscending = true;
+    std::string_view m_lastKey;
 };
 
 // Receives an item's keys in ascending order, known keys and extra keys
@@ -56,6 +73,10 @@ public:
     virtual void integer(QLatin1StringView key, qint64 value) = 0;
     virtual void boolean(QLatin1StringView key, bool value) = 0;
     virtual void extra(const QString &key, const TodoJSONValue &value) = 0;
+    // An instant in its stored form; by default string() of its digits.
+    virtual void instant(QLatin1StringView key, Instant value);
+    // An id in its stored form; by default string() of uuidText().
+    virtual void uuid(QLatin1StringView key, const QUuid &value);
 };
 
 void writeFields(const TodoItem &item, FieldSink &sink);
@@ -64,7 +85,9 @@ void write(const TodoItem &item, JsonTextWriter &writer);
 
 // The bare hyphenated form of a UUID (the nil UUID included); throws
 // TodoCodingError("Invalid UUID string: …") for anything else.
-QUuid uuid(const QString &text);
+QUuid uuid(QAnyStringView text);
+// The stored form of an id: hyphenated, upper case.
+FixedText<36> uuidText(const QUuid &id);
 
 InputValue inputValue(const QJsonValue &json);
 TodoItem decode(const QJsonObject &object, const TodoDateCoding &dates = TodoDateCoding::todoFile());

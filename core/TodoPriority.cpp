@@ -27,10 +27,10 @@ QString label(TodoPriority priority)
     return QStringLiteral("보통");
 }
 
-std::optional<TodoPriority> todoPriorityFromRawValue(const QString &raw)
+std::optional<TodoPriority> todoPriorityFromRawValue(QAnyStringView raw)
 {
     for (TodoPriority priority : allTodoPriorities) {
-        if (rawValue(priority) == raw)
+        if (QAnyStringView::equal(rawValue(priority), raw))
             return priority;
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 
 #include <array>
@@ -15,4 +16,4 @@ QString rawValue(TodoPriority priority);
 int rank(TodoPriority priority);
 QString label(TodoPriority priority);
 // Exact raw value only.
-std::optional<TodoPriority> todoPriorityFromRawValue(const QString &raw);
+std::optional<TodoPriority> todoPriorityFromRawValue(QAnyStringView raw);

@@ -5,8 +5,7 @@
 #include "UuidHash.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <bit>
 #include <vector>
 #include <limits>
 
@@ -24,12 +23,21 @@ bool needsStringNormalising(const TodoItem &item)
 
 bool hasDuplicateIDs(const QList<TodoItem> &items)
 {
-    // Any strict order will do; two machine words compare fastest.
-    std::vector<std::array<quint64, 2>> ids(static_cast<size_t>(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        std::memcpy(ids[static_cast<size_t>(i)].data(), &items.at(i).id, sizeof(QUuid));
-    std::sort(ids.begin(), ids.end());
-    return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+    // Open addressing in a flat table at most half full, seeded hash: no
+    // allocation per id, and no sort.
+    const size_t capacity = std::bit_ceil(static_cast<size_t>(items.size()) * 2 + 1);
+    std::vector<const QUuid *> slots(capacity, nullptr);
+    for (const TodoItem &item : items) {
+        for (size_t slot = UuidHash()(item.id) & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
+            if (!slots[slot]) {
+                slots[slot] = &item.id;
+                break;
+            }
+            if (*slots[slot] == item.id)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace

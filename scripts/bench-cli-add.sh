@@ -1,36 +1,50 @@
 #!/usr/bin/env bash
-# Times, in one run, `zedazur add` on a 10,000-todo file against a plain copy
-# of the same file with fsync and against `task add` on a 10,000-task
-# database. Usage: scripts/bench-cli-add.sh [runs]
+# Times `zedazur add` on 10,000 and on 100,000 todos against the floor
+# program (bench/CliAddFloor.cpp: parse, splice the new entry, write, fsync,
+# rename, folder fsync) on the same file, and on 10,000 against `task add` on
+# 10,000 tasks. Runs are interleaved; CPU (user + system, from each child's
+# rusage) and wall time are medians. Prints each ratio.
+# Usage: scripts/bench-cli-add.sh [runs]
+# ZEDAZUR_BENCH_CLI=<path> times another build of zedazur (an older one, say).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-30}"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" release >/dev/null
-zedazur="$root/build/release/cli/zedazur"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target zedazur cli-add-floor -- --no-print-directory >/dev/null
+zedazur="${ZEDAZUR_BENCH_CLI:-$build/cli/zedazur}"
+floor="$build/bench/cli-add-floor"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-count=10000
 
-# The same 10,000 todos for both programs.
+# `count` todos as another writer might leave them; zedazur rewrites them in
+# its own form once, as after any first edit.
+seed_todos() {
+    local count="$1" folder="$2"
+    mkdir -p "$folder"
+    {
+        echo "["
+        for ((i = 0; i < count; i++)); do
+            sep=","; [ $i -eq $((count - 1)) ] && sep=""
+            printf '{"id":"%08X-0000-4000-8000-%012X","title":"할 일 %d: 보고서 초안 정리하기","isCompleted":false,"createdAt":"4739901952995885056","durationMinutes":30,"scheduledDate":"2026-12-%02d"}%s\n' \
+                "$i" "$i" "$i" $((1 + i % 28)) "$sep"
+        done
+        echo "]"
+    } > "$folder/todos.json"
+    ZEDAZUR_DATA_PATH="$folder/todos.json" "$zedazur" add "seed" >/dev/null
+}
+seed_todos 10000 "$work/z10k"
+seed_todos 100000 "$work/z100k"
+mkdir -p "$work/f10k" "$work/f100k"
+cp "$work/z10k/todos.json" "$work/f10k/todos.json"
+cp "$work/z100k/todos.json" "$work/f100k/todos.json"
+
 {
     echo "["
-    for ((i = 0; i < count; i++)); do
-        sep=","; [ $i -eq $((count - 1)) ] && sep=""
-        printf '{"id":"%08X-0000-4000-8000-%012X","title":"할 일 %d: 보고서 초안 정리하기","isCompleted":false,"createdAt":"4739901952995885056","durationMinutes":30,"scheduledDate":"2026-12-%02d"}%s\n' \
-            "$i" "$i" "$i" $((1 + i % 28)) "$sep"
-    done
-    echo "]"
-} > "$work/seed.json"
-mkdir -p "$work/zedazur"
-cp "$work/seed.json" "$work/zedazur/todos.json"
-ZEDAZUR_DATA_PATH="$work/zedazur/todos.json" "$zedazur" list --all --json >/dev/null
-
-{
-    echo "["
-    for ((i = 0; i < count; i++)); do
-        sep=","; [ $i -eq $((count - 1)) ] && sep=""
+    for ((i = 0; i < 10000; i++)); do
+        sep=","; [ $i -eq 9999 ] && sep=""
         printf '{"uuid":"%08x-0000-4000-8000-%012x","description":"할 일 %d: 보고서 초안 정리하기","status":"pending","entry":"20260102T030405Z"}%s\n' \
             "$i" "$i" "$i" "$sep"
     done
@@ -40,10 +54,42 @@ mkdir -p "$work/task"
 printf 'data.location=%s\nconfirmation=off\nverbose=nothing\nhooks=off\n' "$work/task" > "$work/taskrc"
 export TASKRC="$work/taskrc"
 task rc.verbose=nothing import "$work/tasks.json" >/dev/null 2>&1
-echo "zedazur todos: $(ZEDAZUR_DATA_PATH="$work/zedazur/todos.json" "$zedazur" list --all | wc -l), task tasks: $(task rc.verbose=nothing count 2>/dev/null)"
+echo "todos: $(ZEDAZUR_DATA_PATH="$work/z10k/todos.json" "$zedazur" list --all | wc -l) and" \
+     "$(ZEDAZUR_DATA_PATH="$work/z100k/todos.json" "$zedazur" list --all | wc -l), tasks: $(task rc.verbose=nothing count 2>/dev/null)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-hyperfine --warmup 3 --runs "$runs" --export-markdown "$work/result.md" \
-    -n "zedazur add (10,000 todos)" "ZEDAZUR_DATA_PATH='$work/zedazur/todos.json' '$zedazur' add 'benchmark todo'" \
-    -n "copy + fsync of the same file" "cp '$work/zedazur/todos.json' '$work/copy.json' && sync '$work/copy.json'" \
-    -n "task add (10,000 tasks)" "task add 'benchmark task' >/dev/null"
-cat "$work/result.md"
+python3 - "$runs" "$zedazur" "$floor" "$work" <<'PY'
+import os, statistics, subprocess, sys, time
+runs, zedazur, floor, work = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+def zedazur_add(folder):
+    return ([zedazur, "add", "benchmark todo"], dict(os.environ, ZEDAZUR_DATA_PATH=f"{work}/{folder}/todos.json"))
+commands = {
+    "zedazur add, 10,000": zedazur_add("z10k"),
+    "floor, 10,000": ([floor, f"{work}/f10k/todos.json"], os.environ),
+    "task add, 10,000": (["task", "add", "benchmark task"], os.environ),
+    "zedazur add, 100,000": zedazur_add("z100k"),
+    "floor, 100,000": ([floor, f"{work}/f100k/todos.json"], os.environ),
+}
+cpu = {name: [] for name in commands}
+wall = {name: [] for name in commands}
+for run in range(runs + 2):
+    for name, (argv, env) in commands.items():
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.perf_counter() - start
+        if status != 0:
+            sys.exit(f"{name} failed")
+        if run >= 2:  # two warm-up rounds
+            cpu[name].append(usage.ru_utime + usage.ru_stime)
+            wall[name].append(elapsed)
+median = lambda values: statistics.median(values) * 1000
+print(f"{'command':24} {'CPU ms':>8} {'wall ms':>8}   (medians of {runs} interleaved runs)")
+for name in commands:
+    print(f"{name:24} {median(cpu[name]):8.2f} {median(wall[name]):8.2f}")
+def ratio(a, b):
+    print(f"{a} / {b}: CPU {median(cpu[a]) / median(cpu[b]):.2f}x, wall {median(wall[a]) / median(wall[b]):.2f}x")
+ratio("zedazur add, 10,000", "task add, 10,000")
+ratio("zedazur add, 10,000", "floor, 10,000")
+ratio("zedazur add, 100,000", "floor, 100,000")
+PY

@@ -1,0 +1,53 @@
+#include "DecodedTodoFile.h"
+
+#include "TodoState.h"
+#include "UuidHash.h"
+
+#include <algorithm>
+
+DecodedTodoFile::DecodedTodoFile(QByteArray bytes) : m_bytes(std::move(bytes))
+{
+    const QList<StoredTodoItem> entries = TodoDocumentCoding::decodeStoredItems(m_bytes);
+    m_read.reserve(entries.size());
+    m_writtenText.reserve(entries.size());
+    for (const StoredTodoItem &entry : entries) {
+        if (!entry.deletedAt) {
+            m_read.append(entry.todoItem);
+            m_writtenText.append(entry.writtenText);
+        }
+    }
+    // Shares the list read unless normalising changes it.
+    m_items = TodoState(m_read).items;
+}
+
+qsizetype DecodedTodoFile::writtenTextCount() const
+{
+    return std::count_if(m_writtenText.begin(), m_writtenText.end(), [](const auto &range) { return range.has_value(); });
+}
+
+QByteArray DecodedTodoFile::encode(const QList<TodoItem> &items) const
+{
+    // Lists mostly keep the order read, so the entry after the last one used
+    // is tried first; the index by id is made at the first miss.
+    qsizetype next = 0;
+    std::optional<UuidMap<qsizetype>> indexByID;
+    const auto indexOf = [&](const QUuid &id) -> qsizetype {
+        if (next < m_read.size() && m_read.at(next).id == id)
+            return next;
+        if (!indexByID) {
+            indexByID.emplace();
+            indexByID->reserve(static_cast<size_t>(m_read.size()));
+            for (qsizetype i = 0; i < m_read.size(); ++i)
+                indexByID->emplace(m_read.at(i).id, i);
+        }
+        const auto found = indexByID->find(id);
+        return found == indexByID->end() ? -1 : found->second;
+    };
+    return TodoDocumentCoding::encodeReusing(items, [&](const TodoItem &item) -> std::optional<QByteArrayView> {
+        const qsizetype index = indexOf(item.id);
+        if (index < 0 || !m_writtenText.at(index) || !(m_read.at(index) == item))
+            return std::nullopt;
+        next = index + 1;
+        return QByteArrayView(m_bytes).sliced(m_writtenText.at(index)->start, m_writtenText.at(index)->size);
+    });
+}
