@@ -828,7 +828,7 @@ int CommandLineTool::undo(Options &options)
         return success;
     }
     print(QStringLiteral("되돌렸어요: %1번 변경 (%2)").arg(number).arg(TodoHistoryView::sourceLabel(entry.source)));
-    for (const TodoChange &change : entry.changes)
+    for (const TodoChange &change : TodoChange::between(before, after))
         print(QStringLiteral("  %1: %2").arg(TodoHistoryView::changeSummary(change), change.title()));
     for (const auto &[old, renewed] : result.renewedIDs) {
         print(QStringLiteral("  %1는 동기화에서 지워진 ID라 새 ID %2로 되살렸어요")
