@@ -154,14 +154,22 @@ void BM_MinimalTranslucentWindow(benchmark::State &state)
     runStartup(state, {MINIMAL_WINDOW_PATH}, {"XDG_RUNTIME_DIR=" + todoFolder()});
 }
 
+// ZEDAZUR_APP names another build of the program to time, e.g. an earlier
+// commit's.
+std::string appPath()
+{
+    const char *other = std::getenv("ZEDAZUR_APP");
+    return other && *other ? other : ZEDAZUR_APP_PATH;
+}
+
 void BM_DesktopProgramEmptyFile(benchmark::State &state)
 {
-    runStartup(state, {ZEDAZUR_APP_PATH}, appEnvironment(todoFolder() + "/empty.json"));
+    runStartup(state, {appPath()}, appEnvironment(todoFolder() + "/empty.json"));
 }
 
 void BM_DesktopProgramThousandTodos(benchmark::State &state)
 {
-    runStartup(state, {ZEDAZUR_APP_PATH}, appEnvironment(todoFolder() + "/thousand.json"));
+    runStartup(state, {appPath()}, appEnvironment(todoFolder() + "/thousand.json"));
 }
 
 } // namespace

@@ -1,19 +1,18 @@
 #include "CommandLineTool.h"
 
+#include "CommandLineErrors.h"
+#include "CommandLineOptions.h"
 #include "DateExpression.h"
 #include "DurabilityUnconfirmedError.h"
-#include "HeadlessSyncService.h"
 #include "LegacyTodoMigration.h"
 #include "ListedNumbers.h"
 #include "LocalDay.h"
-#include "LocalSyncPairingURI.h"
-#include "LocalSyncPeer.h"
-#include "LocalSyncSecurity.h"
 #include "LocalSyncSnapshotStore.h"
+#include "ProgramModule.h"
+#include "SyncCommands.h"
 #include "SystemErrorText.h"
 #include "TerminalStyle.h"
-#include "TodoCalendarExport.h"
-#include "TodoCalendarImport.h"
+#include "TodoCalendarModule.h"
 #include "TodoChangeReversal.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
@@ -29,23 +28,16 @@
 #include <QHash>
 #include <QMap>
 #include <QSaveFile>
-#include <QSysInfo>
 
 #include <functional>
 
 #include <unistd.h>
 
+using CommandLine::CommandError;
+using CommandLine::KnownOption;
+using CommandLine::UsageError;
+
 namespace {
-
-// A wrong command line: exit status 2 and a hint to --help.
-struct UsageError {
-    QString message;
-};
-
-// Anything else that stops a command: exit status 1.
-struct CommandError {
-    QString message;
-};
 
 const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자…]
 
@@ -160,80 +152,6 @@ ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나�
 할 일 폴더에 쓸 수 없으면 읽기만 하는 명령(list, today, show, export 등)은 파일 잠금
 없이 읽고 그렇다고 알립니다.
 )");
-
-// An option a command accepts.
-struct KnownOption {
-    QString name;
-    bool takesValue;
-    // A date or time, which may be typed as several words (다음주 금요일).
-    bool isPhrase = false;
-};
-
-} // namespace
-
-// The words after the command, split into options and positional arguments.
-struct CommandLineTool::Options {
-    QStringList positional;
-    QMap<QString, QString> values; // option name → value ("" for flags)
-
-    bool has(const QString &name) const { return values.contains(name); }
-    std::optional<QString> value(const QString &name) const
-    {
-        return has(name) ? std::optional(values.value(name)) : std::nullopt;
-    }
-
-    static Options parse(const QStringList &words, const QList<KnownOption> &known)
-    {
-        Options options;
-        for (qsizetype i = 0; i < words.size(); ++i) {
-            const QString &word = words[i];
-            if (word == QStringLiteral("--")) {
-                options.positional += words.mid(i + 1);
-                break;
-            }
-            if (!word.startsWith(QStringLiteral("--")) || word.size() == 2) {
-                options.positional.append(word);
-                continue;
-            }
-            const qsizetype equals = word.indexOf(u'=');
-            const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
-            const auto option = std::find_if(known.begin(), known.end(), [&](const KnownOption &o) { return o.name == name; });
-            if (option == known.end())
-                throw UsageError{QStringLiteral("알 수 없는 옵션이에요: --%1").arg(name)};
-            if (options.has(name))
-                throw UsageError{QStringLiteral("옵션을 두 번 썼어요: --%1").arg(name)};
-            QString value;
-            if (option->takesValue) {
-                if (equals >= 0)
-                    value = word.mid(equals + 1);
-                else if (i + 1 < words.size())
-                    value = words[++i];
-                else
-                    throw UsageError{QStringLiteral("--%1 옵션에 값이 필요해요").arg(name)};
-                while (option->isPhrase && i + 1 < words.size() && DateExpression::continuesWith(value, words[i + 1]))
-                    value += u' ' + words[++i];
-            } else if (equals >= 0) {
-                throw UsageError{QStringLiteral("--%1 옵션은 값을 받지 않아요").arg(name)};
-            }
-            options.values.insert(name, value);
-        }
-        return options;
-    }
-
-    void expectPositional(qsizetype minimum, qsizetype maximum, const QString &what) const
-    {
-        if (positional.size() < minimum || (maximum >= 0 && positional.size() > maximum))
-            throw UsageError{what};
-    }
-
-    void exclusive(const QString &a, const QString &b) const
-    {
-        if (has(a) && has(b))
-            throw UsageError{QStringLiteral("--%1와 --%2는 함께 쓸 수 없어요").arg(a, b)};
-    }
-};
-
-namespace {
 
 QString dayArgument(const QString &text, const QString &option, QDate today)
 {
@@ -391,16 +309,11 @@ QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
 std::function<bool(const QUuid &)> CommandLineTool::syncDeletionChecker()
 {
     UuidSet deleted;
-    const auto collect = [&deleted](const LocalSyncDocument &document) {
-        for (const LocalSyncTombstone &tombstone : document.tombstones)
-            deleted.insert(tombstone.id);
-    };
     const LocalSyncSnapshotStore snapshots(repository().fileURL(), m_files);
-    if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath()))
-        collect(LocalSyncSnapshotStore::decodedSnapshot(*bytes).document);
-    if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
-        peer && peer->lastDocument)
-        collect(*peer->lastDocument);
+    if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath())) {
+        for (const LocalSyncTombstone &tombstone : LocalSyncSnapshotStore::decodedSnapshot(*bytes).document.tombstones)
+            deleted.insert(tombstone.id);
+    }
     return [deleted = std::move(deleted)](const QUuid &id) { return deleted.contains(id); };
 }
 
@@ -478,6 +391,9 @@ int CommandLineTool::run(const QStringList &arguments)
     const auto showing = [](TodoQuery::View view) {
         return [view](CommandLineTool &tool, Options &o) { return tool.view(o, view); };
     };
+    const auto syncing = [](const QString &command) {
+        return [command](CommandLineTool &tool, Options &o) { return tool.runSyncCommand(command, o); };
+    };
     const QMap<QString, Entry> commands{
         {QStringLiteral("list"),
          {viewOptions + QList<KnownOption>{{QStringLiteral("all"), false}, {QStringLiteral("done"), false}},
@@ -507,10 +423,10 @@ int CommandLineTool::run(const QStringList &arguments)
            {QStringLiteral("port"), true},
            {QStringLiteral("pair"), false},
            {QStringLiteral("enable-setting"), false}},
-          &CommandLineTool::serve}},
-        {QStringLiteral("peer pair"), {{{QStringLiteral("name"), true}}, &CommandLineTool::peerPair}},
-        {QStringLiteral("peer pull"), {{}, &CommandLineTool::peerPull}},
-        {QStringLiteral("peer push"), {{}, &CommandLineTool::peerPush}},
+          syncing(QStringLiteral("serve"))}},
+        {QStringLiteral("peer pair"), {{{QStringLiteral("name"), true}}, syncing(QStringLiteral("peer pair"))}},
+        {QStringLiteral("peer pull"), {{}, syncing(QStringLiteral("peer pull"))}},
+        {QStringLiteral("peer push"), {{}, syncing(QStringLiteral("peer push"))}},
     };
 
     const auto fail = [this](int code, const QString &message) {
@@ -839,88 +755,36 @@ int CommandLineTool::undo(Options &options)
     return success;
 }
 
-int CommandLineTool::serve(Options &options)
+namespace {
+
+// The function a module of the tool's own exports as `symbol`, loaded once
+// for the process; a CommandError when the module cannot be loaded.
+template <typename Function>
+Function moduleFunction(const QString &fileName, const QString &builtPath, const char *symbol)
 {
-    options.expectPositional(0, 0, QStringLiteral("serve는 옵션만 받아요"));
-    HeadlessSyncService::Options service;
-    service.bindAddress = options.value(QStringLiteral("bind")).value_or(QString());
-    if (const auto port = options.value(QStringLiteral("port"))) {
-        bool ok = false;
-        const uint value = port->toUInt(&ok);
-        if (!ok || value > 65535)
-            throw UsageError{QStringLiteral("--port 값은 0에서 65535 사이의 정수여야 해요: %1").arg(*port)};
-        service.port = static_cast<quint16>(value);
-    }
-    service.pair = options.has(QStringLiteral("pair"));
-    service.enablesSetting = options.has(QStringLiteral("enable-setting"));
-    service.fileURL = repository().fileURL();
-    return HeadlessSyncService(m_out, m_err, m_clock).run(service);
+    QString error;
+    const auto function = reinterpret_cast<Function>(ProgramModule::resolve(fileName, builtPath, symbol, &error));
+    if (!function)
+        throw CommandError{QStringLiteral("%1 모듈을 불러오지 못했어요: %2").arg(fileName, error)};
+    return function;
 }
 
-QString CommandLineTool::readPairingCode()
+const TodoCalendarModule &calendar()
 {
-    if (::isatty(::fileno(m_in))) {
-        std::fprintf(m_err, "연결 코드(10자리): ");
-        std::fflush(m_err);
-    }
-    char line[256] = {};
-    if (!std::fgets(line, sizeof line, m_in))
-        throw UsageError{QStringLiteral("표준 입력에서 연결 코드를 읽지 못했어요")};
-    return QString::fromUtf8(line).trimmed();
+    static const auto module = moduleFunction<const TodoCalendarModule &(*)()>(
+        QStringLiteral(ZEDAZUR_CALENDAR_MODULE_NAME), QStringLiteral(ZEDAZUR_CALENDAR_MODULE_PATH), todoCalendarModuleSymbol);
+    return module();
 }
 
-LocalSyncPeer CommandLineTool::peer()
-{
-    return LocalSyncPeer(LocalSyncPeerState::defaultPath(), repository(), {}, m_clock);
-}
+} // namespace
 
-int CommandLineTool::peerPair(Options &options)
+int CommandLineTool::runSyncCommand(const QString &command, Options &options)
 {
-    const QString name = options.value(QStringLiteral("name"))
-                       .value_or(LocalSyncSecurity::normalizedDeviceName(QSysInfo::machineHostName()));
-    const LocalSyncPeerState state = pairFromArguments(options.positional, name);
-    print(QStringLiteral("연결했어요: %1 (기기 이름 %2)").arg(state.server, state.deviceName));
-    print(QStringLiteral("서버 인증서 핀: %1").arg(LocalSyncSecurity::hexadecimalCertificatePin(state.certificatePin)));
-    return success;
-}
-
-LocalSyncPeerState CommandLineTool::pairFromArguments(const QStringList &arguments, const QString &deviceName)
-{
-    if (arguments.size() == 1 && LocalSyncPairingURI::looksLikePairingURI(arguments[0])) {
-        try {
-            return peer().pair(LocalSyncPairingURI::parse(arguments[0]), deviceName);
-        } catch (const LocalSyncPairingURI::ParseError &error) {
-            throw UsageError{QString::fromUtf8(error.what())};
-        }
-    }
-    if (arguments.isEmpty() || arguments.size() > 2)
-        throw UsageError{QStringLiteral("peer pair에는 연결 QR 코드의 주소나, 호스트:포트와 연결 코드가 필요해요")};
-    const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(arguments[0]);
-    if (!endpoint)
-        throw UsageError{QStringLiteral("서버 주소는 호스트:포트 형식이어야 해요: %1").arg(arguments[0])};
-    const QString code = arguments.size() == 2 ? arguments[1] : readPairingCode();
-    if (!LocalSyncSecurity::isValidPairingCode(code))
-        throw UsageError{QStringLiteral("연결 코드는 숫자 10자리여야 해요")};
-    return peer().pair(*endpoint, code, deviceName);
-}
-
-int CommandLineTool::peerPull(Options &options)
-{
-    options.expectPositional(0, 0, QStringLiteral("peer pull은 인자를 받지 않아요"));
-    const LocalSyncPeer::Summary summary = peer().pull();
-    print(QStringLiteral("받았어요: 리비전 %1, 할 일 %2개").arg(summary.revision).arg(summary.itemCount));
-    return success;
-}
-
-int CommandLineTool::peerPush(Options &options)
-{
-    options.expectPositional(0, 0, QStringLiteral("peer push는 인자를 받지 않아요"));
-    const LocalSyncPeer::Summary summary = peer().push();
-    print(QStringLiteral("보냈어요: 리비전 %1, 할 일 %2개 (%3번 보냄)")
-              .arg(summary.revision)
-              .arg(summary.itemCount)
-              .arg(summary.attempts));
-    return success;
+    static const auto run = moduleFunction<SyncCommands::Run>(QStringLiteral(ZEDAZUR_SYNC_COMMANDS_MODULE_NAME),
+                                                              QStringLiteral(ZEDAZUR_SYNC_COMMANDS_MODULE_PATH),
+                                                              SyncCommands::runSymbol);
+    const SyncCommands::Context context{m_in, m_out, m_err, m_clock, repository(), [this](const QString &line) { print(line); }};
+    return run(command, options, context);
 }
 
 int CommandLineTool::exportCalendar(Options &options)
@@ -929,7 +793,7 @@ int CommandLineTool::exportCalendar(Options &options)
     if (!options.has(QStringLiteral("ics")))
         throw UsageError{QStringLiteral("내보낼 형식을 골라 주세요: --ics")};
     const QList<TodoItem> items = loadForReading();
-    const QByteArray document = TodoCalendarExport::document(items, now());
+    const QByteArray document = calendar().document(items, now(), QTimeZone::systemTimeZone());
     const QString file = options.positional.value(0, QStringLiteral("-"));
     if (file == QStringLiteral("-")) {
         std::fwrite(document.constData(), 1, size_t(document.size()), m_out);
@@ -951,12 +815,12 @@ int CommandLineTool::importCalendar(Options &options)
         throw CommandError{QStringLiteral("파일을 읽지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(input.errorString()))};
     TodoCalendarImport::Reading reading;
     try {
-        reading = TodoCalendarImport::read(input.readAll(), now());
+        reading = calendar().read(input.readAll(), now(), QTimeZone::systemTimeZone());
     } catch (const TodoCalendarImport::ReadError &error) {
         throw CommandError{QStringLiteral("가져오지 못했어요 (%1): %2").arg(file, QString::fromUtf8(error.what()))};
     }
     const QList<TodoItem> baseline = repository().load();
-    const TodoCalendarImport::Merge merge = TodoCalendarImport::merge(baseline, reading.todos, now());
+    const TodoCalendarImport::Merge merge = calendar().merge(baseline, reading.todos, now());
     if (merge.added + merge.changed > 0)
         saveMergingChanges(baseline, merge.items, now());
     print(QStringLiteral("가져왔어요: 새 할 일 %1개, 바뀐 할 일 %2개, 그대로인 할 일 %3개")

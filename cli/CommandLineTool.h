@@ -15,11 +15,13 @@
 // command and saved with saveMergingChanges against it, so concurrent
 // writers keep each other's edits. It also runs the phone-sync service
 // without a window (`serve`, HeadlessSyncService) and the phone's side of
-// that sync (`peer pair|pull|push`, LocalSyncPeer). Each command reads the
+// that sync (`peer pair|pull|push`, LocalSyncPeer), both in a module loaded on
+// their first use (SyncCommands). Each command reads the
 // clock once and stamps that instant on everything it changes; "today" of
 // the views and of date words is that instant's day in the system zone.
-class LocalSyncPeer;
-struct LocalSyncPeerState;
+namespace CommandLine {
+struct Options;
+}
 
 class CommandLineTool
 {
@@ -38,7 +40,7 @@ public:
     int run(const QStringList &arguments);
 
 private:
-    struct Options;
+    using Options = CommandLine::Options;
 
     int list(Options &options);
     int view(Options &options, TodoQuery::View view);
@@ -54,10 +56,8 @@ private:
     int history(Options &options);
     int undo(Options &options);
     int path(Options &options);
-    int serve(Options &options);
-    int peerPair(Options &options);
-    int peerPull(Options &options);
-    int peerPush(Options &options);
+    // `serve` and `peer …`, run by the sync commands' module.
+    int runSyncCommand(const QString &command, Options &options);
 
     // The todo file of this run; its writes are recorded in the change
     // journal as the running command's (a peer's as a sync's).
@@ -65,8 +65,8 @@ private:
     // The journal's entries, newest first.
     QList<TodoChangeJournal::Entry> historyNewestFirst();
     // Whether a todo brought back under `id` would be deleted again by the
-    // next sync: a sync (the server's snapshot beside the todo file, or this
-    // computer's peer state) holds a deletion record for it.
+    // next sync: the sync server's snapshot beside the todo file holds a
+    // deletion record for it.
     std::function<bool(const QUuid &)> syncDeletionChecker();
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
@@ -80,11 +80,6 @@ private:
     ListedNumbers listedNumbers();
     Instant now();
     QDate today();
-    LocalSyncPeer peer();
-    // One line from standard input, after a prompt when it is a terminal.
-    QString readPairingCode();
-    // `peer pair`'s arguments: a pairing URI, or HOST:PORT and the code.
-    LocalSyncPeerState pairFromArguments(const QStringList &arguments, const QString &deviceName);
     void print(const QString &text);
 
     std::FILE *m_in = stdin;

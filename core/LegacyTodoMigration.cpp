@@ -15,10 +15,14 @@ TodoItem migrated(TodoItem item, const QString &today)
 
 QList<TodoItem> migrated(const QList<TodoItem> &items, const QString &today)
 {
-    QList<TodoItem> result;
-    result.reserve(items.size());
-    for (const TodoItem &item : items)
-        result.append(migrated(item, today));
+    // Shares the list and copies it only at the first item that changes: a
+    // list with nothing to migrate stays one copy in memory.
+    QList<TodoItem> result = items;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        TodoItem item = migrated(result.at(i), today);
+        if (item != result.at(i))
+            result[i] = std::move(item);
+    }
     return result;
 }
 

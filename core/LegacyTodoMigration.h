@@ -15,6 +15,7 @@ namespace LegacyTodoMigration {
 // project gets "생활".
 TodoItem migrated(TodoItem item, const QString &today);
 
+// The list is returned shared, not copied, when no item changes.
 QList<TodoItem> migrated(const QList<TodoItem> &items, const QString &today);
 
 } // namespace LegacyTodoMigration

@@ -42,7 +42,10 @@ TodoItem::TodoItem(Fields fields)
     , updatedAt(fields.updatedAt.value_or(fields.createdAt))
     , extraFields(std::move(fields.extraFields))
 {
-    extraFields.removeIf([](const auto &entry) { return isReservedKey(entry.key()); });
+    // removeIf detaches even an empty map, which would give every item a
+    // map of its own.
+    if (!extraFields.isEmpty())
+        extraFields.removeIf([](const auto &entry) { return isReservedKey(entry.key()); });
 }
 
 TodoItem TodoItem::normalizedForStorage() const

@@ -7,6 +7,7 @@
 #   scripts/bench-widget-idle.sh [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
 seconds="${1:-60}"
 "$root/scripts/build.sh" release >/dev/null
 app="$root/build/release/app/zedazur-app"
@@ -21,21 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number at random in a high range, checked by connecting: other
-# sessions' X servers may hold sockets our /tmp's lock files do not show.
-for _ in $(seq 20); do
-    display=":$((100 + RANDOM % 800))"
-    Xvfb "$display" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    if [ -s "$work/display" ] && xwininfo -root -display "$display" >/dev/null 2>&1; then
-        pids+=("$xvfb_pid")
-        break
-    fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    : >"$work/display"
-done
-export DISPLAY="$display"
+start_private_xvfb "$work"
+pids+=("$xvfb_pid")
 
 # 1,000 todos, a third of them completed.
 {

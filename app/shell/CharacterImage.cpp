@@ -3,6 +3,7 @@
 #include "AppResources.h"
 
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QSet>
 #include <QLinearGradient>
@@ -30,7 +31,11 @@ QImage builtInPictureFile(const QString &name, int scale)
     if (unreadable.contains(file))
         return {};
     registerAppResources();
-    QImage picture(file);
+    // Our own PNGs: naming the format spares the start-up loading every
+    // image plugin to ask whether it reads the file.
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage picture = reader.read();
     if (picture.isNull()) {
         unreadable.insert(file);
         return {};

@@ -1,11 +1,10 @@
 #include "CharacterImageProcessor.h"
 
 #include "AppearanceError.h"
+#include "ProgramModule.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QImageWriter>
-#include <QLibrary>
 
 namespace CharacterImageProcessor {
 
@@ -22,29 +21,13 @@ std::optional<QByteArray> encodedPNG(const QImage &image)
     return bytes;
 }
 
-// The segmentation, in a module loaded on first use (CharacterCutOut.cpp):
-// next to the program, in the installed library folder, else where it was
-// built. Null when it cannot be loaded. Any thread.
+// The segmentation, in a module loaded on first use (CharacterCutOut.cpp).
+// Null when it cannot be loaded. Any thread.
 using CutOutForeground = int (*)(unsigned char *rgba, int width, int height, int bytesPerLine);
 CutOutForeground cutOutForeground()
 {
-    static const CutOutForeground function = []() -> CutOutForeground {
-        const QString programFolder = QCoreApplication::applicationDirPath() + u'/';
-        const QString name = QStringLiteral(ZEDAZUR_CUTOUT_MODULE_NAME);
-        const QStringList candidates{
-            programFolder + name,
-            programFolder + QStringLiteral(ZEDAZUR_MODULE_DIR_FROM_BIN) + u'/' + name,
-            QStringLiteral(ZEDAZUR_CUTOUT_MODULE_PATH)};
-        for (const QString &candidate : candidates) {
-            QLibrary module(candidate);
-            // Never unloaded: the function stays valid for the process.
-            if (module.load()) {
-                if (auto resolved = reinterpret_cast<CutOutForeground>(module.resolve("zedazurCutOutForeground")))
-                    return resolved;
-            }
-        }
-        return nullptr;
-    }();
+    static const auto function = reinterpret_cast<CutOutForeground>(ProgramModule::resolve(
+        QStringLiteral(ZEDAZUR_CUTOUT_MODULE_NAME), QStringLiteral(ZEDAZUR_CUTOUT_MODULE_PATH), "zedazurCutOutForeground"));
     return function;
 }
 

@@ -2,9 +2,19 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -29,6 +39,42 @@ QString baseName()
         : QStringLiteral("app.zedazur");
 }
 
+// The socket's address, or nothing when the path is too long for one.
+std::optional<sockaddr_un> socketAddress(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (bytes.size() >= qsizetype(sizeof address.sun_path))
+        return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    return address;
+}
+
+// One later start's connection: its first line, read as it arrives.
+void readActivation(int fd, SingleInstance *instance, const std::function<void()> &activate)
+{
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, instance);
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, instance, [notifier, received, fd, activate] {
+        char buffer[64];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (count > 0) {
+            received->append(buffer, count);
+            if (received->size() < activateMessage.size())
+                return;
+            if (received->startsWith(activateMessage))
+                activate();
+        }
+        // The line is in, or the connection ended or failed: done with it.
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    });
+    QObject::connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &folder, DiagnosticSink diagnostics, QObject *parent)
@@ -41,7 +87,14 @@ SingleInstance::SingleInstance(const QString &folder, DiagnosticSink diagnostics
     m_lock.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_listener < 0)
+        return;
+    m_listening.reset();
+    ::close(m_listener);
+    ::unlink(QFile::encodeName(m_socketPath).constData());
+}
 
 bool SingleInstance::claim()
 {
@@ -56,14 +109,25 @@ bool SingleInstance::claim()
 
 bool SingleInstance::askRunningInstanceToActivate() const
 {
+    const std::optional<sockaddr_un> address = socketAddress(m_socketPath);
+    if (!address)
+        return false;
     const QDeadlineTimer deadline(3s);
     do {
-        QLocalSocket socket;
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(500)) {
-            socket.write(activateMessage);
-            return socket.waitForBytesWritten(1000);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        // A connect or write that would wait (a full backlog) gives up
+        // after half a second and tries again.
+        const timeval timeout{0, 500'000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) == 0) {
+            const bool written = ::write(fd, activateMessage.constData(), size_t(activateMessage.size()))
+                == activateMessage.size();
+            ::close(fd);
+            return written;
         }
+        ::close(fd);
         QThread::msleep(50);
     } while (!deadline.hasExpired());
     return false;
@@ -71,21 +135,31 @@ bool SingleInstance::askRunningInstanceToActivate() const
 
 void SingleInstance::listen()
 {
-    // A socket left by a crashed instance would make listen() fail.
-    QLocalServer::removeServer(m_socketPath);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
-        m_diagnostics(QStringLiteral("ZedazurApp: later starts cannot reach this one: ") + m_server->errorString());
-        return;
-    }
-    connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->canReadLine() && socket->readLine() == activateMessage)
-                    Q_EMIT activationRequested();
-            });
-        }
-    });
+    const auto fail = [this](const QString &reason) {
+        m_diagnostics(QStringLiteral("ZedazurApp: later starts cannot reach this one: ") + reason);
+        if (m_listener >= 0)
+            ::close(m_listener);
+        m_listener = -1;
+    };
+    const std::optional<sockaddr_un> address = socketAddress(m_socketPath);
+    if (!address)
+        return fail(QStringLiteral("the socket path is too long: ") + m_socketPath);
+    // A socket left by a crashed instance would make bind() fail.
+    ::unlink(address->sun_path);
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listener < 0)
+        return fail(qt_error_string(errno));
+    // Only this user may connect; nobody can before listen().
+    if (::bind(m_listener, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0
+        || ::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(m_listener, SOMAXCONN) != 0)
+        return fail(qt_error_string(errno));
+    m_listening = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
+    connect(m_listening.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+}
+
+void SingleInstance::acceptConnections()
+{
+    int fd;
+    while ((fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0)
+        readActivation(fd, this, [this] { Q_EMIT activationRequested(); });
 }

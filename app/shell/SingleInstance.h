@@ -2,7 +2,6 @@
 
 #include "DiagnosticSink.h"
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -18,6 +17,8 @@
 // Both live in $XDG_RUNTIME_DIR (private to the user), else in the
 // temporary folder under a name that carries the user id. Its lines go to
 // `diagnostics`. Main thread only.
+class QSocketNotifier;
+
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -45,9 +46,13 @@ Q_SIGNALS:
 private:
     bool askRunningInstanceToActivate() const;
     void listen();
+    void acceptConnections();
 
     const DiagnosticSink m_diagnostics;
     QString m_socketPath;
     QLockFile m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    // The listening socket (a plain Unix socket: Qt's local sockets would
+    // load Qt Network and its libraries at every start) and its notifier.
+    int m_listener = -1;
+    std::unique_ptr<QSocketNotifier> m_listening;
 };

@@ -3,10 +3,26 @@
 #include "LegacyTodoMigration.h"
 #include "LocalDay.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <limits>
 
+#include <malloc.h>
+
+using namespace std::chrono_literals;
+
 namespace {
+
+// Reading the file leaves its bytes, the parser's buffers and the lists it
+// went through free in the heap, and so do the surfaces that rebuild from a
+// new list; malloc keeps freed pages mapped unless asked, which would keep a
+// large list's worth of memory resident for the program's life. Asked a
+// moment later, when those are gone and the first frame is on screen.
+void returnFreedMemoryLater(QObject *context)
+{
+    QTimer::singleShot(1s, context, [] { ::malloc_trim(0); });
+}
 
 bool comesFirst(const TodoItem &a, const TodoItem &b)
 {
@@ -66,6 +82,7 @@ void TodoStore::load()
         m_persistedItems = m_state.items;
     }
     m_lastFileStamp = currentFileStamp();
+    returnFreedMemoryLater(this);
 }
 
 QList<TodoItem> TodoStore::visibleItems() const
@@ -204,6 +221,7 @@ void TodoStore::reloadIfFileChanged()
     m_persistedItems = loaded;
     if (loaded != m_state.items)
         publish(TodoState(loaded));
+    returnFreedMemoryLater(this);
 }
 
 void TodoStore::applyLocalSyncItems(const QList<TodoItem> &items)

@@ -23,6 +23,7 @@ root="$work/root"
 dpkg-deb -x "$package" "$root"
 
 for file in usr/bin/zedazur usr/bin/zedazur-app usr/lib/zedazur/libzedazur-cutout.so \
+            usr/lib/zedazur/libzedazur-sync-commands.so usr/lib/zedazur/libzedazur-calendar.so \
             usr/share/applications/app.zedazur.desktop \
             usr/share/icons/hicolor/scalable/apps/app.zedazur.svg usr/share/doc/zedazur/README.md \
             usr/share/man/man1/zedazur.1 usr/share/bash-completion/completions/zedazur \
@@ -44,6 +45,12 @@ export ZEDAZUR_DATA_PATH="$work/data/todos.json"
 "$root/usr/bin/zedazur" add "설치 확인" >/dev/null || fail "zedazur add"
 "$root/usr/bin/zedazur" list | grep -q "설치 확인" || fail "zedazur list does not show the added todo"
 "$root/usr/bin/zedazur" --version | grep -q '^zedazur [0-9]' || fail "zedazur --version"
+# The commands in modules load them from the package, relative to the tool.
+LD_DEBUG=files "$root/usr/bin/zedazur" export --ics 2>"$work/loaded" | grep -q '^BEGIN:VCALENDAR' || fail "zedazur export --ics"
+grep -q "file=$root/usr/bin/../lib/zedazur/libzedazur-calendar.so " "$work/loaded" || fail "the calendar module did not load from the package"
+XDG_DATA_HOME="$work/data" LD_DEBUG=files "$root/usr/bin/zedazur" peer pull 2>"$work/loaded" && fail "zedazur peer pull without a pairing succeeded"
+grep -q "file=$root/usr/bin/../lib/zedazur/libzedazur-sync-commands.so " "$work/loaded" || fail "the sync module did not load from the package"
+grep -q "zedazur peer pair" "$work/loaded" || fail "zedazur peer pull did not ask for a pairing: $(grep zedazur: "$work/loaded")"
 man -l "$root/usr/share/man/man1/zedazur.1" 2>/dev/null | grep -q 'ICALENDAR' || fail "the manual page does not render"
 # The installed bash completion offers the listed todo's number.
 candidates="$(PATH="$root/usr/bin:$PATH" bash -c 'source "$1"; COMP_WORDS=(zedazur done ""); COMP_CWORD=2; _zedazur; printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/zedazur")"

@@ -1,0 +1,5 @@
+// The floor of process start: a C++ program that does nothing.
+int main()
+{
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CommandLineErrors.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <optional>
+
+namespace CommandLine {
+
+// An option a command accepts.
+struct KnownOption {
+    QString name;
+    bool takesValue;
+    // A date or time, which may be typed as several words (다음주 금요일).
+    bool isPhrase = false;
+};
+
+// The words after the command, split into options and positional arguments.
+struct Options {
+    QStringList positional;
+    QMap<QString, QString> values; // option name → value ("" for flags)
+
+    bool has(const QString &name) const { return values.contains(name); }
+    std::optional<QString> value(const QString &name) const
+    {
+        return has(name) ? std::optional(values.value(name)) : std::nullopt;
+    }
+
+    // Throws UsageError for an unknown, repeated or incomplete option.
+    static Options parse(const QStringList &words, const QList<KnownOption> &known);
+
+    void expectPositional(qsizetype minimum, qsizetype maximum, const QString &what) const
+    {
+        if (positional.size() < minimum || (maximum >= 0 && positional.size() > maximum))
+            throw UsageError{what};
+    }
+
+    void exclusive(const QString &a, const QString &b) const
+    {
+        if (has(a) && has(b))
+            throw UsageError{QStringLiteral("--%1와 --%2는 함께 쓸 수 없어요").arg(a, b)};
+    }
+};
+
+} // namespace CommandLine

@@ -1,0 +1,128 @@
+#include "SyncCommands.h"
+
+#include "FileTodoRepository.h"
+#include "HeadlessSyncService.h"
+#include "LocalSyncPairingURI.h"
+#include "LocalSyncPeer.h"
+#include "LocalSyncSecurity.h"
+
+#include <QSysInfo>
+
+#include <unistd.h>
+
+using CommandLine::Options;
+using CommandLine::UsageError;
+
+namespace {
+
+class Commands
+{
+public:
+    explicit Commands(const SyncCommands::Context &context) : m_context(context) {}
+
+    int serve(Options &options)
+    {
+        options.expectPositional(0, 0, QStringLiteral("serve는 옵션만 받아요"));
+        HeadlessSyncService::Options service;
+        service.bindAddress = options.value(QStringLiteral("bind")).value_or(QString());
+        if (const auto port = options.value(QStringLiteral("port"))) {
+            bool ok = false;
+            const uint value = port->toUInt(&ok);
+            if (!ok || value > 65535)
+                throw UsageError{QStringLiteral("--port 값은 0에서 65535 사이의 정수여야 해요: %1").arg(*port)};
+            service.port = static_cast<quint16>(value);
+        }
+        service.pair = options.has(QStringLiteral("pair"));
+        service.enablesSetting = options.has(QStringLiteral("enable-setting"));
+        service.fileURL = m_context.repository.fileURL();
+        return HeadlessSyncService(m_context.out, m_context.err, m_context.clock).run(service);
+    }
+
+    QString readPairingCode()
+    {
+        if (::isatty(::fileno(m_context.in))) {
+            std::fprintf(m_context.err, "연결 코드(10자리): ");
+            std::fflush(m_context.err);
+        }
+        char line[256] = {};
+        if (!std::fgets(line, sizeof line, m_context.in))
+            throw UsageError{QStringLiteral("표준 입력에서 연결 코드를 읽지 못했어요")};
+        return QString::fromUtf8(line).trimmed();
+    }
+
+    LocalSyncPeer peer()
+    {
+        return LocalSyncPeer(LocalSyncPeerState::defaultPath(), m_context.repository, {}, m_context.clock);
+    }
+
+    int peerPair(Options &options)
+    {
+        const QString name = options.value(QStringLiteral("name"))
+                           .value_or(LocalSyncSecurity::normalizedDeviceName(QSysInfo::machineHostName()));
+        const LocalSyncPeerState state = pairFromArguments(options.positional, name);
+        m_context.print(QStringLiteral("연결했어요: %1 (기기 이름 %2)").arg(state.server, state.deviceName));
+        m_context.print(QStringLiteral("서버 인증서 핀: %1").arg(LocalSyncSecurity::hexadecimalCertificatePin(state.certificatePin)));
+        return 0;
+    }
+
+    LocalSyncPeerState pairFromArguments(const QStringList &arguments, const QString &deviceName)
+    {
+        if (arguments.size() == 1 && LocalSyncPairingURI::looksLikePairingURI(arguments[0])) {
+            try {
+                return peer().pair(LocalSyncPairingURI::parse(arguments[0]), deviceName);
+            } catch (const LocalSyncPairingURI::ParseError &error) {
+                throw UsageError{QString::fromUtf8(error.what())};
+            }
+        }
+        if (arguments.isEmpty() || arguments.size() > 2)
+            throw UsageError{QStringLiteral("peer pair에는 연결 QR 코드의 주소나, 호스트:포트와 연결 코드가 필요해요")};
+        const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(arguments[0]);
+        if (!endpoint)
+            throw UsageError{QStringLiteral("서버 주소는 호스트:포트 형식이어야 해요: %1").arg(arguments[0])};
+        const QString code = arguments.size() == 2 ? arguments[1] : readPairingCode();
+        if (!LocalSyncSecurity::isValidPairingCode(code))
+            throw UsageError{QStringLiteral("연결 코드는 숫자 10자리여야 해요")};
+        return peer().pair(*endpoint, code, deviceName);
+    }
+
+    int peerPull(Options &options)
+    {
+        options.expectPositional(0, 0, QStringLiteral("peer pull은 인자를 받지 않아요"));
+        const LocalSyncPeer::Summary summary = peer().pull();
+        m_context.print(QStringLiteral("받았어요: 리비전 %1, 할 일 %2개").arg(summary.revision).arg(summary.itemCount));
+        return 0;
+    }
+
+    int peerPush(Options &options)
+    {
+        options.expectPositional(0, 0, QStringLiteral("peer push는 인자를 받지 않아요"));
+        const LocalSyncPeer::Summary summary = peer().push();
+        m_context.print(QStringLiteral("보냈어요: 리비전 %1, 할 일 %2개 (%3번 보냄)")
+                  .arg(summary.revision)
+                  .arg(summary.itemCount)
+                  .arg(summary.attempts));
+        return 0;
+    }
+
+
+private:
+    const SyncCommands::Context &m_context;
+};
+
+} // namespace
+
+// The module's one export: CommandLineTool resolves it by name.
+extern "C" __attribute__((visibility("default"))) int zedazurRunSyncCommand(const QString &command, Options &options,
+                                                                           const SyncCommands::Context &context)
+{
+    Commands commands(context);
+    if (command == QStringLiteral("serve"))
+        return commands.serve(options);
+    if (command == QStringLiteral("peer pair"))
+        return commands.peerPair(options);
+    if (command == QStringLiteral("peer pull"))
+        return commands.peerPull(options);
+    if (command == QStringLiteral("peer push"))
+        return commands.peerPush(options);
+    throw UsageError{QStringLiteral("알 수 없는 명령이에요: %1").arg(command)};
+}

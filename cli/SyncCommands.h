@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Clock.h"
+#include "CommandLineOptions.h"
+
+#include <cstdio>
+#include <functional>
+
+class FileTodoRepository;
+
+// `serve` and `peer pair|pull|push`: the commands that run the sync service
+// or the phone's side of it. They live in a module of their own
+// (zedazur-sync-commands), which CommandLineTool loads on the first such
+// command, so that every other command starts without the TLS, Avahi,
+// libsecret and QR code libraries.
+namespace SyncCommands {
+
+// What a command gets from the tool.
+struct Context {
+    std::FILE *in;
+    std::FILE *out;
+    std::FILE *err;
+    Clock clock;
+    const FileTodoRepository &repository;
+    // One line on `out`.
+    std::function<void(const QString &)> print;
+};
+
+// Runs `command` ("serve", "peer pair", …) with its parsed options. Throws
+// what the tool's own commands throw: CommandLine::UsageError,
+// CommandLine::CommandError, or a std::exception with the reason.
+using Run = int (*)(const QString &command, CommandLine::Options &options, const Context &context);
+
+// The name the module exports its Run under.
+inline constexpr char runSymbol[] = "zedazurRunSyncCommand";
+
+} // namespace SyncCommands

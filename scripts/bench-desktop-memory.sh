@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Resident memory of the desktop program with 0, 1,000 and 10,000 todos next
+# to the minimal translucent Qt window (bench/), each SECONDS (default 10)
+# after its start, on a private Xvfb, RUNS times (default 2). The four
+# programs run side by side in each run, each with its own home, so that
+# they start as first instances.
+#   scripts/bench-desktop-memory.sh [RUNS] [SECONDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
+runs="${1:-2}"
+seconds="${2:-10}"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target zedazur-app minimal-translucent-window -- --no-print-directory >/dev/null
+# ZEDAZUR_APP: another build of the program to measure, e.g. an earlier commit's.
+app="${ZEDAZUR_APP:-$build/app/zedazur-app}"
+minimal="$build/bench/minimal-translucent-window"
+
+work="$(mktemp -d)"
+pids=()
+stop_all() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    pids=()
+}
+trap 'stop_all; rm -rf "$work"' EXIT
+
+start_private_xvfb "$work"
+trap 'stop_all; kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# COUNT todos, a third of them completed, with the fields the program writes.
+todos() {
+    local count="$1"
+    echo '['
+    for ((i = 1; i <= count; i++)); do
+        completed=false; [ $((i % 3)) -eq 0 ] && completed=true
+        sep=','; [ "$i" -eq "$count" ] && sep=''
+        printf '{"category":"general","createdAt":"4740151965584048250","durationMinutes":30,"failedCount":0,"id":"00000000-0000-4000-8000-%012d","isCompleted":%s,"isPinned":false,"origin":"manual","priority":"normal","scheduledDate":"2026-12-%02d","title":"할 일 %d: 보고서 초안 정리하기","updatedAt":"4740151965584048250"}%s\n' \
+            "$i" "$completed" $((1 + i % 28)) "$i" "$sep"
+    done
+    echo ']'
+}
+for count in 0 1000 10000; do todos "$count" >"$work/todos-$count.json"; done
+
+rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+for ((run = 1; run <= runs; run++)); do
+    echo "run $run, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+    declare -A started=()
+    for name in minimal 0 1000 10000; do
+        home="$work/run$run-$name"
+        mkdir -p "$home/home" "$home/data" "$home/config" "$home/runtime"
+        chmod 700 "$home/runtime"
+        if [ "$name" = minimal ]; then
+            XDG_RUNTIME_DIR="$home/runtime" "$minimal" 2>/dev/null &
+        else
+            cp "$work/todos-$name.json" "$home/todos.json"
+            HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
+                ZEDAZUR_DATA_PATH="$home/todos.json" ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP=1 "$app" 2>/dev/null &
+        fi
+        started[$name]=$!
+        pids+=($!)
+    done
+    sleep "$seconds"
+    floor="$(rss "${started[minimal]}")"
+    awk -v kb="$floor" 'BEGIN { printf "  %-34s %7.1f MiB\n", "minimal translucent window", kb / 1024 }'
+    for name in 0 1000 10000; do
+        used="$(rss "${started[$name]}")"
+        awk -v name="zedazur-app, $name todos" -v kb="$used" -v floor="$floor" \
+            'BEGIN { printf "  %-34s %7.1f MiB  %5.2fx the minimal window\n", name, kb / 1024, kb / floor }'
+    done
+    stop_all
+done
