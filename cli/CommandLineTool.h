@@ -53,11 +53,21 @@ private:
     int edit(Options &options);
     int move(Options &options);
     int show(Options &options);
+    int history(Options &options);
+    int undo(Options &options);
     int path(Options &options);
     // `serve` and `peer …`, run by the sync commands' module.
     int runSyncCommand(const QString &command, Options &options);
 
+    // The todo file of this run; its writes are recorded in the change
+    // journal as the running command's (a peer's as a sync's).
     const FileTodoRepository &repository();
+    // The journal's entries, newest first.
+    QList<TodoChangeJournal::Entry> historyNewestFirst();
+    // Whether a todo brought back under `id` would be deleted again by the
+    // next sync: the sync server's snapshot beside the todo file holds a
+    // deletion record for it.
+    std::function<bool(const QUuid &)> syncDeletionChecker();
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
     QList<TodoItem> loadForReading();
@@ -79,4 +89,5 @@ private:
     FileSystem &m_files;
     std::optional<FileTodoRepository> m_repository;
     std::optional<Instant> m_now;
+    QString m_command;
 };

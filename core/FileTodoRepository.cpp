@@ -1,6 +1,7 @@
 #include "FileTodoRepository.h"
 
 #include "DecodedTodoFile.h"
+#include "DurabilityUnconfirmedError.h"
 #include "UuidHash.h"
 
 #include <QFileInfo>
@@ -69,6 +70,41 @@ void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
     m_files->writeAtomically(m_fileURL, lastDecoded().file.encode(items), FileSystem::FileMode::keepingOrUserDefault());
 }
 
+FileTodoRepository FileTodoRepository::recordingChanges(TodoChangeJournal::Source source, QString action, Clock clock,
+                                                        DiagnosticSink diagnostics) const
+{
+    FileTodoRepository copy = *this;
+    copy.m_recording = std::make_shared<const Recording>(
+        Recording{source, std::move(action), std::move(clock), std::move(diagnostics)});
+    return copy;
+}
+
+void FileTodoRepository::saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
+                                               const UuidSet *touched) const
+{
+    if (!m_recording) {
+        saveUnlocked(items);
+        return;
+    }
+    const auto record = [&] {
+        const Recording &recording = *m_recording;
+        try {
+            TodoChangeJournal(m_fileURL, *m_files)
+                .appendLocked({recording.clock(), recording.source, recording.action,
+                               touched ? TodoChange::between(current, items, *touched) : TodoChange::between(current, items)});
+        } catch (const std::exception &error) {
+            recording.diagnostics(QStringLiteral("변경은 저장했지만 변경 기록을 남기지 못했어요: %1").arg(QString::fromUtf8(error.what())));
+        }
+    };
+    try {
+        saveUnlocked(items);
+    } catch (const DurabilityUnconfirmedError &) {
+        record(); // the new list is in place, so its change is one to undo
+        throw;
+    }
+    record();
+}
+
 QString FileTodoRepository::sidePath(const QString &name) const
 {
     return QFileInfo(m_fileURL).absolutePath() + u'/' + name;
@@ -87,7 +123,20 @@ FileTodoRepository::Reading FileTodoRepository::loadWithoutWriting() const
 
 void FileTodoRepository::save(const QList<TodoItem> &items) const
 {
-    withFileLock([&] { saveUnlocked(items); });
+    withFileLock([&] {
+        std::optional<QList<TodoItem>> current;
+        try {
+            if (m_recording)
+                current = readUnlocked();
+        } catch (const std::exception &) {
+            // A file that does not decode is replaced all the same; there is
+            // no list to record the change against.
+        }
+        if (current)
+            saveAndRecordUnlocked(*current, items);
+        else
+            saveUnlocked(items);
+    });
 }
 
 QList<TodoItem> FileTodoRepository::update(const std::function<void(TodoState &)> &body) const
@@ -97,7 +146,7 @@ QList<TodoItem> FileTodoRepository::update(const std::function<void(TodoState &)
         TodoState state(current);
         body(state);
         if (state.items != current)
-            saveUnlocked(state.items);
+            saveAndRecordUnlocked(current, state.items);
         return state.items;
     });
 }
@@ -109,10 +158,18 @@ QList<TodoItem> FileTodoRepository::saveMergingChanges(const QList<TodoItem> &ba
         const QList<TodoItem> current = readUnlocked();
         // Unchanged since the caller read it (the same bytes give the same
         // list, shared), the file holds no edit to merge: the caller's list
-        // stands, as the merge would find.
-        QList<TodoItem> merged = current == baseline ? TodoState(proposed).items : rebasedItems(baseline, proposed, current);
+        // stands, as the merge would find. The journal then compares the
+        // lists itself; the merge tells it which ids the caller touched.
+        if (current == baseline) {
+            const QList<TodoItem> items = TodoState(proposed).items;
+            if (items != current)
+                saveAndRecordUnlocked(current, items);
+            return items;
+        }
+        UuidSet touched;
+        QList<TodoItem> merged = rebasedItems(baseline, proposed, current, m_recording ? &touched : nullptr);
         if (merged != current)
-            saveUnlocked(merged);
+            saveAndRecordUnlocked(current, merged, &touched);
         return merged;
     });
 }
@@ -125,7 +182,7 @@ bool FileTodoRepository::replaceIfUnchanged(const QList<TodoItem> &expected, con
             return false;
         const QList<TodoItem> items = TodoState(replacement).items;
         if (items != current)
-            saveUnlocked(items);
+            saveAndRecordUnlocked(current, items);
         return true;
     });
 }
@@ -148,9 +205,15 @@ void FileTodoRepository::deleteAllLocalData() const
     });
 }
 
+QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed,
+                                                 const QList<TodoItem> &current)
+{
+    return rebasedItems(baseline, proposed, current, nullptr);
+}
+
 QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baselineList,
                                                  const QList<TodoItem> &proposedList,
-                                                 const QList<TodoItem> &currentList)
+                                                 const QList<TodoItem> &currentList, UuidSet *touched)
 {
     const QList<TodoItem> baseline = TodoState(baselineList).items;
     const QList<TodoItem> proposed = TodoState(proposedList).items;
@@ -171,12 +234,14 @@ QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline
     for (const TodoItem &b : baseline) {
         baselineIDs.insert(b.id);
         const TodoItem *p = lookup(proposedByID, b.id);
+        if (p && *p == b)
+            continue; // untouched by the caller: the file's version stands
+        if (touched)
+            touched->insert(b.id);
         if (!p) {
             working.erase(b.id); // the caller deleted it
             continue;
         }
-        if (*p == b)
-            continue; // untouched by the caller: the file's version stands
         const TodoItem *c = lookup(currentByID, b.id);
         if (!c || *c == b) {
             working[b.id] = p;
@@ -188,6 +253,8 @@ QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline
     for (const TodoItem &p : proposed) {
         if (baselineIDs.contains(p.id))
             continue;
+        if (touched)
+            touched->insert(p.id);
         const TodoItem *c = lookup(currentByID, p.id);
         if (!c || !(c->updatedAt > p.updatedAt))
             working[p.id] = &p;
