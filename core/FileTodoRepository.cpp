@@ -1,6 +1,7 @@
 #include "FileTodoRepository.h"
 
 #include "TodoDocumentCoding.h"
+#include "TodoItemField.h"
 #include "UuidHash.h"
 
 #include <QFileInfo>
@@ -8,19 +9,6 @@
 #include <deque>
 
 namespace {
-
-// A field of a concurrently edited item: the caller's value when only the
-// caller changed it, the file's when only the file changed, and on a real
-// conflict the side with the later update.
-template <typename T>
-T mergedField(const T &baseline, const T &proposed, const T &current, bool proposedWinsConflict)
-{
-    if (proposed == baseline)
-        return current;
-    if (current == baseline)
-        return proposed;
-    return proposedWinsConflict ? proposed : current;
-}
 
 // Ids are unique in a normalised list, so each item is found by its id.
 UuidMap<const TodoItem *> indexedByID(const QList<TodoItem> &items)
@@ -201,27 +189,17 @@ QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline
 
 TodoItem FileTodoRepository::mergeConcurrentItem(const TodoItem &b, const TodoItem &p, const TodoItem &c)
 {
+    // Per field: the caller's value when only the caller changed it, the
+    // file's when only the file changed, and on a real conflict the side
+    // with the later update.
     const bool proposedWins = p.updatedAt >= c.updatedAt;
     TodoItem merged = c;
-    const auto merge = [&](auto TodoItem::*field) {
-        merged.*field = mergedField(b.*field, p.*field, c.*field, proposedWins);
-    };
-    merge(&TodoItem::title);
-    merge(&TodoItem::isCompleted);
-    merge(&TodoItem::category);
-    merge(&TodoItem::scheduledDate);
-    merge(&TodoItem::startMinute);
-    merge(&TodoItem::durationMinutes);
-    merge(&TodoItem::deadlineDate);
-    merge(&TodoItem::project);
-    merge(&TodoItem::notes);
-    merge(&TodoItem::priority);
-    merge(&TodoItem::isPinned);
-    merge(&TodoItem::origin);
-    merge(&TodoItem::failedCount);
-    merge(&TodoItem::lastFailedAt);
-    merge(&TodoItem::archivedAt);
-    merge(&TodoItem::extraFields);
+    for (TodoItemField field : TodoItemFields::all) {
+        if (TodoItemFields::equal(p, b, field))
+            continue;
+        if (proposedWins || TodoItemFields::equal(c, b, field))
+            TodoItemFields::copy(merged, p, field);
+    }
     merged.updatedAt = p.updatedAt > c.updatedAt ? p.updatedAt : c.updatedAt;
     return merged.normalizedForStorage();
 }
