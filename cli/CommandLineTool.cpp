@@ -15,6 +15,7 @@
 #include "TodoCalendarImport.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
+#include "TodoFieldText.h"
 #include "TodoFileChoice.h"
 #include "TodoJsonOutput.h"
 #include "TodoListView.h"
@@ -320,24 +321,16 @@ QString localTime(Instant instant)
 
 QString detailText(const TodoItem &item)
 {
-    const auto orNone = [](const std::optional<QString> &text) { return text.value_or(QStringLiteral("없음")); };
-    QStringList lines{
-        QStringLiteral("ID: %1").arg(idText(item.id)),
-        QStringLiteral("제목: %1").arg(item.title),
-        QStringLiteral("상태: %1").arg(item.isCompleted ? QStringLiteral("완료") : QStringLiteral("진행 중")),
-        QStringLiteral("분류: %1").arg(label(item.category)),
-        QStringLiteral("날짜: %1").arg(orNone(item.scheduledDate)),
-        QStringLiteral("시각: %1").arg(item.startMinute ? LocalDay::timeLabel(*item.startMinute) : QStringLiteral("없음")),
-        QStringLiteral("소요 시간: %1분").arg(item.durationMinutes),
-        QStringLiteral("마감일: %1").arg(orNone(item.deadlineDate)),
-        QStringLiteral("중요도: %1").arg(label(item.priority)),
-        QStringLiteral("프로젝트: %1").arg(orNone(item.project)),
-        QStringLiteral("고정: %1").arg(item.isPinned ? QStringLiteral("예") : QStringLiteral("아니요")),
-    };
+    QStringList lines{QStringLiteral("ID: %1").arg(idText(item.id))};
+    for (TodoItemField field : {TodoItemField::title, TodoItemField::isCompleted, TodoItemField::category,
+                                TodoItemField::scheduledDate, TodoItemField::startMinute, TodoItemField::durationMinutes,
+                                TodoItemField::deadlineDate, TodoItemField::priority, TodoItemField::project,
+                                TodoItemField::isPinned})
+        lines.append(TodoFieldText::line(item, field));
     if (item.failedCount > 0)
-        lines.append(QStringLiteral("실패: %1번").arg(item.failedCount));
+        lines.append(TodoFieldText::line(item, TodoItemField::failedCount));
     if (item.archivedAt)
-        lines.append(QStringLiteral("보관: %1").arg(localTime(*item.archivedAt)));
+        lines.append(TodoFieldText::line(item, TodoItemField::archivedAt));
     lines.append(QStringLiteral("만든 때: %1").arg(localTime(item.createdAt)));
     lines.append(QStringLiteral("고친 때: %1").arg(localTime(item.updatedAt)));
     if (item.notes)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "SyncChangeReport.h"
+#include "TerminalStyle.h"
+
+#include <QStringList>
+
+// The text `peer pull|push|sync` print under their summary line: what the
+// sync added, changed (with the fields) and deleted on this computer and on
+// the server, then every conflict with the values that lost and the values
+// kept. One line says when nothing changed.
+class SyncReportView
+{
+public:
+    explicit SyncReportView(const TerminalStyle &style) : m_style(style) {}
+
+    QStringList lines(const SyncChangeReport &report) const;
+
+    // A value on one line: line breaks shown as " / ", long texts cut.
+    static QString shortValue(const QString &text);
+
+private:
+    void appendChanges(QStringList &lines, SyncChangeReport::Side side, const QList<SyncChangeReport::Change> &changes) const;
+    void appendConflict(QStringList &lines, const SyncChangeReport::Conflict &conflict) const;
+    QString todoName(const TodoItem &item) const;
+
+    const TerminalStyle &m_style;
+};
