@@ -115,6 +115,11 @@ public:
     // temporary that cannot be removed is left. Never throws.
     virtual void removeStaleTemporaries(const QString &target) = 0;
 
+    // An existing file opened to write at its end (O_APPEND), or a new one
+    // made with mode 0600; its folder must exist. Each append() is one
+    // write() at the end of the file; syncAndClose() makes it durable.
+    virtual std::unique_ptr<WritableFile> openForAppending(const QString &path) = 0;
+
     // The steps of writeAtomically, for implementations and fault injection.
     // A hidden temporary file beside `target` ("." + name + ".tmp-XXXXXX").
     virtual std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) = 0;

@@ -51,6 +51,31 @@ void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
     m_files->writeAtomically(m_fileURL, TodoDocumentCoding::encode(items), FileSystem::FileMode::keepingOrUserDefault());
 }
 
+FileTodoRepository FileTodoRepository::recordingChanges(TodoChangeJournal::Source source, QString action, Clock clock,
+                                                        DiagnosticSink diagnostics) const
+{
+    FileTodoRepository copy = *this;
+    copy.m_recording = std::make_shared<const Recording>(
+        Recording{source, std::move(action), std::move(clock), std::move(diagnostics)});
+    return copy;
+}
+
+void FileTodoRepository::saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
+                                               const UuidSet *touched) const
+{
+    saveUnlocked(items);
+    if (!m_recording)
+        return;
+    const Recording &recording = *m_recording;
+    try {
+        TodoChangeJournal(m_fileURL, *m_files)
+            .appendLocked({recording.clock(), recording.source, recording.action,
+                           touched ? TodoChange::between(current, items, *touched) : TodoChange::between(current, items)});
+    } catch (const std::exception &error) {
+        recording.diagnostics(QStringLiteral("변경은 저장했지만 변경 기록을 남기지 못했어요: %1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
 QString FileTodoRepository::sidePath(const QString &name) const
 {
     return QFileInfo(m_fileURL).absolutePath() + u'/' + name;
@@ -69,7 +94,12 @@ FileTodoRepository::Reading FileTodoRepository::loadWithoutWriting() const
 
 void FileTodoRepository::save(const QList<TodoItem> &items) const
 {
-    withFileLock([&] { saveUnlocked(items); });
+    withFileLock([&] {
+        if (m_recording)
+            saveAndRecordUnlocked(readUnlocked(), items);
+        else
+            saveUnlocked(items);
+    });
 }
 
 QList<TodoItem> FileTodoRepository::update(const std::function<void(TodoState &)> &body) const
@@ -79,7 +109,7 @@ QList<TodoItem> FileTodoRepository::update(const std::function<void(TodoState &)
         TodoState state(current);
         body(state);
         if (state.items != current)
-            saveUnlocked(state.items);
+            saveAndRecordUnlocked(current, state.items);
         return state.items;
     });
 }
@@ -89,9 +119,10 @@ QList<TodoItem> FileTodoRepository::saveMergingChanges(const QList<TodoItem> &ba
 {
     return withFileLock([&] {
         const QList<TodoItem> current = readUnlocked();
-        QList<TodoItem> merged = rebasedItems(baseline, proposed, current);
+        UuidSet touched;
+        QList<TodoItem> merged = rebasedItems(baseline, proposed, current, m_recording ? &touched : nullptr);
         if (merged != current)
-            saveUnlocked(merged);
+            saveAndRecordUnlocked(current, merged, &touched);
         return merged;
     });
 }
@@ -104,7 +135,7 @@ bool FileTodoRepository::replaceIfUnchanged(const QList<TodoItem> &expected, con
             return false;
         const QList<TodoItem> items = TodoState(replacement).items;
         if (items != current)
-            saveUnlocked(items);
+            saveAndRecordUnlocked(current, items);
         return true;
     });
 }
@@ -127,9 +158,15 @@ void FileTodoRepository::deleteAllLocalData() const
     });
 }
 
+QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed,
+                                                 const QList<TodoItem> &current)
+{
+    return rebasedItems(baseline, proposed, current, nullptr);
+}
+
 QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baselineList,
                                                  const QList<TodoItem> &proposedList,
-                                                 const QList<TodoItem> &currentList)
+                                                 const QList<TodoItem> &currentList, UuidSet *touched)
 {
     const QList<TodoItem> baseline = TodoState(baselineList).items;
     const QList<TodoItem> proposed = TodoState(proposedList).items;
@@ -150,12 +187,14 @@ QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline
     for (const TodoItem &b : baseline) {
         baselineIDs.insert(b.id);
         const TodoItem *p = lookup(proposedByID, b.id);
+        if (p && *p == b)
+            continue; // untouched by the caller: the file's version stands
+        if (touched)
+            touched->insert(b.id);
         if (!p) {
             working.erase(b.id); // the caller deleted it
             continue;
         }
-        if (*p == b)
-            continue; // untouched by the caller: the file's version stands
         const TodoItem *c = lookup(currentByID, b.id);
         if (!c || *c == b) {
             working[b.id] = p;
@@ -167,6 +206,8 @@ QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline
     for (const TodoItem &p : proposed) {
         if (baselineIDs.contains(p.id))
             continue;
+        if (touched)
+            touched->insert(p.id);
         const TodoItem *c = lookup(currentByID, p.id);
         if (!c || !(c->updatedAt > p.updatedAt))
             working[p.id] = &p;

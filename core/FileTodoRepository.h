@@ -1,14 +1,19 @@
 #pragma once
 
+#include "Clock.h"
+#include "DiagnosticSink.h"
 #include "FileSystem.h"
+#include "TodoChangeJournal.h"
 #include "TodoFilePlatform.h"
 #include "TodoItem.h"
 #include "TodoState.h"
+#include "UuidHash.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The store of one todo file. Every operation runs under the todo file's
 // locks (FileSystem::lockTodoFile), reads the file fresh and writes it
@@ -23,6 +28,15 @@ public:
         : m_fileURL(std::move(fileURL)), m_files(&files)
     {
     }
+
+    // A copy that records every change it writes to the todo file in the
+    // file's change journal (TodoChangeJournal), in the same locked step, as
+    // made by `source` doing `action`, at `clock`'s instant. Only the todos
+    // the write changed are recorded. A journal that cannot be written does
+    // not fail the write, which has landed: the error goes to `diagnostics`.
+    FileTodoRepository recordingChanges(TodoChangeJournal::Source source, QString action = {},
+                                        Clock clock = InstantClock::now,
+                                        DiagnosticSink diagnostics = writeStandardErrorLine) const;
 
     const QString &fileURL() const { return m_fileURL; }
     FileSystem &fileSystem() const { return *m_files; }
@@ -101,10 +115,25 @@ public:
     static QString migrationMarkerName() { return QStringLiteral(".local-only-migration-v1"); }
 
 private:
+    struct Recording {
+        TodoChangeJournal::Source source;
+        QString action;
+        Clock clock;
+        DiagnosticSink diagnostics;
+    };
+
+    // rebasedItems, also telling which ids the caller's edit touched.
+    static QList<TodoItem> rebasedItems(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed,
+                                        const QList<TodoItem> &current, UuidSet *touched);
+    // Writes `items` over `current` (read under the lock) and records the
+    // changes; `touched` limits the comparison to those ids.
+    void saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
+                               const UuidSet *touched = nullptr) const;
     QList<TodoItem> readUnlocked() const;
     void saveUnlocked(const QList<TodoItem> &items) const;
     QString sidePath(const QString &name) const;
 
     QString m_fileURL;
     FileSystem *m_files;
+    std::shared_ptr<const Recording> m_recording; // none: nothing is recorded
 };

@@ -296,6 +296,14 @@ void PosixFileSystem::removeStaleTemporaries(const QString &target)
     }
 }
 
+std::unique_ptr<FileSystem::WritableFile> PosixFileSystem::openForAppending(const QString &path)
+{
+    FileDescriptor fd(::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
+        throw PosixError::fromErrno(QStringLiteral("open"), path);
+    return std::make_unique<PosixWritableFile>(path, fd.release());
+}
+
 std::unique_ptr<FileSystem::WritableFile> PosixFileSystem::createTemporary(const QString &target, FileMode mode)
 {
     const QFileInfo file(target);

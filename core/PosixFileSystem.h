@@ -16,6 +16,7 @@ public:
     void removeIfExists(const QString &path) override;
     std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) override;
     void removeStaleTemporaries(const QString &target) override;
+    std::unique_ptr<WritableFile> openForAppending(const QString &path) override;
     std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) override;
     void rename(const QString &from, const QString &to) override;
     void syncFolder(const QString &folder) override;

@@ -103,6 +103,12 @@ void FaultyFileSystem::removeStaleTemporaries(const QString &target)
         m_inner.removeStaleTemporaries(target);
 }
 
+std::unique_ptr<FileSystem::WritableFile> FaultyFileSystem::openForAppending(const QString &path)
+{
+    pass(Operation::openForAppending, path);
+    return std::make_unique<FaultyWritableFile>(m_inner.openForAppending(path), *this);
+}
+
 std::unique_ptr<FileSystem::WritableFile> FaultyFileSystem::createTemporary(const QString &target, FileMode mode)
 {
     pass(Operation::createTemporary, target);
@@ -130,6 +136,7 @@ const char *name(FaultyFileSystem::Operation operation)
     case Operation::remove: return "remove";
     case Operation::lock: return "lock";
     case Operation::removeStaleTemporaries: return "removeStaleTemporaries";
+    case Operation::openForAppending: return "openForAppending";
     case Operation::createTemporary: return "createTemporary";
     case Operation::writeTemporary: return "writeTemporary";
     case Operation::syncTemporary: return "syncTemporary";

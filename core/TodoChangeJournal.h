@@ -1,0 +1,86 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "Instant.h"
+#include "TodoChange.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The journal of the changes made to one todo file on this computer, kept
+// so that a change can be listed and undone. It lives in the "Backups"
+// folder beside the todo file (so deleting all local data removes it) as
+// "Backups/<todo file name>.journal": one compact JSON entry per line.
+//
+// Only the todos a change touched are recorded, each before and after, so
+// recording costs what the change costs, not what the list costs.
+//
+// Bound: the file stays within maximumBytes (8 MiB). An append that would
+// pass it first rewrites the file (atomically) with the newest entries that
+// fit in half of it. An entry that alone would take more than
+// maximumEntryBytes keeps its source, action and count but not its todos
+// (`complete` false): it is listed but cannot be undone.
+//
+// Crash safety: an entry is appended with one write and flushed to the disk
+// (FileSystem::appendDurably); every entry starts and ends with a line feed,
+// so a torn last line left by a crash is a line of its own, which reading
+// skips, as it skips any line that does not decode.
+//
+// Concurrency: every access runs under the todo file's locks
+// (FileSystem::lockTodoFile). The *Locked functions are for a caller that
+// already holds them (FileTodoRepository records its writes this way, in the
+// same locked step that writes the todo file); the others take them.
+class TodoChangeJournal
+{
+public:
+    // Which program on this computer made a change.
+    enum class Source { commandLine, desktop, sync };
+
+    struct Entry {
+        Instant at = 0;
+        Source source = Source::commandLine;
+        // What the program did, for the history: the command's name ("rm",
+        // "undo", "import", "pull"), or empty.
+        QString action;
+        QList<TodoChange> changes;
+        // False when the todos were too large to keep (see the bound).
+        bool complete = true;
+        // How many todos the change touched (changes.size() when complete).
+        qsizetype todoCount = 0;
+
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+
+    static constexpr qint64 maximumBytes = qint64(8) << 20;
+    static constexpr qint64 maximumEntryBytes = maximumBytes / 4;
+
+    // `files` must outlive the value.
+    explicit TodoChangeJournal(const QString &todoFileURL, FileSystem &files = FileSystem::system());
+
+    // <folder of the todo file>/Backups/<todo file name>.journal
+    static QString pathFor(const QString &todoFileURL);
+    const QString &path() const { return m_path; }
+
+    // Records an entry; one without changes is not recorded. Throws
+    // PosixError when the folder or file cannot be written.
+    void append(const Entry &entry) const;
+    void appendLocked(const Entry &entry) const;
+
+    // The entries, oldest first; none when there is no journal. Lines that
+    // do not decode (a torn tail) are skipped.
+    QList<Entry> entries() const;
+    QList<Entry> entriesLocked() const;
+
+    // The line an entry is stored as, and back; none for a line that does
+    // not decode.
+    static QByteArray encodedLine(const Entry &entry);
+    static std::optional<Entry> decodedLine(QByteArrayView line);
+
+private:
+    void compactLocked(qint64 incomingBytes) const;
+
+    QString m_todoFileURL;
+    QString m_path;
+    FileSystem *m_files;
+};
