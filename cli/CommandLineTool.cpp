@@ -9,10 +9,12 @@
 #include "LocalSyncPairingURI.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
+#include "SyncReportView.h"
 #include "SystemErrorText.h"
 #include "TerminalStyle.h"
 #include "TodoCalendarExport.h"
 #include "TodoCalendarImport.h"
+#include "TodoChangeJournal.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 #include "TodoFieldText.h"
@@ -25,6 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QSaveFile>
 #include <QSysInfo>
@@ -125,9 +129,18 @@ iCalendar:
                                주소를 차례로 시도하고, 인증서 핀이 QR 코드와 다른
                                서버에는 아무것도 보내지 않습니다.
       --name 이름              기기 이름(기본: 이 컴퓨터의 호스트 이름).
-  peer pull                    서버의 할 일을 받아 이 할 일 파일에 합칩니다.
-  peer push                    이 할 일 파일을(지운 할 일 포함) 서버에 보냅니다.
+  peer pull [--json]           서버의 할 일을 받아 이 할 일 파일에 합칩니다.
+  peer push [--json]           이 할 일 파일을(지운 할 일 포함) 서버에 보냅니다.
                                서버가 그사이 바뀌었으면 합친 뒤 다시 보냅니다.
+  peer sync [--json]           받은 뒤 보냅니다(pull 다음 push).
+                               셋 모두 첫 줄에 리비전과 할 일 수를, 그 아래에 이
+                               컴퓨터와 서버에서 추가·고침(항목)·삭제된 할 일과
+                               충돌을 보여 줍니다. 충돌은 양쪽에서 고친 항목의 밀린
+                               값, 지운 할 일에 밀린 수정, 수정에 밀린 삭제입니다.
+                               밀린 값은 변경 기록에 남아 'zedazur undo'로 되살릴 수
+                               있어요. --json은 같은 내용을 스크립트용으로(README).
+  peer status                  연결한 서버와 그 인증서 핀, 마지막 동기화(때와
+                               리비전)를 보여 줍니다. 연결하지 않았으면 1로 끝납니다.
 
 ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나에만 맞는 앞부분
 (대소문자 무관, 숫자로만 된 앞부분은 5자리 이상)입니다.
@@ -454,8 +467,10 @@ int CommandLineTool::run(const QStringList &arguments)
            {QStringLiteral("enable-setting"), false}},
           &CommandLineTool::serve}},
         {QStringLiteral("peer pair"), {{{QStringLiteral("name"), true}}, &CommandLineTool::peerPair}},
-        {QStringLiteral("peer pull"), {{}, &CommandLineTool::peerPull}},
-        {QStringLiteral("peer push"), {{}, &CommandLineTool::peerPush}},
+        {QStringLiteral("peer pull"), {{{QStringLiteral("json"), false}}, &CommandLineTool::peerPull}},
+        {QStringLiteral("peer push"), {{{QStringLiteral("json"), false}}, &CommandLineTool::peerPush}},
+        {QStringLiteral("peer sync"), {{{QStringLiteral("json"), false}}, &CommandLineTool::peerSync}},
+        {QStringLiteral("peer status"), {{}, &CommandLineTool::peerStatus}},
     };
 
     const auto fail = [this](int code, const QString &message) {
@@ -480,7 +495,7 @@ int CommandLineTool::run(const QStringList &arguments)
     // "peer" takes a second word naming what the peer does.
     const qsizetype commandWords = arguments.first() == QStringLiteral("peer") ? 2 : 1;
     if (arguments.size() < commandWords)
-        return fail(usageError, QStringLiteral("peer 다음에 pair, pull, push 중 하나가 필요해요"));
+        return fail(usageError, QStringLiteral("peer 다음에 pair, pull, push, sync, status 중 하나가 필요해요"));
     const QString command = arguments.mid(0, commandWords).join(u' ');
     const auto entry = commands.constFind(command);
     if (entry == commands.cend())
@@ -795,19 +810,122 @@ LocalSyncPeerState CommandLineTool::pairFromArguments(const QStringList &argumen
 int CommandLineTool::peerPull(Options &options)
 {
     options.expectPositional(0, 0, QStringLiteral("peer pull은 인자를 받지 않아요"));
-    const LocalSyncPeer::Summary summary = peer().pull();
-    print(QStringLiteral("받았어요: 리비전 %1, 할 일 %2개").arg(summary.revision).arg(summary.itemCount));
+    printSync(options, QStringLiteral("peer pull"), peer().pull(), std::nullopt);
     return success;
 }
 
 int CommandLineTool::peerPush(Options &options)
 {
     options.expectPositional(0, 0, QStringLiteral("peer push는 인자를 받지 않아요"));
-    const LocalSyncPeer::Summary summary = peer().push();
-    print(QStringLiteral("보냈어요: 리비전 %1, 할 일 %2개 (%3번 보냄)")
-              .arg(summary.revision)
-              .arg(summary.itemCount)
-              .arg(summary.attempts));
+    printSync(options, QStringLiteral("peer push"), std::nullopt, peer().push());
+    return success;
+}
+
+int CommandLineTool::peerSync(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("peer sync는 인자를 받지 않아요"));
+    LocalSyncPeer peer = this->peer();
+    const LocalSyncPeer::Summary pulled = peer.pull();
+    std::optional<LocalSyncPeer::Summary> pushed;
+    try {
+        pushed = peer.push();
+    } catch (...) {
+        // What the pull did has landed: say so before the push's failure.
+        printSync(options, QStringLiteral("peer sync"), pulled, std::nullopt);
+        throw;
+    }
+    printSync(options, QStringLiteral("peer sync"), pulled, pushed);
+    return success;
+}
+
+namespace {
+
+// A number, unless the server sent one that no signed 64-bit integer holds.
+QJsonValue revisionJson(quint64 revision)
+{
+    if (revision > quint64(std::numeric_limits<qint64>::max()))
+        return QString::number(revision);
+    return qint64(revision);
+}
+
+} // namespace
+
+void CommandLineTool::printSync(const Options &options, const QString &command,
+                                const std::optional<LocalSyncPeer::Summary> &pulled,
+                                const std::optional<LocalSyncPeer::Summary> &pushed)
+{
+    SyncChangeReport report;
+    for (const std::optional<LocalSyncPeer::Summary> *step : {&pulled, &pushed}) {
+        if (*step)
+            report.append((*step)->report);
+    }
+    const bool recorded = recordLostValues(report, command);
+    if (options.has(QStringLiteral("json"))) {
+        QJsonObject object = SyncReportView::json(report);
+        if (pulled)
+            object.insert(QStringLiteral("pulled"), QJsonObject{{QStringLiteral("revision"), revisionJson(pulled->revision)},
+                                                                {QStringLiteral("todoCount"), pulled->itemCount}});
+        if (pushed)
+            object.insert(QStringLiteral("pushed"), QJsonObject{{QStringLiteral("revision"), revisionJson(pushed->revision)},
+                                                                {QStringLiteral("todoCount"), pushed->itemCount},
+                                                                {QStringLiteral("attempts"), pushed->attempts}});
+        object.insert(QStringLiteral("lostValuesRecorded"), recorded);
+        print(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).trimmed());
+        return;
+    }
+    if (pulled)
+        print(QStringLiteral("받았어요: 리비전 %1, 할 일 %2개").arg(pulled->revision).arg(pulled->itemCount));
+    if (pushed) {
+        print(QStringLiteral("보냈어요: 리비전 %1, 할 일 %2개 (%3번 보냄)")
+                  .arg(pushed->revision)
+                  .arg(pushed->itemCount)
+                  .arg(pushed->attempts));
+    }
+    const TerminalStyle style(m_out);
+    for (const QString &line : SyncReportView(style).lines(report))
+        print(line);
+    if (recorded)
+        print(QStringLiteral("밀린 값은 변경 기록에 남겨 두었어요: 'zedazur undo'로 되살릴 수 있어요."));
+}
+
+bool CommandLineTool::recordLostValues(const SyncChangeReport &report, const QString &command)
+{
+    const QList<TodoChange> lost = report.lostValues();
+    if (lost.isEmpty())
+        return false;
+    try {
+        TodoChangeJournal(repository().fileURL(), m_files)
+            .append({now(), TodoChangeJournal::Source::sync, command, lost, true, lost.size()});
+        return true;
+    } catch (const std::exception &error) {
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("밀린 값을 변경 기록에 남기지 못했어요: %1")
+                         .arg(SystemErrorText::korean(QString::fromUtf8(error.what())))
+                         .toUtf8()
+                         .constData());
+        return false;
+    }
+}
+
+int CommandLineTool::peerStatus(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("peer status는 인자를 받지 않아요"));
+    const LocalSyncPeerState state = peer().pairedState();
+    QString server = state.server;
+    if (state.lastDocument)
+        server += QStringLiteral(" (서버 기기 ID %1)").arg(state.lastDocument->serverDeviceID);
+    print(QStringLiteral("연결한 서버: %1").arg(server));
+    print(QStringLiteral("서버 인증서 핀: %1").arg(LocalSyncSecurity::hexadecimalCertificatePin(state.certificatePin)));
+    print(QStringLiteral("이 기기 이름: %1").arg(state.deviceName));
+    if (!state.lastDocument) {
+        print(QStringLiteral("마지막 동기화: 아직 없어요"));
+        return success;
+    }
+    const QString when = state.lastSyncAt ? localTime(*state.lastSyncAt) : QStringLiteral("때는 기록되지 않았어요");
+    print(QStringLiteral("마지막 동기화: %1 (리비전 %2, 할 일 %3개)")
+              .arg(when)
+              .arg(state.lastDocument->revision)
+              .arg(state.lastDocument->items.size()));
     return success;
 }
 

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FileTodoRepository.h"
 #include "ListedNumbers.h"
+#include "LocalSyncPeer.h"
 #include "TodoQuery.h"
 
 #include <QStringList>
@@ -15,11 +16,10 @@
 // command and saved with saveMergingChanges against it, so concurrent
 // writers keep each other's edits. It also runs the phone-sync service
 // without a window (`serve`, HeadlessSyncService) and the phone's side of
-// that sync (`peer pair|pull|push`, LocalSyncPeer). Each command reads the
-// clock once and stamps that instant on everything it changes; "today" of
-// the views and of date words is that instant's day in the system zone.
-class LocalSyncPeer;
-struct LocalSyncPeerState;
+// that sync (`peer pair|pull|push|sync|status`, LocalSyncPeer). Each
+// command reads the clock once and stamps that instant on everything it
+// changes; "today" of the views and of date words is that instant's day in
+// the system zone.
 
 class CommandLineTool
 {
@@ -56,6 +56,8 @@ private:
     int peerPair(Options &options);
     int peerPull(Options &options);
     int peerPush(Options &options);
+    int peerSync(Options &options);
+    int peerStatus(Options &options);
 
     const FileTodoRepository &repository();
     // The list for a command that only reads; says so on standard error when
@@ -75,6 +77,14 @@ private:
     QString readPairingCode();
     // `peer pair`'s arguments: a pairing URI, or HOST:PORT and the code.
     LocalSyncPeerState pairFromArguments(const QStringList &arguments, const QString &deviceName);
+    // What `peer pull|push|sync` print: the summary line of each step, then
+    // the report of them together (or all of it as JSON with --json). The
+    // values that lost are kept in the journal for `undo` first.
+    void printSync(const Options &options, const QString &command, const std::optional<LocalSyncPeer::Summary> &pulled,
+                   const std::optional<LocalSyncPeer::Summary> &pushed);
+    // Appends the report's lost values to the journal; false when there
+    // were none or the journal could not be written (said on standard error).
+    bool recordLostValues(const SyncChangeReport &report, const QString &command);
     void print(const QString &text);
 
     std::FILE *m_in = stdin;

@@ -1,7 +1,11 @@
 #include "SyncReportView.h"
 
 #include "TodoFieldText.h"
+#include "TodoJsonOutput.h"
 #include "TodoListView.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 using Role = TerminalStyle::Role;
 using Side = SyncChangeReport::Side;
@@ -43,7 +47,91 @@ QString headline(const Conflict &conflict)
     Q_UNREACHABLE();
 }
 
+QString sideKey(Side side)
+{
+    return side == Side::local ? QStringLiteral("local") : QStringLiteral("server");
+}
+
+QString kindKey(Change::Kind kind)
+{
+    switch (kind) {
+    case Change::Kind::added: return QStringLiteral("added");
+    case Change::Kind::changed: return QStringLiteral("changed");
+    case Change::Kind::deleted: return QStringLiteral("deleted");
+    }
+    Q_UNREACHABLE();
+}
+
+QString kindKey(Conflict::Kind kind)
+{
+    switch (kind) {
+    case Conflict::Kind::changeLost: return QStringLiteral("changeLost");
+    case Conflict::Kind::editLostToDeletion: return QStringLiteral("editLostToDeletion");
+    case Conflict::Kind::deletionLost: return QStringLiteral("deletionLost");
+    }
+    Q_UNREACHABLE();
+}
+
+QJsonArray fieldKeys(const QList<TodoItemField> &fields)
+{
+    QJsonArray keys;
+    for (TodoItemField field : fields)
+        keys.append(TodoItemFields::key(field));
+    return keys;
+}
+
+// The todo as `list --json` writes it, or only the given fields of it.
+QJsonObject todoJson(const TodoItem &item, const QList<TodoItemField> &fields)
+{
+    const QJsonObject whole = QJsonDocument::fromJson(TodoJsonOutput::object(item)).object();
+    if (fields.isEmpty())
+        return whole;
+    QJsonObject chosen;
+    for (TodoItemField field : fields) {
+        if (field == TodoItemField::extraFields) {
+            chosen.insert(TodoItemFields::key(field), TodoJSONValue(item.extraFields).toJson());
+            continue;
+        }
+        const QString key = TodoItemFields::key(field);
+        // An absent optional field is null here, where leaving it out would say nothing.
+        chosen.insert(key, whole.value(key).isUndefined() ? QJsonValue(QJsonValue::Null) : whole.value(key));
+    }
+    return chosen;
+}
+
+QJsonObject idAndTitle(const TodoItem &item)
+{
+    return {{QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces).toUpper()}, {QStringLiteral("title"), item.title}};
+}
+
 } // namespace
+
+QJsonObject SyncReportView::json(const SyncChangeReport &report)
+{
+    QJsonObject changes;
+    for (Side side : {Side::local, Side::remote}) {
+        QJsonArray list;
+        for (const Change &change : report.changes(side)) {
+            QJsonObject object = idAndTitle(change.item());
+            object.insert(QStringLiteral("kind"), kindKey(change.kind()));
+            object.insert(QStringLiteral("fields"), fieldKeys(change.fields()));
+            list.append(object);
+        }
+        changes.insert(sideKey(side), list);
+    }
+    QJsonArray conflicts;
+    for (const Conflict &conflict : report.conflicts()) {
+        QJsonObject object = idAndTitle(conflict.kept ? *conflict.kept : conflict.lost);
+        object.insert(QStringLiteral("kind"), kindKey(conflict.kind));
+        object.insert(QStringLiteral("loser"), sideKey(conflict.loser));
+        object.insert(QStringLiteral("fields"), fieldKeys(conflict.fields));
+        object.insert(QStringLiteral("lost"), todoJson(conflict.lost, conflict.fields));
+        object.insert(QStringLiteral("kept"), conflict.kept ? QJsonValue(todoJson(*conflict.kept, conflict.fields))
+                                                            : QJsonValue(QJsonValue::Null));
+        conflicts.append(object);
+    }
+    return {{QStringLiteral("changes"), changes}, {QStringLiteral("conflicts"), conflicts}};
+}
 
 QString SyncReportView::shortValue(const QString &text)
 {

@@ -117,13 +117,19 @@ QList<TodoItem> FileTodoRepository::update(const std::function<void(TodoState &)
 QList<TodoItem> FileTodoRepository::saveMergingChanges(const QList<TodoItem> &baseline,
                                                        const QList<TodoItem> &proposed) const
 {
+    return saveMergingChangesWithCurrent(baseline, proposed).merged;
+}
+
+FileTodoRepository::MergedSave FileTodoRepository::saveMergingChangesWithCurrent(const QList<TodoItem> &baseline,
+                                                                                 const QList<TodoItem> &proposed) const
+{
     return withFileLock([&] {
-        const QList<TodoItem> current = readUnlocked();
+        QList<TodoItem> current = readUnlocked();
         UuidSet touched;
         QList<TodoItem> merged = rebasedItems(baseline, proposed, current, m_recording ? &touched : nullptr);
         if (merged != current)
             saveAndRecordUnlocked(current, merged, &touched);
-        return merged;
+        return MergedSave{std::move(current), std::move(merged)};
     });
 }
 

@@ -167,3 +167,27 @@ void SyncChangeReport::append(const SyncChangeReport &later)
     }
     m_conflicts += later.m_conflicts;
 }
+
+QList<TodoChange> SyncChangeReport::lostValues() const
+{
+    QList<TodoChange> changes;
+    UuidMap<qsizetype> positions;
+    for (const Conflict &conflict : m_conflicts) {
+        if (conflict.kind == Conflict::Kind::deletionLost)
+            continue;
+        const auto [position, isNew] = positions.try_emplace(conflict.lost.id, changes.size());
+        if (conflict.kind == Conflict::Kind::editLostToDeletion) {
+            if (isNew)
+                changes.append({conflict.lost.id, conflict.lost, std::nullopt, true});
+            continue;
+        }
+        if (isNew)
+            changes.append({conflict.lost.id, *conflict.kept, *conflict.kept, true});
+        TodoChange &change = changes[position->second];
+        if (!change.before || !change.after)
+            continue;
+        for (TodoItemField field : conflict.fields)
+            TodoItemFields::copy(*change.before, conflict.lost, field);
+    }
+    return changes;
+}
