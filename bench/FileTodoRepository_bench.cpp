@@ -59,18 +59,32 @@ void BM_LoadUnchanged(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
-void BM_SaveMergingChanges(benchmark::State &state)
+// One todo edited per save, as the command-line tool and the desktop
+// program save; `repository` records its changes or not.
+void saveMergingOneEdit(benchmark::State &state, const FileTodoRepository &repository, QList<TodoItem> baseline)
 {
-    Fixture fixture(static_cast<int>(state.range(0)));
-    QList<TodoItem> baseline = fixture.items;
     int round = 0;
     for (auto _ : state) {
         QList<TodoItem> proposed = baseline;
         proposed[proposed.size() / 2].title = QStringLiteral("편집 %1").arg(++round);
         proposed[proposed.size() / 2].updatedAt += 1;
-        baseline = fixture.repository.saveMergingChanges(baseline, proposed);
+        baseline = repository.saveMergingChanges(baseline, proposed);
     }
     state.SetComplexityN(state.range(0));
+}
+
+void BM_SaveMergingChanges(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    saveMergingOneEdit(state, fixture.repository, fixture.items);
+}
+
+// The same with the change journal written in the same locked step.
+void BM_SaveMergingChangesRecorded(benchmark::State &state)
+{
+    Fixture fixture(static_cast<int>(state.range(0)));
+    saveMergingOneEdit(state, fixture.repository.recordingChanges(TodoChangeJournal::Source::commandLine, QStringLiteral("edit")),
+                       fixture.items);
 }
 
 void BM_RebasedItems(benchmark::State &state)
@@ -92,4 +106,5 @@ void BM_RebasedItems(benchmark::State &state)
 BENCHMARK(BM_Load)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_LoadUnchanged)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_SaveMergingChanges)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SaveMergingChangesRecorded)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_RebasedItems)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();

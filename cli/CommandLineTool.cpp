@@ -9,12 +9,15 @@
 #include "LocalSyncPairingURI.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
+#include "LocalSyncSnapshotStore.h"
 #include "SyncReportView.h"
 #include "SystemErrorText.h"
 #include "TerminalStyle.h"
 #include "TodoCalendarExport.h"
 #include "TodoCalendarImport.h"
 #include "TodoChangeJournal.h"
+#include "TodoChangeReversal.h"
+#include "TodoHistoryView.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 #include "TodoFieldText.h"
@@ -92,6 +95,17 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
                                남습니다.
   show ID [--json]             할 일 하나를 자세히 보여 줍니다.
   path                         사용하는 할 일 파일의 경로를 출력합니다.
+
+기록과 되돌리기:
+  history [--json]             이 컴퓨터에서 한 변경(명령줄, 데스크톱 프로그램, 동기화)을
+                               최근 것부터 번호를 붙여 보여 줍니다: 때, 한 프로그램,
+                               바뀐 할 일과 항목. 기록은 할 일 파일 옆 Backups 폴더에
+                               두며 8 MiB를 넘으면 오래된 것부터 지웁니다.
+  undo [번호]                  마지막(또는 history의 그 번호) 변경을 되돌립니다. 그 뒤에
+                               다른 프로그램이 바꾼 내용은 그대로 두고 합칩니다. 지운
+                               할 일은 같은 ID로 되살리고, 되돌리기도 기록되므로 다시
+                               undo하면 되돌리기를 되돌립니다. 할 일의 순서(move)는
+                               기록하지 않습니다.
 
 날짜: YYYY-MM-DD, M/D 또는 12월 25일(오늘부터 다가오는 그날), 오늘, 내일, 모레,
   글피, 어제, 요일(금요일, 금, friday, fri: 오늘을 포함해 다가오는 그 요일),
@@ -359,9 +373,39 @@ const FileTodoRepository &CommandLineTool::repository()
         const FileTodoRepository chosen = TodoFileChoice::makeRepository(QStringLiteral("zedazur"), [this](const QString &line) {
             std::fprintf(m_err, "%s\n", line.toUtf8().constData());
         });
-        m_repository.emplace(chosen.fileURL(), m_files);
+        const bool isSync = m_command.startsWith(QStringLiteral("peer "));
+        m_repository.emplace(FileTodoRepository(chosen.fileURL(), m_files)
+                                 .recordingChanges(isSync ? TodoChangeJournal::Source::sync
+                                                          : TodoChangeJournal::Source::commandLine,
+                                                   m_command, [this] { return now(); },
+                                                   [this](const QString &line) {
+                                                       std::fprintf(m_err, "zedazur: %s\n", line.toUtf8().constData());
+                                                   }));
     }
     return *m_repository;
+}
+
+QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
+{
+    QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(repository().fileURL(), m_files).entries();
+    std::reverse(entries.begin(), entries.end());
+    return entries;
+}
+
+std::function<bool(const QUuid &)> CommandLineTool::syncDeletionChecker()
+{
+    UuidSet deleted;
+    const auto collect = [&deleted](const LocalSyncDocument &document) {
+        for (const LocalSyncTombstone &tombstone : document.tombstones)
+            deleted.insert(tombstone.id);
+    };
+    const LocalSyncSnapshotStore snapshots(repository().fileURL(), m_files);
+    if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath()))
+        collect(LocalSyncSnapshotStore::decodedSnapshot(*bytes).document);
+    if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
+        peer && peer->lastDocument)
+        collect(*peer->lastDocument);
+    return [deleted = std::move(deleted)](const QUuid &id) { return deleted.contains(id); };
 }
 
 QList<TodoItem> CommandLineTool::loadForReading()
@@ -460,6 +504,8 @@ int CommandLineTool::run(const QStringList &arguments)
         {QStringLiteral("move"), {{}, &CommandLineTool::move}},
         {QStringLiteral("show"), {{{QStringLiteral("json"), false}}, &CommandLineTool::show}},
         {QStringLiteral("path"), {{}, &CommandLineTool::path}},
+        {QStringLiteral("history"), {{{QStringLiteral("json"), false}}, &CommandLineTool::history}},
+        {QStringLiteral("undo"), {{}, &CommandLineTool::undo}},
         {QStringLiteral("serve"),
          {{{QStringLiteral("bind"), true},
            {QStringLiteral("port"), true},
@@ -481,6 +527,7 @@ int CommandLineTool::run(const QStringList &arguments)
     };
 
     m_now.reset();
+    m_repository.reset();
     if (arguments.isEmpty())
         return fail(usageError, QStringLiteral("명령이 필요해요"));
     if (arguments.first() == QStringLiteral("--version")) {
@@ -500,6 +547,7 @@ int CommandLineTool::run(const QStringList &arguments)
     const auto entry = commands.constFind(command);
     if (entry == commands.cend())
         return fail(usageError, QStringLiteral("알 수 없는 명령이에요: %1").arg(command));
+    m_command = command;
     try {
         Options options = Options::parse(arguments.mid(commandWords), entry->options);
         return entry->command(*this, options);
@@ -739,6 +787,61 @@ int CommandLineTool::path(Options &options)
 {
     options.expectPositional(0, 0, QStringLiteral("path는 인자를 받지 않아요"));
     print(repository().fileURL());
+    return success;
+}
+
+int CommandLineTool::history(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("history는 인자를 받지 않아요"));
+    const QList<TodoChangeJournal::Entry> entries = historyNewestFirst();
+    if (options.has(QStringLiteral("json"))) {
+        print(QString::fromUtf8(TodoHistoryView::json(entries)).trimmed());
+        return success;
+    }
+    if (entries.isEmpty())
+        print(QStringLiteral("기록된 변경이 없어요."));
+    for (const QString &line : TodoHistoryView::lines(entries))
+        print(line);
+    return success;
+}
+
+int CommandLineTool::undo(Options &options)
+{
+    options.expectPositional(0, 1, QStringLiteral("undo에는 history의 번호 하나까지만 줄 수 있어요"));
+    qsizetype number = 1;
+    if (!options.positional.isEmpty()) {
+        bool ok = false;
+        number = options.positional.first().toLongLong(&ok);
+        if (!ok || number < 1)
+            throw UsageError{QStringLiteral("번호는 1 이상의 정수여야 해요: %1").arg(options.positional.first())};
+    }
+    const QList<TodoChangeJournal::Entry> entries = historyNewestFirst();
+    if (entries.isEmpty())
+        throw CommandError{QStringLiteral("되돌릴 변경이 없어요")};
+    if (number > entries.size())
+        throw CommandError{QStringLiteral("%1번 변경이 없어요: history의 번호는 1부터 %2까지예요").arg(number).arg(entries.size())};
+    const TodoChangeJournal::Entry &entry = entries[number - 1];
+    if (!entry.complete)
+        throw CommandError{QStringLiteral("%1번 변경은 너무 커서 기록하지 않았기 때문에 되돌릴 수 없어요").arg(number)};
+
+    const std::function<bool(const QUuid &)> isDeletedForGood = syncDeletionChecker();
+    TodoChangeReversal::Result result;
+    const QList<TodoItem> before = repository().load();
+    const QList<TodoItem> after = repository().update([&](TodoState &state) {
+        result = TodoChangeReversal::reverted(entry, state.items, now(), isDeletedForGood);
+        state = TodoState(result.items);
+    });
+    if (before == after) {
+        print(QStringLiteral("되돌릴 것이 없어요: %1번 변경은 이미 되돌려졌거나 그 뒤에 모두 다시 바뀌었어요").arg(number));
+        return success;
+    }
+    print(QStringLiteral("되돌렸어요: %1번 변경 (%2)").arg(number).arg(TodoHistoryView::sourceLabel(entry.source)));
+    for (const TodoChange &change : TodoChange::between(before, after))
+        print(QStringLiteral("  %1: %2").arg(TodoHistoryView::changeSummary(change), change.title()));
+    for (const auto &[old, renewed] : result.renewedIDs) {
+        print(QStringLiteral("  %1는 동기화에서 지워진 ID라 새 ID %2로 되살렸어요")
+                  .arg(idText(old).left(8), idText(renewed).left(8)));
+    }
     return success;
 }
 

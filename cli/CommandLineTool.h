@@ -51,6 +51,8 @@ private:
     int edit(Options &options);
     int move(Options &options);
     int show(Options &options);
+    int history(Options &options);
+    int undo(Options &options);
     int path(Options &options);
     int serve(Options &options);
     int peerPair(Options &options);
@@ -59,7 +61,15 @@ private:
     int peerSync(Options &options);
     int peerStatus(Options &options);
 
+    // The todo file of this run; its writes are recorded in the change
+    // journal as the running command's (a peer's as a sync's).
     const FileTodoRepository &repository();
+    // The journal's entries, newest first.
+    QList<TodoChangeJournal::Entry> historyNewestFirst();
+    // Whether a todo brought back under `id` would be deleted again by the
+    // next sync: a sync (the server's snapshot beside the todo file, or this
+    // computer's peer state) holds a deletion record for it.
+    std::function<bool(const QUuid &)> syncDeletionChecker();
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
     QList<TodoItem> loadForReading();
@@ -94,4 +104,5 @@ private:
     FileSystem &m_files;
     std::optional<FileTodoRepository> m_repository;
     std::optional<Instant> m_now;
+    QString m_command;
 };

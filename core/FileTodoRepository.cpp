@@ -1,5 +1,6 @@
 #include "FileTodoRepository.h"
 
+#include "DurabilityUnconfirmedError.h"
 #include "TodoDocumentCoding.h"
 #include "TodoItemField.h"
 #include "UuidHash.h"
@@ -63,17 +64,27 @@ FileTodoRepository FileTodoRepository::recordingChanges(TodoChangeJournal::Sourc
 void FileTodoRepository::saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
                                                const UuidSet *touched) const
 {
-    saveUnlocked(items);
-    if (!m_recording)
+    if (!m_recording) {
+        saveUnlocked(items);
         return;
-    const Recording &recording = *m_recording;
-    try {
-        TodoChangeJournal(m_fileURL, *m_files)
-            .appendLocked({recording.clock(), recording.source, recording.action,
-                           touched ? TodoChange::between(current, items, *touched) : TodoChange::between(current, items)});
-    } catch (const std::exception &error) {
-        recording.diagnostics(QStringLiteral("변경은 저장했지만 변경 기록을 남기지 못했어요: %1").arg(QString::fromUtf8(error.what())));
     }
+    const auto record = [&] {
+        const Recording &recording = *m_recording;
+        try {
+            TodoChangeJournal(m_fileURL, *m_files)
+                .appendLocked({recording.clock(), recording.source, recording.action,
+                               touched ? TodoChange::between(current, items, *touched) : TodoChange::between(current, items)});
+        } catch (const std::exception &error) {
+            recording.diagnostics(QStringLiteral("변경은 저장했지만 변경 기록을 남기지 못했어요: %1").arg(QString::fromUtf8(error.what())));
+        }
+    };
+    try {
+        saveUnlocked(items);
+    } catch (const DurabilityUnconfirmedError &) {
+        record(); // the new list is in place, so its change is one to undo
+        throw;
+    }
+    record();
 }
 
 QString FileTodoRepository::sidePath(const QString &name) const

@@ -23,15 +23,6 @@ const std::array<std::pair<TodoChangeJournal::Source, QLatin1StringView>, 3> sou
     {TodoChangeJournal::Source::sync, QLatin1StringView("sync")},
 }};
 
-QLatin1StringView sourceName(TodoChangeJournal::Source source)
-{
-    for (const auto &[value, name] : sourceNames) {
-        if (value == source)
-            return name;
-    }
-    return {};
-}
-
 std::optional<TodoChangeJournal::Source> sourceNamed(const QString &text)
 {
     for (const auto &[value, name] : sourceNames) {
@@ -84,6 +75,15 @@ TodoChangeJournal::Entry withoutTodos(TodoChangeJournal::Entry entry)
 TodoChangeJournal::TodoChangeJournal(const QString &todoFileURL, FileSystem &files)
     : m_todoFileURL(todoFileURL), m_path(pathFor(todoFileURL)), m_files(&files)
 {
+}
+
+QLatin1StringView TodoChangeJournal::sourceKey(Source source)
+{
+    for (const auto &[value, name] : sourceNames) {
+        if (value == source)
+            return name;
+    }
+    return {};
 }
 
 QString TodoChangeJournal::pathFor(const QString &todoFileURL)
@@ -190,7 +190,7 @@ QByteArray TodoChangeJournal::encodedLine(const Entry &entry)
     writer.key(QLatin1StringView("count"));
     writer.integer(entry.complete ? entry.changes.size() : entry.todoCount);
     writer.key(QLatin1StringView("source"));
-    writer.string(QString(sourceName(entry.source)));
+    writer.string(QString(sourceKey(entry.source)));
     writer.key(QLatin1StringView("version"));
     writer.integer(formatVersion);
     writer.endObject();

@@ -72,6 +72,9 @@ public:
     QList<Entry> entries() const;
     QList<Entry> entriesLocked() const;
 
+    // "commandLine", "desktop", "sync": how a source is stored.
+    static QLatin1StringView sourceKey(Source source);
+
     // The line an entry is stored as, and back; none for a line that does
     // not decode.
     static QByteArray encodedLine(const Entry &entry);

@@ -19,7 +19,7 @@ void assertOnMainThread()
 
 LocalSyncStorage::LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
                                    Clock clock)
-    : m_repository(fileURL),
+    : m_repository(FileTodoRepository(fileURL).recordingChanges(TodoChangeJournal::Source::sync, {}, clock)),
       m_snapshots(fileURL, m_repository.fileSystem()),
       m_bootstrapDeviceID(std::move(bootstrapDeviceID)),
       m_onTodosWritten(std::move(onTodosWritten)),

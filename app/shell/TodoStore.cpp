@@ -27,7 +27,7 @@ bool comesFirst(const TodoItem &a, const TodoItem &b)
 TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Clock clock, DiagnosticSink diagnostics,
                      QObject *parent)
     : QObject(parent),
-      m_repository(std::move(repository)),
+      m_repository(repository.recordingChanges(TodoChangeJournal::Source::desktop, {}, clock, diagnostics)),
       m_options(options),
       m_clock(std::move(clock)),
       m_diagnostics(std::move(diagnostics))

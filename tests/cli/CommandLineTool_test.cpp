@@ -861,7 +861,9 @@ TEST_F(CommandLineToolClockTest, AFolderSyncFailureAfterTheSaveLandedIsAWarningT
     EXPECT_TRUE(warning.contains(QStringLiteral("다시 실행하지 마세요"))) << warning.toStdString();
     EXPECT_TRUE(warning.contains(QStringLiteral("syncFolder failed for "))) << "names the failed step: " << warning.toStdString();
     EXPECT_EQ(warning.count(u'\n'), 1) << "one line";
-    EXPECT_EQ(files.count(FaultyFileSystem::Operation::syncFolder), 1) << "the sync is never retried blindly";
+    const QString todoFolder = QFileInfo(todoFile).absolutePath();
+    EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), FaultyFileSystem::Call{FaultyFileSystem::Operation::syncFolder, todoFolder}), 1)
+        << "the sync is never retried blindly";
     EXPECT_EQ(files.count(FaultyFileSystem::Operation::rename), 1);
 }
 
