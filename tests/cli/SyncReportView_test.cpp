@@ -27,32 +27,16 @@ struct Conflicted {
     TodoItem report = makeTodo(QStringLiteral("보고서"), 100);
     TodoItem shopping = makeTodo(QStringLiteral("장보기"), 100);
     TodoItem dishes = makeTodo(QStringLiteral("설거지"), 100);
-    TodoItem ours = [this] {
-        TodoItem item = report;
+    TodoItem ours = editedTodo(report, 300, [](TodoItem &item) {
         item.title = QStringLiteral("보고서 완성");
         item.deadlineDate = QStringLiteral("2026-12-24");
-        item.updatedAt = 300;
-        return item;
-    }();
-    TodoItem theirs = [this] {
-        TodoItem item = report;
+    });
+    TodoItem theirs = editedTodo(report, 200, [](TodoItem &item) {
         item.title = QStringLiteral("보고서 초안");
         item.deadlineDate = QStringLiteral("2026-12-20");
-        item.updatedAt = 200;
-        return item;
-    }();
-    TodoItem shoppingEdited = [this] {
-        TodoItem item = shopping;
-        item.notes = QStringLiteral("두부\n달걀");
-        item.updatedAt = 200;
-        return item;
-    }();
-    TodoItem dishesEdited = [this] {
-        TodoItem item = dishes;
-        item.isPinned = true;
-        item.updatedAt = 200;
-        return item;
-    }();
+    });
+    TodoItem shoppingEdited = editedTodo(shopping, 200, [](TodoItem &item) { item.notes = QStringLiteral("두부\n달걀"); });
+    TodoItem dishesEdited = editedTodo(dishes, 200, [](TodoItem &item) { item.isPinned = true; });
 
     SyncChangeReport syncReport() const
     {

@@ -9,20 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
 using Side = SyncChangeReport::Side;
 using Conflict = SyncChangeReport::Conflict;
-
-TodoItem edited(const TodoItem &item, Instant updatedAt, const std::function<void(TodoItem &)> &edit)
-{
-    TodoItem copy = item;
-    edit(copy);
-    copy.updatedAt = updatedAt;
-    return copy;
-}
 
 QString fieldKeys(const QList<TodoItemField> &fields)
 {
@@ -79,12 +69,12 @@ TEST(SyncChangeReport, ChangesOnASideAreAdditionsFieldChangesAndDeletions)
     } rows[] = {
         {"nothing changed", {report, shopping}, {report, shopping}, {}},
         {"both empty", {}, {}, {}},
-        {"only updatedAt", {touched}, {edited(touched, 300, [](TodoItem &) {})}, {}},
+        {"only updatedAt", {touched}, {editedTodo(touched, 300, [](TodoItem &) {})}, {}},
         {"added", {report}, {report, milk}, {QStringLiteral("added 우유")}},
         {"deleted", {report, shopping}, {report}, {QStringLiteral("deleted 장보기")}},
         {"changed fields, in field order",
          {report},
-         {edited(report, 200,
+         {editedTodo(report, 200,
                  [](TodoItem &item) {
                      item.notes = QStringLiteral("초안");
                      item.title = QStringLiteral("보고서 쓰기");
@@ -93,7 +83,7 @@ TEST(SyncChangeReport, ChangesOnASideAreAdditionsFieldChangesAndDeletions)
          {QStringLiteral("changed 보고서 쓰기 title,deadlineDate,notes")}},
         {"all at once",
          {report, shopping},
-         {milk, edited(report, 200, [](TodoItem &item) { item.isCompleted = true; })},
+         {milk, editedTodo(report, 200, [](TodoItem &item) { item.isCompleted = true; })},
          {QStringLiteral("added 우유"), QStringLiteral("changed 보고서 isCompleted"), QStringLiteral("deleted 장보기")}},
     };
     for (const auto &row : rows) {
@@ -112,8 +102,8 @@ TEST(SyncChangeReport, StepsOfOneSyncAddUpPerTodo)
     // Scenario: a pull and a push both change this computer's file; per todo the report goes from the first step's
     // before to the last step's after, so steps that cancel out leave nothing.
     const TodoItem report = makeTodo(QStringLiteral("보고서"), 100);
-    const TodoItem retitled = edited(report, 200, [](TodoItem &item) { item.title = QStringLiteral("보고서 쓰기"); });
-    const TodoItem noted = edited(retitled, 300, [](TodoItem &item) { item.notes = QStringLiteral("초안"); });
+    const TodoItem retitled = editedTodo(report, 200, [](TodoItem &item) { item.title = QStringLiteral("보고서 쓰기"); });
+    const TodoItem noted = editedTodo(retitled, 300, [](TodoItem &item) { item.notes = QStringLiteral("초안"); });
     const TodoItem milk = makeTodo(QStringLiteral("우유"), 200);
 
     SyncChangeReport pull;
@@ -136,10 +126,10 @@ TEST(SyncChangeReport, ConflictsOfRealMergesWithTheValuesThatLost)
     // values lost, the losing version and what was kept.
     const TodoItem base = makeTodo(QStringLiteral("보고서"), 100);
     const auto title = [&](const char *text, Instant at) {
-        return edited(base, at, [text](TodoItem &item) { item.title = QString::fromUtf8(text); });
+        return editedTodo(base, at, [text](TodoItem &item) { item.title = QString::fromUtf8(text); });
     };
     const auto notes = [&](const char *text, Instant at) {
-        return edited(base, at, [text](TodoItem &item) { item.notes = QString::fromUtf8(text); });
+        return editedTodo(base, at, [text](TodoItem &item) { item.notes = QString::fromUtf8(text); });
     };
     const TodoItem added = makeTodo(QStringLiteral("새 할 일"), 300);
 
@@ -199,13 +189,13 @@ TEST(SyncChangeReport, LostValuesComeBackWhenTheJournalEntryIsUndone)
     const TodoItem report = makeTodo(QStringLiteral("보고서"), 100);
     const TodoItem shopping = makeTodo(QStringLiteral("장보기"), 100);
     const TodoItem dishes = makeTodo(QStringLiteral("설거지"), 100);
-    const TodoItem ours = edited(report, 300, [](TodoItem &item) { item.title = QStringLiteral("보고서 완성"); });
-    const TodoItem theirs = edited(report, 200, [](TodoItem &item) {
+    const TodoItem ours = editedTodo(report, 300, [](TodoItem &item) { item.title = QStringLiteral("보고서 완성"); });
+    const TodoItem theirs = editedTodo(report, 200, [](TodoItem &item) {
         item.title = QStringLiteral("보고서 초안");
         item.notes = QStringLiteral("표 넣기");
     });
-    const TodoItem shoppingEdited = edited(shopping, 200, [](TodoItem &item) { item.notes = QStringLiteral("두부"); });
-    const TodoItem dishesEdited = edited(dishes, 200, [](TodoItem &item) { item.isPinned = true; });
+    const TodoItem shoppingEdited = editedTodo(shopping, 200, [](TodoItem &item) { item.notes = QStringLiteral("두부"); });
+    const TodoItem dishesEdited = editedTodo(dishes, 200, [](TodoItem &item) { item.isPinned = true; });
 
     const QList<TodoItem> base{report, shopping, dishes};
     const QList<TodoItem> local{ours, shoppingEdited};

@@ -275,16 +275,11 @@ TEST_F(LocalSyncPeerTest, EachOperationReportsWhatItChangedAndWhatItsMergesDecid
     EXPECT_TRUE(pulled.report.conflicts().isEmpty());
     EXPECT_EQ(LocalSyncPeerState::load(statePath)->lastSyncAt, Instant(5000));
 
-    const auto with = [](TodoItem item, Instant at, const std::function<void(TodoItem &)> &edit) {
-        edit(item);
-        item.updatedAt = at;
-        return item;
-    };
-    const TodoItem theirs = with(report, 200, [](TodoItem &item) { item.title = QStringLiteral("보고서 초안"); });
-    const TodoItem dishesPinned = with(dishes, 200, [](TodoItem &item) { item.isPinned = true; });
+    const TodoItem theirs = editedTodo(report, 200, [](TodoItem &item) { item.title = QStringLiteral("보고서 초안"); });
+    const TodoItem dishesPinned = editedTodo(dishes, 200, [](TodoItem &item) { item.isPinned = true; });
     server.save({theirs, dishesPinned});
-    const TodoItem ours = with(report, 300, [](TodoItem &item) { item.title = QStringLiteral("보고서 완성"); });
-    const TodoItem shoppingNoted = with(shopping, 300, [](TodoItem &item) { item.notes = QStringLiteral("두부"); });
+    const TodoItem ours = editedTodo(report, 300, [](TodoItem &item) { item.title = QStringLiteral("보고서 완성"); });
+    const TodoItem shoppingNoted = editedTodo(shopping, 300, [](TodoItem &item) { item.notes = QStringLiteral("두부"); });
     local.save({ours, shoppingNoted});
 
     const LocalSyncPeer::Summary pushed = serving([&] { return timed.push(); });
