@@ -37,6 +37,7 @@
 #include <QSysInfo>
 
 #include <functional>
+#include <limits>
 
 #include <unistd.h>
 

@@ -47,7 +47,8 @@ public:
         SyncChangeReport report;
     };
 
-    // The clock stamps the tombstones of local deletions.
+    // The clock stamps the tombstones of local deletions and the time of the
+    // last accepted document.
     LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options = {},
                   Clock clock = InstantClock::now);
 
