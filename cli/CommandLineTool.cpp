@@ -17,11 +17,11 @@
 #include "TodoCalendarImport.h"
 #include "TodoChangeJournal.h"
 #include "TodoChangeReversal.h"
-#include "TodoHistoryView.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 #include "TodoFieldText.h"
 #include "TodoFileChoice.h"
+#include "TodoHistoryView.h"
 #include "TodoJsonOutput.h"
 #include "TodoListView.h"
 #include "TodoState.h"
@@ -101,10 +101,12 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
   history [--json]             이 컴퓨터에서 한 변경(명령줄, 데스크톱 프로그램, 동기화)을
                                최근 것부터 번호를 붙여 보여 줍니다: 때, 한 프로그램,
                                바뀐 할 일과 항목. 기록은 할 일 파일 옆 Backups 폴더에
-                               두며 8 MiB를 넘으면 오래된 것부터 지웁니다.
+                               두며 8 MiB를 넘으면 오래된 것부터 지웁니다(2 MiB가 넘는
+                               한 번의 변경은 목록에만 남고 되돌릴 수 없어요).
   undo [번호]                  마지막(또는 history의 그 번호) 변경을 되돌립니다. 그 뒤에
                                다른 프로그램이 바꾼 내용은 그대로 두고 합칩니다. 지운
-                               할 일은 같은 ID로 되살리고, 되돌리기도 기록되므로 다시
+                               할 일은 같은 ID로 되살립니다(동기화가 그 ID를 이미 지웠으면
+                               다시 지워지지 않게 새 ID로). 되돌리기도 기록되므로 다시
                                undo하면 되돌리기를 되돌립니다. 할 일의 순서(move)는
                                기록하지 않습니다.
 

@@ -85,7 +85,7 @@ QStringList lines(const QList<TodoChangeJournal::Entry> &newestFirst, const QTim
         const TodoChangeJournal::Entry &entry = newestFirst[i];
         lines.append(header(i + 1, entry, zone));
         if (!entry.complete) {
-            lines.append(QStringLiteral("   할 일 %1개 (너무 커서 기록하지 않았어요: 되돌릴 수 없어요)").arg(entry.todoCount));
+            lines.append(QStringLiteral("   할 일 %1개 (너무 커서 기록하지 않았어요: 되돌릴 수 없어요)").arg(entry.touchedCount()));
             continue;
         }
         const qsizetype shown = std::min(entry.changes.size(), todosShownPerEntry);
@@ -120,7 +120,7 @@ QByteArray json(const QList<TodoChangeJournal::Entry> &newestFirst, const QTimeZ
             {QStringLiteral("source"), QString(TodoChangeJournal::sourceKey(entry.source))},
             {QStringLiteral("action"), entry.action},
             {QStringLiteral("complete"), entry.complete},
-            {QStringLiteral("todoCount"), entry.todoCount},
+            {QStringLiteral("todoCount"), entry.touchedCount()},
             {QStringLiteral("todos"), todos},
         });
     }

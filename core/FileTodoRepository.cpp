@@ -106,8 +106,16 @@ FileTodoRepository::Reading FileTodoRepository::loadWithoutWriting() const
 void FileTodoRepository::save(const QList<TodoItem> &items) const
 {
     withFileLock([&] {
-        if (m_recording)
-            saveAndRecordUnlocked(readUnlocked(), items);
+        std::optional<QList<TodoItem>> current;
+        try {
+            if (m_recording)
+                current = readUnlocked();
+        } catch (const std::exception &) {
+            // A file that does not decode is replaced all the same; there is
+            // no list to record the change against.
+        }
+        if (current)
+            saveAndRecordUnlocked(*current, items);
         else
             saveUnlocked(items);
     });

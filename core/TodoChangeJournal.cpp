@@ -188,7 +188,7 @@ QByteArray TodoChangeJournal::encodedLine(const Entry &entry)
     writer.key(QLatin1StringView("complete"));
     writer.boolean(entry.complete);
     writer.key(QLatin1StringView("count"));
-    writer.integer(entry.complete ? entry.changes.size() : entry.todoCount);
+    writer.integer(entry.touchedCount());
     writer.key(QLatin1StringView("source"));
     writer.string(QString(sourceKey(entry.source)));
     writer.key(QLatin1StringView("version"));
@@ -216,14 +216,13 @@ std::optional<TodoChangeJournal::Entry> TodoChangeJournal::decodedLine(QByteArra
     entry.source = *source;
     entry.action = object.value(QLatin1StringView("action")).toString();
     entry.complete = object.value(QLatin1StringView("complete")).toBool(true);
-    entry.todoCount = object.value(QLatin1StringView("count")).toInteger();
+    if (!entry.complete)
+        entry.todoCount = object.value(QLatin1StringView("count")).toInteger();
     try {
         for (const QJsonValue &change : object.value(QLatin1StringView("changes")).toArray())
             entry.changes.append(readChange(change));
     } catch (const TodoCodingError &) {
         return std::nullopt;
     }
-    if (entry.complete)
-        entry.todoCount = entry.changes.size();
     return entry;
 }

@@ -46,8 +46,11 @@ public:
         QList<TodoChange> changes;
         // False when the todos were too large to keep (see the bound).
         bool complete = true;
-        // How many todos the change touched (changes.size() when complete).
+        // How many todos an incomplete entry touched.
         qsizetype todoCount = 0;
+
+        // How many todos the change touched.
+        qsizetype touchedCount() const { return complete ? changes.size() : todoCount; }
 
         friend bool operator==(const Entry &, const Entry &) = default;
     };

@@ -27,7 +27,8 @@ bool comesFirst(const TodoItem &a, const TodoItem &b)
 TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Clock clock, DiagnosticSink diagnostics,
                      QObject *parent)
     : QObject(parent),
-      m_repository(repository.recordingChanges(TodoChangeJournal::Source::desktop, {}, clock, diagnostics)),
+      m_repository(repository.recordingChanges(TodoChangeJournal::Source::desktop, {}, clock,
+                                               [diagnostics](const QString &line) { diagnostics(QStringLiteral("ZedazurApp: ") + line); })),
       m_options(options),
       m_clock(std::move(clock)),
       m_diagnostics(std::move(diagnostics))

@@ -10,7 +10,7 @@ _zedazur()
 {
     local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
     local command="${COMP_WORDS[1]}"
-    local commands="list today week overdue add done undone rm edit move show path export import serve peer help"
+    local commands="list today week overdue add done undone rm edit move show path history undo export import serve peer help"
     local view_options="--json --project --priority"
 
     if [ "$COMP_CWORD" -eq 1 ]; then
@@ -41,6 +41,8 @@ _zedazur()
             else
                 COMPREPLY=($(compgen -W "--title --date --no-date --time --no-time --priority --category --project --no-project --notes --no-notes --deadline --no-deadline --pin --unpin" -- "$cur"))
             fi ;;
+        history) COMPREPLY=($(compgen -W "--json" -- "$cur")) ;;
+        undo) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "$(zedazur history 2>/dev/null | sed -n 's/^\([0-9]*\)\. .*/\1/p')" -- "$cur")) ;;
         export)
             if [[ "$cur" == -* ]]; then COMPREPLY=($(compgen -W "--ics" -- "$cur"))
             else local IFS=$'\n'; COMPREPLY=($(compgen -f -- "$cur")); fi ;;

@@ -5,7 +5,7 @@ function __zedazur_todos
     zedazur complete 2>/dev/null
 end
 
-set -l commands list today week overdue add done undone rm edit move show path export import serve peer help
+set -l commands list today week overdue add done undone rm edit move show path history undo export import serve peer help
 set -l priorities low normal high critical 낮음 보통 중요 필수
 set -l categories urgent general life today 긴급 기본 생활 오늘
 set -l days 오늘 내일 모레 어제 월요일 화요일 수요일 목요일 금요일 토요일 일요일 다음주 +1d +1w
@@ -25,6 +25,8 @@ complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a edit -d �
 complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a move -d 옮기기
 complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a show -d 자세히
 complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a path -d '할 일 파일 경로'
+complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a history -d '변경 기록'
+complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a undo -d '변경 되돌리기'
 complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a export -d 'iCalendar로 내보내기'
 complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a import -d 'iCalendar에서 가져오기'
 complete -c zedazur -n "not __fish_seen_subcommand_from $commands" -a serve -d '동기화 서버'
@@ -49,7 +51,7 @@ complete -c zedazur -n "__fish_seen_subcommand_from edit" -l no-time -d '시각 
 complete -c zedazur -n "__fish_seen_subcommand_from edit" -l no-project -d '프로젝트 없애기'
 complete -c zedazur -n "__fish_seen_subcommand_from edit" -l no-notes -d '메모 없애기'
 complete -c zedazur -n "__fish_seen_subcommand_from edit" -l no-deadline -d '마감일 없애기'
-complete -c zedazur -n "__fish_seen_subcommand_from show list today week overdue" -l json -d JSON
+complete -c zedazur -n "__fish_seen_subcommand_from show list today week overdue history" -l json -d JSON
 complete -c zedazur -n "__fish_seen_subcommand_from export" -l ics -d iCalendar
 complete -c zedazur -n "__fish_seen_subcommand_from export import" -F
 complete -c zedazur -n "__fish_seen_subcommand_from serve" -l bind -x -d 주소

@@ -808,6 +808,79 @@ TEST_F(CommandLineToolTest, SystemErrorsAreToldInKorean)
               QStringLiteral("getaddrinfo: 이름을 찾을 수 없어요"));
 }
 
+TEST_F(CommandLineToolTest, UndoBringsADeletedTodoBackWithItsIDAndKeepsAnotherProcesssLaterEdit)
+{
+    // Given a deletion and, after it, another process's edit of another todo, `undo 2` restores the todo under its id and keeps that edit; undo is itself undone by the next undo.
+    const QString milk = add(QStringLiteral("우유 사기")), report = add(QStringLiteral("보고서 쓰기"));
+    ASSERT_EQ(run({QStringLiteral("rm"), milk}).exitCode, 0);
+    ASSERT_EQ(run({QStringLiteral("edit"), report, QStringLiteral("--title"), QStringLiteral("보고서 다시 쓰기")}).exitCode, 0);
+
+    const Result undone = run({QStringLiteral("undo"), QStringLiteral("2")});
+    ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
+    EXPECT_EQ(undone.out, QStringLiteral("되돌렸어요: 2번 변경 (명령줄)\n  추가: 우유 사기\n"));
+    const auto idsAndTitles = [this] {
+        QStringList lines;
+        for (const TodoItem &item : stored())
+            lines.append(item.id.toString(QUuid::WithoutBraces).toUpper() + u' ' + item.title);
+        lines.sort();
+        return lines;
+    };
+    QStringList both{milk + QStringLiteral(" 우유 사기"), report + QStringLiteral(" 보고서 다시 쓰기")};
+    both.sort();
+    EXPECT_EQ(idsAndTitles(), both);
+
+    ASSERT_EQ(run({QStringLiteral("undo")}).exitCode, 0);
+    EXPECT_EQ(idsAndTitles(), QStringList{report + QStringLiteral(" 보고서 다시 쓰기")}) << "the undo undone deletes it again";
+    ASSERT_EQ(run({QStringLiteral("undo")}).exitCode, 0);
+    EXPECT_EQ(idsAndTitles(), both);
+
+    const Result history = run({QStringLiteral("history"), QStringLiteral("--json")});
+    const QJsonArray entries = QJsonDocument::fromJson(history.out.toUtf8()).array();
+    ASSERT_EQ(entries.size(), 7) << history.out.toStdString();
+    QStringList actions;
+    for (const QJsonValue &entry : entries)
+        actions.append(entry[QStringLiteral("action")].toString());
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("undo"), QStringLiteral("undo"), QStringLiteral("undo"), QStringLiteral("edit"),
+                                    QStringLiteral("rm"), QStringLiteral("add"), QStringLiteral("add")}));
+    const QJsonObject rm = entries[4].toObject();
+    EXPECT_EQ(rm[QStringLiteral("source")], QStringLiteral("commandLine"));
+    EXPECT_EQ(rm[QStringLiteral("todos")][0][QStringLiteral("change")], QStringLiteral("deleted"));
+    EXPECT_EQ(rm[QStringLiteral("todos")][0][QStringLiteral("id")], milk);
+    EXPECT_EQ(entries[3][QStringLiteral("todos")][0][QStringLiteral("fields")].toArray(), QJsonArray{QStringLiteral("title")});
+}
+
+TEST_F(CommandLineToolTest, UndoSaysWhatItCannotDo)
+{
+    struct Row {
+        QStringList arguments;
+        int exitCode;
+        QString message;
+    };
+    const Row before[] = {
+        {{QStringLiteral("undo")}, 1, QStringLiteral("zedazur: 되돌릴 변경이 없어요\n")},
+        {{QStringLiteral("history")}, 0, QString()},
+    };
+    for (const Row &row : before) {
+        const Result result = run(row.arguments);
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.arguments.join(u' ').toStdString();
+        EXPECT_EQ(result.err, row.message);
+    }
+    EXPECT_EQ(run({QStringLiteral("history")}).out, QStringLiteral("기록된 변경이 없어요.\n"));
+    add(QStringLiteral("하나"));
+    const Row after[] = {
+        {{QStringLiteral("undo"), QStringLiteral("2")}, 1, QStringLiteral("zedazur: 2번 변경이 없어요: history의 번호는 1부터 1까지예요\n")},
+        {{QStringLiteral("undo"), QStringLiteral("0")}, 2, QStringLiteral("zedazur: 번호는 1 이상의 정수여야 해요: 0\n'zedazur --help'로 사용법을 볼 수 있어요.\n")},
+        {{QStringLiteral("undo"), QStringLiteral("1"), QStringLiteral("2")}, 2, QStringLiteral("zedazur: undo에는 history의 번호 하나까지만 줄 수 있어요\n'zedazur --help'로 사용법을 볼 수 있어요.\n")},
+        {{QStringLiteral("history"), QStringLiteral("x")}, 2, QStringLiteral("zedazur: history는 인자를 받지 않아요\n'zedazur --help'로 사용법을 볼 수 있어요.\n")},
+    };
+    for (const Row &row : after) {
+        const Result result = run(row.arguments);
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.arguments.join(u' ').toStdString();
+        EXPECT_EQ(result.err, row.message);
+    }
+    EXPECT_EQ(titles(stored()), QStringList{QStringLiteral("하나")}) << "nothing was undone";
+}
+
 TEST_F(CommandLineToolTest, ShellCompletionOffersNumbersIDsAndTitles)
 {
     const QString first = add(QStringLiteral("보고서 쓰기")), second = add(QStringLiteral("우유 사기"));

@@ -44,10 +44,7 @@ TEST_F(TodoChangeJournalTest, EntriesComeBackAsTheyWereAppendedInTheBackupsFolde
     journal.append(entry(QStringLiteral("nothing"), {}));
 
     EXPECT_EQ(journal.path(), folder.path(QStringLiteral("Backups/todos.json.journal")));
-    QList<TodoChangeJournal::Entry> expected = written;
-    for (TodoChangeJournal::Entry &e : expected)
-        e.todoCount = e.changes.size();
-    EXPECT_EQ(journal.entries(), expected) << "an entry without changes is not recorded";
+    EXPECT_EQ(journal.entries(), written) << "an entry without changes is not recorded";
     EXPECT_EQ(written[1].changes[0].changedFields(), (QStringList{QStringLiteral("notes"), QStringLiteral("title")}));
 }
 
@@ -103,7 +100,7 @@ TEST_F(TodoChangeJournalTest, TheJournalStaysWithinItsBoundKeepingTheNewestEntri
     EXPECT_EQ(last.action, QStringLiteral("huge"));
     EXPECT_FALSE(last.complete);
     EXPECT_TRUE(last.changes.isEmpty());
-    EXPECT_EQ(last.todoCount, 10);
+    EXPECT_EQ(last.touchedCount(), 10);
 }
 
 TEST_F(TodoChangeJournalTest, ARecordingRepositoryRecordsOnlyTheTodosEachWriteChanged)

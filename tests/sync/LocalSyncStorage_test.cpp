@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -138,6 +139,59 @@ TEST_F(LocalSyncStorageTest, RepeatedFetchSeesAnEditOfTheSameSize)
     const LocalSyncDocument document = documentOf(storage.fetchTodos());
     EXPECT_EQ(document.revision, 2u);
     EXPECT_EQ(summary(document.items), std::vector<std::string>{"1:b"});
+}
+
+// `zedazur` run as another process on the storage's todo file.
+QString runTool(const QString &fileURL, const QStringList &arguments)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), fileURL);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(ZEDAZUR_CLI_PATH), arguments);
+    EXPECT_TRUE(tool.waitForFinished(30'000));
+    EXPECT_EQ(tool.exitCode(), 0) << arguments.join(u' ').toStdString() << ": " << tool.readAllStandardError().toStdString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TEST_F(LocalSyncStorageTest, APhonesEditIsJournaledAndUndoneKeepingALaterEditOfAnotherTodo)
+{
+    // Given a phone's push that renames a todo, then the tool editing another one, `zedazur undo 2` brings the old title back and keeps the tool's edit.
+    repository.save({item(1, "a", 10), item(2, "b", 10)});
+    ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
+    const LocalSyncPushRequest push{3, 1, LocalSyncFixtures::phoneID, {item(1, "a from phone", 50), item(2, "b", 10)}, {}};
+    ASSERT_EQ(storage.pushTodos(push).status, "200 OK");
+    runTool(fileURL, {QStringLiteral("edit"), LocalSyncFixtures::uuid(2).toString(QUuid::WithoutBraces), QStringLiteral("--title"),
+                      QStringLiteral("b from the tool")});
+
+    const QString history = runTool(fileURL, {QStringLiteral("history")});
+    EXPECT_TRUE(history.contains(QStringLiteral("  동기화\n   고침 (제목): a from phone"))) << history.toStdString();
+    runTool(fileURL, {QStringLiteral("undo"), QStringLiteral("2")});
+    EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:b from the tool"}));
+    // The undo is the newest edit: the next sync carries it instead of the phone's title.
+    EXPECT_EQ(summary(documentOf(storage.fetchTodos()).items), (std::vector<std::string>{"1:a", "2:b from the tool"}));
+}
+
+TEST_F(LocalSyncStorageTest, APhonesDeletionUndoneComesBackUnderANewIDThatTheNextSyncKeeps)
+{
+    // Given a phone's deletion, whose tombstone removes that id for good, undo brings the todo back under a new id and says so; the next sync keeps it.
+    repository.save({item(1, "a", 10), item(2, "b", 10)});
+    ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
+    const LocalSyncPushRequest push{3, 1, LocalSyncFixtures::phoneID, {item(2, "b", 10)},
+                                    {LocalSyncFixtures::tombstone(1, 60)}};
+    ASSERT_EQ(storage.pushTodos(push).status, "200 OK");
+    ASSERT_EQ(summary(repository.load()), (std::vector<std::string>{"2:b"}));
+
+    const QString said = runTool(fileURL, {QStringLiteral("undo")});
+    EXPECT_TRUE(said.contains(QStringLiteral("동기화에서 지워진 ID라 새 ID"))) << said.toStdString();
+    const QList<TodoItem> restored = repository.load();
+    ASSERT_EQ(restored.size(), 2);
+    EXPECT_EQ(restored[0].title, QStringLiteral("a"));
+    EXPECT_NE(restored[0].id, LocalSyncFixtures::uuid(1));
+    const LocalSyncDocument synced = documentOf(storage.fetchTodos());
+    ASSERT_EQ(synced.items.size(), 2);
+    EXPECT_TRUE(std::any_of(synced.items.begin(), synced.items.end(), [&](const TodoItem &i) { return i.id == restored[0].id; }));
+    EXPECT_EQ(repository.load().size(), 2);
 }
 
 } // namespace

@@ -497,7 +497,8 @@ TEST_F(TodoStoreTest, AFailedFolderSyncIsReportedOnceAndNeverWrittenAgain)
     EXPECT_EQ(log.stateChanges(), 0);
     EXPECT_EQ(store->persistedItems(), store->state().items);
     EXPECT_EQ(files.count(Operation::rename), 1);
-    EXPECT_EQ(files.count(Operation::syncFolder), 1);
+    const FaultyFileSystem::Call todoFolderSync{Operation::syncFolder, QFileInfo(file()).absolutePath()};
+    EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), todoFolderSync), 1);
     EXPECT_EQ(diagnostics.lines().size(), 1);
 }
 
@@ -660,6 +661,30 @@ TEST_F(TodoStoreTest, BubbleMessages)
         writeTodos(items);
         const auto store = makeStore(1h);
         EXPECT_EQ(store->bubbleMessage(row.showingNextTask), row.expected) << row.name;
+    }
+}
+
+TEST_F(TodoStoreTest, ADesktopEditIsJournaledAndTheToolUndoesItKeepingAnotherProcesssLaterEdit)
+{
+    // Given a title changed in the program and then another todo edited by the tool, `zedazur undo 2` brings the title back and leaves the tool's edit.
+    const TodoItem report = makeTodo(QStringLiteral("보고서")), milk = makeTodo(QStringLiteral("우유"));
+    writeTodos({report, milk});
+    const auto store = makeStore(1h);
+    TodoItem renamed = report;
+    renamed.title = QStringLiteral("보고서 쓰기");
+    store->replace(renamed);
+    runTool({QStringLiteral("edit"), milk.id.toString(QUuid::WithoutBraces), QStringLiteral("--notes"), QStringLiteral("두 팩")});
+
+    const QString history = runTool({QStringLiteral("history")});
+    EXPECT_TRUE(history.contains(QStringLiteral("2. 2031-03-14 12:00  데스크톱\n   고침 (제목): 보고서 쓰기"))) << history.toStdString();
+    runTool({QStringLiteral("undo"), QStringLiteral("2")});
+
+    QStringList inFile = titles(fileItems());
+    inFile.sort();
+    EXPECT_EQ(inFile, (QStringList{QStringLiteral("보고서"), QStringLiteral("우유")}));
+    for (const TodoItem &item : fileItems()) {
+        if (item.id == milk.id)
+            EXPECT_EQ(item.notes, QStringLiteral("두 팩"));
     }
 }
 
