@@ -184,8 +184,8 @@ QList<TodoChange> SyncChangeReport::lostValues() const
         if (isNew)
             changes.append({conflict.lost.id, *conflict.kept, *conflict.kept, true});
         TodoChange &change = changes[position->second];
-        if (!change.before || !change.after)
-            continue;
+        if (!change.after)
+            continue; // an edit lost to a deletion already brings the whole todo back
         for (TodoItemField field : conflict.fields)
             TodoItemFields::copy(*change.before, conflict.lost, field);
     }
