@@ -7,6 +7,7 @@
 #include "LegacyTodoMigration.h"
 #include "ListedNumbers.h"
 #include "LocalDay.h"
+#include "LocalSyncPeerState.h"
 #include "LocalSyncSnapshotStore.h"
 #include "ProgramModule.h"
 #include "SyncCommands.h"
@@ -16,6 +17,7 @@
 #include "TodoChangeReversal.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
+#include "TodoFieldText.h"
 #include "TodoFileChoice.h"
 #include "TodoHistoryView.h"
 #include "TodoJsonOutput.h"
@@ -132,9 +134,18 @@ iCalendar:
                                주소를 차례로 시도하고, 인증서 핀이 QR 코드와 다른
                                서버에는 아무것도 보내지 않습니다.
       --name 이름              기기 이름(기본: 이 컴퓨터의 호스트 이름).
-  peer pull                    서버의 할 일을 받아 이 할 일 파일에 합칩니다.
-  peer push                    이 할 일 파일을(지운 할 일 포함) 서버에 보냅니다.
+  peer pull [--json]           서버의 할 일을 받아 이 할 일 파일에 합칩니다.
+  peer push [--json]           이 할 일 파일을(지운 할 일 포함) 서버에 보냅니다.
                                서버가 그사이 바뀌었으면 합친 뒤 다시 보냅니다.
+  peer sync [--json]           받은 뒤 보냅니다(pull 다음 push).
+                               셋 모두 첫 줄에 리비전과 할 일 수를, 그 아래에 이
+                               컴퓨터와 서버에서 추가·고침(항목)·삭제된 할 일과
+                               충돌을 보여 줍니다. 충돌은 양쪽에서 고친 항목의 밀린
+                               값, 지운 할 일에 밀린 수정, 수정에 밀린 삭제입니다.
+                               밀린 값은 변경 기록에 남아 'zedazur undo'로 되살릴 수
+                               있어요. --json은 같은 내용을 스크립트용으로(README).
+  peer status                  연결한 서버와 그 인증서 핀, 마지막 동기화(때와
+                               리비전)를 보여 줍니다. 연결하지 않았으면 1로 끝납니다.
 
 ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나에만 맞는 앞부분
 (대소문자 무관, 숫자로만 된 앞부분은 5자리 이상)입니다.
@@ -247,33 +258,20 @@ QList<QUuid> resolveAll(const QList<TodoItem> &items, const QStringList &prefixe
     return ids;
 }
 
-QString localTime(Instant instant)
-{
-    return InstantClock::toDateTime(instant).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
 QString detailText(const TodoItem &item)
 {
-    const auto orNone = [](const std::optional<QString> &text) { return text.value_or(QStringLiteral("없음")); };
-    QStringList lines{
-        QStringLiteral("ID: %1").arg(idText(item.id)),
-        QStringLiteral("제목: %1").arg(item.title),
-        QStringLiteral("상태: %1").arg(item.isCompleted ? QStringLiteral("완료") : QStringLiteral("진행 중")),
-        QStringLiteral("분류: %1").arg(label(item.category)),
-        QStringLiteral("날짜: %1").arg(orNone(item.scheduledDate)),
-        QStringLiteral("시각: %1").arg(item.startMinute ? LocalDay::timeLabel(*item.startMinute) : QStringLiteral("없음")),
-        QStringLiteral("소요 시간: %1분").arg(item.durationMinutes),
-        QStringLiteral("마감일: %1").arg(orNone(item.deadlineDate)),
-        QStringLiteral("중요도: %1").arg(label(item.priority)),
-        QStringLiteral("프로젝트: %1").arg(orNone(item.project)),
-        QStringLiteral("고정: %1").arg(item.isPinned ? QStringLiteral("예") : QStringLiteral("아니요")),
-    };
+    QStringList lines{QStringLiteral("ID: %1").arg(idText(item.id))};
+    for (TodoItemField field : {TodoItemField::title, TodoItemField::isCompleted, TodoItemField::category,
+                                TodoItemField::scheduledDate, TodoItemField::startMinute, TodoItemField::durationMinutes,
+                                TodoItemField::deadlineDate, TodoItemField::priority, TodoItemField::project,
+                                TodoItemField::isPinned})
+        lines.append(TodoFieldText::line(item, field));
     if (item.failedCount > 0)
-        lines.append(QStringLiteral("실패: %1번").arg(item.failedCount));
+        lines.append(TodoFieldText::line(item, TodoItemField::failedCount));
     if (item.archivedAt)
-        lines.append(QStringLiteral("보관: %1").arg(localTime(*item.archivedAt)));
-    lines.append(QStringLiteral("만든 때: %1").arg(localTime(item.createdAt)));
-    lines.append(QStringLiteral("고친 때: %1").arg(localTime(item.updatedAt)));
+        lines.append(TodoFieldText::line(item, TodoItemField::archivedAt));
+    lines.append(QStringLiteral("만든 때: %1").arg(TodoFieldText::instant(item.createdAt)));
+    lines.append(QStringLiteral("고친 때: %1").arg(TodoFieldText::instant(item.updatedAt)));
     if (item.notes)
         lines.append(QStringLiteral("메모:\n%1").arg(*item.notes));
     return lines.join(u'\n');
@@ -309,11 +307,16 @@ QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
 std::function<bool(const QUuid &)> CommandLineTool::syncDeletionChecker()
 {
     UuidSet deleted;
-    const LocalSyncSnapshotStore snapshots(repository().fileURL(), m_files);
-    if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath())) {
-        for (const LocalSyncTombstone &tombstone : LocalSyncSnapshotStore::decodedSnapshot(*bytes).document.tombstones)
+    const auto collect = [&deleted](const LocalSyncDocument &document) {
+        for (const LocalSyncTombstone &tombstone : document.tombstones)
             deleted.insert(tombstone.id);
-    }
+    };
+    const LocalSyncSnapshotStore snapshots(repository().fileURL(), m_files);
+    if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath()))
+        collect(LocalSyncSnapshotStore::decodedSnapshot(*bytes).document);
+    if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
+        peer && peer->lastDocument)
+        collect(*peer->lastDocument);
     return [deleted = std::move(deleted)](const QUuid &id) { return deleted.contains(id); };
 }
 
@@ -425,8 +428,10 @@ int CommandLineTool::run(const QStringList &arguments)
            {QStringLiteral("enable-setting"), false}},
           syncing(QStringLiteral("serve"))}},
         {QStringLiteral("peer pair"), {{{QStringLiteral("name"), true}}, syncing(QStringLiteral("peer pair"))}},
-        {QStringLiteral("peer pull"), {{}, syncing(QStringLiteral("peer pull"))}},
-        {QStringLiteral("peer push"), {{}, syncing(QStringLiteral("peer push"))}},
+        {QStringLiteral("peer pull"), {{{QStringLiteral("json"), false}}, syncing(QStringLiteral("peer pull"))}},
+        {QStringLiteral("peer push"), {{{QStringLiteral("json"), false}}, syncing(QStringLiteral("peer push"))}},
+        {QStringLiteral("peer sync"), {{{QStringLiteral("json"), false}}, syncing(QStringLiteral("peer sync"))}},
+        {QStringLiteral("peer status"), {{}, syncing(QStringLiteral("peer status"))}},
     };
 
     const auto fail = [this](int code, const QString &message) {
@@ -452,7 +457,7 @@ int CommandLineTool::run(const QStringList &arguments)
     // "peer" takes a second word naming what the peer does.
     const qsizetype commandWords = arguments.first() == QStringLiteral("peer") ? 2 : 1;
     if (arguments.size() < commandWords)
-        return fail(usageError, QStringLiteral("peer 다음에 pair, pull, push 중 하나가 필요해요"));
+        return fail(usageError, QStringLiteral("peer 다음에 pair, pull, push, sync, status 중 하나가 필요해요"));
     const QString command = arguments.mid(0, commandWords).join(u' ');
     const auto entry = commands.constFind(command);
     if (entry == commands.cend())
@@ -783,7 +788,9 @@ int CommandLineTool::runSyncCommand(const QString &command, Options &options)
     static const auto run = moduleFunction<SyncCommands::Run>(QStringLiteral(ZEDAZUR_SYNC_COMMANDS_MODULE_NAME),
                                                               QStringLiteral(ZEDAZUR_SYNC_COMMANDS_MODULE_PATH),
                                                               SyncCommands::runSymbol);
-    const SyncCommands::Context context{m_in, m_out, m_err, m_clock, repository(), [this](const QString &line) { print(line); }};
+    const SyncCommands::Context context{m_in,           m_out,   m_err,
+                                        m_clock,        repository(), m_files,
+                                        [this](const QString &line) { print(line); }};
     return run(command, options, context);
 }
 

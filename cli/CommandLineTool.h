@@ -15,7 +15,7 @@
 // command and saved with saveMergingChanges against it, so concurrent
 // writers keep each other's edits. It also runs the phone-sync service
 // without a window (`serve`, HeadlessSyncService) and the phone's side of
-// that sync (`peer pair|pull|push`, LocalSyncPeer), both in a module loaded on
+// that sync (`peer pair|pull|push|sync|status`, LocalSyncPeer), both in a module loaded on
 // their first use (SyncCommands). Each command reads the
 // clock once and stamps that instant on everything it changes; "today" of
 // the views and of date words is that instant's day in the system zone.
@@ -65,8 +65,8 @@ private:
     // The journal's entries, newest first.
     QList<TodoChangeJournal::Entry> historyNewestFirst();
     // Whether a todo brought back under `id` would be deleted again by the
-    // next sync: the sync server's snapshot beside the todo file holds a
-    // deletion record for it.
+    // next sync: a sync (the server's snapshot beside the todo file, or this
+    // computer's peer state) holds a deletion record for it.
     std::function<bool(const QUuid &)> syncDeletionChecker();
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.

@@ -5,8 +5,17 @@
 #include "LocalSyncPairingURI.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
+#include "SyncReportView.h"
+#include "SystemErrorText.h"
+#include "TerminalStyle.h"
+#include "TodoChangeJournal.h"
+#include "TodoFieldText.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSysInfo>
+
+#include <limits>
 
 #include <unistd.h>
 
@@ -14,6 +23,14 @@ using CommandLine::Options;
 using CommandLine::UsageError;
 
 namespace {
+
+// A number, unless the server sent one that no signed 64-bit integer holds.
+QJsonValue revisionJson(quint64 revision)
+{
+    if (revision > quint64(std::numeric_limits<qint64>::max()))
+        return QString::number(revision);
+    return qint64(revision);
+}
 
 class Commands
 {
@@ -88,19 +105,111 @@ public:
     int peerPull(Options &options)
     {
         options.expectPositional(0, 0, QStringLiteral("peer pull은 인자를 받지 않아요"));
-        const LocalSyncPeer::Summary summary = peer().pull();
-        m_context.print(QStringLiteral("받았어요: 리비전 %1, 할 일 %2개").arg(summary.revision).arg(summary.itemCount));
+        printSync(options, QStringLiteral("peer pull"), peer().pull(), std::nullopt);
         return 0;
     }
 
     int peerPush(Options &options)
     {
         options.expectPositional(0, 0, QStringLiteral("peer push는 인자를 받지 않아요"));
-        const LocalSyncPeer::Summary summary = peer().push();
-        m_context.print(QStringLiteral("보냈어요: 리비전 %1, 할 일 %2개 (%3번 보냄)")
-                  .arg(summary.revision)
-                  .arg(summary.itemCount)
-                  .arg(summary.attempts));
+        printSync(options, QStringLiteral("peer push"), std::nullopt, peer().push());
+        return 0;
+    }
+
+    int peerSync(Options &options)
+    {
+        options.expectPositional(0, 0, QStringLiteral("peer sync는 인자를 받지 않아요"));
+        LocalSyncPeer peer = this->peer();
+        const LocalSyncPeer::Summary pulled = peer.pull();
+        std::optional<LocalSyncPeer::Summary> pushed;
+        try {
+            pushed = peer.push();
+        } catch (...) {
+            // What the pull did has landed: say so before the push's failure.
+            printSync(options, QStringLiteral("peer sync"), pulled, std::nullopt);
+            throw;
+        }
+        printSync(options, QStringLiteral("peer sync"), pulled, pushed);
+        return 0;
+    }
+
+
+    void printSync(const Options &options, const QString &command,
+                                    const std::optional<LocalSyncPeer::Summary> &pulled,
+                                    const std::optional<LocalSyncPeer::Summary> &pushed)
+    {
+        SyncChangeReport report;
+        for (const std::optional<LocalSyncPeer::Summary> *step : {&pulled, &pushed}) {
+            if (*step)
+                report.append((*step)->report);
+        }
+        const bool recorded = recordLostValues(report, command);
+        if (options.has(QStringLiteral("json"))) {
+            QJsonObject object = SyncReportView::json(report);
+            if (pulled)
+                object.insert(QStringLiteral("pulled"), QJsonObject{{QStringLiteral("revision"), revisionJson(pulled->revision)},
+                                                                    {QStringLiteral("todoCount"), pulled->itemCount}});
+            if (pushed)
+                object.insert(QStringLiteral("pushed"), QJsonObject{{QStringLiteral("revision"), revisionJson(pushed->revision)},
+                                                                    {QStringLiteral("todoCount"), pushed->itemCount},
+                                                                    {QStringLiteral("attempts"), pushed->attempts}});
+            object.insert(QStringLiteral("lostValuesRecorded"), recorded);
+            m_context.print(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)).trimmed());
+            return;
+        }
+        if (pulled)
+            m_context.print(QStringLiteral("받았어요: 리비전 %1, 할 일 %2개").arg(pulled->revision).arg(pulled->itemCount));
+        if (pushed) {
+            m_context.print(QStringLiteral("보냈어요: 리비전 %1, 할 일 %2개 (%3번 보냄)")
+                      .arg(pushed->revision)
+                      .arg(pushed->itemCount)
+                      .arg(pushed->attempts));
+        }
+        const TerminalStyle style(m_context.out);
+        for (const QString &line : SyncReportView(style).lines(report))
+            m_context.print(line);
+        if (recorded)
+            m_context.print(QStringLiteral("밀린 값은 변경 기록에 남겨 두었어요: 'zedazur undo'로 되살릴 수 있어요."));
+    }
+
+    bool recordLostValues(const SyncChangeReport &report, const QString &command)
+    {
+        const QList<TodoChange> lost = report.lostValues();
+        if (lost.isEmpty())
+            return false;
+        try {
+            TodoChangeJournal(m_context.repository.fileURL(), m_context.files)
+                .append({m_context.clock(), TodoChangeJournal::Source::sync, command, lost, true, lost.size()});
+            return true;
+        } catch (const std::exception &error) {
+            std::fprintf(m_context.err, "zedazur: %s\n",
+                         QStringLiteral("밀린 값을 변경 기록에 남기지 못했어요: %1")
+                             .arg(SystemErrorText::korean(QString::fromUtf8(error.what())))
+                             .toUtf8()
+                             .constData());
+            return false;
+        }
+    }
+
+    int peerStatus(Options &options)
+    {
+        options.expectPositional(0, 0, QStringLiteral("peer status는 인자를 받지 않아요"));
+        const LocalSyncPeerState state = peer().pairedState();
+        QString server = state.server;
+        if (state.lastDocument)
+            server += QStringLiteral(" (서버 기기 ID %1)").arg(state.lastDocument->serverDeviceID);
+        m_context.print(QStringLiteral("연결한 서버: %1").arg(server));
+        m_context.print(QStringLiteral("서버 인증서 핀: %1").arg(LocalSyncSecurity::hexadecimalCertificatePin(state.certificatePin)));
+        m_context.print(QStringLiteral("이 기기 이름: %1").arg(state.deviceName));
+        if (!state.lastDocument) {
+            m_context.print(QStringLiteral("마지막 동기화: 아직 없어요"));
+            return 0;
+        }
+        const QString when = state.lastSyncAt ? TodoFieldText::instant(*state.lastSyncAt) : QStringLiteral("때는 기록되지 않았어요");
+        m_context.print(QStringLiteral("마지막 동기화: %1 (리비전 %2, 할 일 %3개)")
+                  .arg(when)
+                  .arg(state.lastDocument->revision)
+                  .arg(state.lastDocument->items.size()));
         return 0;
     }
 
@@ -124,5 +233,9 @@ extern "C" __attribute__((visibility("default"))) int zedazurRunSyncCommand(cons
         return commands.peerPull(options);
     if (command == QStringLiteral("peer push"))
         return commands.peerPush(options);
+    if (command == QStringLiteral("peer sync"))
+        return commands.peerSync(options);
+    if (command == QStringLiteral("peer status"))
+        return commands.peerStatus(options);
     throw UsageError{QStringLiteral("알 수 없는 명령이에요: %1").arg(command)};
 }

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <functional>
 
+class FileSystem;
 class FileTodoRepository;
 
-// `serve` and `peer pair|pull|push`: the commands that run the sync service
+// `serve` and `peer pair|pull|push|sync|status`: the commands that run the sync service
 // or the phone's side of it. They live in a module of their own
 // (zedazur-sync-commands), which CommandLineTool loads on the first such
 // command, so that every other command starts without the TLS, Avahi,
@@ -22,6 +23,8 @@ struct Context {
     std::FILE *err;
     Clock clock;
     const FileTodoRepository &repository;
+    // Where the journal of what a sync lost is written.
+    FileSystem &files;
     // One line on `out`.
     std::function<void(const QString &)> print;
 };

@@ -18,6 +18,10 @@ const char *escape(TerminalStyle::Role role)
     case TerminalStyle::Role::overdue: return "\x1b[1;31m";
     case TerminalStyle::Role::today: return "\x1b[33m";
     case TerminalStyle::Role::completed: return "\x1b[32m";
+    case TerminalStyle::Role::added: return "\x1b[32m";
+    case TerminalStyle::Role::changed: return "\x1b[33m";
+    case TerminalStyle::Role::removed: return "\x1b[31m";
+    case TerminalStyle::Role::conflict: return "\x1b[1;35m";
     }
     return "";
 }

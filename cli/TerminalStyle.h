@@ -9,7 +9,7 @@
 class TerminalStyle
 {
 public:
-    enum class Role { heading, number, identifier, overdue, today, completed };
+    enum class Role { heading, number, identifier, overdue, today, completed, added, changed, removed, conflict };
 
     explicit TerminalStyle(std::FILE *out);
     TerminalStyle(bool isTerminal, bool colours) : m_isTerminal(isTerminal), m_colours(colours) {}

@@ -2,6 +2,7 @@
 
 #include "DecodedTodoFile.h"
 #include "DurabilityUnconfirmedError.h"
+#include "TodoItemField.h"
 #include "UuidHash.h"
 
 #include <QFileInfo>
@@ -9,19 +10,6 @@
 #include <deque>
 
 namespace {
-
-// A field of a concurrently edited item: the caller's value when only the
-// caller changed it, the file's when only the file changed, and on a real
-// conflict the side with the later update.
-template <typename T>
-T mergedField(const T &baseline, const T &proposed, const T &current, bool proposedWinsConflict)
-{
-    if (proposed == baseline)
-        return current;
-    if (current == baseline)
-        return proposed;
-    return proposedWinsConflict ? proposed : current;
-}
 
 // Ids are unique in a normalised list, so each item is found by its id.
 UuidMap<const TodoItem *> indexedByID(const QList<TodoItem> &items)
@@ -154,23 +142,29 @@ QList<TodoItem> FileTodoRepository::update(const std::function<void(TodoState &)
 QList<TodoItem> FileTodoRepository::saveMergingChanges(const QList<TodoItem> &baseline,
                                                        const QList<TodoItem> &proposed) const
 {
+    return saveMergingChangesWithCurrent(baseline, proposed).merged;
+}
+
+FileTodoRepository::MergedSave FileTodoRepository::saveMergingChangesWithCurrent(const QList<TodoItem> &baseline,
+                                                                                 const QList<TodoItem> &proposed) const
+{
     return withFileLock([&] {
-        const QList<TodoItem> current = readUnlocked();
+        QList<TodoItem> current = readUnlocked();
         // Unchanged since the caller read it (the same bytes give the same
         // list, shared), the file holds no edit to merge: the caller's list
         // stands, as the merge would find. The journal then compares the
         // lists itself; the merge tells it which ids the caller touched.
         if (current == baseline) {
-            const QList<TodoItem> items = TodoState(proposed).items;
+            QList<TodoItem> items = TodoState(proposed).items;
             if (items != current)
                 saveAndRecordUnlocked(current, items);
-            return items;
+            return MergedSave{std::move(current), std::move(items)};
         }
         UuidSet touched;
         QList<TodoItem> merged = rebasedItems(baseline, proposed, current, m_recording ? &touched : nullptr);
         if (merged != current)
             saveAndRecordUnlocked(current, merged, &touched);
-        return merged;
+        return MergedSave{std::move(current), std::move(merged)};
     });
 }
 
@@ -277,27 +271,17 @@ QList<TodoItem> FileTodoRepository::rebasedItems(const QList<TodoItem> &baseline
 
 TodoItem FileTodoRepository::mergeConcurrentItem(const TodoItem &b, const TodoItem &p, const TodoItem &c)
 {
+    // Per field: the caller's value when only the caller changed it, the
+    // file's when only the file changed, and on a real conflict the side
+    // with the later update.
     const bool proposedWins = p.updatedAt >= c.updatedAt;
     TodoItem merged = c;
-    const auto merge = [&](auto TodoItem::*field) {
-        merged.*field = mergedField(b.*field, p.*field, c.*field, proposedWins);
-    };
-    merge(&TodoItem::title);
-    merge(&TodoItem::isCompleted);
-    merge(&TodoItem::category);
-    merge(&TodoItem::scheduledDate);
-    merge(&TodoItem::startMinute);
-    merge(&TodoItem::durationMinutes);
-    merge(&TodoItem::deadlineDate);
-    merge(&TodoItem::project);
-    merge(&TodoItem::notes);
-    merge(&TodoItem::priority);
-    merge(&TodoItem::isPinned);
-    merge(&TodoItem::origin);
-    merge(&TodoItem::failedCount);
-    merge(&TodoItem::lastFailedAt);
-    merge(&TodoItem::archivedAt);
-    merge(&TodoItem::extraFields);
+    for (TodoItemField field : TodoItemFields::all) {
+        if (TodoItemFields::equal(p, b, field))
+            continue;
+        if (proposedWins || TodoItemFields::equal(c, b, field))
+            TodoItemFields::copy(merged, p, field);
+    }
     merged.updatedAt = p.updatedAt > c.updatedAt ? p.updatedAt : c.updatedAt;
     return merged.normalizedForStorage();
 }

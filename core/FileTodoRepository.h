@@ -60,6 +60,13 @@ public:
     // rebased onto the file's current list, written when that changes the
     // file, and the merged list returned as the caller's next baseline.
     QList<TodoItem> saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed) const;
+    // The same, also returning the list the file held when the edit was
+    // rebased onto it, for a caller that tells what the merge changed.
+    struct MergedSave {
+        QList<TodoItem> current;
+        QList<TodoItem> merged;
+    };
+    MergedSave saveMergingChangesWithCurrent(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed) const;
     // Compare-and-swap of the whole list (order counts). False, and nothing
     // written, when the file no longer holds `expected`.
     bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;

@@ -119,26 +119,31 @@ LocalSyncPeerState LocalSyncPeer::store(const LocalSyncPeerEndpoint &endpoint,
 }
 
 qsizetype LocalSyncPeer::accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline,
-                                const LocalSyncDocument &document)
+                                const LocalSyncDocument &document, SyncChangeReport &report)
 {
-    const QList<TodoItem> merged = m_repository.saveMergingChanges(baseline, document.items);
+    const FileTodoRepository::MergedSave save = m_repository.saveMergingChangesWithCurrent(baseline, document.items);
+    report.recordChanges(SyncChangeReport::Side::local, save.current, save.merged);
+    report.recordMerge(baseline, save.current, document.items, save.merged);
     state.lastDocument = document;
+    state.lastSyncAt = m_clock();
     state.save(m_statePath);
-    return merged.size();
+    return save.merged.size();
 }
 
 LocalSyncPeer::Summary LocalSyncPeer::pull()
 {
     LocalSyncPeerState state = pairedState();
     const LocalSyncDocument document = client(state).fetchTodos(state.certificatePin, state.token);
-    const qsizetype count = accept(state, itemsOf(state.lastDocument), document);
-    return {document.revision, count, 0};
+    Summary summary{document.revision, 0, 0, {}};
+    summary.itemCount = accept(state, itemsOf(state.lastDocument), document, summary.report);
+    return summary;
 }
 
 LocalSyncPeer::Summary LocalSyncPeer::push()
 {
     LocalSyncPeerState state = pairedState();
     const LocalSyncPeerClient server = client(state);
+    SyncChangeReport report;
     for (int attempt = 1; attempt <= maximumPushAttempts; ++attempt) {
         const QList<TodoItem> local = m_repository.load();
         const QList<TodoItem> baseline = itemsOf(state.lastDocument);
@@ -150,12 +155,19 @@ LocalSyncPeer::Summary LocalSyncPeer::push()
             localDeletions(baseline, local, state.deviceID, m_clock()),
         };
         const LocalSyncPeerClient::PushOutcome outcome = server.pushTodos(state.certificatePin, state.token, request);
-        // Accepted: the answer is what was sent plus the server's changes.
-        // Refused as stale: the server's changes since the baseline come in,
-        // and the local edits go out again on the new revision.
-        const qsizetype count = accept(state, outcome.accepted ? local : baseline, outcome.document);
-        if (outcome.accepted)
-            return {outcome.document.revision, count, attempt};
+        if (!outcome.accepted) {
+            // Refused as stale: the server's changes since the baseline come
+            // in, and the local edits go out again on the new revision.
+            accept(state, baseline, outcome.document, report);
+            continue;
+        }
+        // Accepted on the baseline's revision, so the server held the
+        // baseline: the answer is that plus what was sent, as the server
+        // merged it.
+        report.recordChanges(SyncChangeReport::Side::remote, baseline, outcome.document.items);
+        report.recordMerge(baseline, local, baseline, outcome.document.items);
+        const qsizetype count = accept(state, local, outcome.document, report);
+        return {outcome.document.revision, count, attempt, report};
     }
     throw LocalSyncPeerError(LocalSyncPeerError::Kind::conflictsPersist,
                              QStringLiteral("서버의 할 일이 계속 바뀌어 %1번 모두 보내지 못했어요. 잠시 뒤 다시 해 주세요.")

@@ -5,6 +5,7 @@
 #include "LocalSyncPairingURI.h"
 #include "LocalSyncPeerClient.h"
 #include "LocalSyncPeerState.h"
+#include "SyncChangeReport.h"
 
 #include <QString>
 
@@ -28,6 +29,10 @@ struct LocalSyncPeerOptions {
 //   the push was made on an old revision, its document is merged in as by
 //   pull() and the push is made again, at most maximumPushAttempts times.
 //
+// Each returns what it changed in the local file and on the server and what
+// its merges decided against (SyncChangeReport); the state keeps when it
+// last accepted a document.
+//
 // Failures throw LocalSyncPeerError, or what the repository throws for the
 // todo file. Blocking; one thread at a time.
 class LocalSyncPeer
@@ -39,9 +44,11 @@ public:
         quint64 revision = 0; // the document accepted last
         qsizetype itemCount = 0; // items in the local file afterwards
         int attempts = 1; // pushes sent
+        SyncChangeReport report;
     };
 
-    // The clock stamps the tombstones of local deletions.
+    // The clock stamps the tombstones of local deletions and the time of the
+    // last accepted document.
     LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options = {},
                   Clock clock = InstantClock::now);
 
@@ -65,9 +72,11 @@ private:
     // Keeps a successful pairing as the state, replacing any earlier one.
     LocalSyncPeerState store(const LocalSyncPeerEndpoint &endpoint, const LocalSyncPeerClient::Pairing &pairing,
                              const QString &deviceName);
-    // Rebases the server's changes from the state's baseline to `document`
-    // onto the local file, then makes `document` the baseline.
-    qsizetype accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline, const LocalSyncDocument &document);
+    // Rebases the server's changes from `baseline` to `document` onto the
+    // local file, adds what that changed and decided to `report`, then makes
+    // `document` the state's baseline.
+    qsizetype accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline, const LocalSyncDocument &document,
+                     SyncChangeReport &report);
 
     QString m_statePath;
     FileTodoRepository m_repository;

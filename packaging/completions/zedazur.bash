@@ -49,8 +49,9 @@ _zedazur()
         import) local IFS=$'\n'; COMPREPLY=($(compgen -f -X '!*.ics' -- "$cur") $(compgen -d -- "$cur")) ;;
         serve) COMPREPLY=($(compgen -W "--bind --port --pair" -- "$cur")) ;;
         peer)
-            if [ "$COMP_CWORD" -eq 2 ]; then COMPREPLY=($(compgen -W "pair pull push" -- "$cur"))
-            elif [ "${COMP_WORDS[2]}" = pair ]; then COMPREPLY=($(compgen -W "--name" -- "$cur")); fi ;;
+            if [ "$COMP_CWORD" -eq 2 ]; then COMPREPLY=($(compgen -W "pair pull push sync status" -- "$cur"))
+            elif [ "${COMP_WORDS[2]}" = pair ]; then COMPREPLY=($(compgen -W "--name" -- "$cur"))
+            elif [ "${COMP_WORDS[2]}" != status ]; then COMPREPLY=($(compgen -W "--json" -- "$cur")); fi ;;
     esac
 }
 

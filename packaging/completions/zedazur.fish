@@ -57,5 +57,6 @@ complete -c zedazur -n "__fish_seen_subcommand_from export import" -F
 complete -c zedazur -n "__fish_seen_subcommand_from serve" -l bind -x -d 주소
 complete -c zedazur -n "__fish_seen_subcommand_from serve" -l port -x -d 포트
 complete -c zedazur -n "__fish_seen_subcommand_from serve" -l pair -d '연결 코드'
-complete -c zedazur -n "__fish_seen_subcommand_from peer; and not __fish_seen_subcommand_from pair pull push" -a 'pair pull push'
+complete -c zedazur -n "__fish_seen_subcommand_from peer; and not __fish_seen_subcommand_from pair pull push sync status" -a 'pair pull push sync status'
+complete -c zedazur -n "__fish_seen_subcommand_from pull push sync" -l json -d JSON
 complete -c zedazur -n "__fish_seen_subcommand_from pair" -l name -x -d '기기 이름'

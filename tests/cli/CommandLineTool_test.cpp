@@ -766,7 +766,8 @@ TEST_F(CommandLineToolTest, VersionAndHelp)
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^zedazur \d+\.\d+\.\d+\n$)")).match(version.out).hasMatch())
         << version.out.toStdString();
     const Result help = run({QStringLiteral("--help")});
-    for (const char *word : {"today", "week", "overdue", "--done", "export --ics", "import", "--version", "NO_COLOR", "다음주"})
+    for (const char *word : {"today", "week", "overdue", "--done", "export --ics", "import", "--version", "NO_COLOR", "다음주",
+                             "peer sync", "peer status"})
         EXPECT_TRUE(help.out.contains(QString::fromUtf8(word))) << word;
 }
 
@@ -907,6 +908,8 @@ TEST_F(CommandLineToolTest, ShellCompletionOffersNumbersIDsAndTitles)
     EXPECT_EQ(complete(QStringLiteral("zedazur to")), QStringList{QStringLiteral("today")});
     EXPECT_EQ(complete(QStringLiteral("zedazur list --d")), QStringList{QStringLiteral("--done")});
     EXPECT_TRUE(complete(QStringLiteral("zedazur add x --date ")).contains(QStringLiteral("내일")));
+    EXPECT_EQ(complete(QStringLiteral("zedazur peer s")), (QStringList{QStringLiteral("sync"), QStringLiteral("status")}));
+    EXPECT_EQ(complete(QStringLiteral("zedazur peer sync --")), QStringList{QStringLiteral("--json")});
 }
 
 } // namespace

@@ -27,6 +27,13 @@ TodoItem makeTodoWithID(const char *uuid, const QString &title, Instant updatedA
     return item;
 }
 
+TodoItem editedTodo(TodoItem item, Instant updatedAt, const std::function<void(TodoItem &)> &edit)
+{
+    edit(item);
+    item.updatedAt = updatedAt;
+    return item;
+}
+
 QStringList titles(const QList<TodoItem> &items)
 {
     QStringList result;

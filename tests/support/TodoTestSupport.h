@@ -5,12 +5,16 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <ostream>
 
 // A todo with fixed, readable values; tests change what they need.
 TodoItem makeTodo(const QString &title, Instant updatedAt = 100.0, bool isCompleted = false);
 // A todo with the given id text (a full UUID).
 TodoItem makeTodoWithID(const char *uuid, const QString &title, Instant updatedAt = 100.0);
+
+// `item` changed by `edit` and stamped `updatedAt`, as an editor saves it.
+TodoItem editedTodo(TodoItem item, Instant updatedAt, const std::function<void(TodoItem &)> &edit);
 
 QStringList titles(const QList<TodoItem> &items);
 

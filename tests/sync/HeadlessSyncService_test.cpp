@@ -13,6 +13,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -225,6 +228,119 @@ TEST_F(HeadlessSyncServiceTest, PairingPinsTheServersCertificateAndBothFilesConv
     EXPECT_TRUE(stopped.err.contains(QStringLiteral("동기화 서버를 멈췄어요."))) << stopped.err.toStdString();
 }
 
+const TodoItem *findTitle(const QList<TodoItem> &items, const QString &title)
+{
+    const auto found = std::find_if(items.begin(), items.end(), [&](const TodoItem &item) { return item.title == title; });
+    return found == items.end() ? nullptr : &*found;
+}
+
+TEST_F(HeadlessSyncServiceTest, ASyncTellsEachConflictWithTheLostValueAndUndoBringsItBack)
+{
+    // Both machines edit one title, and the computer deletes a todo the laptop edits. The laptop's `peer sync`
+    // keeps the summary lines, says what changed where, names each conflict with the value that lost, and keeps
+    // the lost values in the journal: `undo` brings back the computer's title and the laptop's deleted edit (under
+    // a new id, as the sync deleted the old one for good), and the next sync carries them to the computer.
+    const QString report = computer.add(QStringLiteral("보고서 쓰기"));
+    const QString dishes = computer.add(QStringLiteral("설거지"));
+    computer.add(QStringLiteral("장보기"));
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    ASSERT_EQ(pair(laptop, service, service.code).exitCode, 0);
+
+    const Result first = laptop.run({QStringLiteral("peer"), QStringLiteral("sync")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QStringList firstLines = first.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(firstLines.size(), 6) << first.out.toStdString();
+    EXPECT_TRUE(firstLines[0].startsWith(QStringLiteral("받았어요: 리비전 "))) << first.out.toStdString();
+    EXPECT_TRUE(firstLines[1].startsWith(QStringLiteral("보냈어요: 리비전 "))) << first.out.toStdString();
+    EXPECT_EQ(firstLines[2], QStringLiteral("이 컴퓨터에서 바뀐 것 3개:"));
+    EXPECT_TRUE(first.out.contains(QStringLiteral("  + 추가  %1  보고서 쓰기").arg(report.left(8)))) << first.out.toStdString();
+    EXPECT_FALSE(first.out.contains(u'\x1b')) << "no colours on a pipe";
+    const Result again = laptop.run({QStringLiteral("peer"), QStringLiteral("sync")});
+    EXPECT_TRUE(again.out.endsWith(QStringLiteral("바뀐 것이 없어요.\n"))) << again.out.toStdString();
+
+    ASSERT_EQ(computer.run({QStringLiteral("edit"), report, QStringLiteral("--title"), QStringLiteral("보고서 초안")}).exitCode, 0);
+    ASSERT_EQ(computer.run({QStringLiteral("rm"), dishes}).exitCode, 0);
+    ASSERT_EQ(laptop.run({QStringLiteral("edit"), report, QStringLiteral("--title"), QStringLiteral("보고서 완성")}).exitCode, 0);
+    ASSERT_EQ(laptop.run({QStringLiteral("edit"), dishes, QStringLiteral("--notes"), QStringLiteral("세제 사 오기")}).exitCode, 0);
+
+    const Result synced = laptop.run({QStringLiteral("peer"), QStringLiteral("sync")});
+    ASSERT_EQ(synced.exitCode, 0) << synced.err.toStdString();
+    const QString out = synced.out;
+    EXPECT_TRUE(out.startsWith(QStringLiteral("받았어요: 리비전 "))) << out.toStdString();
+    for (const QString &line : {
+             QStringLiteral("이 컴퓨터에서 바뀐 것 1개:"),
+             QStringLiteral("  - 삭제  %1  설거지").arg(dishes.left(8)),
+             QStringLiteral("서버에서 바뀐 것 1개:"),
+             QStringLiteral("  ~ 고침  %1  보고서 완성 (제목)").arg(report.left(8)),
+             QStringLiteral("충돌 2개:"),
+             QStringLiteral("  ! 충돌  %1  보고서 완성: 서버에서 고친 값이 이 컴퓨터의 값에 밀렸어요").arg(report.left(8)),
+             QStringLiteral("      제목 — 밀린 값: 보고서 초안, 남은 값: 보고서 완성"),
+             QStringLiteral("  ! 충돌  %1  설거지: 이 컴퓨터의 변경이 서버의 삭제에 밀려 할 일이 없어졌어요").arg(dishes.left(8)),
+             QStringLiteral("      메모 — 밀린 값: 세제 사 오기"),
+             QStringLiteral("밀린 값은 변경 기록에 남겨 두었어요: 'zedazur undo'로 되살릴 수 있어요."),
+         }) {
+        EXPECT_TRUE(out.split(u'\n').contains(line)) << line.toStdString() << "\nin:\n" << out.toStdString();
+    }
+    EXPECT_EQ(contents(computer.items()), contents(laptop.items()));
+    EXPECT_FALSE(findTitle(laptop.items(), QStringLiteral("설거지")));
+
+    const Result undone = laptop.run({QStringLiteral("undo")});
+    ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
+    const QList<TodoItem> restored = laptop.items();
+    const TodoItem *title = findTitle(restored, QStringLiteral("보고서 초안"));
+    ASSERT_TRUE(title) << undone.out.toStdString();
+    EXPECT_EQ(title->id.toString(QUuid::WithoutBraces).toUpper(), report);
+    const TodoItem *edit = findTitle(restored, QStringLiteral("설거지"));
+    ASSERT_TRUE(edit) << undone.out.toStdString();
+    EXPECT_EQ(edit->notes, QStringLiteral("세제 사 오기"));
+    EXPECT_NE(edit->id.toString(QUuid::WithoutBraces).toUpper(), dishes);
+
+    const Result spread = laptop.run({QStringLiteral("peer"), QStringLiteral("sync"), QStringLiteral("--json")});
+    ASSERT_EQ(spread.exitCode, 0) << spread.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(spread.out.toUtf8()).object();
+    EXPECT_EQ(json[QStringLiteral("changes")][QStringLiteral("server")].toArray().size(), 2) << spread.out.toStdString();
+    EXPECT_TRUE(json[QStringLiteral("conflicts")].toArray().isEmpty()) << spread.out.toStdString();
+    EXPECT_EQ(json[QStringLiteral("pushed")][QStringLiteral("attempts")], 1);
+    EXPECT_EQ(contents(computer.items()), contents(laptop.items()));
+    EXPECT_TRUE(findTitle(computer.items(), QStringLiteral("보고서 초안")));
+    EXPECT_TRUE(findTitle(computer.items(), QStringLiteral("설거지")));
+}
+
+TEST_F(HeadlessSyncServiceTest, PeerStatusShowsTheServerItsPinAndTheLastSyncButNeverTheToken)
+{
+    // Not paired: a Korean message that points to `peer pair`, exit 1. Paired: the address, the stored pin, no
+    // sync yet; after a sync its time and revision, which the state file keeps.
+    const Result unpaired = laptop.run({QStringLiteral("peer"), QStringLiteral("status")});
+    EXPECT_EQ(unpaired.exitCode, 1);
+    EXPECT_TRUE(unpaired.err.contains(QStringLiteral("아직 연결한 서버가 없어요"))) << unpaired.err.toStdString();
+    EXPECT_TRUE(unpaired.out.isEmpty());
+
+    computer.add(QStringLiteral("하나"));
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    ASSERT_EQ(pair(laptop, service, service.code).exitCode, 0);
+    const LocalSyncPeerState state = *laptop.peerState();
+    const Result paired = laptop.run({QStringLiteral("peer"), QStringLiteral("status")});
+    ASSERT_EQ(paired.exitCode, 0) << paired.err.toStdString();
+    EXPECT_EQ(paired.out.split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("연결한 서버: %1").arg(service.endpoint()),
+                           QStringLiteral("서버 인증서 핀: %1").arg(LocalSyncSecurity::hexadecimalCertificatePin(state.certificatePin)),
+                           QStringLiteral("이 기기 이름: 리눅스 노트북"), QStringLiteral("마지막 동기화: 아직 없어요")}));
+
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_EQ(laptop.run({QStringLiteral("peer"), QStringLiteral("pull")}).exitCode, 0);
+    const std::optional<LocalSyncPeerState> pulled = laptop.peerState();
+    ASSERT_TRUE(pulled && pulled->lastSyncAt && pulled->lastDocument);
+    EXPECT_GE(InstantClock::toDateTime(*pulled->lastSyncAt).toSecsSinceEpoch(), before.toSecsSinceEpoch());
+    const Result synced = laptop.run({QStringLiteral("peer"), QStringLiteral("status")});
+    ASSERT_EQ(synced.exitCode, 0);
+    const QString when = InstantClock::toDateTime(*pulled->lastSyncAt).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_TRUE(synced.out.contains(QStringLiteral("마지막 동기화: %1 (리비전 %2, 할 일 1개)").arg(when).arg(pulled->lastDocument->revision)))
+        << synced.out.toStdString();
+    EXPECT_TRUE(synced.out.contains(QStringLiteral("(서버 기기 ID %1)").arg(pulled->lastDocument->serverDeviceID)));
+    for (const Result &result : {paired, synced})
+        EXPECT_FALSE(result.out.contains(state.token)) << "the token is never shown";
+}
+
 // The terminal's half blocks as a plain bitmap (PBM) the decoder reads:
 // each character is two modules stacked, drawn ones light; 4 pixels a module.
 QString writeTerminalQrCode(const QStringList &lines, const QString &path)
@@ -353,6 +469,8 @@ TEST_F(HeadlessSyncServiceTest, WrongCommandLinesExitWithTwo)
         {QStringLiteral("peer"), QStringLiteral("pair"), QStringLiteral("127.0.0.1:0"), QStringLiteral("0123456789")},
         {QStringLiteral("peer"), QStringLiteral("pair"), QStringLiteral("127.0.0.1:4567"), QStringLiteral("012345678")},
         {QStringLiteral("peer"), QStringLiteral("pull"), QStringLiteral("extra")},
+        {QStringLiteral("peer"), QStringLiteral("sync"), QStringLiteral("extra")},
+        {QStringLiteral("peer"), QStringLiteral("status"), QStringLiteral("--json")},
         {QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("65536")},
     };
     for (const QStringList &arguments : rows) {

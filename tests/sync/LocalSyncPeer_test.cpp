@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,74 @@ TEST_F(LocalSyncPeerTest, PullsAndPushesBringBothFilesTogether)
     const auto done = std::find_if(serverItems.begin(), serverItems.end(), [&](const TodoItem &item) { return item.id == peerOnly.id; });
     ASSERT_NE(done, serverItems.end());
     EXPECT_TRUE(done->isCompleted);
+}
+
+TEST_F(LocalSyncPeerTest, EachOperationReportsWhatItChangedAndWhatItsMergesDecidedAgainst)
+{
+    // A pull reports this computer's additions. Then both sides edit: the peer's later title wins over the
+    // computer's, the computer deletes a todo the peer edits, the peer deletes one the computer edits. The push is
+    // refused as stale once; its merge of the server's changes reports the three conflicts, the accepted push what
+    // it changed on the server. The state keeps the instant of the last accepted document.
+    const TodoItem report = makeTodo(QStringLiteral("보고서"), 100);
+    const TodoItem shopping = makeTodo(QStringLiteral("장보기"), 100);
+    const TodoItem dishes = makeTodo(QStringLiteral("설거지"), 100);
+    server.save({report, shopping, dishes});
+    pairPeer();
+    LocalSyncPeer timed(statePath, local, {}, [] { return Instant(5000); });
+    const LocalSyncPeer::Summary pulled = serving([&] { return timed.pull(); });
+    using Side = SyncChangeReport::Side;
+    using Kind = SyncChangeReport::Conflict::Kind;
+    EXPECT_EQ(pulled.report.changes(Side::local).size(), 3);
+    EXPECT_TRUE(pulled.report.changes(Side::remote).isEmpty()) << "a pull changes nothing on the server";
+    EXPECT_TRUE(pulled.report.conflicts().isEmpty());
+    EXPECT_EQ(LocalSyncPeerState::load(statePath)->lastSyncAt, Instant(5000));
+
+    const TodoItem theirs = editedTodo(report, 200, [](TodoItem &item) { item.title = QStringLiteral("보고서 초안"); });
+    const TodoItem dishesPinned = editedTodo(dishes, 200, [](TodoItem &item) { item.isPinned = true; });
+    server.save({theirs, dishesPinned});
+    const TodoItem ours = editedTodo(report, 300, [](TodoItem &item) { item.title = QStringLiteral("보고서 완성"); });
+    const TodoItem shoppingNoted = editedTodo(shopping, 300, [](TodoItem &item) { item.notes = QStringLiteral("두부"); });
+    local.save({ours, shoppingNoted});
+
+    const LocalSyncPeer::Summary pushed = serving([&] { return timed.push(); });
+    EXPECT_EQ(pushed.attempts, 2);
+    const QList<SyncChangeReport::Conflict> &conflicts = pushed.report.conflicts();
+    ASSERT_EQ(conflicts.size(), 3);
+    EXPECT_EQ(conflicts[0].kind, Kind::changeLost);
+    EXPECT_EQ(conflicts[0].loser, Side::remote);
+    EXPECT_EQ(conflicts[0].lost.title, QStringLiteral("보고서 초안"));
+    EXPECT_EQ(conflicts[0].kept->title, QStringLiteral("보고서 완성"));
+    EXPECT_EQ(conflicts[1].kind, Kind::editLostToDeletion);
+    EXPECT_EQ(conflicts[1].lost, shoppingNoted);
+    EXPECT_EQ(conflicts[2].kind, Kind::deletionLost);
+    EXPECT_EQ(conflicts[2].kept->isPinned, true);
+
+    QStringList localChanges, serverChanges;
+    for (const SyncChangeReport::Change &change : pushed.report.changes(Side::local))
+        localChanges.append(change.item().title);
+    for (const SyncChangeReport::Change &change : pushed.report.changes(Side::remote))
+        serverChanges.append(change.item().title);
+    EXPECT_EQ(localChanges, (QStringList{QStringLiteral("설거지"), QStringLiteral("장보기")}))
+        << "the kept todo came back, the deleted one went";
+    EXPECT_EQ(serverChanges, QStringList{QStringLiteral("보고서 완성")});
+    EXPECT_EQ(contents(server.load()), contents(local.load()));
+}
+
+TEST_F(LocalSyncPeerTest, AStateFileWithoutTheLastSyncTimeStillReads)
+{
+    // A state written before the time was kept reads with none; a damaged time is refused like any damage.
+    pairPeer();
+    QJsonObject object = QJsonDocument::fromJson(readFile(statePath)).object();
+    ASSERT_FALSE(object.contains(QStringLiteral("lastSyncAt")));
+    EXPECT_EQ(LocalSyncPeerState::load(statePath)->lastSyncAt, std::nullopt);
+    object.insert(QStringLiteral("lastSyncAt"), QStringLiteral("어제"));
+    writeFile(statePath, QJsonDocument(object).toJson());
+    try {
+        LocalSyncPeerState::load(statePath);
+        ADD_FAILURE() << "read a damaged time";
+    } catch (const LocalSyncPeerError &error) {
+        EXPECT_EQ(error.kind(), Kind::unreadableState);
+    }
 }
 
 // A server with a small push limit and a short patience with a busy file.

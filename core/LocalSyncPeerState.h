@@ -10,8 +10,10 @@
 // What the reference peer keeps between runs, in one JSON file that only
 // its owner may read (0600; it holds the bearer token), written atomically
 // and durably: the server it paired with, that server's certificate pin, the
-// token, this peer's device identifier and name, and the last document it
-// accepted from the server (the baseline of its next pull or push).
+// token, this peer's device identifier and name, the last document it
+// accepted from the server (the baseline of its next pull or push) and when
+// it accepted it. A file without that instant (written before it was kept)
+// reads as a state that has not synced since.
 struct LocalSyncPeerState {
     QString server; // "HOST:PORT"
     QByteArray certificatePin; // 32 bytes
@@ -19,6 +21,7 @@ struct LocalSyncPeerState {
     QString deviceID;
     QString deviceName;
     std::optional<LocalSyncDocument> lastDocument;
+    std::optional<Instant> lastSyncAt;
 
     // "$XDG_DATA_HOME/Razozori/sync-peer.json" (XDG_DATA_HOME defaults to
     // ~/.local/share).

@@ -5,6 +5,7 @@
 #include "LocalSyncPeerError.h"
 #include "LocalSyncSecurity.h"
 #include "PosixError.h"
+#include "TodoDateCoding.h"
 #include "TodoFileChoice.h"
 #include "TodoFilePlatform.h"
 
@@ -25,6 +26,8 @@ const QString deviceNameKey = QStringLiteral("deviceName");
 // The document's own JSON text, kept as a string so that its revision and
 // instants keep every bit.
 const QString documentKey = QStringLiteral("lastDocument");
+// The bit-pattern digits, as the todo file keeps instants.
+const QString lastSyncKey = QStringLiteral("lastSyncAt");
 
 [[noreturn]] void failReading(const QString &path, const QString &reason)
 {
@@ -70,6 +73,11 @@ std::optional<LocalSyncPeerState> LocalSyncPeerState::load(const QString &path)
             failReading(path, QString::fromUtf8(error.what()));
         }
     }
+    if (object.contains(lastSyncKey)) {
+        state.lastSyncAt = TodoDateCoding::fromBitPatternString(object.value(lastSyncKey).toString());
+        if (!state.lastSyncAt)
+            failReading(path, QStringLiteral("\"%1\" 값이 올바르지 않아요").arg(lastSyncKey));
+    }
     return state;
 }
 
@@ -77,13 +85,15 @@ void LocalSyncPeerState::save(const QString &path) const
 {
     QJsonObject object{
         {serverKey, server},
-        {pinKey, LocalSyncSecurity::hexadecimalCertificatePin(certificatePin)},
+        {pinKey, QString::fromLatin1(certificatePin.toHex())},
         {tokenKey, token},
         {deviceIDKey, deviceID},
         {deviceNameKey, deviceName},
     };
     if (lastDocument)
         object.insert(documentKey, QString::fromUtf8(LocalSyncCodec::encode(*lastDocument)));
+    if (lastSyncAt)
+        object.insert(lastSyncKey, TodoDateCoding::encode(*lastSyncAt));
     FileSystem::system().createFolder(QFileInfo(path).absolutePath());
     FileSystem::system().writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), stateFileMode);
 }
