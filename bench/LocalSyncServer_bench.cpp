@@ -1,9 +1,10 @@
-// The sync server under load: authorised GET /todos of a 1,000-todo file from
-// 8 concurrent clients, one request per TLS 1.3 connection (requests/s), and
-// the latency of GET /todos while pairing attempts derive their keys.
+// The sync server under load: authorised GET /todos of a 10,000-todo file
+// from 8 concurrent clients, one request per TLS 1.3 connection (requests/s),
+// and the latency of GET /todos while pairing attempts derive their keys.
 //
 // Environment (used by bench/sync-server-bench.sh to run the same client
 // against nginx in the same run):
+//   SYNC_BENCH_TODOS        todos in the served file (default 10,000)
 //   SYNC_BENCH_TARGET_PORT  measure a server already listening on 127.0.0.1
 //                           at this port instead of starting ours
 //   SYNC_BENCH_ALPN         protocol the client offers (default ours)
@@ -46,7 +47,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 const QString token = QStringLiteral("YmVuY2htYXJrIHRva2VuIGZvciB0aGUgc3luYyBzZXJ2ZXI=");
-constexpr int todoCount = 1000;
 constexpr int concurrentClients = 8;
 
 QByteArray environment(const char *name)
@@ -105,29 +105,36 @@ public:
     }
 
 private:
-    static int readResponse(SSL *ssl, QByteArray *body)
+    // Reads straight into one buffer kept for the next exchange and looks
+    // only at the head, so that the client costs as little as it can beside
+    // the server it loads.
+    int readResponse(SSL *ssl, QByteArray *body)
     {
-        QByteArray received;
-        char buffer[65536];
+        qsizetype filled = 0;
         for (;;) {
-            const int count = SSL_read(ssl, buffer, sizeof buffer);
+            if (m_received.size() - filled < (1 << 15))
+                m_received.resize(std::max<qsizetype>(1 << 16, m_received.size() * 2));
+            const int count = SSL_read(ssl, m_received.data() + filled, int(m_received.size() - filled));
             if (count <= 0)
                 break;
-            received.append(buffer, count);
+            filled += count;
         }
+        const QByteArrayView received(m_received.constData(), filled);
         const qsizetype headEnd = received.indexOf("\r\n\r\n");
         if (!received.startsWith("HTTP/1.1 ") || headEnd < 0)
             return 0;
-        const qsizetype lengthAt = received.toLower().indexOf("\r\ncontent-length:");
+        const QByteArray head = received.first(headEnd + 2).toByteArray().toLower();
+        const qsizetype lengthAt = head.indexOf("\r\ncontent-length:");
         const qsizetype declared =
-            lengthAt < 0 ? -1 : received.mid(lengthAt + 17, received.indexOf("\r\n", lengthAt + 2) - lengthAt - 17).trimmed().toLongLong();
-        if (declared != received.size() - headEnd - 4)
+            lengthAt < 0 ? -1 : head.mid(lengthAt + 17, head.indexOf("\r\n", lengthAt + 2) - lengthAt - 17).trimmed().toLongLong();
+        if (declared != filled - headEnd - 4)
             return 0; // a truncated answer does not count
         if (body)
-            *body = received.mid(headEnd + 4);
-        return received.mid(9, 3).toInt();
+            *body = received.sliced(headEnd + 4).toByteArray();
+        return received.sliced(9, 3).toByteArray().toInt();
     }
 
+    QByteArray m_received;
     SSL_CTX *m_context;
 };
 
@@ -137,7 +144,13 @@ QByteArray getTodosRequest()
            + "\r\nX-Todo-Sync-Version: 3\r\nConnection: close\r\n\r\n";
 }
 
-// ---- Our server with a realistic 1,000-todo file ----
+// ---- Our server with a realistic todo file ----
+
+int todoCount()
+{
+    const QByteArray count = environment("SYNC_BENCH_TODOS");
+    return count.isEmpty() ? 10000 : count.toInt();
+}
 
 TodoItem todo(int index)
 {
@@ -168,7 +181,7 @@ struct Fixture {
     {
         LocalSyncTestClient::ensureCoreApplication();
         QList<TodoItem> items;
-        for (int i = 0; i < todoCount; ++i)
+        for (int i = 0, count = todoCount(); i < count; ++i)
             items.append(todo(i));
         FileTodoRepository(fileURL).save(items);
         credentials = std::make_shared<MobileSyncCredentials>(token, identity.certificatePin);
@@ -240,8 +253,8 @@ void BM_GetTodosConcurrent(benchmark::State &state)
 }
 BENCHMARK(BM_GetTodosConcurrent)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The main-thread part of one GET /todos: read and reconcile the committed
-// 1,000-todo file and encode the answer.
+// The storage part of one GET /todos: check the committed todo file and
+// snapshot and answer with their document.
 void BM_FetchTodosStorageStep(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -284,7 +297,7 @@ void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
                 }
             });
             Client client;
-            const auto end = SteadyClock::now() + std::chrono::seconds(2);
+            const auto end = SteadyClock::now() + std::chrono::seconds(5);
             while (SteadyClock::now() < end) {
                 const auto start = SteadyClock::now();
                 if (client.exchange(port, request) != 200)

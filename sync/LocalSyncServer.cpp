@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <future>
 #include <list>
@@ -377,6 +378,12 @@ private:
                     [&] { return self->m_server.endpoints.pair(request); }));
             });
         }
+        // A fetch of files nobody changed is answered here with the bytes
+        // already encoded, without waiting for the main thread.
+        if (std::holds_alternative<LocalSyncEndpoints::FetchTodos>(route)) {
+            if (std::optional<LocalSyncResponse> cached = m_server.storage.cachedFetchResponse())
+                return send(*cached);
+        }
         const Deadline giveUpAt = std::chrono::steady_clock::now() + m_server.options.busyFileTimeout;
         QMetaObject::invokeMethod(
             m_server.mainThread.get(),
@@ -426,8 +433,12 @@ private:
         if (m_closed)
             return;
         m_deadline.expires_after(m_server.options.requestTimeout);
-        m_response = response.serialized();
-        asio::async_write(m_stream, asio::buffer(m_response.constData(), static_cast<size_t>(m_response.size())),
+        // The body is shared, not copied: a cached answer is several MB.
+        m_head = response.serializedHead();
+        m_body = response.body;
+        const std::array buffers{asio::buffer(m_head.constData(), static_cast<size_t>(m_head.size())),
+                                 asio::buffer(m_body.constData(), static_cast<size_t>(m_body.size()))};
+        asio::async_write(m_stream, buffers,
                           [self = shared_from_this()](const asio::error_code &error, std::size_t) {
                               if (self->m_closed)
                                   return;
@@ -478,7 +489,8 @@ private:
     asio::steady_timer m_deadline;
     std::vector<char> m_buffer;
     LocalSyncRequestReader m_reader;
-    QByteArray m_response;
+    QByteArray m_head; // of the response being written
+    QByteArray m_body;
     qint64 m_unreadBodyBytes = 0; // after a 413, still to be read and dropped
     bool m_closed = false;
 };

@@ -505,6 +505,37 @@ TEST_F(LocalSyncServerTest, IdenticalPushWritesNothing)
     EXPECT_TRUE(writtenLists.empty());
 }
 
+TEST_F(LocalSyncServerTest, RepeatedFetchIsTheSameBytesUntilAnythingChanges)
+{
+    // Fetches of unchanged files give byte-identical answers; an edit by
+    // another writer and a push each show in the very next fetch.
+    repository.save({item(1, "a", 10), item(2, "b", 20)});
+    startServer();
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    const std::optional<Reply> first = get();
+    const std::optional<Reply> second = get();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->headerLines, first->headerLines);
+    EXPECT_EQ(second->body, first->body);
+
+    repository.save({item(1, "a", 10), item(2, "b edited on the computer", 30)});
+    const std::optional<Reply> edited = get();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->header("X-Todo-Revision"), "2");
+    EXPECT_EQ(summary(decodedDocument(*edited).items), (std::vector<std::string>{"1:a", "2:b edited on the computer"}));
+
+    ASSERT_EQ(push(pushOf(2, {item(1, "a from phone", 50)}))->status(), 200);
+    const std::optional<Reply> pushed = get();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->header("X-Todo-Revision"), "3");
+    EXPECT_EQ(summary(decodedDocument(*pushed).items),
+              (std::vector<std::string>{"1:a from phone", "2:b edited on the computer"}));
+    const std::optional<Reply> again = get();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->headerLines, pushed->headerLines);
+    EXPECT_EQ(again->body, pushed->body);
+}
+
 TEST_F(LocalSyncServerTest, StalePushGetsTheCurrentDocumentAndWritesNothingOfIt)
 {
     // The computer edited after revision 1; a push made on 1 gets 409 with revision 2,
