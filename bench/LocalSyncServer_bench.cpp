@@ -9,6 +9,9 @@
 //                           at this port instead of starting ours
 //   SYNC_BENCH_ALPN         protocol the client offers (default ours)
 //   SYNC_BENCH_BODY_OUT     write the body our server answers to this file
+//   SYNC_BENCH_SERVE_SECONDS with BM_ServeForAnotherClient: keep our server
+//                           up this long for another load client (wrk),
+//   SYNC_BENCH_PORT_OUT     having written its port to this file
 #include "FileTodoRepository.h"
 #include "LocalSyncCertificateBuilder.h"
 #include "LocalSyncSecurity.h"
@@ -265,13 +268,26 @@ void BM_FetchTodosStorageStep(benchmark::State &state)
 }
 BENCHMARK(BM_FetchTodosStorageStep)->Unit(benchmark::kMicrosecond);
 
-// Sequential GET /todos from one client while another keeps pairing: each
-// attempt opens a fresh window and sends a wrong proof, so the server derives
-// a key (one PBKDF2) every time. Reports the fetch latencies.
-void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
+// Not a measurement: keeps our server listening for another load client.
+void BM_ServeForAnotherClient(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    const quint16 port = f.server->listeningPort();
+    const int seconds = environment("SYNC_BENCH_SERVE_SECONDS").toInt();
+    QFile portFile(QString::fromLocal8Bit(environment("SYNC_BENCH_PORT_OUT")));
+    const QByteArray port = QByteArray::number(fixture().server->listeningPort());
+    if (seconds <= 0 || !portFile.open(QIODevice::WriteOnly) || portFile.write(port) != port.size())
+        return state.SkipWithError("set SYNC_BENCH_SERVE_SECONDS and SYNC_BENCH_PORT_OUT");
+    portFile.close();
+    for (auto _ : state)
+        LocalSyncTestClient::runEventLoopUntilDone([&] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+}
+BENCHMARK(BM_ServeForAnotherClient)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Sequential GET /todos from one client for 5 s, with or without another
+// client pairing meanwhile: each attempt opens a fresh window and sends a
+// wrong proof, so our server derives a key (one PBKDF2) every time. Reports
+// the fetch latencies.
+void measureFetchLatency(benchmark::State &state, quint16 port, bool whilePairing)
+{
     const QByteArray request = getTodosRequest();
     std::vector<double> latencies;
     std::atomic<int> pairingAttempts = 0;
@@ -281,8 +297,8 @@ void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
             std::atomic<bool> done = false;
             std::thread pairing([&] {
                 Client client;
-                while (!done) {
-                    f.credentials->beginPairing();
+                while (whilePairing && !done) {
+                    fixture().credentials->beginPairing();
                     QByteArray info;
                     if (client.exchange(port, "GET /pair-info HTTP/1.1\r\n\r\n", &info) != 200)
                         continue;
@@ -316,6 +332,19 @@ void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
     state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
     state.counters["max_ms"] = latencies.back();
 }
+
+void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
+{
+    measureFetchLatency(state, fixture().server->listeningPort(), true);
+}
 BENCHMARK(BM_GetTodosLatencyWhilePairing)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same without pairing, against our server or SYNC_BENCH_TARGET_PORT:
+// what the machine itself adds to a fetch at that moment.
+void BM_GetTodosLatency(benchmark::State &state)
+{
+    measureFetchLatency(state, targetPort(), false);
+}
+BENCHMARK(BM_GetTodosLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
