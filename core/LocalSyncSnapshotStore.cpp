@@ -44,5 +44,8 @@ LocalSyncReplicaSnapshot LocalSyncSnapshotStore::decodedSnapshot(const QByteArra
 
 void LocalSyncSnapshotStore::writeSnapshotLocked(const LocalSyncReplicaSnapshot &snapshot) const
 {
+    // As for the todo file: under the lock, a temporary there is a killed
+    // writer's, and each would otherwise stay for good.
+    m_files.removeStaleTemporaries(m_currentPath);
     m_files.writeAtomically(m_currentPath, LocalSyncCodec::encode(snapshot));
 }

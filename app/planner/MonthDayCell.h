@@ -37,6 +37,7 @@ public:
     void setKeyboardFocus(bool focused);
 
     QDate day() const { return m_day; }
+    bool isToday() const { return m_look.isToday; }
     bool hasDeadlineMarker() const;
     // The titles drawn (cut or whole) and the "+N" text ("" when none).
     QStringList shownTitles() const;

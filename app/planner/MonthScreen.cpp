@@ -98,7 +98,7 @@ void MonthScreen::refresh()
     m_navigator->setTitle(monthTitle(month));
     const QList<QDate> grid = PlannerDays::monthGrid(month);
     const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, grid, true);
-    const QDate today = QDate::currentDate();
+    const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < grid.size(); ++index) {
         const QDate day = grid[index];
         const DayContent content = dayContent(candidates[index], PlannerDays::key(day));

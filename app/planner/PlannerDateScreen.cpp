@@ -20,6 +20,7 @@ PlannerDateScreen::PlannerDateScreen(const PlannerScreenContext &context, int ve
     setFocusPolicy(Qt::StrongFocus);
     connect(&m_context.store, &TodoStore::stateChanged, this, &PlannerDateScreen::changed);
     connect(&m_context.focusedDate, &PlannerFocusedDate::dateChanged, this, &PlannerDateScreen::changed);
+    connect(&m_context.focusedDate, &PlannerFocusedDate::todayChanged, this, &PlannerDateScreen::changed);
     connect(&m_context.appearance, &TodoAppearanceStore::changed, this, [this] {
         m_style = PlannerStyle::of(m_context.appearance);
         applyStyle();
@@ -39,6 +40,11 @@ QDate PlannerDateScreen::date() const
     return m_context.focusedDate.date();
 }
 
+QDate PlannerDateScreen::today() const
+{
+    return m_context.focusedDate.today();
+}
+
 void PlannerDateScreen::setDate(QDate date)
 {
     m_context.focusedDate.setDate(date);
@@ -48,7 +54,7 @@ void PlannerDateScreen::connectNavigator(DateNavigator &navigator)
 {
     connect(&navigator, &DateNavigator::previousRequested, this, [this] { setDate(m_step(date(), -1)); });
     connect(&navigator, &DateNavigator::nextRequested, this, [this] { setDate(m_step(date(), 1)); });
-    connect(&navigator, &DateNavigator::todayRequested, this, [this] { setDate(QDate::currentDate()); });
+    connect(&navigator, &DateNavigator::todayRequested, this, [this] { setDate(today()); });
 }
 
 void PlannerDateScreen::edit(const QUuid &id) const
@@ -109,7 +115,7 @@ void PlannerDateScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_Home) {
-        setDate(QDate::currentDate());
+        setDate(today());
         return;
     }
     if (const std::optional<QDate> moved = PlannerDays::movedByKey(key, date(), m_verticalStep)) {

@@ -25,6 +25,8 @@ class PlannerDateScreen : public QWidget
 
 public:
     QDate date() const;
+    // Today's date by the panel's clock; it moves on at midnight.
+    QDate today() const;
     const PlannerStyle &style() const { return m_style; }
 
 protected:

@@ -88,7 +88,7 @@ void WeekScreen::refresh()
     const QList<QDate> days = PlannerDays::weekDays(date());
     m_navigator->setTitle(weekTitle(days));
     const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, days, false);
-    const QDate today = QDate::currentDate();
+    const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < days.size(); ++index) {
         const QDate day = days[index];
         m_columns[index]->setDay(day, day == today, weekdayColor(day, day == today, style().palette),

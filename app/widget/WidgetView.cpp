@@ -43,6 +43,7 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
       m_coinFlip(coinFlip ? std::move(coinFlip) : fairCoinFlip),
       m_showsNextTaskMessage(showsNextTaskMessage),
       m_activeCount(store.state().activeCount()),
+      m_fileUnreadable(store.loadFailure().has_value()),
       m_bubbleOpacity(store.isPanelVisible() ? 0 : 1)
 {
     setFixedSize(size);
@@ -103,6 +104,9 @@ double WidgetView::characterSide(qsizetype activeCount)
 
 TodoCharacterState WidgetView::characterState() const
 {
+    // An unreadable file shows no todos, which is not the same as all done.
+    if (m_fileUnreadable && m_activeCount == 0)
+        return TodoCharacterState::normal;
     return characterState(m_activeCount);
 }
 
@@ -146,12 +150,15 @@ void WidgetView::storeChanged()
 {
     const qsizetype count = m_store.state().activeCount();
     const bool countChanged = count != m_activeCount;
+    const TodoCharacterState pose = characterState();
     m_activeCount = count;
-    if (countChanged) {
+    m_fileUnreadable = m_store.loadFailure().has_value();
+    if (countChanged)
         m_showsNextTaskMessage = m_coinFlip();
+    const bool poseChanged = characterState() != pose;
+    if (poseChanged)
         refreshCharacter();
-    }
-    if (refreshBubble() || countChanged)
+    if (refreshBubble() || poseChanged)
         update();
 }
 

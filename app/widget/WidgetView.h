@@ -67,6 +67,8 @@ public:
     // 144 points below 6 open todos, 172 from 6 on.
     static double characterSide(qsizetype activeCount);
 
+    // From the open count; normal rather than done while the todo file
+    // cannot be read.
     TodoCharacterState characterState() const;
     bool showsNextTaskMessage() const { return m_showsNextTaskMessage; }
     TodoBubbleMessage bubbleMessage() const;
@@ -118,6 +120,7 @@ private:
     std::function<bool()> m_coinFlip;
     bool m_showsNextTaskMessage;
     qsizetype m_activeCount;
+    bool m_fileUnreadable;
 
     // What the bubble shows, and the bubble laid out for it (none until it
     // is needed).

@@ -79,6 +79,19 @@ TEST_F(LocalSyncSnapshotStoreTest, WrittenSnapshotLoadsBack)
     EXPECT_EQ(FileSystem::system().readIfExists(m_store.currentPath()), LocalSyncCodec::encode(snapshot(3)));
 }
 
+TEST_F(LocalSyncSnapshotStoreTest, WritingRemovesAKilledWritersTemporary)
+{
+    // Scenario: a temporary left by a writer killed before its rename goes with the next write; the todo file's stays.
+    const QString snapshotTemporary = m_folder.filePath(QStringLiteral("..todos.json.local-sync-v3.json.tmp-Kx81Qz"));
+    const QString todoTemporary = m_folder.filePath(QStringLiteral(".todos.json.tmp-Kx81Qz"));
+    writeFile(snapshotTemporary, "{\"half\":");
+    writeFile(todoTemporary, "[");
+    m_store.writeSnapshotLocked(snapshot(3));
+    EXPECT_FALSE(QFileInfo::exists(snapshotTemporary));
+    EXPECT_TRUE(QFileInfo::exists(todoTemporary));
+    EXPECT_EQ(load(), snapshot(3));
+}
+
 TEST_F(LocalSyncSnapshotStoreTest, LegacySnapshotIsUpgradedOnceAndRewritten)
 {
     // Scenario: only a version-2 file exists; the first load writes version 3, the next reads version 3 only.

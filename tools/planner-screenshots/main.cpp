@@ -10,21 +10,18 @@
 // ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
 #include "LocalDay.h"
 #include "PlannerSection.h"
+#include "ScreenshotSession.h"
 #include "TaskEditorView.h"
 #include "TodoAppearanceStore.h"
 #include "TodoPanelView.h"
 #include "TodoStore.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <functional>
-
-#include <cstdio>
 
 namespace {
 
@@ -185,58 +182,37 @@ QImage renderEditor(const Look &look)
     return editor.grab().toImage();
 }
 
-QImage onBackdrop(const QImage &picture)
-{
-    QImage framed(picture.size() + QSize(32, 32) * picture.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    framed.setDevicePixelRatio(picture.devicePixelRatio());
-    framed.fill(QColor(0x8a, 0x9b, 0xb4));
-    QPainter painter(&framed);
-    painter.drawImage(QPointF(16, 16), picture);
-    return framed;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    ScreenshotSession session(argc, argv);
+    if (!session.isReady())
         return 2;
-    }
-    const QString output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(output);
-    QTemporaryDir scratch;
-    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit());
-
-    const double ratio = application.devicePixelRatio();
-    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
     const auto save = [&](const QImage &picture, const QString &name) {
-        onBackdrop(picture).save(QStringLiteral("%1/%2%3.png").arg(output, name, suffix));
+        ScreenshotSession::onBackdrop(picture).save(session.file(name));
     };
 
     QList<QImage> panels;
     for (TodoPlannerScale scale : allTodoPlannerScales) {
         for (TodoTheme theme : allTodoThemes) {
             const Look look{theme, scale};
-            const QImage panel = renderPanel(scratch.filePath(lookName(look)), look, PlannerSection::todo,
+            const QImage panel = renderPanel(session.scratchPath(lookName(look)), look, PlannerSection::todo,
                                              [](TodoStore &store) { fill(store, true); });
             save(panel, QStringLiteral("planner-") + lookName(look));
             save(renderEditor(look), QStringLiteral("editor-") + lookName(look));
             for (PlannerSection section : {PlannerSection::day, PlannerSection::week, PlannerSection::calendar})
-                save(renderPanel(scratch.filePath(rawValue(section) + lookName(look)), look, section, fillMonth),
+                save(renderPanel(session.scratchPath(rawValue(section) + lookName(look)), look, section, fillMonth),
                      rawValue(section) + QLatin1Char('-') + lookName(look));
-            panels.append(onBackdrop(panel));
+            panels.append(ScreenshotSession::onBackdrop(panel));
         }
     }
     for (TodoTheme theme : allTodoThemes) {
         const Look look{theme, TodoPlannerScale::full};
-        save(renderPanel(scratch.filePath(QStringLiteral("empty-") + lookName(look)), look, PlannerSection::todo,
+        save(renderPanel(session.scratchPath(QStringLiteral("empty-") + lookName(look)), look, PlannerSection::todo,
                          [](TodoStore &) {}),
              QStringLiteral("planner-empty-") + rawValue(theme));
-        save(renderPanel(scratch.filePath(QStringLiteral("done-") + lookName(look)), look, PlannerSection::todo,
+        save(renderPanel(session.scratchPath(QStringLiteral("done-") + lookName(look)), look, PlannerSection::todo,
                          [](TodoStore &store) { fill(store, false); }),
              QStringLiteral("planner-all-done-") + rawValue(theme));
     }
@@ -245,14 +221,15 @@ int main(int argc, char *argv[])
     QSizeF cell;
     for (const QImage &panel : panels)
         cell = cell.expandedTo(panel.deviceIndependentSize());
+    const double ratio = session.pixelRatio();
     QImage sheet((QSizeF(cell.width() * 3, cell.height() * 2) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(ratio);
-    sheet.fill(QColor(0x8a, 0x9b, 0xb4));
+    sheet.fill(ScreenshotSession::backdropColor());
     QPainter painter(&sheet);
     for (int index = 0; index < panels.size(); ++index)
         painter.drawImage(QPointF((index % 3) * cell.width(), (index / 3) * cell.height()), panels[index]);
     painter.end();
-    const QString sheetFile = QStringLiteral("%1/planner-sheet%2.png").arg(output, suffix);
+    const QString sheetFile = session.file(QStringLiteral("planner-sheet"));
     sheet.save(sheetFile);
     QTextStream(stdout) << sheetFile << '\n';
     return 0;

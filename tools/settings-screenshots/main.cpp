@@ -14,23 +14,19 @@
 #include "FileSecretStore.h"
 #include "LocalSyncSecurity.h"
 #include "MobileSyncManager.h"
+#include "ScreenshotSession.h"
 #include "SettingsWindow.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QScrollArea>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
-
-#include <cstdio>
 
 namespace {
 
 struct Scene {
-    QTemporaryDir &scratch;
     TodoTheme theme;
     bool offersCode;
 };
@@ -41,9 +37,9 @@ QString sceneName(const Scene &scene)
 }
 
 // Renders one scene.
-void render(const Scene &scene, const QString &output, const QString &suffix, FileSecretStore &secrets)
+void render(const Scene &scene, const ScreenshotSession &session, FileSecretStore &secrets)
 {
-    const QString folder = scene.scratch.filePath(sceneName(scene));
+    const QString folder = session.scratchPath(sceneName(scene));
     QDir().mkpath(folder);
     const auto settings = [&] { return std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat); };
     TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
@@ -65,13 +61,13 @@ void render(const Scene &scene, const QString &output, const QString &suffix, Fi
     SettingsWindow window(new AppearanceSettingsView(appearance, store, &manager, {}));
     window.show();
     QCoreApplication::processEvents();
-    window.grab().save(QStringLiteral("%1/%2%3.png").arg(output, sceneName(scene), suffix));
+    window.grab().save(session.file(sceneName(scene)));
     // The whole page: the window as tall as its content.
     window.setFixedSize(SettingsWindow::contentSize.width(), window.view().scrollArea().widget()->sizeHint().height());
     QCoreApplication::processEvents();
-    window.grab().save(QStringLiteral("%1/%2-page%3.png").arg(output, sceneName(scene), suffix));
+    window.grab().save(session.file(sceneName(scene) + QStringLiteral("-page")));
     if (const std::optional<MobileSyncPairingCode> &code = manager.pairingCode()) {
-        QFile file(QStringLiteral("%1/%2%3.txt").arg(output, sceneName(scene), suffix));
+        QFile file(session.file(sceneName(scene), QStringLiteral("txt")));
         if (file.open(QIODevice::WriteOnly)) {
             file.write((code->value + u'\n' +
                         LocalSyncSecurity::hexadecimalCertificatePin(manager.tlsIdentity()->certificatePin) + u'\n')
@@ -84,25 +80,14 @@ void render(const Scene &scene, const QString &output, const QString &suffix, Fi
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    ScreenshotSession session(argc, argv);
+    if (!session.isReady())
         return 2;
-    }
-    const QString output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(output);
-    QTemporaryDir scratch;
-    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit());
-    FileSecretStore secrets(scratch.filePath(QStringLiteral("secrets")));
-
-    const double ratio = application.devicePixelRatio();
-    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    FileSecretStore secrets(session.scratchPath(QStringLiteral("secrets")));
     for (TodoTheme theme : allTodoThemes) {
         for (bool offersCode : {false, true})
-            render({scratch, theme, offersCode}, output, suffix, secrets);
+            render({theme, offersCode}, session, secrets);
     }
-    QTextStream(stdout) << output << '\n';
+    QTextStream(stdout) << session.output() << '\n';
     return 0;
 }

@@ -11,18 +11,14 @@
 #include "MenuBarDotTone.h"
 #include "MenuBarWeekDayColumn.h"
 #include "MenuBarWeekView.h"
+#include "ScreenshotSession.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace {
 
@@ -108,41 +104,20 @@ QImage render(const QString &folder, TodoTheme theme, Scene scene)
     return view.grab().toImage();
 }
 
-QImage onBackdrop(const QImage &picture)
-{
-    QImage framed(picture.size() + QSize(32, 32) * picture.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-    framed.setDevicePixelRatio(picture.devicePixelRatio());
-    framed.fill(QColor(0x8a, 0x9b, 0xb4));
-    QPainter painter(&framed);
-    painter.drawImage(QPointF(16, 16), picture);
-    return framed;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    ScreenshotSession session(argc, argv);
+    if (!session.isReady())
         return 2;
-    }
-    const QString output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(output);
-    QTemporaryDir scratch;
-    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toLocal8Bit());
-
-    const double ratio = application.devicePixelRatio();
-    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
     const std::pair<Scene, const char *> scenes[] = {
         {Scene::week, "week"}, {Scene::editor, "week-editor"}, {Scene::newTask, "week-new"}, {Scene::undo, "week-undo"}};
     for (TodoTheme theme : allTodoThemes) {
         for (const auto &[scene, name] : scenes) {
-            const QString file = QStringLiteral("%1/%2-%3%4.png").arg(output, QString::fromLatin1(name), rawValue(theme), suffix);
-            const QString scratchFolder = scratch.filePath(QStringLiteral("%1-%2").arg(QString::fromLatin1(name), rawValue(theme)));
-            onBackdrop(render(scratchFolder, theme, scene)).save(file);
+            const QString picture = QStringLiteral("%1-%2").arg(QString::fromLatin1(name), rawValue(theme));
+            const QString file = session.file(picture);
+            ScreenshotSession::onBackdrop(render(session.scratchPath(picture), theme, scene)).save(file);
             QTextStream(stdout) << file << '\n';
         }
     }

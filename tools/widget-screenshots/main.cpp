@@ -4,20 +4,18 @@
 // sheet over a desktop-like backdrop:
 //   zedazur-widget-screenshots OUTPUT_FOLDER
 // The pixel ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
+#include "ScreenshotSession.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
 #include "WidgetView.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 
-#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -73,20 +71,10 @@ void paintBackdrop(QPainter &painter, const QRectF &rect)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    ScreenshotSession session(argc, argv);
+    if (!session.isReady())
         return 2;
-    }
-    const QString output = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(output);
-    // Pictures of the user's would come from the data folder: keep it empty.
-    QTemporaryDir scratch;
-    qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toLocal8Bit());
-
-    const double ratio = application.devicePixelRatio();
-    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    const double ratio = session.pixelRatio();
     const QSize cell = WidgetView::size;
     const QSizeF sheetSize(cell.width() * 3, cell.height() * poseCount);
     QImage sheet((sheetSize * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -99,15 +87,15 @@ int main(int argc, char *argv[])
         int row = 0;
         for (const Pose &pose : poses) {
             const QString name = QStringLiteral("widget-%1-%2").arg(rawValue(theme), QString::fromLatin1(pose.name));
-            const QImage shot = renderWidget(scratch.filePath(name), pose, theme);
-            shot.save(QStringLiteral("%1/%2%3.png").arg(output, name, suffix));
+            const QImage shot = renderWidget(session.scratchPath(name), pose, theme);
+            shot.save(session.file(name));
             painter.drawImage(QPointF(column * cell.width(), row * cell.height()), shot);
             ++row;
         }
         ++column;
     }
     painter.end();
-    const QString sheetFile = QStringLiteral("%1/sheet%2.png").arg(output, suffix);
+    const QString sheetFile = session.file(QStringLiteral("sheet"));
     sheet.save(sheetFile);
     QTextStream(stdout) << sheetFile << '\n';
     return 0;

@@ -132,6 +132,23 @@ TEST_F(MonthScreenTest, FourTitlesThenPlusTheRest)
     EXPECT_EQ(cell->toolTip(), QStringLiteral("이 날짜에 일정 추가"));
 }
 
+TEST_F(MonthScreenTest, TodaysTintMovesOnAtMidnightIntoTheNextMonthsCell)
+{
+    // Given December shown on New Year's Eve, the new year's first day (shown after December) takes the tint at midnight.
+    fixedToday = QDate(2026, 12, 31);
+    focusedDate.checkToday();
+    focusedDate.setDate(QDate(2026, 12, 31));
+    const auto screen = makeScreen();
+    ASSERT_TRUE(cellOf(*screen, QDate(2026, 12, 31))->isToday());
+
+    fixedToday = QDate(2027, 1, 1);
+    focusedDate.checkToday();
+    EXPECT_FALSE(cellOf(*screen, QDate(2026, 12, 31))->isToday());
+    ASSERT_NE(cellOf(*screen, QDate(2027, 1, 1)), nullptr);
+    EXPECT_TRUE(cellOf(*screen, QDate(2027, 1, 1))->isToday());
+    EXPECT_EQ(screen->date(), QDate(2026, 12, 31));
+}
+
 TEST_F(MonthScreenTest, ColoursOfWeekdaysAndDayNumbers)
 {
     // Given a palette, 토 and 일 and weekend or today's numbers take the accent; days of other months are at 0.46.

@@ -117,7 +117,10 @@ protected:
     TestFolder folder;
     ScopedEnvironment environment;
     std::unique_ptr<WidgetStores> stores = std::make_unique<WidgetStores>(folder);
-    PlannerFocusedDate focusedDate{QDate(2026, 12, 14)};
+    // Today for the screens: the real date unless a test sets one.
+    std::optional<QDate> fixedToday;
+    PlannerFocusedDate focusedDate{QDate(2026, 12, 14), nullptr,
+                                   [this] { return fixedToday.value_or(QDate::currentDate()); }};
     QList<TodoItem> edited;
     QList<QDate> added;
 };

@@ -126,6 +126,21 @@ TEST_F(WeekScreenTest, ColumnControlsCallTheStoreAndThePanel)
     EXPECT_TRUE(column.shownTitles().isEmpty());
 }
 
+TEST_F(WeekScreenTest, TodaysTintMovesOnAtMidnight)
+{
+    // Given an open week screen on Wednesday, the tint leaves Wednesday for Thursday once the clock turns the day.
+    fixedToday = QDate(2026, 12, 16);
+    focusedDate.checkToday();
+    const auto screen = makeScreen();
+    ASSERT_TRUE(screen->column(2).isToday());
+
+    fixedToday = QDate(2026, 12, 17);
+    focusedDate.checkToday();
+    EXPECT_FALSE(screen->column(2).isToday());
+    EXPECT_TRUE(screen->column(3).isToday());
+    EXPECT_EQ(focusedDate.date(), QDate(2026, 12, 14));
+}
+
 TEST_F(WeekScreenTest, TodayIsTintedAndWeekendsAndTodayTakeTheAccent)
 {
     // Given the current week, only today's column counts as today; the accent marks today, Saturday and Sunday.

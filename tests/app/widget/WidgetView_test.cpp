@@ -123,6 +123,26 @@ TEST_F(WidgetViewTest, PoseAndSizeFollowTheOpenCount)
     }
 }
 
+TEST_F(WidgetViewTest, UnreadableFileShowsTheNormalPoseNotDone)
+{
+    // Given a damaged todo file, the character is not the all-done one; once the file reads as empty, it is.
+    const QString file = folder.todoFile();
+    writeFile(file, "{ not json");
+    stores.store.reloadIfFileChanged();
+    const auto view = makeView();
+    EXPECT_EQ(view->characterState(), TodoCharacterState::normal);
+    EXPECT_EQ(view->characterImage().state(), TodoCharacterState::normal);
+
+    writeFile(file, "[]");
+    stores.store.reloadIfFileChanged();
+    EXPECT_EQ(view->characterState(), TodoCharacterState::done);
+    EXPECT_EQ(view->characterImage().state(), TodoCharacterState::done);
+
+    writeFile(file, "[");
+    stores.store.reloadIfFileChanged();
+    EXPECT_EQ(view->characterImage().state(), TodoCharacterState::normal);
+}
+
 TEST_F(WidgetViewTest, CompletingTodosChangesThePoseLive)
 {
     // Given 6 open todos, completing one turns the busy character normal and completing the rest turns it done.
