@@ -38,6 +38,9 @@ using Socket = asio::ip::tcp::socket;
 
 // Nice value of the thread that derives pairing keys.
 constexpr int pairingNiceness = 10;
+// Pairing attempts being derived or waiting for it; beyond that a flood is
+// refused at once, so it queues neither memory nor minutes of derivations.
+constexpr int maximumPendingPairings = 8;
 using TLSStream = asio::ssl::stream<Socket>;
 
 // A client that offers ALPN must offer ours (else the handshake ends with
@@ -240,6 +243,7 @@ struct LocalSyncServer::Impl {
     asio::io_context pairingIO;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pairingWork;
     std::thread pairingThread;
+    std::atomic<int> pendingPairings = 0;
     std::shared_ptr<Listener> listener; // main thread only
     std::unique_ptr<LocalSyncServiceAdvertiser> advertiser; // main thread only, while listening
     // Lives in the main thread: storage work is queued to it.
@@ -373,9 +377,16 @@ private:
         if (auto *response = std::get_if<LocalSyncResponse>(&route))
             return send(*response);
         if (auto *pairing = std::get_if<LocalSyncEndpoints::PairDevice>(&route)) {
+            // Refused like a blocked address: 401, and nothing counted.
+            if (m_server.pendingPairings.fetch_add(1) >= maximumPendingPairings) {
+                --m_server.pendingPairings;
+                return send(LocalSyncResponse::empty(LocalSyncResponse::unauthorized));
+            }
             return asio::post(m_server.pairingIO, [self = shared_from_this(), request = std::move(*pairing)] {
-                self->sendFromAnyThread(self->m_server.answeringErrors<LocalSyncResponse>(
-                    [&] { return self->m_server.endpoints.pair(request); }));
+                LocalSyncResponse response = self->m_server.answeringErrors<LocalSyncResponse>(
+                    [&] { return self->m_server.endpoints.pair(request); });
+                --self->m_server.pendingPairings;
+                self->sendFromAnyThread(std::move(response));
             });
         }
         // A fetch of files nobody changed is answered here with the bytes
