@@ -755,7 +755,9 @@ TEST_F(LocalSyncPairingTest, FloodOfPairingAttemptsIsRefusedBeyondAShortQueue)
     ASSERT_TRUE(credentials->beginPairing());
     const std::optional<Offer> offer = pairInfo();
     ASSERT_TRUE(offer);
-    const QByteArray request = pairRequest(offer->nonce, deviceName, wrongProof(*offer));
+    // Another nonce: refused before any key is derived, so only the queue
+    // decides how long an attempt waits.
+    const QByteArray request = pairRequest(QByteArray(32, '\x44'), deviceName, wrongProof(*offer));
     const auto attempt = [&] {
         std::unique_ptr<Connection> connection = Connection::open(port);
         if (!connection)
