@@ -1,13 +1,17 @@
-// The sync server under load: authorised GET /todos of a 1,000-todo file from
-// 8 concurrent clients, one request per TLS 1.3 connection (requests/s), and
-// the latency of GET /todos while pairing attempts derive their keys.
+// The sync server under load: authorised GET /todos of a 10,000-todo file
+// from 8 concurrent clients, one request per TLS 1.3 connection (requests/s),
+// and the latency of GET /todos while pairing attempts derive their keys.
 //
 // Environment (used by bench/sync-server-bench.sh to run the same client
 // against nginx in the same run):
+//   SYNC_BENCH_TODOS        todos in the served file (default 10,000)
 //   SYNC_BENCH_TARGET_PORT  measure a server already listening on 127.0.0.1
 //                           at this port instead of starting ours
 //   SYNC_BENCH_ALPN         protocol the client offers (default ours)
 //   SYNC_BENCH_BODY_OUT     write the body our server answers to this file
+//   SYNC_BENCH_SERVE_SECONDS with BM_ServeForAnotherClient: keep our server
+//                           up this long for another load client (wrk),
+//   SYNC_BENCH_PORT_OUT     having written its port to this file
 #include "FileTodoRepository.h"
 #include "LocalSyncCertificateBuilder.h"
 #include "LocalSyncSecurity.h"
@@ -46,7 +50,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 const QString token = QStringLiteral("YmVuY2htYXJrIHRva2VuIGZvciB0aGUgc3luYyBzZXJ2ZXI=");
-constexpr int todoCount = 1000;
 constexpr int concurrentClients = 8;
 
 QByteArray environment(const char *name)
@@ -105,29 +108,36 @@ public:
     }
 
 private:
-    static int readResponse(SSL *ssl, QByteArray *body)
+    // Reads straight into one buffer kept for the next exchange and looks
+    // only at the head, so that the client costs as little as it can beside
+    // the server it loads.
+    int readResponse(SSL *ssl, QByteArray *body)
     {
-        QByteArray received;
-        char buffer[65536];
+        qsizetype filled = 0;
         for (;;) {
-            const int count = SSL_read(ssl, buffer, sizeof buffer);
+            if (m_received.size() - filled < (1 << 15))
+                m_received.resize(std::max<qsizetype>(1 << 16, m_received.size() * 2));
+            const int count = SSL_read(ssl, m_received.data() + filled, int(m_received.size() - filled));
             if (count <= 0)
                 break;
-            received.append(buffer, count);
+            filled += count;
         }
+        const QByteArrayView received(m_received.constData(), filled);
         const qsizetype headEnd = received.indexOf("\r\n\r\n");
         if (!received.startsWith("HTTP/1.1 ") || headEnd < 0)
             return 0;
-        const qsizetype lengthAt = received.toLower().indexOf("\r\ncontent-length:");
+        const QByteArray head = received.first(headEnd + 2).toByteArray().toLower();
+        const qsizetype lengthAt = head.indexOf("\r\ncontent-length:");
         const qsizetype declared =
-            lengthAt < 0 ? -1 : received.mid(lengthAt + 17, received.indexOf("\r\n", lengthAt + 2) - lengthAt - 17).trimmed().toLongLong();
-        if (declared != received.size() - headEnd - 4)
+            lengthAt < 0 ? -1 : head.mid(lengthAt + 17, head.indexOf("\r\n", lengthAt + 2) - lengthAt - 17).trimmed().toLongLong();
+        if (declared != filled - headEnd - 4)
             return 0; // a truncated answer does not count
         if (body)
-            *body = received.mid(headEnd + 4);
-        return received.mid(9, 3).toInt();
+            *body = received.sliced(headEnd + 4).toByteArray();
+        return received.sliced(9, 3).toByteArray().toInt();
     }
 
+    QByteArray m_received;
     SSL_CTX *m_context;
 };
 
@@ -137,7 +147,13 @@ QByteArray getTodosRequest()
            + "\r\nX-Todo-Sync-Version: 3\r\nConnection: close\r\n\r\n";
 }
 
-// ---- Our server with a realistic 1,000-todo file ----
+// ---- Our server with a realistic todo file ----
+
+int todoCount()
+{
+    const QByteArray count = environment("SYNC_BENCH_TODOS");
+    return count.isEmpty() ? 10000 : count.toInt();
+}
 
 TodoItem todo(int index)
 {
@@ -168,7 +184,7 @@ struct Fixture {
     {
         LocalSyncTestClient::ensureCoreApplication();
         QList<TodoItem> items;
-        for (int i = 0; i < todoCount; ++i)
+        for (int i = 0, count = todoCount(); i < count; ++i)
             items.append(todo(i));
         FileTodoRepository(fileURL).save(items);
         credentials = std::make_shared<MobileSyncCredentials>(token, identity.certificatePin);
@@ -179,13 +195,18 @@ struct Fixture {
         server->start();
         if (!server->isListening())
             throw std::runtime_error("the sync server did not start");
-        // The first fetch commits revision 1; later ones only reconcile.
+        // The first fetch commits revision 1; the second reads that back and
+        // keeps its answer, which the fetches measured then reuse. (The first
+        // fetch after any change decodes, merges and encodes again: about
+        // 0.3 s at 10,000 todos on a busy 2-core machine.)
         QByteArray body;
         int status = 0;
-        LocalSyncTestClient::runEventLoopUntilDone(
-            [&] { status = Client().exchange(server->listeningPort(), getTodosRequest(), &body); });
-        if (status != 200)
-            throw std::runtime_error("the first fetch failed");
+        for (int fetch = 0; fetch < 2; ++fetch) {
+            LocalSyncTestClient::runEventLoopUntilDone(
+                [&] { status = Client().exchange(server->listeningPort(), getTodosRequest(), &body); });
+            if (status != 200)
+                throw std::runtime_error("the first fetches failed");
+        }
         if (const QByteArray out = environment("SYNC_BENCH_BODY_OUT"); !out.isEmpty()) {
             QFile file(QString::fromLocal8Bit(out));
             if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
@@ -240,8 +261,8 @@ void BM_GetTodosConcurrent(benchmark::State &state)
 }
 BENCHMARK(BM_GetTodosConcurrent)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The main-thread part of one GET /todos: read and reconcile the committed
-// 1,000-todo file and encode the answer.
+// The storage part of one GET /todos: check the committed todo file and
+// snapshot and answer with their document.
 void BM_FetchTodosStorageStep(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -252,13 +273,26 @@ void BM_FetchTodosStorageStep(benchmark::State &state)
 }
 BENCHMARK(BM_FetchTodosStorageStep)->Unit(benchmark::kMicrosecond);
 
-// Sequential GET /todos from one client while another keeps pairing: each
-// attempt opens a fresh window and sends a wrong proof, so the server derives
-// a key (one PBKDF2) every time. Reports the fetch latencies.
-void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
+// Not a measurement: keeps our server listening for another load client.
+void BM_ServeForAnotherClient(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    const quint16 port = f.server->listeningPort();
+    const int seconds = environment("SYNC_BENCH_SERVE_SECONDS").toInt();
+    QFile portFile(QString::fromLocal8Bit(environment("SYNC_BENCH_PORT_OUT")));
+    const QByteArray port = QByteArray::number(fixture().server->listeningPort());
+    if (seconds <= 0 || !portFile.open(QIODevice::WriteOnly) || portFile.write(port) != port.size())
+        return state.SkipWithError("set SYNC_BENCH_SERVE_SECONDS and SYNC_BENCH_PORT_OUT");
+    portFile.close();
+    for (auto _ : state)
+        LocalSyncTestClient::runEventLoopUntilDone([&] { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+}
+BENCHMARK(BM_ServeForAnotherClient)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Sequential GET /todos from one client for 5 s, with or without another
+// client pairing meanwhile: each attempt opens a fresh window and sends a
+// wrong proof, so our server derives a key (one PBKDF2) every time. Reports
+// the fetch latencies.
+void measureFetchLatency(benchmark::State &state, quint16 port, bool whilePairing)
+{
     const QByteArray request = getTodosRequest();
     std::vector<double> latencies;
     std::atomic<int> pairingAttempts = 0;
@@ -268,8 +302,8 @@ void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
             std::atomic<bool> done = false;
             std::thread pairing([&] {
                 Client client;
-                while (!done) {
-                    f.credentials->beginPairing();
+                while (whilePairing && !done) {
+                    fixture().credentials->beginPairing();
                     QByteArray info;
                     if (client.exchange(port, "GET /pair-info HTTP/1.1\r\n\r\n", &info) != 200)
                         continue;
@@ -284,7 +318,7 @@ void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
                 }
             });
             Client client;
-            const auto end = SteadyClock::now() + std::chrono::seconds(2);
+            const auto end = SteadyClock::now() + std::chrono::seconds(5);
             while (SteadyClock::now() < end) {
                 const auto start = SteadyClock::now();
                 if (client.exchange(port, request) != 200)
@@ -303,6 +337,19 @@ void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
     state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
     state.counters["max_ms"] = latencies.back();
 }
+
+void BM_GetTodosLatencyWhilePairing(benchmark::State &state)
+{
+    measureFetchLatency(state, fixture().server->listeningPort(), true);
+}
 BENCHMARK(BM_GetTodosLatencyWhilePairing)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same without pairing, against our server or SYNC_BENCH_TARGET_PORT:
+// what the machine itself adds to a fetch at that moment.
+void BM_GetTodosLatency(benchmark::State &state)
+{
+    measureFetchLatency(state, targetPort(), false);
+}
+BENCHMARK(BM_GetTodosLatency)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

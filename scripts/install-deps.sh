@@ -17,7 +17,7 @@ test_packages=(
     dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2
     xvfb x11-utils xdotool imagemagick strace trayer zbar-tools
     dpkg-dev file desktop-file-utils
-    taskwarrior hyperfine python3-icalendar
+    taskwarrior hyperfine python3-icalendar nginx wrk
     clang libfuzzer-14-dev
 )
 
@@ -39,4 +39,6 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}" >&2
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# RUNLEVEL=1: no package starts its own service (nginx would take port 80);
+# the tests and benchmarks start what they need themselves.
+DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

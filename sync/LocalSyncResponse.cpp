@@ -59,12 +59,16 @@ LocalSyncResponse LocalSyncResponse::retryLater(int seconds)
 
 QByteArray LocalSyncResponse::serialized() const
 {
+    return serializedHead() + body;
+}
+
+QByteArray LocalSyncResponse::serializedHead() const
+{
     QList<QPair<QByteArray, QByteArray>> sortedHeaders = extraHeaders;
     std::stable_sort(sortedHeaders.begin(), sortedHeaders.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
 
     QByteArray bytes;
-    bytes.reserve(256 + body.size());
     bytes += "HTTP/1.1 " + status + "\r\n";
     bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     bytes += "X-Content-Type-Options: nosniff\r\n";
@@ -74,6 +78,5 @@ QByteArray LocalSyncResponse::serialized() const
     for (const auto &[name, value] : sortedHeaders)
         bytes += name + ": " + value + "\r\n";
     bytes += "\r\n";
-    bytes += body;
     return bytes;
 }

@@ -47,4 +47,6 @@ struct LocalSyncResponse {
     // Content-Type when set, then the extra headers sorted by name; CR LF
     // after each line, one more before the body.
     QByteArray serialized() const;
+    // The same without the body.
+    QByteArray serializedHead() const;
 };

@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <future>
 #include <list>
@@ -37,6 +38,9 @@ using Socket = asio::ip::tcp::socket;
 
 // Nice value of the thread that derives pairing keys.
 constexpr int pairingNiceness = 10;
+// Pairing attempts being derived or waiting for it; beyond that a flood is
+// refused at once, so it queues neither memory nor minutes of derivations.
+constexpr int maximumPendingPairings = 8;
 using TLSStream = asio::ssl::stream<Socket>;
 
 // A client that offers ALPN must offer ours (else the handshake ends with
@@ -239,6 +243,7 @@ struct LocalSyncServer::Impl {
     asio::io_context pairingIO;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pairingWork;
     std::thread pairingThread;
+    std::atomic<int> pendingPairings = 0;
     std::shared_ptr<Listener> listener; // main thread only
     std::unique_ptr<LocalSyncServiceAdvertiser> advertiser; // main thread only, while listening
     // Lives in the main thread: storage work is queued to it.
@@ -372,10 +377,23 @@ private:
         if (auto *response = std::get_if<LocalSyncResponse>(&route))
             return send(*response);
         if (auto *pairing = std::get_if<LocalSyncEndpoints::PairDevice>(&route)) {
+            // Refused like a blocked address: 401, and nothing counted.
+            if (m_server.pendingPairings.fetch_add(1) >= maximumPendingPairings) {
+                --m_server.pendingPairings;
+                return send(LocalSyncResponse::empty(LocalSyncResponse::unauthorized));
+            }
             return asio::post(m_server.pairingIO, [self = shared_from_this(), request = std::move(*pairing)] {
-                self->sendFromAnyThread(self->m_server.answeringErrors<LocalSyncResponse>(
-                    [&] { return self->m_server.endpoints.pair(request); }));
+                LocalSyncResponse response = self->m_server.answeringErrors<LocalSyncResponse>(
+                    [&] { return self->m_server.endpoints.pair(request); });
+                --self->m_server.pendingPairings;
+                self->sendFromAnyThread(std::move(response));
             });
+        }
+        // A fetch of files nobody changed is answered here with the bytes
+        // already encoded, without waiting for the main thread.
+        if (std::holds_alternative<LocalSyncEndpoints::FetchTodos>(route)) {
+            if (std::optional<LocalSyncResponse> cached = m_server.storage.cachedFetchResponse())
+                return send(*cached);
         }
         const Deadline giveUpAt = std::chrono::steady_clock::now() + m_server.options.busyFileTimeout;
         QMetaObject::invokeMethod(
@@ -426,8 +444,12 @@ private:
         if (m_closed)
             return;
         m_deadline.expires_after(m_server.options.requestTimeout);
-        m_response = response.serialized();
-        asio::async_write(m_stream, asio::buffer(m_response.constData(), static_cast<size_t>(m_response.size())),
+        // The body is shared, not copied: a cached answer is several MB.
+        m_head = response.serializedHead();
+        m_body = response.body;
+        const std::array buffers{asio::buffer(m_head.constData(), static_cast<size_t>(m_head.size())),
+                                 asio::buffer(m_body.constData(), static_cast<size_t>(m_body.size()))};
+        asio::async_write(m_stream, buffers,
                           [self = shared_from_this()](const asio::error_code &error, std::size_t) {
                               if (self->m_closed)
                                   return;
@@ -478,7 +500,8 @@ private:
     asio::steady_timer m_deadline;
     std::vector<char> m_buffer;
     LocalSyncRequestReader m_reader;
-    QByteArray m_response;
+    QByteArray m_head; // of the response being written
+    QByteArray m_body;
     qint64 m_unreadBodyBytes = 0; // after a 413, still to be read and dropped
     bool m_closed = false;
 };

@@ -45,7 +45,10 @@ struct LocalSyncServerOptions {
 // Threads: construct, start, stop and destroy on the main thread, the
 // thread of the running Qt event loop. Connections run on a small pool of
 // worker threads owned by the server (pairing attempts, each one PBKDF2, on
-// one more thread at a lower priority, one at a time); every todo-file and
+// one more thread at a lower priority, one at a time, at most 8 waiting or
+// running: more are answered 401 at once and not counted as failures); a
+// fetch of files unchanged since the last one is answered on the pool with
+// the body already encoded (LocalSyncStorage); every other todo-file and
 // snapshot step is posted to the main thread's event loop and runs there
 // under the storage lock, and the response is written back on the pool. Destroying the server
 // stops the pool and drops every open connection and any storage work

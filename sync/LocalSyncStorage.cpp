@@ -23,7 +23,8 @@ LocalSyncStorage::LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, T
       m_snapshots(fileURL, m_repository.fileSystem()),
       m_bootstrapDeviceID(std::move(bootstrapDeviceID)),
       m_onTodosWritten(std::move(onTodosWritten)),
-      m_clock(std::move(clock))
+      m_clock(std::move(clock)),
+      m_inputWatch({m_snapshots.currentPath(), fileURL}, m_repository.fileSystem())
 {
 }
 
@@ -46,6 +47,14 @@ LocalSyncResponse LocalSyncStorage::fetchTodos()
         }
     }
     return LocalSyncResponse::document(LocalSyncResponse::ok, document);
+}
+
+std::optional<LocalSyncResponse> LocalSyncStorage::cachedFetchResponse()
+{
+    const std::unique_lock lock(m_storageLock, std::try_to_lock);
+    if (!lock || !m_readMemo || !m_readMemo->fetchResponse || !m_inputWatch.unchangedSinceMark())
+        return std::nullopt;
+    return m_readMemo->fetchResponse;
 }
 
 LocalSyncResponse LocalSyncStorage::pushTodos(const LocalSyncPushRequest &request)
@@ -92,9 +101,10 @@ LocalSyncDocument LocalSyncStorage::reconcileMacFileLocked()
     });
 }
 
-LocalSyncStorage::Inputs LocalSyncStorage::readInputsLocked() const
+LocalSyncStorage::Inputs LocalSyncStorage::readInputsLocked()
 {
     FileSystem &files = m_repository.fileSystem();
+    m_inputWatch.markBeforeRead();
     Inputs inputs;
     inputs.snapshot = files.readIfExists(m_snapshots.currentPath());
     inputs.todoFile = m_repository.withFileLock([&] { return files.readIfExists(fileURL()); });
@@ -103,6 +113,8 @@ LocalSyncStorage::Inputs LocalSyncStorage::readInputsLocked() const
 
 LocalSyncStorage::Reconciled LocalSyncStorage::readAndReconcileLocked()
 {
+    if (m_readMemo && m_inputWatch.unchangedSinceMark())
+        return m_readMemo->reconciled;
     Inputs inputs = readInputsLocked();
     if (m_readMemo && m_readMemo->inputs == inputs)
         return m_readMemo->reconciled;

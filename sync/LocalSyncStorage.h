@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncDocument.h"
+#include "LocalSyncFileWatch.h"
 #include "LocalSyncPushRequest.h"
 #include "LocalSyncResponse.h"
 #include "LocalSyncSnapshotStore.h"
@@ -28,10 +29,12 @@
 // wrote it in between, the request starts over from the new contents, so
 // that process's edit is never overwritten.
 //
-// Every request reads both files. When their bytes are exactly those of the
-// last request that found nothing to commit, that request's document (and
-// its encoded answer) is reused instead of decoding and merging again: the
-// same bytes always reconcile to the same document.
+// When both files still hold exactly the bytes of the last request that found
+// nothing to commit, that request's document (and its encoded answer) is
+// reused instead of decoding and merging again: the same bytes always
+// reconcile to the same document. While the kernel reports no change of
+// either file since that read (LocalSyncFileWatch), they are not even read
+// again; otherwise they are read and compared byte for byte.
 class LocalSyncStorage
 {
 public:
@@ -58,6 +61,10 @@ public:
     // GET /todos: 200 with the current document. Throws on storage errors
     // (todoFileBusy when other writers kept changing the file).
     LocalSyncResponse fetchTodos();
+    // Any thread, never waiting: the answer fetchTodos would give, when it is
+    // already encoded and neither file has changed since; else nothing (the
+    // storage lock is busy, or the files must be read).
+    std::optional<LocalSyncResponse> cachedFetchResponse();
     // POST /todos: 409 with the current document when the push was made on
     // another revision; 200 with the document unchanged when the push adds
     // nothing; else commits revision + 1, calls onTodosWritten once and
@@ -90,7 +97,7 @@ private:
         std::optional<LocalSyncResponse> fetchResponse; // encoded on first use
     };
 
-    Inputs readInputsLocked() const;
+    Inputs readInputsLocked();
     // Leaves m_readMemo set exactly when the result needs no commit and was
     // read from a version-3 snapshot.
     Reconciled readAndReconcileLocked();
@@ -112,4 +119,6 @@ private:
     // Guarded by m_storageLock. Set only while it holds what the last
     // reconciliation returned; every commit clears it.
     std::optional<ReadMemo> m_readMemo;
+    // Guarded by m_storageLock. Marked before every read of the two files.
+    LocalSyncFileWatch m_inputWatch;
 };

@@ -23,9 +23,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -505,6 +507,37 @@ TEST_F(LocalSyncServerTest, IdenticalPushWritesNothing)
     EXPECT_TRUE(writtenLists.empty());
 }
 
+TEST_F(LocalSyncServerTest, RepeatedFetchIsTheSameBytesUntilAnythingChanges)
+{
+    // Fetches of unchanged files give byte-identical answers; an edit by
+    // another writer and a push each show in the very next fetch.
+    repository.save({item(1, "a", 10), item(2, "b", 20)});
+    startServer();
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    const std::optional<Reply> first = get();
+    const std::optional<Reply> second = get();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->headerLines, first->headerLines);
+    EXPECT_EQ(second->body, first->body);
+
+    repository.save({item(1, "a", 10), item(2, "b edited on the computer", 30)});
+    const std::optional<Reply> edited = get();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->header("X-Todo-Revision"), "2");
+    EXPECT_EQ(summary(decodedDocument(*edited).items), (std::vector<std::string>{"1:a", "2:b edited on the computer"}));
+
+    ASSERT_EQ(push(pushOf(2, {item(1, "a from phone", 50)}))->status(), 200);
+    const std::optional<Reply> pushed = get();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->header("X-Todo-Revision"), "3");
+    EXPECT_EQ(summary(decodedDocument(*pushed).items),
+              (std::vector<std::string>{"1:a from phone", "2:b edited on the computer"}));
+    const std::optional<Reply> again = get();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->headerLines, pushed->headerLines);
+    EXPECT_EQ(again->body, pushed->body);
+}
+
 TEST_F(LocalSyncServerTest, StalePushGetsTheCurrentDocumentAndWritesNothingOfIt)
 {
     // The computer edited after revision 1; a push made on 1 gets 409 with revision 2,
@@ -608,13 +641,18 @@ protected:
         });
     }
 
-    std::optional<Reply> sendPair(const QByteArray &nonce, const QString &name, const QByteArray &proof)
+    static QByteArray pairRequest(const QByteArray &nonce, const QString &name, const QByteArray &proof)
     {
         const QByteArray body = QJsonDocument(QJsonObject{{"nonce", QString::fromLatin1(nonce.toBase64())},
                                                           {"deviceName", name},
                                                           {"clientProof", QString::fromLatin1(proof.toBase64())}})
                                     .toJson(QJsonDocument::Compact);
-        return raw("POST /pair HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        return "POST /pair HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+    std::optional<Reply> sendPair(const QByteArray &nonce, const QString &name, const QByteArray &proof)
+    {
+        return raw(pairRequest(nonce, name, proof));
     }
 
     QByteArray keyFor(const QString &code, const Offer &offer)
@@ -695,6 +733,67 @@ TEST_F(LocalSyncPairingTest, NameWithATrailingSpaceIsRefusedWithoutCounting)
     EXPECT_EQ(credentials->failedPairingAttempts(QStringLiteral("127.0.0.1")), 0);
     const QByteArray proof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, deviceName);
     EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 200);
+}
+
+TEST_F(LocalSyncPairingTest, FloodOfPairingAttemptsIsRefusedBeyondAShortQueue)
+{
+    // One attempt is held inside its check (the credentials' clock waits);
+    // of twenty more, seven wait behind it and thirteen are answered 401 at
+    // once. When it goes on, the waiting ones are answered too.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> hold = false;
+    std::atomic<int> heldChecks = 0;
+    credentials = std::make_shared<MobileSyncCredentials>(token, testIdentity().certificatePin, [&] {
+        if (hold) {
+            ++heldChecks;
+            released.wait();
+        }
+        return now.load();
+    });
+    startServer();
+    ASSERT_TRUE(credentials->beginPairing());
+    const std::optional<Offer> offer = pairInfo();
+    ASSERT_TRUE(offer);
+    // Another nonce: refused before any key is derived, so only the queue
+    // decides how long an attempt waits.
+    const QByteArray request = pairRequest(QByteArray(32, '\x44'), deviceName, wrongProof(*offer));
+    const auto attempt = [&] {
+        std::unique_ptr<Connection> connection = Connection::open(port);
+        if (!connection)
+            return 0;
+        connection->write(request);
+        const std::optional<Reply> reply = Reply::parse(connection->readAll());
+        return reply ? reply->status() : 0;
+    };
+    const auto waitFor = [](const std::function<bool()> &condition) {
+        for (int i = 0; i < 1000 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return condition();
+    };
+    hold = true;
+    whileServing([&] {
+        std::future<int> held = std::async(std::launch::async, attempt);
+        EXPECT_TRUE(waitFor([&] { return heldChecks == 1; }));
+        std::vector<std::future<int>> flood;
+        for (int i = 0; i < 20; ++i)
+            flood.push_back(std::async(std::launch::async, attempt));
+        const auto answered = [&] {
+            return std::count_if(flood.begin(), flood.end(), [](const std::future<int> &reply) {
+                return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+        };
+        EXPECT_TRUE(waitFor([&] { return answered() == 13; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(answered(), 13) << "seven attempts wait for the held one";
+        EXPECT_EQ(heldChecks, 1);
+        hold = false;
+        release.set_value();
+        EXPECT_EQ(held.get(), 401);
+        for (std::future<int> &reply : flood)
+            EXPECT_EQ(reply.get(), 401);
+        return true;
+    });
 }
 
 } // namespace

@@ -195,3 +195,106 @@ TEST_F(LocalSyncStorageTest, APhonesDeletionUndoneComesBackUnderANewIDThatTheNex
 }
 
 } // namespace
+
+namespace {
+
+// Runs a shell command in another process with the todo file as $1 and the
+// snapshot as $2; false when it did not finish cleanly.
+bool runInAnotherProcess(const QString &command, const QString &todoFile, const QString &snapshot)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, QStringLiteral("sh"), todoFile, snapshot});
+    return shell.waitForFinished(10000) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+TEST_F(LocalSyncStorageTest, UnchangedFilesAreAnsweredWithTheBytesAlreadyEncoded)
+{
+    // Once the list is committed, every further fetch hands out the same
+    // encoded body (shared, not encoded again), also without the lock wait.
+    repository.save({item(1, "a", 10), item(2, "b", 20)});
+    ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
+    const LocalSyncResponse first = storage.fetchTodos();
+    const LocalSyncResponse second = storage.fetchTodos();
+    EXPECT_EQ(second.serialized(), first.serialized());
+    EXPECT_TRUE(second.body.isSharedWith(first.body)) << "the same files must not be encoded again";
+    const std::optional<LocalSyncResponse> cached = storage.cachedFetchResponse();
+    ASSERT_TRUE(cached);
+    EXPECT_TRUE(cached->body.isSharedWith(first.body));
+    EXPECT_EQ(cached->serialized(), first.serialized());
+
+    // While a storage step holds the lock, nothing is taken from the cache.
+    const std::lock_guard lock(storage.storageLock());
+    EXPECT_FALSE(storage.cachedFetchResponse());
+}
+
+TEST_F(LocalSyncStorageTest, ChangeByAnotherProcessBetweenFetchesGivesTheNewBody)
+{
+    // Each row changes the files from another process after a fetch was
+    // cached; the cache must let go and the next fetch show the change.
+    // Rows that only touch the files keep the very same answer.
+    struct Row {
+        const char *name;
+        const char *command; // $1 the todo file, $2 the snapshot
+        std::vector<std::string> items; // in the next answer
+        quint64 revision;
+        bool sameBody; // byte for byte
+        bool encodedAgain;
+    };
+    // The title "a" becomes "b" in place; the size stays and the old
+    // modification time is put back, so only the kernel's report shows it.
+    const char *sameSizeInPlace =
+        "touch -r \"$1\" \"$1.time\" && offset=$(grep -bo '\"a\"' \"$1\" | head -n 1 | cut -d: -f1) && "
+        "printf b | dd of=\"$1\" bs=1 seek=$((offset + 1)) conv=notrunc 2>/dev/null && "
+        "touch -r \"$1.time\" \"$1\" && rm \"$1.time\"";
+    const std::vector<Row> rows = {
+        {"same size in place, time put back", sameSizeInPlace, {"1:b"}, 2, false, true},
+        {"replaced by a rename", "sed 's/\"a\"/\"c\"/' \"$1\" > \"$1.new\" && mv \"$1.new\" \"$1\"", {"1:c"}, 2,
+         false, true},
+        {"emptied in place", "printf '[]' > \"$1\"", {}, 2, false, true},
+        // Committed again as the first revision, from the same list.
+        {"snapshot removed", "rm \"$2\"", {"1:a"}, 1, true, true},
+        // The same bytes: read and compared again, but not encoded again.
+        {"touched only", "touch -d '2001-01-02 03:04:05' \"$1\" \"$2\"", {"1:a"}, 1, true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir rowFolder;
+        const QString rowFile = rowFolder.filePath(QStringLiteral("todos.json"));
+        FileTodoRepository(rowFile).save({item(1, "a", 10)});
+        LocalSyncStorage rowStorage(rowFile, LocalSyncFixtures::macID, nullptr, [] { return Instant{900'000'000}; });
+        rowStorage.fetchTodos();
+        const LocalSyncResponse before = rowStorage.fetchTodos();
+        ASSERT_TRUE(rowStorage.cachedFetchResponse());
+
+        ASSERT_TRUE(runInAnotherProcess(QString::fromUtf8(row.command), rowFile,
+                                        rowStorage.snapshotStore().currentPath()));
+        EXPECT_FALSE(rowStorage.cachedFetchResponse());
+        const LocalSyncResponse after = rowStorage.fetchTodos();
+        const LocalSyncDocument document = documentOf(after);
+        EXPECT_EQ(summary(document.items), row.items);
+        EXPECT_EQ(document.revision, row.revision);
+        EXPECT_EQ(after.body == before.body, row.sameBody);
+        EXPECT_EQ(!after.body.isSharedWith(before.body), row.encodedAgain);
+        // A commit is read back once more before its answer is kept.
+        EXPECT_EQ(rowStorage.fetchTodos().body, after.body);
+        const std::optional<LocalSyncResponse> cached = rowStorage.cachedFetchResponse();
+        ASSERT_TRUE(cached) << "the new state is cached in turn";
+        EXPECT_EQ(cached->body, after.body);
+    }
+}
+
+TEST_F(LocalSyncStorageTest, PushLeavesTheCacheForTheNewBody)
+{
+    repository.save({item(1, "a", 10)});
+    ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
+    storage.fetchTodos();
+    ASSERT_TRUE(storage.cachedFetchResponse());
+    const LocalSyncPushRequest push{3, 1, LocalSyncFixtures::phoneID, {item(1, "a from phone", 50)}, {}};
+    ASSERT_EQ(storage.pushTodos(push).status, "200 OK");
+    EXPECT_FALSE(storage.cachedFetchResponse());
+    const LocalSyncDocument document = documentOf(storage.fetchTodos());
+    EXPECT_EQ(document.revision, 2u);
+    EXPECT_EQ(summary(document.items), std::vector<std::string>{"1:a from phone"});
+}
+
+} // namespace
