@@ -3,6 +3,7 @@
 #include "LegacyTodoMigration.h"
 #include "LocalDay.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,6 +22,9 @@ namespace {
 // moment later, when those are gone and the first frame is on screen.
 void returnFreedMemoryLater(QObject *context)
 {
+    // A store made before the thread has an event loop (tests) has no later.
+    if (!QAbstractEventDispatcher::instance(context->thread()))
+        return;
     QTimer::singleShot(1s, context, [] { ::malloc_trim(0); });
 }
 
