@@ -133,10 +133,8 @@ public:
         return 0;
     }
 
-
-    void printSync(const Options &options, const QString &command,
-                                    const std::optional<LocalSyncPeer::Summary> &pulled,
-                                    const std::optional<LocalSyncPeer::Summary> &pushed)
+    void printSync(const Options &options, const QString &command, const std::optional<LocalSyncPeer::Summary> &pulled,
+                   const std::optional<LocalSyncPeer::Summary> &pushed)
     {
         SyncChangeReport report;
         for (const std::optional<LocalSyncPeer::Summary> *step : {&pulled, &pushed}) {
@@ -212,7 +210,6 @@ public:
                   .arg(state.lastDocument->items.size()));
         return 0;
     }
-
 
 private:
     const SyncCommands::Context &m_context;
