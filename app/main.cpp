@@ -1,8 +1,8 @@
 #include "AppDelegate.h"
 #include "AppResources.h"
 #include "LaunchEnvironment.h"
-#include "MobileSyncManager.h"
 #include "DiagnosticSink.h"
+#include "PhoneSyncModule.h"
 #include "SingleInstance.h"
 #include "WidgetController.h"
 
@@ -40,14 +40,13 @@ int main(int argc, char *argv[])
 
     AppDelegate delegate([&instance](TodoStore &store) -> std::unique_ptr<QObject> {
         WidgetController::Options options;
-        options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
-            MobileSyncManagerOptions syncOptions;
-            if (const auto listen = LaunchEnvironment::syncListenAddress()) {
-                syncOptions.server.bindAddress = listen->address;
-                syncOptions.server.port = listen->port;
-            }
-            return std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten,
-                                                       std::move(syncOptions));
+        options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) {
+            PhoneSyncModule::Context moduleContext{.fileURL = context.fileURL,
+                                                   .onTodosWritten = context.onTodosWritten,
+                                                   .listenAt = std::nullopt};
+            if (const auto listen = LaunchEnvironment::syncListenAddress())
+                moduleContext.listenAt = LocalSyncPeerEndpoint{.host = listen->address, .port = listen->port};
+            return PhoneSyncModule::make(moduleContext);
         };
         std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));
         QObject::connect(&instance, &SingleInstance::activationRequested, controller.get(),

@@ -9,15 +9,15 @@
 
 #include <optional>
 
-class MobileSyncManager;
+class PhoneSync;
 
-// What the settings window's phone block ("iPhone 연동") shows for the sync
-// manager's published values. Everything below the switch shows only while
+// What the settings window's phone block ("iPhone 연동") shows for phone
+// sync's published values. Everything below the switch shows only while
 // sync is on, except a security error, which also shows while it is off
 // (switching on without credentials flips the switch back, and the reason
 // must stay readable).
 struct PhoneSyncBlockState {
-    // The manager's values the block follows.
+    // Phone sync's values the block follows.
     struct Values {
         bool isEnabled = false;
         std::optional<MobileSyncPairingCode> pairingCode;
@@ -26,7 +26,7 @@ struct PhoneSyncBlockState {
         std::optional<Instant> lastPairedAt;
         std::optional<LocalSyncPairingURI> pairingURI;
 
-        static Values of(const MobileSyncManager &manager);
+        static Values of(const PhoneSync &sync);
     };
 
     static inline const QString explanation = QStringLiteral(

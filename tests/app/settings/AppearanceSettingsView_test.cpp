@@ -13,6 +13,7 @@
 #include "LocalSyncSecurity.h"
 #include "LocalSyncTestClient.h"
 #include "MobileSyncManager.h"
+#include "MobileSyncPhoneSync.h"
 #include "PairingQrView.h"
 #include "PhoneSyncBlock.h"
 #include "QrDecoding.h"
@@ -51,8 +52,9 @@ protected:
             stores.store.repository().fileURL(),
             std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat), nullptr, options,
             InstantClock::now, [](const QString &) {});
+        phoneSync = std::make_unique<MobileSyncPhoneSync>(*manager);
         window = std::make_unique<SettingsWindow>(
-            new AppearanceSettingsView(stores.appearance, stores.store, manager.get(), [this] { ++closes; }));
+            new AppearanceSettingsView(stores.appearance, stores.store, phoneSync.get(), [this] { ++closes; }));
         window->show();
         QCoreApplication::processEvents();
     }
@@ -90,6 +92,7 @@ protected:
     WidgetStores stores{folder};
     FileSecretStore secrets{folder.path(QStringLiteral("secrets"))};
     std::unique_ptr<MobileSyncManager> manager;
+    std::unique_ptr<MobileSyncPhoneSync> phoneSync;
     std::unique_ptr<SettingsWindow> window;
     int closes = 0;
 };
