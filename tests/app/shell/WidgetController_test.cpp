@@ -124,7 +124,7 @@ TEST_F(WidgetControllerTest, SyncManagerBootstrapFollowsTheFlag)
         Q_EMIT controller->widgetWindow().firstFramePainted();
         QCoreApplication::processEvents();
         EXPECT_EQ(factory.calls, row.callsAfterFirstFrame) << row.name;
-        QObject *manager = controller->mobileSync();
+        PhoneSync *manager = controller->mobileSync();
         EXPECT_NE(manager, nullptr) << row.name;
         EXPECT_EQ(controller->mobileSync(), manager) << row.name;
         EXPECT_EQ(factory.calls, 1) << row.name;
