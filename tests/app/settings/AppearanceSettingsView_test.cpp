@@ -21,10 +21,12 @@
 #include "SettingsWindow.h"
 #include "ThemeChoiceButton.h"
 #include "ToggleSwitch.h"
+#include "UnavailablePhoneSync.h"
 #include "WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -117,6 +119,34 @@ TEST_F(AppearanceSettingsViewTest, ClicksGoStraightIntoTheAppearanceStore)
     EXPECT_TRUE(find<ThemeChoiceButton>(QStringLiteral("파랑"))->isChecked()) << "the page follows the store";
     QTest::keyClick(&view(), Qt::Key_Return);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(AppearanceSettingsViewTest, WithoutThePhoneSyncModuleThePhoneBlockSaysWhyAndStaysOff)
+{
+    // Given phone sync whose module could not be loaded, the block shows the Korean reason under the switch, and
+    // switching on flips back to off with the reason still there.
+    UnavailablePhoneSync unavailable(QStringLiteral("libzedazur-phone-sync.so: cannot open shared object file"));
+    window = std::make_unique<SettingsWindow>(new AppearanceSettingsView(stores.appearance, stores.store, &unavailable, {}));
+    window->show();
+    QCoreApplication::processEvents();
+    const QString reason = QStringLiteral(
+        "iPhone 연동 기능을 불러오지 못했어요: libzedazur-phone-sync.so: cannot open shared object file");
+    EXPECT_EQ(phone().state().securityError, reason);
+    EXPECT_FALSE(phone().state().isSwitchOn);
+    const auto errorShown = [&] {
+        for (QLabel *label : phone().findChildren<QLabel *>()) {
+            if (label->text() == reason && label->isVisibleTo(window.get()))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(errorShown());
+
+    click(&phone().enabledSwitch());
+    EXPECT_FALSE(phone().enabledSwitch().isChecked());
+    EXPECT_FALSE(phone().state().showsDetails);
+    EXPECT_TRUE(errorShown());
+    window.reset();
 }
 
 TEST_F(AppearanceSettingsViewTest, ThePhoneBlockFollowsTheManagerWhileAPeerPairs)
