@@ -11,7 +11,7 @@ PhoneSyncBlockState::Values PhoneSyncBlockState::Values::of(const PhoneSync &syn
         .securityError = sync.securityError(),
         .lastPairedDeviceName = sync.lastPairedDeviceName(),
         .lastPairedAt = sync.lastPairedAt(),
-        .pairingURI = sync.pairingURI(),
+        .pairingQrText = sync.pairingQrText(),
     };
 }
 
@@ -25,8 +25,7 @@ PhoneSyncBlockState PhoneSyncBlockState::of(const Values &values, const QLocale 
         return state;
     if (values.pairingCode) {
         state.pairingCode = values.pairingCode->value;
-        if (values.pairingURI)
-            state.pairingQrText = values.pairingURI->text();
+        state.pairingQrText = values.pairingQrText;
     } else {
         state.offersNewCode = true;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Instant.h"
-#include "LocalSyncPairingURI.h"
 #include "MobileSyncPairingCode.h"
 
 #include <QLocale>
@@ -24,7 +23,8 @@ struct PhoneSyncBlockState {
         std::optional<QString> securityError;
         std::optional<QString> lastPairedDeviceName;
         std::optional<Instant> lastPairedAt;
-        std::optional<LocalSyncPairingURI> pairingURI;
+        // The pairing URI's text, for the QR code.
+        std::optional<QString> pairingQrText;
 
         static Values of(const PhoneSync &sync);
     };

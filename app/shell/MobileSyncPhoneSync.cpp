@@ -47,9 +47,10 @@ bool MobileSyncPhoneSync::isListening() const
     return m_manager.isListening();
 }
 
-std::optional<LocalSyncPairingURI> MobileSyncPhoneSync::pairingURI() const
+std::optional<QString> MobileSyncPhoneSync::pairingQrText() const
 {
-    return m_manager.pairingURI();
+    const std::optional<LocalSyncPairingURI> uri = m_manager.pairingURI();
+    return uri ? std::optional(uri->text()) : std::nullopt;
 }
 
 void MobileSyncPhoneSync::beginPairing()

@@ -25,7 +25,7 @@ public:
     std::optional<Instant> lastPairedAt() const override;
     std::optional<QString> securityError() const override;
     bool isListening() const override;
-    std::optional<LocalSyncPairingURI> pairingURI() const override;
+    std::optional<QString> pairingQrText() const override;
     void beginPairing() override;
     void cancelPairing() override;
     void disconnectAllDevices() override;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Instant.h"
-#include "LocalSyncPairingURI.h"
 #include "MobileSyncPairingCode.h"
 #include "QrCode.h"
 
@@ -37,8 +36,9 @@ public:
     virtual std::optional<QString> securityError() const = 0;
     // Whether the server accepts connections now.
     virtual bool isListening() const = 0;
-    // What the QR code carries while a code is offered and the server listens.
-    virtual std::optional<LocalSyncPairingURI> pairingURI() const = 0;
+    // What the QR code carries (the pairing URI's text) while a code is
+    // offered and the server listens.
+    virtual std::optional<QString> pairingQrText() const = 0;
 
     // Opens a pairing window and publishes its code.
     virtual void beginPairing() = 0;

@@ -22,7 +22,7 @@ public:
     std::optional<Instant> lastPairedAt() const override { return std::nullopt; }
     std::optional<QString> securityError() const override { return m_error; }
     bool isListening() const override { return false; }
-    std::optional<LocalSyncPairingURI> pairingURI() const override { return std::nullopt; }
+    std::optional<QString> pairingQrText() const override { return std::nullopt; }
     void beginPairing() override {}
     void cancelPairing() override {}
     void disconnectAllDevices() override {}
