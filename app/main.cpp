@@ -5,6 +5,7 @@
 #include "PhoneSyncModule.h"
 #include "SingleInstance.h"
 #include "WidgetController.h"
+#include "WidgetView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,7 +29,6 @@ int main(int argc, char *argv[])
     // Ties the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.zedazur"));
     registerAppResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.zedazur.svg")));
     // The program lives in its widget and tray item; hiding every window
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -49,6 +49,11 @@ int main(int argc, char *argv[])
             return PhoneSyncModule::make(moduleContext);
         };
         std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));
+        // The widget is a tool window without a taskbar entry: the icon, whose
+        // SVG engine is a plugin, can wait until after its first frame.
+        QObject::connect(
+            &controller->widgetWindow(), &WidgetView::firstFramePainted, controller.get(),
+            [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.zedazur.svg"))); }, Qt::QueuedConnection);
         QObject::connect(&instance, &SingleInstance::activationRequested, controller.get(),
                          &WidgetController::comeForward);
         return controller;
