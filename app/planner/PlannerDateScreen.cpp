@@ -50,11 +50,19 @@ void PlannerDateScreen::setDate(QDate date)
     m_context.focusedDate.setDate(date);
 }
 
+void PlannerDateScreen::goToToday()
+{
+    // The clock, not the last check: the day or the zone may have changed
+    // since.
+    m_context.focusedDate.checkToday();
+    setDate(today());
+}
+
 void PlannerDateScreen::connectNavigator(DateNavigator &navigator)
 {
     connect(&navigator, &DateNavigator::previousRequested, this, [this] { setDate(m_step(date(), -1)); });
     connect(&navigator, &DateNavigator::nextRequested, this, [this] { setDate(m_step(date(), 1)); });
-    connect(&navigator, &DateNavigator::todayRequested, this, [this] { setDate(today()); });
+    connect(&navigator, &DateNavigator::todayRequested, this, &PlannerDateScreen::goToToday);
 }
 
 void PlannerDateScreen::edit(const QUuid &id) const
@@ -115,7 +123,7 @@ void PlannerDateScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_Home) {
-        setDate(today());
+        goToToday();
         return;
     }
     if (const std::optional<QDate> moved = PlannerDays::movedByKey(key, date(), m_verticalStep)) {

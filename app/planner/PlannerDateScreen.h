@@ -47,6 +47,8 @@ protected:
 
     TodoStore &store() const { return m_context.store; }
     void setDate(QDate date);
+    // "오늘" and Home: today by the clock.
+    void goToToday();
     // The panel's editor on the stored todo with this id.
     void edit(const QUuid &id) const;
     // The panel's editor on a new todo for the day.
