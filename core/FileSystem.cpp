@@ -6,10 +6,25 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<FileSystem *> sharedSystem{nullptr};
+
+} // namespace
+
 FileSystem &FileSystem::system()
 {
+    if (FileSystem *programs = sharedSystem.load(std::memory_order_acquire))
+        return *programs;
     static PosixFileSystem files;
     return files;
+}
+
+void FileSystem::shareSystem(FileSystem &programs)
+{
+    sharedSystem.store(&programs, std::memory_order_release);
 }
 
 FileSystem::FileMode FileSystem::FileMode::keeping(mode_t forNewFile)

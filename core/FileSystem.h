@@ -73,6 +73,12 @@ public:
 
     // The program's file system, for the life of the process.
     static FileSystem &system();
+    // For a module that carries its own copy of this library: from now on
+    // its system() is the loading program's `programs`, so that the two
+    // share one process lock. Two locks in one process would each let the
+    // other in (the file lock is the process's), and closing one's lock
+    // file would drop the other's file lock.
+    static void shareSystem(FileSystem &programs);
 
     // The whole file; none when nothing at all is at `path` (a link that
     // leads nowhere throws, so a file that went missing behind a link is

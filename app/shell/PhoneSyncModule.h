@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "LocalSyncPeerEndpoint.h"
 #include "PhoneSync.h"
 #include "TodoItem.h"
@@ -25,6 +26,8 @@ struct Context {
     std::function<void(const QList<TodoItem> &items)> onTodosWritten;
     // Where the server listens; none: every interface, port 4567.
     std::optional<LocalSyncPeerEndpoint> listenAt;
+    // The program's FileSystem::system(), which the module shares.
+    FileSystem *files = &FileSystem::system();
 };
 
 // The module's entry point: a new phone sync (the caller owns it), or null

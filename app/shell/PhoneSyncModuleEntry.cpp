@@ -9,6 +9,9 @@
 extern "C" __attribute__((visibility("default"))) PhoneSync *zedazurMakePhoneSync(const PhoneSyncModule::Context &context,
                                                                                    QString *error)
 {
+    // The module has its own copy of the core library; its todo-file work
+    // must take the program's process lock.
+    FileSystem::shareSystem(*context.files);
     try {
         MobileSyncManagerOptions options;
         if (context.listenAt) {
