@@ -683,8 +683,9 @@ TEST_F(TodoStoreTest, ADesktopEditIsJournaledAndTheToolUndoesItKeepingAnotherPro
     inFile.sort();
     EXPECT_EQ(inFile, (QStringList{QStringLiteral("보고서"), QStringLiteral("우유")}));
     for (const TodoItem &item : fileItems()) {
-        if (item.id == milk.id)
+        if (item.id == milk.id) {
             EXPECT_EQ(item.notes, QStringLiteral("두 팩"));
+        }
     }
 }
 
