@@ -25,7 +25,7 @@ qsizetype DecodedTodoFile::writtenTextCount() const
     return std::count_if(m_writtenText.begin(), m_writtenText.end(), [](const auto &range) { return range.has_value(); });
 }
 
-QByteArray DecodedTodoFile::encode(const QList<TodoItem> &items) const
+TodoDocumentCoding::EncodedDocument DecodedTodoFile::encode(const QList<TodoItem> &items) const
 {
     // Lists mostly keep the order read, so the entry after the last one used
     // is tried first; the index by id is made at the first miss.

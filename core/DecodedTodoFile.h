@@ -24,7 +24,7 @@ public:
     // How many items' text is known to be what the encoder writes.
     qsizetype writtenTextCount() const;
     // TodoDocumentCoding::encode(items), byte for byte.
-    QByteArray encode(const QList<TodoItem> &items) const;
+    TodoDocumentCoding::EncodedDocument encode(const QList<TodoItem> &items) const;
 
 private:
     QByteArray m_bytes;

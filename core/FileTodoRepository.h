@@ -4,6 +4,7 @@
 #include "DiagnosticSink.h"
 #include "FileSystem.h"
 #include "TodoChangeJournal.h"
+#include "TodoDocumentCoding.h"
 #include "TodoFilePlatform.h"
 #include "TodoItem.h"
 #include "TodoState.h"
@@ -67,11 +68,20 @@ public:
         QList<TodoItem> merged;
     };
     MergedSave saveMergingChangesWithCurrent(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed) const;
+    // Adds `item`, a new open todo (an id no todo in the file has), as
+    // update() with TodoState::insert does, every todo then migrated
+    // (LegacyTodoMigration) for `today` as every writer does. Returns the
+    // todo as stored; none when insert() refuses it. While the file holds
+    // what a writer of ours wrote for a normalised, migrated list (its
+    // TodoFileWriteMark matches), the todo's text is spliced into the bytes
+    // read, none of them decoded; the file and the journal get what the full
+    // path writes.
+    std::optional<TodoItem> insertNew(const TodoItem &item, const QString &today) const;
     // Compare-and-swap of the whole list (order counts). False, and nothing
     // written, when the file no longer holds `expected`.
     bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;
-    // Removes the todo file, the sync snapshots, the tool's listing numbers,
-    // "Backups" and the migration marker; the first failure stops and
+    // Removes the todo file, its write mark, the sync snapshots, the tool's
+    // listing numbers, "Backups" and the migration marker; the first failure stops and
     // throws. The lock file stays.
     void deleteAllLocalData() const;
 
@@ -138,8 +148,16 @@ private:
     // changes; `touched` limits the comparison to those ids.
     void saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
                                const UuidSet *touched = nullptr) const;
+    // Runs `write`, then records what `changes` tells.
+    void writeAndRecordUnlocked(const std::function<void()> &write,
+                                const std::function<QList<TodoChange>()> &changes) const;
+    std::optional<TodoItem> splicedUnlocked(const std::optional<QByteArray> &bytes, const TodoItem &item) const;
     QList<TodoItem> readUnlocked() const;
+    QList<TodoItem> decodedUnlocked(std::optional<QByteArray> bytes) const;
     void saveUnlocked(const QList<TodoItem> &items) const;
+    // The durable write of saveUnlocked, leaving the write mark when
+    // `marked`: `document` is the text of a normalised, migrated list.
+    void writeUnlocked(const TodoDocumentCoding::EncodedDocument &document, bool marked) const;
     QString sidePath(const QString &name) const;
 
     QString m_fileURL;

@@ -92,22 +92,59 @@ QList<TodoItem> decode(const QByteArray &json)
 
 QByteArray encode(const QList<TodoItem> &items)
 {
-    return encodeReusing(items, [](const TodoItem &) { return std::nullopt; });
+    return encodeReusing(items, [](const TodoItem &) { return std::nullopt; }).bytes;
 }
 
-QByteArray encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText)
+EncodedDocument encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText)
 {
     // Writing applies the string normalisation of storage itself.
     JsonTextWriter writer(JsonTextWriter::Style::indented, items.size() * 512);
     writer.beginArray();
+    qsizetype openItemsEnd = writer.size();
     for (const TodoItem &item : items) {
         if (const std::optional<QByteArrayView> text = writtenText(item))
             writer.verbatim(*text);
         else
             TodoItemCoding::write(item, writer);
+        if (!item.isCompleted)
+            openItemsEnd = writer.size();
     }
     writer.endArray();
-    return writer.take();
+    return {writer.take(), openItemsEnd};
+}
+
+std::optional<EncodedDocument> withOpenItemAdded(const EncodedDocument &document, const TodoItem &item)
+{
+    // encode() puts "[", then each item after "\n    " (the first) or
+    // ",\n    " (the others), then "\n]\n" ("]\n" when empty). The items on
+    // either side of the offset are copied as one run each, and the writer
+    // puts the separators between them and the new item.
+    static constexpr QByteArrayView firstItem("[\n    "), nextItem(",\n    "), end("\n]\n"), emptyEnd("]\n");
+    const QByteArrayView text(document.bytes);
+    const qsizetype at = document.openItemsEnd;
+    if (item.isCompleted || at < 1 || at > text.size() || text.front() != '[')
+        return std::nullopt;
+    const QByteArrayView before = text.first(at), after = text.sliced(at);
+    const bool hasBefore = at > 1, hasAfter = after.size() > end.size();
+    // Between "[" and a following item there is no comma.
+    const QByteArrayView afterSeparator = hasBefore ? nextItem : firstItem.sliced(1);
+    const bool encodersShape = !hasBefore && !hasAfter
+        ? after == emptyEnd
+        : (!hasBefore || before.startsWith(firstItem)) && after.endsWith(end)
+            && (!hasAfter || after.startsWith(afterSeparator));
+    if (!encodersShape)
+        return std::nullopt;
+
+    JsonTextWriter writer(JsonTextWriter::Style::indented, text.size() + 4096);
+    writer.beginArray();
+    if (hasBefore)
+        writer.verbatim(before.sliced(firstItem.size()));
+    TodoItemCoding::write(item, writer);
+    const qsizetype openItemsEnd = writer.size();
+    if (hasAfter)
+        writer.verbatim(after.sliced(afterSeparator.size()).chopped(end.size()));
+    writer.endArray();
+    return EncodedDocument{writer.take(), openItemsEnd};
 }
 
 } // namespace TodoDocumentCoding

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!edited.isEmpty())
         edited.first().isPinned = !edited.first().isPinned;
     for (const QList<TodoItem> &list : {*items, edited}) {
-        FuzzSupport::require(file.encode(list) == TodoDocumentCoding::encode(list),
+        FuzzSupport::require(file.encode(list).bytes == TodoDocumentCoding::encode(list),
                              "reusing the text read writes the full writer's bytes");
     }
     return 0;
