@@ -65,24 +65,25 @@ QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> by
 
 void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
 {
-    writeUnlocked(lastDecoded().file.encode(items), isNormalisedAndMigrated(items));
+    const TodoDocumentCoding::EncodedDocument document = lastDecoded().file.encode(items);
+    writeUnlocked({document.bytes}, isNormalisedAndMigrated(items) ? std::optional(document.openItemsEnd) : std::nullopt);
 }
 
-void FileTodoRepository::writeUnlocked(const TodoDocumentCoding::EncodedDocument &document, bool marked) const
+void FileTodoRepository::writeUnlocked(const QList<QByteArrayView> &pieces, std::optional<qsizetype> openItemsEnd) const
 {
     // Under the lock no writer of ours is between creating and renaming its
     // temporary, so any temporary there is a killed writer's.
     m_files->removeStaleTemporaries(m_fileURL);
     // The todo file is the user's document: a new one follows the umask.
-    m_files->writeAtomically(m_fileURL, document.bytes, FileSystem::FileMode::keepingOrUserDefault());
-    if (!marked)
+    m_files->writeAtomically(m_fileURL, pieces, FileSystem::FileMode::keepingOrUserDefault());
+    if (!openItemsEnd)
         return; // an older mark cannot match these bytes
     // No sync of its own and no temporary: a mark lost or torn in a crash
     // only fails to match, and the next add takes the full path.
     try {
         const QString markPath = TodoFileWriteMark::pathFor(m_fileURL);
         m_files->removeIfExists(markPath);
-        m_files->openForAppending(markPath)->append(TodoFileWriteMark::of(document));
+        m_files->openForAppending(markPath)->append(TodoFileWriteMark::of(pieces, *openItemsEnd));
     } catch (const std::exception &) {
         // The list is written; without its mark it is only read the long way.
     }
@@ -241,11 +242,11 @@ std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<
     const std::optional<qsizetype> openItemsEnd = mark ? TodoFileWriteMark::openItemsEnd(*bytes, *mark) : std::nullopt;
     if (!openItemsEnd)
         return std::nullopt;
-    const std::optional<TodoDocumentCoding::EncodedDocument> document =
+    const std::optional<TodoDocumentCoding::SplicedDocument> document =
         TodoDocumentCoding::withOpenItemAdded({*bytes, *openItemsEnd}, stored);
     if (!document)
         return std::nullopt;
-    writeAndRecordUnlocked([&] { writeUnlocked(*document, true); },
+    writeAndRecordUnlocked([&] { writeUnlocked(document->pieces(), document->openItemsEnd); },
                            [&] { return QList<TodoChange>{{stored.id, std::nullopt, stored}}; });
     return stored;
 }

@@ -155,9 +155,10 @@ private:
     QList<TodoItem> readUnlocked() const;
     QList<TodoItem> decodedUnlocked(std::optional<QByteArray> bytes) const;
     void saveUnlocked(const QList<TodoItem> &items) const;
-    // The durable write of saveUnlocked, leaving the write mark when
-    // `marked`: `document` is the text of a normalised, migrated list.
-    void writeUnlocked(const TodoDocumentCoding::EncodedDocument &document, bool marked) const;
+    // The durable write of the text `pieces` make, leaving the write mark
+    // when the text is that of a normalised, migrated list whose open items
+    // end at `openItemsEnd`.
+    void writeUnlocked(const QList<QByteArrayView> &pieces, std::optional<qsizetype> openItemsEnd) const;
     QString sidePath(const QString &name) const;
 
     QString m_fileURL;

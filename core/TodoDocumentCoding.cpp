@@ -113,12 +113,20 @@ EncodedDocument encodeReusing(const QList<TodoItem> &items, const WrittenText &w
     return {writer.take(), openItemsEnd};
 }
 
-std::optional<EncodedDocument> withOpenItemAdded(const EncodedDocument &document, const TodoItem &item)
+QList<QByteArrayView> SplicedDocument::pieces() const
+{
+    return {QByteArrayView(read).first(at), inserted, QByteArrayView(read).sliced(at)};
+}
+
+QByteArray SplicedDocument::bytes() const
+{
+    return read.first(at) + inserted + read.sliced(at);
+}
+
+std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document, const TodoItem &item)
 {
     // encode() puts "[", then each item after "\n    " (the first) or
-    // ",\n    " (the others), then "\n]\n" ("]\n" when empty). The items on
-    // either side of the offset are copied as one run each, and the writer
-    // puts the separators between them and the new item.
+    // ",\n    " (the others), then "\n]\n" ("]\n" when empty).
     static constexpr QByteArrayView firstItem("[\n    "), nextItem(",\n    "), end("\n]\n"), emptyEnd("]\n");
     const QByteArrayView text(document.bytes);
     const qsizetype at = document.openItemsEnd;
@@ -126,25 +134,32 @@ std::optional<EncodedDocument> withOpenItemAdded(const EncodedDocument &document
         return std::nullopt;
     const QByteArrayView before = text.first(at), after = text.sliced(at);
     const bool hasBefore = at > 1, hasAfter = after.size() > end.size();
-    // Between "[" and a following item there is no comma.
-    const QByteArrayView afterSeparator = hasBefore ? nextItem : firstItem.sliced(1);
     const bool encodersShape = !hasBefore && !hasAfter
         ? after == emptyEnd
         : (!hasBefore || before.startsWith(firstItem)) && after.endsWith(end)
-            && (!hasAfter || after.startsWith(afterSeparator));
+            && (!hasAfter || after.startsWith(hasBefore ? nextItem : firstItem.sliced(1)));
     if (!encodersShape)
         return std::nullopt;
 
-    JsonTextWriter writer(JsonTextWriter::Style::indented, text.size() + 4096);
+    // The item's text one level in, as encode() writes it: alone in the
+    // array, it stands between firstItem and end.
+    JsonTextWriter writer(JsonTextWriter::Style::indented);
     writer.beginArray();
-    if (hasBefore)
-        writer.verbatim(before.sliced(firstItem.size()));
     TodoItemCoding::write(item, writer);
-    const qsizetype openItemsEnd = writer.size();
-    if (hasAfter)
-        writer.verbatim(after.sliced(afterSeparator.size()).chopped(end.size()));
-    writer.endArray();
-    return EncodedDocument{writer.take(), openItemsEnd};
+    const qsizetype itemEnd = writer.size();
+    const QByteArray alone = writer.take();
+    const QByteArrayView itemText = QByteArrayView(alone).sliced(firstItem.size(), itemEnd - firstItem.size());
+
+    // After an item the new one takes nextItem; after "[" the separator is
+    // firstItem's, and it is followed by a comma or the end's line break.
+    QByteArray inserted;
+    inserted.reserve(itemText.size() + nextItem.size() + 1);
+    inserted.append(hasBefore ? nextItem : firstItem.sliced(1));
+    inserted.append(itemText);
+    const qsizetype openItemsEnd = at + inserted.size();
+    if (!hasBefore)
+        inserted.append(hasAfter ? ',' : '\n');
+    return SplicedDocument{document.bytes, at, std::move(inserted), openItemsEnd};
 }
 
 } // namespace TodoDocumentCoding

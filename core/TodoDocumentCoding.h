@@ -48,10 +48,22 @@ struct EncodedDocument {
 // that is exactly what encode() writes for the item.
 using WrittenText = std::function<std::optional<QByteArrayView>(const TodoItem &)>;
 EncodedDocument encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText);
-// `document` with `item`, an open one, added at its openItemsEnd, byte for byte what
-// encode() writes for the list with the item inserted there, without
-// decoding the rest: the other items' text is copied. `document` must be
-// encode()'s text; none when its shape around that offset says otherwise.
-std::optional<EncodedDocument> withOpenItemAdded(const EncodedDocument &document, const TodoItem &item);
+
+// A document with one item more, kept as the text read with the new text
+// cut in at `at`, so that the rest is written without being copied.
+struct SplicedDocument {
+    QByteArray read;
+    qsizetype at = 0;
+    QByteArray inserted;
+    qsizetype openItemsEnd = 0;
+    // The text in order: read's first part, inserted, read's second part.
+    QList<QByteArrayView> pieces() const;
+    QByteArray bytes() const;
+};
+// `document` with `item`, an open one, added at its openItemsEnd: byte for
+// byte what encode() writes for the list with the item inserted there,
+// without decoding the rest. `document` must be encode()'s text; none when
+// its shape around that offset says otherwise.
+std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document, const TodoItem &item);
 
 } // namespace TodoDocumentCoding

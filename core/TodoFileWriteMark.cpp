@@ -9,9 +9,9 @@
 
 namespace {
 
-// XXH3-128 of the bytes followed by the offset (8 bytes, little-endian), as
+// XXH3-128 of the text followed by the offset (8 bytes, little-endian), as
 // 32 hex digits.
-QByteArray hexDigest(QByteArrayView bytes, qsizetype openItemsEnd)
+QByteArray hexDigest(const QList<QByteArrayView> &pieces, qsizetype openItemsEnd)
 {
     const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), XXH3_freeState);
     if (!state)
@@ -20,7 +20,8 @@ QByteArray hexDigest(QByteArrayView bytes, qsizetype openItemsEnd)
     for (int i = 0; i < 8; ++i)
         offset[i] = static_cast<unsigned char>(quint64(openItemsEnd) >> (8 * i));
     XXH3_128bits_reset(state.get());
-    XXH3_128bits_update(state.get(), bytes.data(), static_cast<size_t>(bytes.size()));
+    for (const QByteArrayView piece : pieces)
+        XXH3_128bits_update(state.get(), piece.data(), static_cast<size_t>(piece.size()));
     XXH3_128bits_update(state.get(), offset, sizeof offset);
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state.get()));
@@ -37,9 +38,9 @@ QString pathFor(const QString &todoFileURL)
     return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".written");
 }
 
-QByteArray of(const TodoDocumentCoding::EncodedDocument &document)
+QByteArray of(const QList<QByteArrayView> &pieces, qsizetype openItemsEnd)
 {
-    return hexDigest(document.bytes, document.openItemsEnd) + ' ' + QByteArray::number(document.openItemsEnd) + '\n';
+    return hexDigest(pieces, openItemsEnd) + ' ' + QByteArray::number(openItemsEnd) + '\n';
 }
 
 std::optional<qsizetype> openItemsEnd(QByteArrayView bytes, QByteArrayView mark)
@@ -53,7 +54,7 @@ std::optional<qsizetype> openItemsEnd(QByteArrayView bytes, QByteArrayView mark)
     const auto [end, error] = std::from_chars(digits.begin(), digits.end(), openItemsEnd);
     if (error != std::errc() || end != digits.end() || openItemsEnd < 1 || openItemsEnd > bytes.size())
         return std::nullopt;
-    if (mark.first(digestSize) != hexDigest(bytes, openItemsEnd))
+    if (mark.first(digestSize) != hexDigest({bytes}, openItemsEnd))
         return std::nullopt;
     return openItemsEnd;
 }

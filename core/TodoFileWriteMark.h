@@ -1,9 +1,8 @@
 #pragma once
 
-#include "TodoDocumentCoding.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,8 +17,9 @@
 namespace TodoFileWriteMark {
 
 QString pathFor(const QString &todoFileURL);
-// The mark of `document`, as stored.
-QByteArray of(const TodoDocumentCoding::EncodedDocument &document);
+// The mark of the text `pieces` make one after another, with a new open
+// todo's text going at `openItemsEnd`, as stored.
+QByteArray of(const QList<QByteArrayView> &pieces, qsizetype openItemsEnd);
 // Where the open items of `bytes` end, when `mark` is theirs; none otherwise.
 std::optional<qsizetype> openItemsEnd(QByteArrayView bytes, QByteArrayView mark);
 

@@ -517,14 +517,14 @@ TEST_F(InsertNewTest, AMatchingMarkIsTrustedWithoutDecodingTheFile)
     ASSERT_TRUE(end);
     const QByteArray broken = readFile(spliced.todoFile()).replace("\"title\": \"b\"", "\"title\": \"b");
     writeFile(spliced.todoFile(), broken);
-    writeFile(markOf(spliced.todoFile()), TodoFileWriteMark::of({broken, *end}));
+    writeFile(markOf(spliced.todoFile()), TodoFileWriteMark::of({broken}, *end));
     EXPECT_THROW(FileTodoRepository(spliced.todoFile()).load(), TodoCodingError);
 
     const TodoItem item = newTodo(1, QStringLiteral("new"));
     ASSERT_TRUE(recording(spliced.todoFile()).insertNew(item, QStringLiteral("2026-12-13")));
-    const std::optional<TodoDocumentCoding::EncodedDocument> expected = TodoDocumentCoding::withOpenItemAdded({broken, *end}, item);
+    const std::optional<TodoDocumentCoding::SplicedDocument> expected = TodoDocumentCoding::withOpenItemAdded({broken, *end}, item);
     ASSERT_TRUE(expected);
-    EXPECT_EQ(readFile(spliced.todoFile()), expected->bytes);
+    EXPECT_EQ(readFile(spliced.todoFile()), expected->bytes());
     EXPECT_EQ(matchingMark(spliced.todoFile()), expected->openItemsEnd) << "the new bytes carry their own mark";
 }
 
