@@ -1,5 +1,8 @@
 #include "TodoHistoryView.h"
 
+#include "TodoFieldText.h"
+#include "TodoItemField.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,29 +45,6 @@ QString sourceLabel(TodoChangeJournal::Source source)
     return {};
 }
 
-QString fieldLabel(const QString &key)
-{
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("archivedAt"), QStringLiteral("보관")},
-        {QStringLiteral("category"), QStringLiteral("분류")},
-        {QStringLiteral("createdAt"), QStringLiteral("만든 때")},
-        {QStringLiteral("deadlineDate"), QStringLiteral("마감")},
-        {QStringLiteral("durationMinutes"), QStringLiteral("길이")},
-        {QStringLiteral("failedCount"), QStringLiteral("못 한 횟수")},
-        {QStringLiteral("isCompleted"), QStringLiteral("완료")},
-        {QStringLiteral("isPinned"), QStringLiteral("고정")},
-        {QStringLiteral("lastFailedAt"), QStringLiteral("못 한 때")},
-        {QStringLiteral("notes"), QStringLiteral("메모")},
-        {QStringLiteral("origin"), QStringLiteral("출처")},
-        {QStringLiteral("priority"), QStringLiteral("중요도")},
-        {QStringLiteral("project"), QStringLiteral("프로젝트")},
-        {QStringLiteral("scheduledDate"), QStringLiteral("날짜")},
-        {QStringLiteral("startMinute"), QStringLiteral("시각")},
-        {QStringLiteral("title"), QStringLiteral("제목")},
-    };
-    return labels.value(key, key);
-}
-
 QString changeSummary(const TodoChange &change)
 {
     if (!change.before)
@@ -72,8 +52,8 @@ QString changeSummary(const TodoChange &change)
     if (!change.after)
         return change.lostInConflict ? QStringLiteral("삭제에 밀린 고침") : QStringLiteral("삭제");
     QStringList fields;
-    for (const QString &key : change.changedFields())
-        fields.append(fieldLabel(key));
+    for (const TodoItemField field : TodoItemFields::differing(*change.before, *change.after))
+        fields.append(TodoFieldText::label(field));
     const QString kind = change.lostInConflict ? QStringLiteral("충돌에서 진 값") : QStringLiteral("고침");
     return fields.isEmpty() ? kind : QStringLiteral("%1 (%2)").arg(kind, fields.join(QStringLiteral(", ")));
 }

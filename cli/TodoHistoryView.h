@@ -24,9 +24,8 @@ QByteArray json(const QList<TodoChangeJournal::Entry> &newestFirst, const QTimeZ
 
 // "명령줄", "데스크톱", "동기화".
 QString sourceLabel(TodoChangeJournal::Source source);
-// The Korean name of a todo field's JSON key; an unknown key as it is.
-QString fieldLabel(const QString &key);
-// One change in a few words: "삭제", "추가", or "고침 (제목, 마감)".
+// One change in a few words: "삭제", "추가", or "고침 (제목, 마감일)", the
+// fields named as `show` names them.
 QString changeSummary(const TodoChange &change);
 
 } // namespace TodoHistoryView

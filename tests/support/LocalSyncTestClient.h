@@ -36,6 +36,13 @@ struct Reply {
     static std::optional<Reply> parse(const QByteArray &raw);
 };
 
+// The reply's status; 0 when none came, so a missing reply fails the
+// check that reads it instead of dereferencing nothing.
+inline int statusOf(const std::optional<Reply> &reply)
+{
+    return reply ? reply->status() : 0;
+}
+
 class Connection
 {
 public:

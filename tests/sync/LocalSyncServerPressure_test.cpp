@@ -186,7 +186,7 @@ TEST(LocalSyncServerPressureTest, SyncIsAnsweredWhileThousandsOfIdleConnectionsA
     const std::optional<Reply> reply = whileServing([&] { return getTodos(server.listeningPort(), token); });
     const auto waited = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(statusOf(reply), 200);
     EXPECT_LT(waited, std::chrono::seconds(10)) << "the sync waited for idle connections to time out";
 
     const int closed = holder.closedByServer();

@@ -155,7 +155,7 @@ TEST_F(LocalSyncServerTest, PresentsTheIdentitysCertificateOverTLS13WithTheProto
     EXPECT_EQ(observed.protocol, "zezazod-sync/3");
     EXPECT_FALSE(observed.resumable) << "no ticket and no session cache";
     ASSERT_TRUE(observed.reply);
-    EXPECT_EQ(observed.reply->status(), 401);
+    EXPECT_EQ(statusOf(observed.reply), 401);
 }
 
 TEST_F(LocalSyncServerTest, RefusesHandshakesOutsideTLS13OrItsProtocol)
@@ -189,7 +189,7 @@ TEST_F(LocalSyncServerTest, DropsStalledHandshakesAndRequests)
     EXPECT_TRUE(whileServing([&] { return serverDropsIdleConnection(port, 5, false); }));
     EXPECT_TRUE(whileServing([&] { return serverDropsIdleConnection(port, 5, true); }));
     // Served as usual afterwards.
-    EXPECT_EQ(raw("GET /nowhere HTTP/1.1\r\n\r\n")->status(), 404);
+    EXPECT_EQ(statusOf(raw("GET /nowhere HTTP/1.1\r\n\r\n")), 404);
 }
 
 TEST_F(LocalSyncServerTest, ListenerFailureIsOneLineOnStandardError)
@@ -231,7 +231,7 @@ TEST_F(LocalSyncServerTest, StopsAndRestartsOnTheSamePort)
     server = std::make_unique<LocalSyncServer>(fileURL, credentials, testIdentity(), nullptr, nullptr, options);
     server->start();
     ASSERT_TRUE(server->isListening());
-    EXPECT_EQ(raw("GET /nowhere HTTP/1.1\r\n\r\n")->status(), 404);
+    EXPECT_EQ(statusOf(raw("GET /nowhere HTTP/1.1\r\n\r\n")), 404);
     for (int round = 0; round < 3; ++round) {
         server->stop();
         EXPECT_FALSE(server->isListening());
@@ -240,7 +240,7 @@ TEST_F(LocalSyncServerTest, StopsAndRestartsOnTheSamePort)
         server->start();
         ASSERT_TRUE(server->isListening());
         EXPECT_EQ(server->listeningPort(), fixedPort);
-        EXPECT_EQ(raw("GET /nowhere HTTP/1.1\r\n\r\n")->status(), 404);
+        EXPECT_EQ(statusOf(raw("GET /nowhere HTTP/1.1\r\n\r\n")), 404);
     }
 }
 
@@ -268,7 +268,7 @@ TEST_F(LocalSyncServerTest, AnswersFramingErrorsOnTheWire)
         SCOPED_TRACE(row.name);
         const std::optional<Reply> reply = raw(row.request);
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->status(), row.status);
+        EXPECT_EQ(statusOf(reply), row.status);
         EXPECT_TRUE(reply->body.isEmpty());
         EXPECT_EQ(reply->headerLines, (QList<QByteArray>{"Content-Length: 0", "X-Content-Type-Options: nosniff",
                                                           "Connection: close"}));
@@ -290,7 +290,7 @@ TEST_F(LocalSyncServerTest, OversizedBodyIsAnsweredWhileTheClientStillSends)
         return Reply::parse(connection->readAll());
     });
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status(), 413);
+    EXPECT_EQ(statusOf(reply), 413);
 }
 
 TEST_F(LocalSyncServerTest, ListOfAHundredThousandTodosIsPushedAndFetched)
@@ -321,11 +321,11 @@ TEST_F(LocalSyncServerTest, ListOfAHundredThousandTodosIsPushedAndFetched)
     };
     const std::optional<Reply> pushed = slowly("POST", body);
     ASSERT_TRUE(pushed);
-    EXPECT_EQ(pushed->status(), 200);
+    EXPECT_EQ(statusOf(pushed), 200);
     EXPECT_EQ(repository.load().size(), count);
     const std::optional<Reply> fetched = slowly("GET", {});
     ASSERT_TRUE(fetched);
-    EXPECT_EQ(fetched->status(), 200);
+    EXPECT_EQ(statusOf(fetched), 200);
     EXPECT_EQ(decodedDocument(*fetched).items.size(), count);
 }
 
@@ -349,7 +349,7 @@ TEST_F(LocalSyncServerTest, RequestReadInTimeIsAnsweredAfterItsCommitHoweverLong
     const std::optional<Reply> reply = push(pushOf(1, {item(1, "a", 10), item(2, "from phone", 50)}));
     holder.join();
     ASSERT_TRUE(reply) << "the connection was cut before its answer";
-    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(statusOf(reply), 200);
     EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:from phone"}));
 }
 
@@ -372,7 +372,7 @@ TEST_F(LocalSyncServerTest, BusyTodoFileIsTriedAgainThenAnsweredRetryLater)
     startServer({.busyFileTimeout = 400ms});
     const std::optional<Reply> refused = push(pushOf(0, {item(2, "from phone", 50)}));
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status(), 503);
+    EXPECT_EQ(statusOf(refused), 503);
     EXPECT_EQ(refused->header("Retry-After"), "2");
     EXPECT_GT(external.size(), 2 * LocalSyncStorage::maximumCommitAttempts) << "tried again after pauses";
     EXPECT_EQ(repository.load().size(), external.size());
@@ -382,7 +382,7 @@ TEST_F(LocalSyncServerTest, BusyTodoFileIsTriedAgainThenAnsweredRetryLater)
     busyWrites = 4;
     const std::optional<Reply> served = push(pushOf(0, {item(2, "from phone", 50)}));
     ASSERT_TRUE(served);
-    EXPECT_EQ(served->status(), 409) << "the other program's edits made new revisions";
+    EXPECT_EQ(statusOf(served), 409) << "the other program's edits made new revisions";
     EXPECT_EQ(diagnostics.lines().size(), 1);
 }
 
@@ -416,9 +416,9 @@ TEST_F(LocalSyncServerTest, AssemblesPiecesAndAnswersEarlyCloses)
         return seen;
     });
     ASSERT_TRUE(outcome.pieces);
-    EXPECT_EQ(outcome.pieces->status(), 401) << "a complete pairing request without a window";
+    EXPECT_EQ(statusOf(outcome.pieces), 401) << "a complete pairing request without a window";
     ASSERT_TRUE(outcome.closedInBody);
-    EXPECT_EQ(outcome.closedInBody->status(), 400);
+    EXPECT_EQ(statusOf(outcome.closedInBody), 400);
     EXPECT_TRUE(outcome.closedInHead.isEmpty());
 }
 
@@ -432,7 +432,7 @@ TEST_F(LocalSyncServerTest, FirstFetchCommitsTheFileAsRevisionOne)
     startServer();
     const std::optional<Reply> first = get();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->status(), 200);
+    EXPECT_EQ(statusOf(first), 200);
     EXPECT_EQ(first->header("X-Todo-Revision"), "1");
     EXPECT_EQ(first->header("X-Todo-Sync-Version"), "3");
     EXPECT_EQ(first->header("Content-Type"), "application/json");
@@ -481,7 +481,7 @@ TEST_F(LocalSyncServerTest, ChangedPushCommitsTheNextRevisionAndTellsTheOwnerOnc
     ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
     const std::optional<Reply> reply = push(pushOf(1, {item(1, "a from phone", 50), item(2, "b", 20)}));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(statusOf(reply), 200);
     EXPECT_EQ(reply->header("X-Todo-Revision"), "2");
     EXPECT_EQ(summary(decodedDocument(*reply).items), (std::vector<std::string>{"1:a from phone", "2:b"}));
     EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a from phone", "2:b"}));
@@ -500,7 +500,7 @@ TEST_F(LocalSyncServerTest, IdenticalPushWritesNothing)
     const ino_t fileInode = inodeOf(fileURL);
     const std::optional<Reply> reply = push(pushOf(1, {item(1, "a", 10)}));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status(), 200);
+    EXPECT_EQ(statusOf(reply), 200);
     EXPECT_EQ(reply->header("X-Todo-Revision"), "1");
     EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(fileURL).currentPath()), snapshotInode);
     EXPECT_EQ(inodeOf(fileURL), fileInode);
@@ -526,7 +526,7 @@ TEST_F(LocalSyncServerTest, RepeatedFetchIsTheSameBytesUntilAnythingChanges)
     EXPECT_EQ(edited->header("X-Todo-Revision"), "2");
     EXPECT_EQ(summary(decodedDocument(*edited).items), (std::vector<std::string>{"1:a", "2:b edited on the computer"}));
 
-    ASSERT_EQ(push(pushOf(2, {item(1, "a from phone", 50)}))->status(), 200);
+    ASSERT_EQ(statusOf(push(pushOf(2, {item(1, "a from phone", 50)}))), 200);
     const std::optional<Reply> pushed = get();
     ASSERT_TRUE(pushed);
     EXPECT_EQ(pushed->header("X-Todo-Revision"), "3");
@@ -548,7 +548,7 @@ TEST_F(LocalSyncServerTest, StalePushGetsTheCurrentDocumentAndWritesNothingOfIt)
     repository.save({item(1, "a", 10), item(2, "made on the computer", 40)});
     const std::optional<Reply> reply = push(pushOf(1, {item(1, "a from phone", 50), item(3, "new on phone", 50)}));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status(), 409);
+    EXPECT_EQ(statusOf(reply), 409);
     EXPECT_EQ(reply->header("X-Todo-Revision"), "2");
     EXPECT_EQ(summary(decodedDocument(*reply).items), (std::vector<std::string>{"1:a", "2:made on the computer"}));
     EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:made on the computer"}));
@@ -557,7 +557,7 @@ TEST_F(LocalSyncServerTest, StalePushGetsTheCurrentDocumentAndWritesNothingOfIt)
 
     // Pushing again on revision 2 is accepted.
     const std::optional<Reply> retried = push(pushOf(2, {item(1, "a from phone", 50)}));
-    EXPECT_EQ(retried->status(), 200);
+    EXPECT_EQ(statusOf(retried), 200);
     EXPECT_EQ(retried->header("X-Todo-Revision"), "3");
 }
 
@@ -586,7 +586,7 @@ TEST_F(LocalSyncServerTest, VersionGateComesAfterTheToken)
         SCOPED_TRACE(row.name);
         const std::optional<Reply> reply = raw(row.request);
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->status(), row.status);
+        EXPECT_EQ(statusOf(reply), row.status);
         if (row.status == 426) {
             EXPECT_EQ(reply->body, R"({"error":"sync_protocol_upgrade_required","expectedVersion":3})");
             EXPECT_EQ(reply->header("X-Todo-Sync-Version"), "3");
@@ -602,15 +602,15 @@ TEST_F(LocalSyncServerTest, MissingTodoFileWithASnapshotFailsUntilRepaired)
     startServer();
     ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
     ASSERT_TRUE(QFile::remove(fileURL));
-    EXPECT_EQ(get()->status(), 500);
-    EXPECT_EQ(push(pushOf(1, {item(2, "b", 20)}))->status(), 500);
-    EXPECT_EQ(get()->status(), 500);
+    EXPECT_EQ(statusOf(get()), 500);
+    EXPECT_EQ(statusOf(push(pushOf(1, {item(2, "b", 20)}))), 500);
+    EXPECT_EQ(statusOf(get()), 500);
     EXPECT_EQ(diagnostics.lines(),
               QStringList(3, QStringLiteral("LocalSyncServer: missingDatabaseWithExistingSnapshot (answered 500)")));
     EXPECT_FALSE(QFile::exists(fileURL)) << "never recreated from the snapshot";
     repository.save({item(1, "a", 10)});
     const std::optional<Reply> repaired = get();
-    EXPECT_EQ(repaired->status(), 200);
+    EXPECT_EQ(statusOf(repaired), 200);
     EXPECT_EQ(repaired->header("X-Todo-Revision"), "1");
 }
 
@@ -634,7 +634,7 @@ protected:
             const QByteArray pin = LocalSyncSecurity::certificatePin(connection->peerCertificateDER());
             connection->write("GET /pair-info HTTP/1.1\r\n\r\n");
             const std::optional<Reply> reply = Reply::parse(connection->readAll());
-            if (!reply || reply->status() != 200)
+            if (statusOf(reply) != 200)
                 return std::nullopt;
             const QJsonObject object = QJsonDocument::fromJson(reply->body).object();
             return Offer{QByteArray::fromBase64(object.value("nonce").toString().toLatin1()), pin};
@@ -681,7 +681,7 @@ TEST_F(LocalSyncPairingTest, PhonePairsOnceAndChecksTheServersProof)
 
     const std::optional<Reply> reply = sendPair(offer->nonce, deviceName, proof);
     ASSERT_TRUE(reply);
-    ASSERT_EQ(reply->status(), 200);
+    ASSERT_EQ(statusOf(reply), 200);
     EXPECT_EQ(reply->header("Content-Type"), "application/json");
     const QJsonObject object = QJsonDocument::fromJson(reply->body).object();
     EXPECT_EQ(object.value("token").toString(), token);
@@ -695,9 +695,9 @@ TEST_F(LocalSyncPairingTest, PhonePairsOnceAndChecksTheServersProof)
 
     // The code is single-use: the window is gone and the same proof is refused.
     EXPECT_FALSE(pairInfo());
-    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 401);
+    EXPECT_EQ(statusOf(sendPair(offer->nonce, deviceName, proof)), 401);
     // The token now opens /todos.
-    EXPECT_EQ(get()->status(), 200);
+    EXPECT_EQ(statusOf(get()), 200);
 }
 
 TEST_F(LocalSyncPairingTest, FiveWrongCodesBlockTheRightOneForAMinute)
@@ -708,15 +708,15 @@ TEST_F(LocalSyncPairingTest, FiveWrongCodesBlockTheRightOneForAMinute)
     const std::optional<Offer> offer = pairInfo();
     ASSERT_TRUE(code && offer);
     for (int attempt = 0; attempt < 5; ++attempt)
-        EXPECT_EQ(sendPair(offer->nonce, deviceName, wrongProof(*offer))->status(), 401);
+        EXPECT_EQ(statusOf(sendPair(offer->nonce, deviceName, wrongProof(*offer))), 401);
     const QByteArray proof = LocalSyncSecurity::clientProof(keyFor(code->value, *offer), offer->nonce, offer->pin,
                                                             deviceName);
-    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 401);
+    EXPECT_EQ(statusOf(sendPair(offer->nonce, deviceName, proof)), 401);
     EXPECT_FALSE(pairInfo()) << "the nonce is withheld while blocked";
     now = now + 59;
-    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 401);
+    EXPECT_EQ(statusOf(sendPair(offer->nonce, deviceName, proof)), 401);
     now = now + 2;
-    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 200);
+    EXPECT_EQ(statusOf(sendPair(offer->nonce, deviceName, proof)), 200);
 }
 
 TEST_F(LocalSyncPairingTest, NameWithATrailingSpaceIsRefusedWithoutCounting)
@@ -729,10 +729,10 @@ TEST_F(LocalSyncPairingTest, NameWithATrailingSpaceIsRefusedWithoutCounting)
     const QByteArray key = keyFor(code->value, *offer);
     const QString spaced = deviceName + u' ';
     const QByteArray spacedProof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, spaced);
-    EXPECT_EQ(sendPair(offer->nonce, spaced, spacedProof)->status(), 401);
+    EXPECT_EQ(statusOf(sendPair(offer->nonce, spaced, spacedProof)), 401);
     EXPECT_EQ(credentials->failedPairingAttempts(QStringLiteral("127.0.0.1")), 0);
     const QByteArray proof = LocalSyncSecurity::clientProof(key, offer->nonce, offer->pin, deviceName);
-    EXPECT_EQ(sendPair(offer->nonce, deviceName, proof)->status(), 200);
+    EXPECT_EQ(statusOf(sendPair(offer->nonce, deviceName, proof)), 200);
 }
 
 TEST_F(LocalSyncPairingTest, FloodOfPairingAttemptsIsRefusedBeyondAShortQueue)
@@ -764,7 +764,7 @@ TEST_F(LocalSyncPairingTest, FloodOfPairingAttemptsIsRefusedBeyondAShortQueue)
             return 0;
         connection->write(request);
         const std::optional<Reply> reply = Reply::parse(connection->readAll());
-        return reply ? reply->status() : 0;
+        return statusOf(reply);
     };
     const auto waitFor = [](const std::function<bool()> &condition) {
         for (int i = 0; i < 1000 && !condition(); ++i)

@@ -284,7 +284,7 @@ TEST_F(MobileSyncManagerTest, ARotationFlagAtCreationReplacesTheToken)
     EXPECT_FALSE(settingKeys().contains(MobileSyncManager::tokenRotationRequiredKey));
     const quint16 port = manager->listeningPort();
     const auto statusWith = [&](const QString &token) {
-        return LocalSyncTestClient::whileServing([&] { return LocalSyncTestClient::getTodos(port, token)->status(); });
+        return LocalSyncTestClient::whileServing([&] { return LocalSyncTestClient::statusOf(LocalSyncTestClient::getTodos(port, token)); });
     };
     EXPECT_EQ(statusWith(old), 401);
     EXPECT_EQ(statusWith(fresh), 200);
