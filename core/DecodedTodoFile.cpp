@@ -25,7 +25,12 @@ qsizetype DecodedTodoFile::writtenTextCount() const
     return std::count_if(m_writtenText.begin(), m_writtenText.end(), [](const auto &range) { return range.has_value(); });
 }
 
-TodoDocumentCoding::EncodedDocument DecodedTodoFile::encode(const QList<TodoItem> &items) const
+QByteArray DecodedTodoFile::encode(const QList<TodoItem> &items) const
+{
+    return encodeDocument(items).bytes;
+}
+
+TodoDocumentCoding::EncodedDocument DecodedTodoFile::encodeDocument(const QList<TodoItem> &items) const
 {
     // Lists mostly keep the order read, so the entry after the last one used
     // is tried first; the index by id is made at the first miss.

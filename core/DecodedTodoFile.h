@@ -24,7 +24,9 @@ public:
     // How many items' text is known to be what the encoder writes.
     qsizetype writtenTextCount() const;
     // TodoDocumentCoding::encode(items), byte for byte.
-    TodoDocumentCoding::EncodedDocument encode(const QList<TodoItem> &items) const;
+    QByteArray encode(const QList<TodoItem> &items) const;
+    // The same, with where its open items end.
+    TodoDocumentCoding::EncodedDocument encodeDocument(const QList<TodoItem> &items) const;
 
 private:
     QByteArray m_bytes;

@@ -28,7 +28,8 @@ UuidMap<const TodoItem *> indexedByID(const QList<TodoItem> &items)
 // is (shared), every todo already migrated.
 bool isNormalisedAndMigrated(const QList<TodoItem> &items)
 {
-    return TodoState(items).items.isSharedWith(items) && std::none_of(items.begin(), items.end(), LegacyTodoMigration::needsMigration);
+    return TodoState(items).items.isSharedWith(items)
+        && std::none_of(items.begin(), items.end(), LegacyTodoMigration::needsMigration);
 }
 
 } // namespace
@@ -65,7 +66,7 @@ QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> by
 
 void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
 {
-    const TodoDocumentCoding::EncodedDocument document = lastDecoded().file.encode(items);
+    const TodoDocumentCoding::EncodedDocument document = lastDecoded().file.encodeDocument(items);
     writeUnlocked({document.bytes}, isNormalisedAndMigrated(items) ? std::optional(document.openItemsEnd) : std::nullopt);
 }
 
@@ -228,10 +229,7 @@ std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<
                                                             const TodoItem &item) const
 {
     const TodoItem stored = item.normalizedForStorage();
-    // The id's text anywhere in the file (as an id or not) leaves it to the
-    // full path, which knows whether the todo is there.
-    const FixedText<36> id = TodoItemCoding::uuidText(stored.id);
-    if (!bytes || stored.title.isEmpty() || bytes->contains(QByteArrayView(id.chars.data(), qsizetype(id.size))))
+    if (!bytes || stored.title.isEmpty())
         return std::nullopt;
     std::optional<QByteArray> mark;
     try {
@@ -240,7 +238,10 @@ std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<
         return std::nullopt; // an unreadable mark is no mark
     }
     const std::optional<qsizetype> openItemsEnd = mark ? TodoFileWriteMark::openItemsEnd(*bytes, *mark) : std::nullopt;
-    if (!openItemsEnd)
+    // The id's text anywhere in the file (as an id or not) leaves the add to
+    // the full path, which knows whether the todo is there.
+    const FixedText<36> id = TodoItemCoding::uuidText(stored.id);
+    if (!openItemsEnd || bytes->contains(QByteArrayView(id.chars.data(), qsizetype(id.size))))
         return std::nullopt;
     const std::optional<TodoDocumentCoding::SplicedDocument> document =
         TodoDocumentCoding::withOpenItemAdded({*bytes, *openItemsEnd}, stored);

@@ -81,8 +81,8 @@ public:
     // written, when the file no longer holds `expected`.
     bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;
     // Removes the todo file, its write mark, the sync snapshots, the tool's
-    // listing numbers, "Backups" and the migration marker; the first failure stops and
-    // throws. The lock file stays.
+    // listing numbers, "Backups" and the migration marker; the first failure
+    // stops and throws. The lock file stays.
     void deleteAllLocalData() const;
 
     // Runs body under both locks. The body must not call another locking
@@ -151,6 +151,8 @@ private:
     // Runs `write`, then records what `changes` tells.
     void writeAndRecordUnlocked(const std::function<void()> &write,
                                 const std::function<QList<TodoChange>()> &changes) const;
+    // insertNew's splice, when the write mark allows it; none, and nothing
+    // written, when it does not.
     std::optional<TodoItem> splicedUnlocked(const std::optional<QByteArray> &bytes, const TodoItem &item) const;
     QList<TodoItem> readUnlocked() const;
     QList<TodoItem> decodedUnlocked(std::optional<QByteArray> bytes) const;

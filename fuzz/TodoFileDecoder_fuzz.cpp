@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!edited.isEmpty())
         edited.first().isPinned = !edited.first().isPinned;
     for (const QList<TodoItem> &list : {*items, edited}) {
-        FuzzSupport::require(file.encode(list).bytes == TodoDocumentCoding::encode(list),
+        FuzzSupport::require(file.encode(list) == TodoDocumentCoding::encode(list),
                              "reusing the text read writes the full writer's bytes");
     }
     TodoItem added;
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TodoState longer(*items);
     if (longer.insert(added)) {
         const std::optional<TodoDocumentCoding::SplicedDocument> spliced =
-            TodoDocumentCoding::withOpenItemAdded(file.encode(*items), added);
+            TodoDocumentCoding::withOpenItemAdded(file.encodeDocument(*items), added);
         FuzzSupport::require(spliced && spliced->bytes() == TodoDocumentCoding::encode(longer.items),
                              "splicing a new todo in writes the full writer's bytes");
     }

@@ -592,6 +592,21 @@ TEST_F(InsertNewTest, AFileOrMarkNotAsOurWriterLeftThemTakesTheFullPath)
     }
 }
 
+TEST_F(InsertNewTest, ATodoWhoseIDIsInTheFileOrWithoutTitleIsRefusedAsInsertRefusesIt)
+{
+    // Given a todo whose id the file already holds, or whose title is blank, nothing is written and none comes back, spliced or not.
+    const TodoItem a = newTodo(1, QStringLiteral("a"));
+    FileTodoRepository(spliced.todoFile()).save({a});
+    const QByteArray before = readFile(spliced.todoFile());
+    ASSERT_TRUE(matchingMark(spliced.todoFile()));
+    for (const TodoItem &item : {newTodo(1, QStringLiteral("same id")), newTodo(2, QStringLiteral("  "))}) {
+        SCOPED_TRACE(item.title.toStdString());
+        EXPECT_EQ(recording(spliced.todoFile()).insertNew(item, QString()), std::nullopt);
+        EXPECT_EQ(readFile(spliced.todoFile()), before);
+        EXPECT_FALSE(QFileInfo::exists(TodoChangeJournal::pathFor(spliced.todoFile())));
+    }
+}
+
 TEST_F(InsertNewTest, ASplicedAddThatFailsLeavesTheFileAndItsMarkAsTheyWere)
 {
     // Given a spliced add failing at any step up to the rename, the old bytes stay and still match their mark; a failed folder sync keeps the add and journals it.
