@@ -1,10 +1,11 @@
 #include "AppDelegate.h"
 #include "AppResources.h"
 #include "LaunchEnvironment.h"
-#include "MobileSyncManager.h"
 #include "DiagnosticSink.h"
+#include "PhoneSyncModule.h"
 #include "SingleInstance.h"
 #include "WidgetController.h"
+#include "WidgetView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,7 +29,6 @@ int main(int argc, char *argv[])
     // Ties the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.zedazur"));
     registerAppResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.zedazur.svg")));
     // The program lives in its widget and tray item; hiding every window
     // does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -40,16 +40,20 @@ int main(int argc, char *argv[])
 
     AppDelegate delegate([&instance](TodoStore &store) -> std::unique_ptr<QObject> {
         WidgetController::Options options;
-        options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
-            MobileSyncManagerOptions syncOptions;
-            if (const auto listen = LaunchEnvironment::syncListenAddress()) {
-                syncOptions.server.bindAddress = listen->address;
-                syncOptions.server.port = listen->port;
-            }
-            return std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten,
-                                                       std::move(syncOptions));
+        options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) {
+            PhoneSyncModule::Context moduleContext{.fileURL = context.fileURL,
+                                                   .onTodosWritten = context.onTodosWritten,
+                                                   .listenAt = std::nullopt};
+            if (const auto listen = LaunchEnvironment::syncListenAddress())
+                moduleContext.listenAt = LocalSyncPeerEndpoint{.host = listen->address, .port = listen->port};
+            return PhoneSyncModule::make(moduleContext);
         };
         std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));
+        // The widget is a tool window without a taskbar entry: the icon, whose
+        // SVG engine is a plugin, can wait until after its first frame.
+        QObject::connect(
+            &controller->widgetWindow(), &WidgetView::firstFramePainted, controller.get(),
+            [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.zedazur.svg"))); }, Qt::QueuedConnection);
         QObject::connect(&instance, &SingleInstance::activationRequested, controller.get(),
                          &WidgetController::comeForward);
         return controller;

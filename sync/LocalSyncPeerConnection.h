@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalSyncLimits.h"
+#include "LocalSyncPeerEndpoint.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -9,21 +10,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-// Where the reference peer finds a sync server: a host name or numeric
-// address and a TCP port.
-struct LocalSyncPeerEndpoint {
-    QString host;
-    quint16 port = 4567;
-
-    // "HOST:PORT", "[IPv6]:PORT", or a host alone (port 4567). Nothing for
-    // an empty host or a port that is not 1…65535.
-    static std::optional<LocalSyncPeerEndpoint> parse(const QString &text);
-    // The form parse() reads back (IPv6 addresses in brackets).
-    QString text() const;
-
-    friend bool operator==(const LocalSyncPeerEndpoint &, const LocalSyncPeerEndpoint &) = default;
-};
 
 // One blocking HTTPS exchange with a sync server, as a phone makes it: TCP,
 // then TLS 1.3 only with the ALPN name "zezazod-sync/3" and no session

@@ -66,7 +66,7 @@ QString imageNameFilter()
 } // namespace
 
 AppearanceSettingsView::AppearanceSettingsView(TodoAppearanceStore &appearance, TodoStore &store,
-                                               MobileSyncManager *mobileSync, std::function<void()> onClose,
+                                               PhoneSync *mobileSync, std::function<void()> onClose,
                                                QWidget *parent)
     : QWidget(parent),
       m_appearance(appearance),

@@ -10,7 +10,7 @@
 #include <optional>
 
 class CharacterImageCard;
-class MobileSyncManager;
+class PhoneSync;
 class PhoneSyncBlock;
 class QButtonGroup;
 class QCheckBox;
@@ -48,7 +48,7 @@ public:
         QStringLiteral("이 작업은 되돌릴 수 없습니다. 다른 앱이나 사용자가 내보낸 파일은 삭제하지 않습니다.");
 
     // `mobileSync` null: no phone block.
-    AppearanceSettingsView(TodoAppearanceStore &appearance, TodoStore &store, MobileSyncManager *mobileSync,
+    AppearanceSettingsView(TodoAppearanceStore &appearance, TodoStore &store, PhoneSync *mobileSync,
                            std::function<void()> onClose, QWidget *parent = nullptr);
 
     // Starts the sequence as the confirmation's "삭제" does.
@@ -89,7 +89,7 @@ private:
 
     TodoAppearanceStore &m_appearance;
     TodoStore &m_store;
-    MobileSyncManager *m_mobileSync;
+    PhoneSync *m_mobileSync;
     std::function<void()> m_onClose;
     PlannerStyle m_style;
 

@@ -1,6 +1,6 @@
 #include "LocalDataDeletion.h"
 
-#include "MobileSyncManager.h"
+#include "PhoneSync.h"
 #include "PlannerSection.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
@@ -9,7 +9,7 @@
 
 namespace LocalDataDeletion {
 
-Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, MobileSyncManager *mobileSync)
+Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync)
 {
     return Steps{
         .deleteTodos = [&store] { store.deleteAllLocalData(); },

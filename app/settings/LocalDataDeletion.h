@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-class MobileSyncManager;
+class PhoneSync;
 class TodoAppearanceStore;
 class TodoStore;
 
@@ -35,9 +35,9 @@ struct Outcome {
     std::optional<QString> completionMessage;
 };
 
-// The program's steps; without a sync manager the phone step does nothing.
+// The program's steps; without phone sync the phone step does nothing.
 // The planner's section lives in the appearance store's settings.
-Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, MobileSyncManager *mobileSync);
+Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync);
 
 Outcome run(const Steps &steps);
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-PairingQrView::PairingQrView(QWidget *parent) : QWidget(parent)
+PairingQrView::PairingQrView(Encoder encode, QWidget *parent) : QWidget(parent), m_encode(std::move(encode))
 {
     setAccessibleName(QStringLiteral("연결 QR 코드"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -15,7 +15,7 @@ void PairingQrView::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    m_code = text.isEmpty() ? std::nullopt : std::optional(QrCode::encode(text.toUtf8()));
+    m_code = text.isEmpty() ? std::nullopt : std::optional(m_encode(text.toUtf8()));
     setAccessibleDescription(text);
     update();
 }

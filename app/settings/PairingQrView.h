@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 // The pairing QR code: dark modules on a white rounded square with the
@@ -14,7 +15,10 @@ class PairingQrView : public QWidget
     Q_OBJECT
 
 public:
-    explicit PairingQrView(QWidget *parent = nullptr);
+    // Encodes a text as a QR code; throws when the text does not fit.
+    using Encoder = std::function<QrCode(const QByteArray &text)>;
+
+    explicit PairingQrView(Encoder encode, QWidget *parent = nullptr);
 
     // Empty text: nothing is drawn.
     void setText(const QString &text);
@@ -26,6 +30,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    const Encoder m_encode;
     QString m_text;
     std::optional<QrCode> m_code;
 };

@@ -1,9 +1,8 @@
 #include "PhoneSyncBlock.h"
 
 #include "DateText.h"
-#include "MobileSyncCredentials.h"
-#include "MobileSyncManager.h"
 #include "PairingQrView.h"
+#include "PhoneSync.h"
 #include "SettingsControls.h"
 #include "ToggleSwitch.h"
 
@@ -13,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
-    : QWidget(parent), m_manager(manager)
+PhoneSyncBlock::PhoneSyncBlock(PhoneSync &sync, QWidget *parent)
+    : QWidget(parent), m_sync(sync)
 {
     setAccessibleName(QStringLiteral("iPhone 연동"));
     auto *layout = new QVBoxLayout(this);
@@ -62,7 +61,7 @@ PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
     codeColumn->addWidget(m_cancel, 0, Qt::AlignLeft);
     codeColumn->addStretch(1);
     codeRow->addLayout(codeColumn, 1);
-    m_qr = new PairingQrView(m_codeBlock);
+    m_qr = new PairingQrView([this](const QByteArray &text) { return m_sync.qrCode(text); }, m_codeBlock);
     m_qr->setFixedSize(m_qr->sizeHint());
     codeRow->addWidget(m_qr, 0, Qt::AlignTop);
     details->addWidget(m_codeBlock);
@@ -84,14 +83,11 @@ PhoneSyncBlock::PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent)
     details->addLayout(connectionRow);
     layout->addWidget(m_details);
 
-    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { m_manager.setEnabled(on); });
-    connect(m_newCode, &QPushButton::clicked, this, [this] { m_manager.beginPairing(); });
-    connect(m_cancel, &QPushButton::clicked, this, &PhoneSyncBlock::cancelPairing);
-    connect(m_disconnect, &QPushButton::clicked, this, [this] { m_manager.disconnectAllDevices(); });
-    for (auto signal : {&MobileSyncManager::pairingCodeChanged, &MobileSyncManager::lastPairedDeviceChanged,
-                        &MobileSyncManager::securityErrorChanged})
-        connect(&m_manager, signal, this, &PhoneSyncBlock::refresh);
-    connect(&m_manager, &MobileSyncManager::isEnabledChanged, this, &PhoneSyncBlock::refresh);
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { m_sync.setEnabled(on); });
+    connect(m_newCode, &QPushButton::clicked, this, [this] { m_sync.beginPairing(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_sync.cancelPairing(); });
+    connect(m_disconnect, &QPushButton::clicked, this, [this] { m_sync.disconnectAllDevices(); });
+    m_sync.observeChanges(this, [this] { refresh(); });
     refresh();
 }
 
@@ -114,7 +110,7 @@ void PhoneSyncBlock::setPlannerStyle(const PlannerStyle &style)
 void PhoneSyncBlock::refresh()
 {
     const PhoneSyncBlockState next =
-        PhoneSyncBlockState::of(PhoneSyncBlockState::Values::of(m_manager), DateText::userLocale());
+        PhoneSyncBlockState::of(PhoneSyncBlockState::Values::of(m_sync), DateText::userLocale());
     const bool codeAppeared = next.pairingCode && next.pairingCode != m_state.pairingCode;
     m_state = next;
 
@@ -135,11 +131,4 @@ void PhoneSyncBlock::refresh()
     m_disconnect->setVisible(m_state.lastConnectionText.has_value());
     if (codeAppeared)
         Q_EMIT pairingCodeShown();
-}
-
-void PhoneSyncBlock::cancelPairing()
-{
-    if (const std::shared_ptr<MobileSyncCredentials> &credentials = m_manager.credentials())
-        credentials->cancelPairing();
-    m_manager.setPairingCode(std::nullopt);
 }

@@ -5,24 +5,24 @@
 
 #include <QWidget>
 
-class MobileSyncManager;
 class PairingQrView;
+class PhoneSync;
 class QLabel;
 class QPushButton;
 class ToggleSwitch;
 
-// The settings' "iPhone 연동": a switch bound to the sync manager's
+// The settings' "iPhone 연동": a switch bound to phone sync's
 // isEnabled and, while it is on, the explanation, the offered pairing code
 // (selectable, with its QR code, "5분 후 만료" and "취소") or "연결 코드
 // 만들기", and the connected phone with "연결 해제". It follows every
-// change the manager publishes, also those it did not cause (a phone
+// change phone sync publishes, also those it did not cause (a phone
 // pairing while the window is open).
 class PhoneSyncBlock : public QWidget
 {
     Q_OBJECT
 
 public:
-    PhoneSyncBlock(MobileSyncManager &manager, QWidget *parent = nullptr);
+    PhoneSyncBlock(PhoneSync &sync, QWidget *parent = nullptr);
 
     void setPlannerStyle(const PlannerStyle &style);
     const PhoneSyncBlockState &state() const { return m_state; }
@@ -37,9 +37,8 @@ Q_SIGNALS:
 
 private:
     void refresh();
-    void cancelPairing();
 
-    MobileSyncManager &m_manager;
+    PhoneSync &m_sync;
     PhoneSyncBlockState m_state;
     ToggleSwitch *m_switch;
     QLabel *m_title;

@@ -1,17 +1,17 @@
 #include "PhoneSyncBlockState.h"
 
 #include "DateText.h"
-#include "MobileSyncManager.h"
+#include "PhoneSync.h"
 
-PhoneSyncBlockState::Values PhoneSyncBlockState::Values::of(const MobileSyncManager &manager)
+PhoneSyncBlockState::Values PhoneSyncBlockState::Values::of(const PhoneSync &sync)
 {
     return Values{
-        .isEnabled = manager.isEnabled(),
-        .pairingCode = manager.pairingCode(),
-        .securityError = manager.securityError(),
-        .lastPairedDeviceName = manager.lastPairedDeviceName(),
-        .lastPairedAt = manager.lastPairedAt(),
-        .pairingURI = manager.pairingURI(),
+        .isEnabled = sync.isEnabled(),
+        .pairingCode = sync.pairingCode(),
+        .securityError = sync.securityError(),
+        .lastPairedDeviceName = sync.lastPairedDeviceName(),
+        .lastPairedAt = sync.lastPairedAt(),
+        .pairingQrText = sync.pairingQrText(),
     };
 }
 
@@ -25,8 +25,7 @@ PhoneSyncBlockState PhoneSyncBlockState::of(const Values &values, const QLocale 
         return state;
     if (values.pairingCode) {
         state.pairingCode = values.pairingCode->value;
-        if (values.pairingURI)
-            state.pairingQrText = values.pairingURI->text();
+        state.pairingQrText = values.pairingQrText;
     } else {
         state.offersNewCode = true;
     }

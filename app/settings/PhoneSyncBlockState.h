@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Instant.h"
-#include "LocalSyncPairingURI.h"
 #include "MobileSyncPairingCode.h"
 
 #include <QLocale>
@@ -9,24 +8,25 @@
 
 #include <optional>
 
-class MobileSyncManager;
+class PhoneSync;
 
-// What the settings window's phone block ("iPhone 연동") shows for the sync
-// manager's published values. Everything below the switch shows only while
+// What the settings window's phone block ("iPhone 연동") shows for phone
+// sync's published values. Everything below the switch shows only while
 // sync is on, except a security error, which also shows while it is off
 // (switching on without credentials flips the switch back, and the reason
 // must stay readable).
 struct PhoneSyncBlockState {
-    // The manager's values the block follows.
+    // Phone sync's values the block follows.
     struct Values {
         bool isEnabled = false;
         std::optional<MobileSyncPairingCode> pairingCode;
         std::optional<QString> securityError;
         std::optional<QString> lastPairedDeviceName;
         std::optional<Instant> lastPairedAt;
-        std::optional<LocalSyncPairingURI> pairingURI;
+        // The pairing URI's text, for the QR code.
+        std::optional<QString> pairingQrText;
 
-        static Values of(const MobileSyncManager &manager);
+        static Values of(const PhoneSync &sync);
     };
 
     static inline const QString explanation = QStringLiteral(

@@ -1,6 +1,6 @@
 #include "LaunchEnvironment.h"
 
-#include "LocalSyncPeerConnection.h"
+#include "LocalSyncPeerEndpoint.h"
 #include "TodoFileChoice.h"
 
 namespace LaunchEnvironment {

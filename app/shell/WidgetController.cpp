@@ -5,7 +5,6 @@
 #include "LaunchEnvironment.h"
 #include "MenuBarWeekPopover.h"
 #include "MenuBarWeekView.h"
-#include "MobileSyncManager.h"
 #include "PanelGeometry.h"
 #include "SettingsWindow.h"
 #include "StatusItemMenu.h"
@@ -89,8 +88,10 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
 
     if (!LaunchEnvironment::disablesEventMonitors())
         installEventMonitors();
+    // The sync libraries load with the manager: after the first frame too.
     if (!LaunchEnvironment::disablesMobileSyncBootstrap())
-        mobileSync();
+        connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::mobileSync,
+                Qt::QueuedConnection);
 }
 
 WidgetController::~WidgetController() = default;
@@ -243,7 +244,7 @@ void WidgetController::comeForward()
     showPanel();
 }
 
-QObject *WidgetController::mobileSync()
+PhoneSync *WidgetController::mobileSync()
 {
     if (!m_mobileSync && m_makeMobileSync) {
         const QPointer<TodoStore> store(&m_store);
@@ -261,11 +262,8 @@ QObject *WidgetController::mobileSync()
                 },
         };
         m_mobileSync = m_makeMobileSync(context);
-        if (auto *manager = qobject_cast<MobileSyncManager *>(m_mobileSync.get())) {
-            // Queued: the switch signals before the server has started or stopped.
-            connect(manager, &MobileSyncManager::isEnabledChanged, this, &WidgetController::updateStatusItemToolTip,
-                    Qt::QueuedConnection);
-        }
+        // Queued: the switch signals before the server has started or stopped.
+        m_mobileSync->observeChanges(this, [this] { updateStatusItemToolTip(); }, Qt::QueuedConnection);
         updateStatusItemToolTip();
     }
     return m_mobileSync.get();
@@ -273,8 +271,8 @@ QObject *WidgetController::mobileSync()
 
 QString WidgetController::statusItemToolTip() const
 {
-    const auto *manager = qobject_cast<const MobileSyncManager *>(m_mobileSync.get());
-    return manager && manager->isEnabled() && manager->isListening() ? weekTitle + syncRunningNote : weekTitle;
+    return m_mobileSync && m_mobileSync->isEnabled() && m_mobileSync->isListening() ? weekTitle + syncRunningNote
+                                                                                     : weekTitle;
 }
 
 void WidgetController::updateStatusItemToolTip()
@@ -449,7 +447,7 @@ void WidgetController::showSettings()
 void WidgetController::makeSettingsWindow()
 {
     const QPointer<WidgetController> self(this);
-    auto *view = new AppearanceSettingsView(*m_appearance, m_store, qobject_cast<MobileSyncManager *>(mobileSync()),
+    auto *view = new AppearanceSettingsView(*m_appearance, m_store, mobileSync(),
                                             [self] { if (self && self->m_settingsWindow) self->m_settingsWindow->close(); });
     m_settingsWindow = std::make_unique<SettingsWindow>(view);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PhoneSync.h"
 #include "PlannerSection.h"
 #include "TodoAppearanceStore.h"
 #include "TodoItem.h"
@@ -61,9 +62,9 @@ public:
         // and nothing happens once the store is gone.
         std::function<void(const QList<TodoItem> &items)> onTodosWritten;
     };
-    // Builds the manager (which starts the sync server itself when sync is
+    // Builds phone sync (which starts the sync server itself when sync is
     // enabled). Empty: the program has no phone sync.
-    using MobileSyncFactory = std::function<std::unique_ptr<QObject>(const MobileSyncContext &context)>;
+    using MobileSyncFactory = std::function<std::unique_ptr<PhoneSync>(const MobileSyncContext &context)>;
 
     struct Options {
         MobileSyncFactory makeMobileSync;
@@ -79,8 +80,9 @@ public:
 
     // Creates the widget window (hidden; the tray item, when the desktop has
     // a tray, follows its first frame), the event monitors unless ZEDAZUR_DISABLE_EVENT_MONITORS is
-    // "1", and the sync manager unless ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP
-    // is "1" (then it waits for mobileSync()).
+    // "1", and, right after the widget's first frame, the sync manager unless
+    // ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP is "1" (then it waits for
+    // mobileSync()).
     explicit WidgetController(TodoStore &store, Options options = {}, QObject *parent = nullptr);
     WidgetController(const WidgetController &) = delete;
     WidgetController &operator=(const WidgetController &) = delete;
@@ -126,7 +128,7 @@ public:
     void comeForward();
 
     // Creates the sync manager on first use; null without a factory.
-    QObject *mobileSync();
+    PhoneSync *mobileSync();
     // The tray item's tooltip: "주간 일정", and " · 휴대폰 연결 켜짐" after it
     // while the sync server runs, so a listening server is never unseen.
     QString statusItemToolTip() const;
@@ -193,7 +195,7 @@ private:
     // Outlives the tray item that shows it.
     std::unique_ptr<StatusItemMenu> m_statusItemMenu;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
-    std::unique_ptr<QObject> m_mobileSync;
+    std::unique_ptr<PhoneSync> m_mobileSync;
     QTimer m_bubbleTimer;
 
     // The planner panel; observes both stores, so it goes before them.

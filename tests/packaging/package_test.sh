@@ -22,7 +22,7 @@ package="$(ls "$work"/out/zedazur_*_amd64.deb)"
 root="$work/root"
 dpkg-deb -x "$package" "$root"
 
-for file in usr/bin/zedazur usr/bin/zedazur-app usr/lib/zedazur/libzedazur-cutout.so \
+for file in usr/bin/zedazur usr/bin/zedazur-app usr/lib/zedazur/libzedazur-cutout.so usr/lib/zedazur/libzedazur-phone-sync.so \
             usr/lib/zedazur/libzedazur-sync-commands.so usr/lib/zedazur/libzedazur-calendar.so \
             usr/share/applications/app.zedazur.desktop \
             usr/share/icons/hicolor/scalable/apps/app.zedazur.svg usr/share/doc/zedazur/README.md \
@@ -36,8 +36,11 @@ depends="$(dpkg-deb -f "$package" Depends)"
 for dependency in libqt6widgets6 libssl3 libheif1 fonts-nanum-extra; do
     [[ "$depends" == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
 done
-# The desktop program finds its segmentation module relative to itself.
-[ -e "$root/usr/bin/../lib/zedazur/libzedazur-cutout.so" ] || fail "the module is not where the program looks"
+# The desktop program finds its segmentation and phone-sync modules
+# relative to itself.
+for module in libzedazur-cutout.so libzedazur-phone-sync.so; do
+    [ -e "$root/usr/bin/../lib/zedazur/$module" ] || fail "$module is not where the program looks"
+done
 
 # The installed command-line tool works on a todo file.
 export ZEDAZUR_DATA_PATH="$work/data/todos.json"
@@ -56,7 +59,8 @@ man -l "$root/usr/share/man/man1/zedazur.1" 2>/dev/null | grep -q 'ICALENDAR' ||
 candidates="$(PATH="$root/usr/bin:$PATH" bash -c 'source "$1"; COMP_WORDS=(zedazur done ""); COMP_CWORD=2; _zedazur; printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/zedazur")"
 grep -qx 1 <<<"$candidates" || fail "bash completion does not offer the number of the listed todo: $candidates"
 
-# The installed desktop program shows its widget on a private X server.
+# The installed desktop program shows its widget on a private X server, and
+# then loads phone sync from the package's module.
 for _ in $(seq 20); do
     display=":$((100 + RANDOM % 800))"
     : >"$work/display"
@@ -73,13 +77,16 @@ done
 mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_RUNTIME_DIR="$work/runtime" ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP=1 \
+    XDG_RUNTIME_DIR="$work/runtime" LD_DEBUG=files \
     "$root/usr/bin/zedazur-app" 2>"$work/app.log" &
 app_pid=$!
 for _ in $(seq 100); do
     xwininfo -root -tree -display "$display" 2>/dev/null | grep -q '260x240' && break
-    kill -0 "$app_pid" 2>/dev/null || fail "zedazur-app exited: $(cat "$work/app.log")"
+    kill -0 "$app_pid" 2>/dev/null || fail "zedazur-app exited: $(grep -v '^ *[0-9]*:' "$work/app.log")"
     sleep 0.1
 done
 xwininfo -root -tree -display "$display" | grep -q '260x240' || fail "zedazur-app showed no widget window"
+phone_sync="file=$root/usr/bin/../lib/zedazur/libzedazur-phone-sync.so "
+for _ in $(seq 100); do grep -q "$phone_sync" "$work/app.log" && break; sleep 0.1; done
+grep -q "$phone_sync" "$work/app.log" || fail "the phone-sync module did not load from the package"
 echo "package ok: $(basename "$package")"

@@ -11,6 +11,7 @@
 #include "TodoTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
@@ -243,6 +244,17 @@ protected:
     }
 
     std::optional<XWindow> widgetWindow() { return viewableWindow(QStringLiteral("Zedazur")); }
+
+    // The files the running program has mapped (its libraries among them).
+    QString programMappings() const
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+    }
+    // What phone sync alone loads: its module and the libraries under it.
+    static inline const QStringList phoneSyncLibraries{
+        QStringLiteral("/libzedazur-phone-sync.so"), QStringLiteral("/libssl.so"),     QStringLiteral("/libavahi-client.so"),
+        QStringLiteral("/libsecret-1.so"),          QStringLiteral("/libqrencode.so")};
 
     // The widget's context menu, opened with a right click on the character:
     // the first new viewable window. Its items are "설정" and "닫기", each

@@ -14,6 +14,7 @@
 #include "FileSecretStore.h"
 #include "LocalSyncSecurity.h"
 #include "MobileSyncManager.h"
+#include "MobileSyncPhoneSync.h"
 #include "ScreenshotSession.h"
 #include "SettingsWindow.h"
 #include "TodoAppearanceStore.h"
@@ -58,7 +59,8 @@ void render(const Scene &scene, const ScreenshotSession &session, FileSecretStor
     if (scene.offersCode)
         manager.beginPairing();
 
-    SettingsWindow window(new AppearanceSettingsView(appearance, store, &manager, {}));
+    MobileSyncPhoneSync phoneSync(manager);
+    SettingsWindow window(new AppearanceSettingsView(appearance, store, &phoneSync, {}));
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(session.file(sceneName(scene)));

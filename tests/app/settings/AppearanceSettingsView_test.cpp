@@ -13,6 +13,7 @@
 #include "LocalSyncSecurity.h"
 #include "LocalSyncTestClient.h"
 #include "MobileSyncManager.h"
+#include "MobileSyncPhoneSync.h"
 #include "PairingQrView.h"
 #include "PhoneSyncBlock.h"
 #include "QrDecoding.h"
@@ -20,10 +21,12 @@
 #include "SettingsWindow.h"
 #include "ThemeChoiceButton.h"
 #include "ToggleSwitch.h"
+#include "UnavailablePhoneSync.h"
 #include "WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -51,8 +54,9 @@ protected:
             stores.store.repository().fileURL(),
             std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat), nullptr, options,
             InstantClock::now, [](const QString &) {});
+        phoneSync = std::make_unique<MobileSyncPhoneSync>(*manager);
         window = std::make_unique<SettingsWindow>(
-            new AppearanceSettingsView(stores.appearance, stores.store, manager.get(), [this] { ++closes; }));
+            new AppearanceSettingsView(stores.appearance, stores.store, phoneSync.get(), [this] { ++closes; }));
         window->show();
         QCoreApplication::processEvents();
     }
@@ -90,6 +94,7 @@ protected:
     WidgetStores stores{folder};
     FileSecretStore secrets{folder.path(QStringLiteral("secrets"))};
     std::unique_ptr<MobileSyncManager> manager;
+    std::unique_ptr<MobileSyncPhoneSync> phoneSync;
     std::unique_ptr<SettingsWindow> window;
     int closes = 0;
 };
@@ -114,6 +119,34 @@ TEST_F(AppearanceSettingsViewTest, ClicksGoStraightIntoTheAppearanceStore)
     EXPECT_TRUE(find<ThemeChoiceButton>(QStringLiteral("파랑"))->isChecked()) << "the page follows the store";
     QTest::keyClick(&view(), Qt::Key_Return);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(AppearanceSettingsViewTest, WithoutThePhoneSyncModuleThePhoneBlockSaysWhyAndStaysOff)
+{
+    // Given phone sync whose module could not be loaded, the block shows the Korean reason under the switch, and
+    // switching on flips back to off with the reason still there.
+    UnavailablePhoneSync unavailable(QStringLiteral("libzedazur-phone-sync.so: cannot open shared object file"));
+    window = std::make_unique<SettingsWindow>(new AppearanceSettingsView(stores.appearance, stores.store, &unavailable, {}));
+    window->show();
+    QCoreApplication::processEvents();
+    const QString reason = QStringLiteral(
+        "iPhone 연동 기능을 불러오지 못했어요: libzedazur-phone-sync.so: cannot open shared object file");
+    EXPECT_EQ(phone().state().securityError, reason);
+    EXPECT_FALSE(phone().state().isSwitchOn);
+    const auto errorShown = [&] {
+        for (QLabel *label : phone().findChildren<QLabel *>()) {
+            if (label->text() == reason && label->isVisibleTo(window.get()))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(errorShown());
+
+    click(&phone().enabledSwitch());
+    EXPECT_FALSE(phone().enabledSwitch().isChecked());
+    EXPECT_FALSE(phone().state().showsDetails);
+    EXPECT_TRUE(errorShown());
+    window.reset();
 }
 
 TEST_F(AppearanceSettingsViewTest, ThePhoneBlockFollowsTheManagerWhileAPeerPairs)

@@ -7,6 +7,7 @@
 #include "FileSecretStore.h"
 #include "MobileSyncCredentials.h"
 #include "MobileSyncManager.h"
+#include "MobileSyncPhoneSync.h"
 #include "PlannerSection.h"
 #include "PosixError.h"
 #include "TodoAppearanceStore.h"
@@ -75,6 +76,7 @@ struct Stores {
     TodoAppearanceStore appearance{settings()};
     FileSecretStore secrets{folder.path(QStringLiteral("secrets"))};
     std::unique_ptr<MobileSyncManager> manager = makeManager();
+    MobileSyncPhoneSync phoneSync{*manager};
 };
 
 class LocalDataDeletionTest : public ::testing::Test
@@ -101,7 +103,7 @@ TEST_F(LocalDataDeletionTest, EachFailureStopsTheSequenceAndLeavesTheLaterStores
         stores.files.setFault(testCase.failing == Failing::todos
                            ? FaultyFileSystem::failingAt(FaultyFileSystem::Operation::remove, 1, EACCES)
                            : FaultyFileSystem::Fault());
-        LocalDataDeletion::Steps steps = LocalDataDeletion::stepsFor(stores.store, stores.appearance, stores.manager.get());
+        LocalDataDeletion::Steps steps = LocalDataDeletion::stepsFor(stores.store, stores.appearance, &stores.phoneSync);
         if (testCase.failing == Failing::appearance)
             steps.deleteAppearance = [&] { throw PosixError(EBUSY, appearanceFailure); };
 

@@ -2,6 +2,7 @@
 #include "PhoneSyncBlockState.h"
 
 #include "DateText.h"
+#include "LocalSyncPairingURI.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(PhoneSyncBlockStateTest, TheBlockFollowsTheManagersValues)
          {.isSwitchOn = false, .securityError = error}},
         {"on, nothing paired", {.isEnabled = true},
          {.isSwitchOn = true, .showsDetails = true, .offersNewCode = true, .connectionText = QStringLiteral("연결된 iPhone 없음")}},
-        {"on with a code and its QR code", {.isEnabled = true, .pairingCode = code, .pairingURI = sampleURI()},
+        {"on with a code and its QR code", {.isEnabled = true, .pairingCode = code, .pairingQrText = sampleURI().text()},
          {.isSwitchOn = true, .showsDetails = true, .pairingCode = code.value, .pairingQrText = sampleURI().text(),
           .connectionText = QStringLiteral("연결된 iPhone 없음")}},
         {"a code while the server does not listen: no QR code", {.isEnabled = true, .pairingCode = code},

@@ -125,6 +125,10 @@ TEST_F(SettingsOnDisplayTest, APeerPairsFromTheQrCodeOnScreenAndTheWindowFollows
     // code whose QR code, read from the screen, pairs `zedazur peer`; the QR code then leaves the screen and the
     // device is remembered.
     openSettingsFromTheWidgetMenu();
+    // The settings window brought phone sync, from its module.
+    const QString mappings = programMappings();
+    for (const QString &library : phoneSyncLibraries)
+        EXPECT_TRUE(mappings.contains(library)) << library.toStdString();
     // From "완료": the chosen theme and size (arrows move within each), the checkbox, three "이미지 선택", then the
     // switch.
     key(QStringLiteral("Tab Tab Tab Tab Tab Tab Tab space"));

@@ -5,6 +5,8 @@
 #include "MenuBarWeekPopover.h"
 #include "MenuBarWeekView.h"
 #include "MobileSyncManager.h"
+#include "MobileSyncPhoneSync.h"
+#include "UnavailablePhoneSync.h"
 #include "PanelGeometry.h"
 #include "SettingsWindow.h"
 #include "TaskEditorView.h"
@@ -38,7 +40,7 @@ struct FactoryLog {
         return [this](const WidgetController::MobileSyncContext &given) {
             ++calls;
             context = given;
-            return std::make_unique<QObject>();
+            return std::make_unique<UnavailablePhoneSync>(QStringLiteral("stand-in"));
         };
     }
 };
@@ -99,11 +101,12 @@ protected:
 
 TEST_F(WidgetControllerTest, SyncManagerBootstrapFollowsTheFlag)
 {
-    // Given each value of ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP, the manager is made at creation unless it is exactly "1".
+    // Given each value of ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP, the manager is made right after the widget's
+    // first frame (never before it: the sync libraries load with it) unless the value is exactly "1".
     struct Row {
         const char *name;
         std::optional<QByteArray> value;
-        int callsAtCreation;
+        int callsAfterFirstFrame;
     };
     const Row rows[] = {
         {"unset", std::nullopt, 1},
@@ -117,8 +120,11 @@ TEST_F(WidgetControllerTest, SyncManagerBootstrapFollowsTheFlag)
         ScopedEnvironment rowEnvironment;
         rowEnvironment.set("ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP", row.value);
         const auto controller = makeController();
-        EXPECT_EQ(factory.calls, row.callsAtCreation) << row.name;
-        QObject *manager = controller->mobileSync();
+        EXPECT_EQ(factory.calls, 0) << row.name;
+        Q_EMIT controller->widgetWindow().firstFramePainted();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(factory.calls, row.callsAfterFirstFrame) << row.name;
+        PhoneSync *manager = controller->mobileSync();
         EXPECT_NE(manager, nullptr) << row.name;
         EXPECT_EQ(controller->mobileSync(), manager) << row.name;
         EXPECT_EQ(factory.calls, 1) << row.name;
@@ -137,6 +143,7 @@ TEST_F(WidgetControllerTest, ServerWritesReachTheStoreOnTheMainThread)
 {
     // Given a list handed over from another thread, the store adopts it on its own thread.
     const auto controller = makeController();
+    controller->mobileSync();
     QThread *stateThread = nullptr;
     QObject::connect(&store, &TodoStore::stateChanged, &store, [&] { stateThread = QThread::currentThread(); },
                      Qt::DirectConnection);
@@ -158,6 +165,7 @@ TEST_F(WidgetControllerTest, ServerWritesAfterTheStoreIsGoneAreDropped)
         WidgetController::Options options;
         options.makeMobileSync = factory.factory();
         WidgetController controller(shortLived, std::move(options));
+        controller.mobileSync();
         handler = factory.context.onTodosWritten;
     }
     // A dangling store would show up here as a use after free in the
@@ -175,19 +183,20 @@ TEST_F(WidgetControllerTest, TrayToolTipSaysWhenPhonesCanConnect)
     // tooltip as soon as it listens, and leaves it when it stops.
     FileSecretStore secrets(folder.path(QStringLiteral("secrets")));
     WidgetController::Options options;
-    options.makeMobileSync = [&](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<QObject> {
+    options.makeMobileSync = [&](const WidgetController::MobileSyncContext &context) -> std::unique_ptr<PhoneSync> {
         MobileSyncManagerOptions managerOptions;
         managerOptions.secretStore = &secrets;
         managerOptions.server.bindAddress = QStringLiteral("127.0.0.1");
         managerOptions.server.port = 0;
-        return std::make_unique<MobileSyncManager>(
+        return std::make_unique<MobileSyncPhoneSync>(std::make_unique<MobileSyncManager>(
             context.fileURL,
             std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat),
-            context.onTodosWritten, managerOptions);
+            context.onTodosWritten, managerOptions));
     };
     WidgetController controller(store, std::move(options));
-    auto *manager = qobject_cast<MobileSyncManager *>(controller.mobileSync());
-    ASSERT_NE(manager, nullptr);
+    auto *phoneSync = dynamic_cast<MobileSyncPhoneSync *>(controller.mobileSync());
+    ASSERT_NE(phoneSync, nullptr);
+    MobileSyncManager *manager = &phoneSync->manager();
     EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정"));
     manager->setEnabled(true);
     ASSERT_TRUE(manager->isListening());

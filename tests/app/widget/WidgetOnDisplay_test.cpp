@@ -179,6 +179,12 @@ TEST_F(WidgetOnDisplayTest, WidgetAppearsInTheCornerAsAToolWindowOnEveryWorkspac
         for (int x = character.left(); x <= character.right(); ++x)
             painted += qGray(shot.pixel(x, y)) > 60 ? 1 : 0;
     EXPECT_GT(painted, 144 * 144 / 3);
+
+    // Phone sync is loaded when first needed, not for the first frame.
+    const QString mappings = programMappings();
+    ASSERT_TRUE(mappings.contains(QStringLiteral("/libQt6Widgets.so"))) << "the program's mappings could not be read";
+    for (const QString &library : phoneSyncLibraries)
+        EXPECT_FALSE(mappings.contains(library)) << library.toStdString();
 }
 
 TEST_F(WidgetOnDisplayTest, TapOpensThePanelAndASecondTapBringsTheBubbleBack)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "LocalSyncPeerEndpoint.h"
+#include "PhoneSync.h"
+#include "TodoItem.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The phone-sync module (zedazur-phone-sync): the sync manager with the TLS
+// server, Avahi, the secret store and QR encoding, loaded from the
+// program's own library folder (ProgramModule) when phone sync is first
+// needed, so none of those libraries is linked at start.
+namespace PhoneSyncModule {
+
+// What the manager is made from.
+struct Context {
+    // The todo file the store works on.
+    QString fileURL;
+    // Called with the list the server has just written to the file.
+    std::function<void(const QList<TodoItem> &items)> onTodosWritten;
+    // Where the server listens; none: every interface, port 4567.
+    std::optional<LocalSyncPeerEndpoint> listenAt;
+};
+
+// The module's entry point: a new phone sync (the caller owns it), or null
+// with the reason in `error`.
+using Make = PhoneSync *(*)(const Context &context, QString *error);
+inline constexpr char makeSymbol[] = "zedazurMakePhoneSync";
+
+// The module's phone sync; when the module cannot be loaded, one that stays
+// off and shows why in the settings' phone block.
+std::unique_ptr<PhoneSync> make(const Context &context);
+
+} // namespace PhoneSyncModule
