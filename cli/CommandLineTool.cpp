@@ -333,13 +333,11 @@ QList<TodoItem> CommandLineTool::loadForReading()
     return std::move(reading.items);
 }
 
-QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items,
-                                                    Instant now)
+bool CommandLineTool::writtenDurably(const std::function<void()> &write)
 {
     try {
-        // The desktop program migrates legacy items when it loads; doing the
-        // same here means its next start has nothing of ours to rewrite.
-        return repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
+        write();
+        return true;
     } catch (const DurabilityUnconfirmedError &error) {
         std::fprintf(m_err, "zedazur: %s\n",
                      QStringLiteral("변경은 할 일 파일에 저장했지만, 디스크에 안전하게 기록됐는지는 확인하지 못했어요. "
@@ -347,8 +345,21 @@ QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &basel
                          .arg(QString::fromUtf8(error.what()))
                          .toUtf8()
                          .constData());
-        return repository().load();
+        return false;
     }
+}
+
+QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items,
+                                                    Instant now)
+{
+    QList<TodoItem> saved;
+    // The desktop program migrates legacy items when it loads; doing the
+    // same here means its next start has nothing of ours to rewrite.
+    if (!writtenDurably([&] {
+            saved = repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
+        }))
+        saved = repository().load();
+    return saved;
 }
 
 ListedNumbers CommandLineTool::listedNumbers()
@@ -546,14 +557,15 @@ int CommandLineTool::add(Options &options)
     const auto priority = options.value(QStringLiteral("priority"));
     const auto category = options.value(QStringLiteral("category"));
 
-    const QList<TodoItem> baseline = repository().load();
-    TodoState state(baseline);
+    // The new todo is made on an empty list, which gives it the form it has
+    // on any list; the file is only opened to add it.
+    TodoState state;
     const Instant now = this->now();
-    const std::optional<TodoItem> added = state.add(
+    const std::optional<TodoItem> made = state.add(
         options.positional.join(u' '), category ? categoryArgument(*category) : TodoCategory::general,
         date ? std::optional(dayArgument(*date, QStringLiteral("date"), today())) : std::nullopt,
         time ? std::optional(minuteArgument(*time)) : std::nullopt, 30, TodoOrigin::manual(), now);
-    if (!added)
+    if (!made)
         throw CommandError{QStringLiteral("제목이 비어 있어요")};
 
     TodoState::Edit details;
@@ -564,9 +576,15 @@ int CommandLineTool::add(Options &options)
     details.project = options.value(QStringLiteral("project"));
     details.notes = options.value(QStringLiteral("notes"));
     details.isPinned = options.has(QStringLiteral("pin"));
-    state.edit(added->id, details, now);
+    state.edit(made->id, details, now);
 
-    saveMergingChanges(baseline, state.items, now);
+    // Migrated as saveMergingChanges migrates. A write whose durability is
+    // unconfirmed has added the todo all the same.
+    const TodoItem todo = *state.item(made->id);
+    std::optional<TodoItem> added = todo;
+    writtenDurably([&] { added = repository().insertNew(todo, LocalDay::string(now)); });
+    if (!added)
+        throw CommandError{QStringLiteral("제목이 비어 있어요")};
     // Scripts read the id alone; a person gets a number to type back.
     const TerminalStyle style(m_out);
     if (!style.isTerminal()) {
@@ -575,7 +593,7 @@ int CommandLineTool::add(Options &options)
     }
     const int number = listedNumbers().append(added->id);
     print(QStringLiteral("추가했어요: %1  %2  %3")
-              .arg(style.paint(QString::number(number), TerminalStyle::Role::number), state.item(added->id)->title,
+              .arg(style.paint(QString::number(number), TerminalStyle::Role::number), added->title,
                    style.paint(TodoListView::shortID(added->id), TerminalStyle::Role::identifier)));
     return success;
 }

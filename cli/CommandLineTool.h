@@ -71,11 +71,14 @@ private:
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
     QList<TodoItem> loadForReading();
+    // Runs `write`. A write that landed but whose durability is unconfirmed
+    // is no failure of the command (running it again would repeat the
+    // change): it is reported on standard error and false returned.
+    bool writtenDurably(const std::function<void()> &write);
     // Saves the command's list over `baseline`, merged with the file as it
-    // is; `now` is the command's one reading of the clock. A save that landed
-    // but whose durability is unconfirmed is no failure of the command
-    // (running it again would repeat the change): it is reported on standard
-    // error and the list in the file is returned.
+    // is; `now` is the command's one reading of the clock. After a save
+    // whose durability is unconfirmed (writtenDurably), the list in the file
+    // is returned.
     QList<TodoItem> saveMergingChanges(const QList<TodoItem> &baseline, const QList<TodoItem> &items, Instant now);
     ListedNumbers listedNumbers();
     Instant now();

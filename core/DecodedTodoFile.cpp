@@ -27,6 +27,11 @@ qsizetype DecodedTodoFile::writtenTextCount() const
 
 QByteArray DecodedTodoFile::encode(const QList<TodoItem> &items) const
 {
+    return encodeDocument(items).bytes;
+}
+
+TodoDocumentCoding::EncodedDocument DecodedTodoFile::encodeDocument(const QList<TodoItem> &items) const
+{
     // Lists mostly keep the order read, so the entry after the last one used
     // is tried first; the index by id is made at the first miss.
     qsizetype next = 0;

@@ -25,6 +25,8 @@ public:
     qsizetype writtenTextCount() const;
     // TodoDocumentCoding::encode(items), byte for byte.
     QByteArray encode(const QList<TodoItem> &items) const;
+    // The same, with where its open items end.
+    TodoDocumentCoding::EncodedDocument encodeDocument(const QList<TodoItem> &items) const;
 
 private:
     QByteArray m_bytes;

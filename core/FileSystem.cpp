@@ -51,9 +51,15 @@ FileSystem::FileMode FileSystem::FileMode::keepingOrUserDefault()
 
 void FileSystem::writeAtomically(const QString &path, const QByteArray &bytes, FileMode mode)
 {
+    writeAtomically(path, QList<QByteArrayView>{bytes}, mode);
+}
+
+void FileSystem::writeAtomically(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode)
+{
     const std::unique_ptr<WritableFile> temporary = createTemporary(path, mode);
     try {
-        temporary->append(bytes);
+        for (const QByteArrayView piece : pieces)
+            temporary->append(QByteArray::fromRawData(piece.data(), piece.size()));
         temporary->syncAndClose();
         rename(temporary->path(), path);
     } catch (...) {

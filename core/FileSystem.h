@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <sys/types.h>
@@ -142,6 +144,8 @@ public:
     // is thrown, and nothing is synced or written again. A new file is 0600
     // unless `mode` says otherwise.
     void writeAtomically(const QString &path, const QByteArray &bytes, FileMode mode = FileMode::keeping(0600));
+    // The same, the contents given as pieces written one after another.
+    void writeAtomically(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode);
 
 protected:
     FileSystem() = default;

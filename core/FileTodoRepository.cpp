@@ -2,6 +2,9 @@
 
 #include "DecodedTodoFile.h"
 #include "DurabilityUnconfirmedError.h"
+#include "LegacyTodoMigration.h"
+#include "TodoFileWriteMark.h"
+#include "TodoItemCoding.h"
 #include "TodoItemField.h"
 #include "UuidHash.h"
 
@@ -19,6 +22,14 @@ UuidMap<const TodoItem *> indexedByID(const QList<TodoItem> &items)
     for (const TodoItem &item : items)
         index.emplace(item.id, &item);
     return index;
+}
+
+// What a splice may follow: the text of a list that TodoState leaves as it
+// is (shared), every todo already migrated.
+bool isNormalisedAndMigrated(const QList<TodoItem> &items)
+{
+    return TodoState(items).items.isSharedWith(items)
+        && std::none_of(items.begin(), items.end(), LegacyTodoMigration::needsMigration);
 }
 
 } // namespace
@@ -40,7 +51,11 @@ FileTodoRepository::LastDecoded &FileTodoRepository::lastDecoded()
 
 QList<TodoItem> FileTodoRepository::readUnlocked() const
 {
-    std::optional<QByteArray> bytes = m_files->readIfExists(m_fileURL);
+    return decodedUnlocked(m_files->readIfExists(m_fileURL));
+}
+
+QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> bytes) const
+{
     if (!bytes)
         return {};
     LastDecoded &last = lastDecoded();
@@ -51,11 +66,28 @@ QList<TodoItem> FileTodoRepository::readUnlocked() const
 
 void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
 {
+    const TodoDocumentCoding::EncodedDocument document = lastDecoded().file.encodeDocument(items);
+    writeUnlocked({document.bytes}, isNormalisedAndMigrated(items) ? std::optional(document.openItemsEnd) : std::nullopt);
+}
+
+void FileTodoRepository::writeUnlocked(const QList<QByteArrayView> &pieces, std::optional<qsizetype> openItemsEnd) const
+{
     // Under the lock no writer of ours is between creating and renaming its
     // temporary, so any temporary there is a killed writer's.
     m_files->removeStaleTemporaries(m_fileURL);
     // The todo file is the user's document: a new one follows the umask.
-    m_files->writeAtomically(m_fileURL, lastDecoded().file.encode(items), FileSystem::FileMode::keepingOrUserDefault());
+    m_files->writeAtomically(m_fileURL, pieces, FileSystem::FileMode::keepingOrUserDefault());
+    if (!openItemsEnd)
+        return; // an older mark cannot match these bytes
+    // No sync of its own and no temporary: a mark lost or torn in a crash
+    // only fails to match, and the next add takes the full path.
+    try {
+        const QString markPath = TodoFileWriteMark::pathFor(m_fileURL);
+        m_files->removeIfExists(markPath);
+        m_files->openForAppending(markPath)->append(TodoFileWriteMark::of(pieces, *openItemsEnd));
+    } catch (const std::exception &) {
+        // The list is written; without its mark it is only read the long way.
+    }
 }
 
 FileTodoRepository FileTodoRepository::recordingChanges(TodoChangeJournal::Source source, QString action, Clock clock,
@@ -70,22 +102,31 @@ FileTodoRepository FileTodoRepository::recordingChanges(TodoChangeJournal::Sourc
 void FileTodoRepository::saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
                                                const UuidSet *touched) const
 {
+    writeAndRecordUnlocked([&] { saveUnlocked(items); },
+                           [&] {
+                               return touched ? TodoChange::between(current, items, *touched)
+                                              : TodoChange::between(current, items);
+                           });
+}
+
+void FileTodoRepository::writeAndRecordUnlocked(const std::function<void()> &write,
+                                                const std::function<QList<TodoChange>()> &changes) const
+{
     if (!m_recording) {
-        saveUnlocked(items);
+        write();
         return;
     }
     const auto record = [&] {
         const Recording &recording = *m_recording;
         try {
             TodoChangeJournal(m_fileURL, *m_files)
-                .appendLocked({recording.clock(), recording.source, recording.action,
-                               touched ? TodoChange::between(current, items, *touched) : TodoChange::between(current, items)});
+                .appendLocked({recording.clock(), recording.source, recording.action, changes()});
         } catch (const std::exception &error) {
             recording.diagnostics(QStringLiteral("변경은 저장했지만 변경 기록을 남기지 못했어요: %1").arg(QString::fromUtf8(error.what())));
         }
     };
     try {
-        saveUnlocked(items);
+        write();
     } catch (const DurabilityUnconfirmedError &) {
         record(); // the new list is in place, so its change is one to undo
         throw;
@@ -168,6 +209,49 @@ FileTodoRepository::MergedSave FileTodoRepository::saveMergingChangesWithCurrent
     });
 }
 
+std::optional<TodoItem> FileTodoRepository::insertNew(const TodoItem &item, const QString &today) const
+{
+    const TodoItem migrated = LegacyTodoMigration::migrated(item, today);
+    return withFileLock([&]() -> std::optional<TodoItem> {
+        std::optional<QByteArray> bytes = m_files->readIfExists(m_fileURL);
+        if (std::optional<TodoItem> spliced = splicedUnlocked(bytes, migrated))
+            return spliced;
+        const QList<TodoItem> current = decodedUnlocked(std::move(bytes));
+        TodoState state(current);
+        const std::optional<TodoItem> inserted = state.insert(migrated);
+        if (inserted)
+            saveAndRecordUnlocked(current, LegacyTodoMigration::migrated(state.items, today));
+        return inserted;
+    });
+}
+
+std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<QByteArray> &bytes,
+                                                            const TodoItem &item) const
+{
+    const TodoItem stored = item.normalizedForStorage();
+    if (!bytes || stored.title.isEmpty())
+        return std::nullopt;
+    std::optional<QByteArray> mark;
+    try {
+        mark = m_files->readIfExists(TodoFileWriteMark::pathFor(m_fileURL));
+    } catch (const std::exception &) {
+        return std::nullopt; // an unreadable mark is no mark
+    }
+    const std::optional<qsizetype> openItemsEnd = mark ? TodoFileWriteMark::openItemsEnd(*bytes, *mark) : std::nullopt;
+    // The id's text anywhere in the file (as an id or not) leaves the add to
+    // the full path, which knows whether the todo is there.
+    const FixedText<36> id = TodoItemCoding::uuidText(stored.id);
+    if (!openItemsEnd || bytes->contains(QByteArrayView(id.chars.data(), qsizetype(id.size))))
+        return std::nullopt;
+    const std::optional<TodoDocumentCoding::SplicedDocument> document =
+        TodoDocumentCoding::withOpenItemAdded({*bytes, *openItemsEnd}, stored);
+    if (!document)
+        return std::nullopt;
+    writeAndRecordUnlocked([&] { writeUnlocked(document->pieces(), document->openItemsEnd); },
+                           [&] { return QList<TodoChange>{{stored.id, std::nullopt, stored}}; });
+    return stored;
+}
+
 bool FileTodoRepository::replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const
 {
     return withFileLock([&] {
@@ -187,6 +271,7 @@ void FileTodoRepository::deleteAllLocalData() const
         const QString name = QFileInfo(m_fileURL).fileName();
         const QStringList paths{
             m_fileURL,
+            TodoFileWriteMark::pathFor(m_fileURL),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v2.json")),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v3.json")),
             // The command-line tool's short numbers: the ids of its last listing.

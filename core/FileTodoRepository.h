@@ -4,6 +4,7 @@
 #include "DiagnosticSink.h"
 #include "FileSystem.h"
 #include "TodoChangeJournal.h"
+#include "TodoDocumentCoding.h"
 #include "TodoFilePlatform.h"
 #include "TodoItem.h"
 #include "TodoState.h"
@@ -67,12 +68,21 @@ public:
         QList<TodoItem> merged;
     };
     MergedSave saveMergingChangesWithCurrent(const QList<TodoItem> &baseline, const QList<TodoItem> &proposed) const;
+    // Adds `item`, a new open todo (an id no todo in the file has), as
+    // update() with TodoState::insert does, every todo then migrated
+    // (LegacyTodoMigration) for `today` as every writer does. Returns the
+    // todo as stored; none when insert() refuses it. While the file holds
+    // what a writer of ours wrote for a normalised, migrated list (its
+    // TodoFileWriteMark matches), the todo's text is spliced into the bytes
+    // read, none of them decoded; the file and the journal get what the full
+    // path writes.
+    std::optional<TodoItem> insertNew(const TodoItem &item, const QString &today) const;
     // Compare-and-swap of the whole list (order counts). False, and nothing
     // written, when the file no longer holds `expected`.
     bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;
-    // Removes the todo file, the sync snapshots, the tool's listing numbers,
-    // "Backups" and the migration marker; the first failure stops and
-    // throws. The lock file stays.
+    // Removes the todo file, its write mark, the sync snapshots, the tool's
+    // listing numbers, "Backups" and the migration marker; the first failure
+    // stops and throws. The lock file stays.
     void deleteAllLocalData() const;
 
     // Runs body under both locks. The body must not call another locking
@@ -138,8 +148,19 @@ private:
     // changes; `touched` limits the comparison to those ids.
     void saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
                                const UuidSet *touched = nullptr) const;
+    // Runs `write`, then records what `changes` tells.
+    void writeAndRecordUnlocked(const std::function<void()> &write,
+                                const std::function<QList<TodoChange>()> &changes) const;
+    // insertNew's splice, when the write mark allows it; none, and nothing
+    // written, when it does not.
+    std::optional<TodoItem> splicedUnlocked(const std::optional<QByteArray> &bytes, const TodoItem &item) const;
     QList<TodoItem> readUnlocked() const;
+    QList<TodoItem> decodedUnlocked(std::optional<QByteArray> bytes) const;
     void saveUnlocked(const QList<TodoItem> &items) const;
+    // The durable write of the text `pieces` make, leaving the write mark
+    // when the text is that of a normalised, migrated list whose open items
+    // end at `openItemsEnd`.
+    void writeUnlocked(const QList<QByteArrayView> &pieces, std::optional<qsizetype> openItemsEnd) const;
     QString sidePath(const QString &name) const;
 
     QString m_fileURL;

@@ -47,6 +47,8 @@ public:
     // (style, depth, escapes), copied as it is.
     void verbatim(QByteArrayView text);
 
+    // How many bytes are written so far.
+    qsizetype size() const { return m_size; }
     // The text so far, ending in a line feed when indented.
     QByteArray take();
 

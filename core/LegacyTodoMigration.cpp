@@ -13,17 +13,25 @@ TodoItem migrated(TodoItem item, const QString &today)
     return item;
 }
 
+bool needsMigration(const TodoItem &item)
+{
+    // Only the categories whose meaning moved elsewhere.
+    switch (item.category) {
+    case TodoCategory::today: return !item.scheduledDate && !item.isCompleted;
+    case TodoCategory::urgent: return item.priority == TodoPriority::normal;
+    case TodoCategory::life: return !item.project;
+    case TodoCategory::general: return false;
+    }
+    return false;
+}
+
 QList<TodoItem> migrated(const QList<TodoItem> &items, const QString &today)
 {
-    // Shares the list until an item changes: mostly none does, and only the
-    // categories whose meaning moved elsewhere can.
+    // Shares the list until an item changes: mostly none does.
     QList<TodoItem> result = items;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const TodoCategory category = items.at(i).category;
-        if (category != TodoCategory::today && category != TodoCategory::urgent && category != TodoCategory::life)
-            continue;
-        if (TodoItem item = migrated(items.at(i), today); item != items.at(i))
-            result[i] = std::move(item);
+        if (needsMigration(items.at(i)))
+            result[i] = migrated(items.at(i), today);
     }
     return result;
 }

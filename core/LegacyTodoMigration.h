@@ -14,6 +14,8 @@ namespace LegacyTodoMigration {
 // "urgent" one of normal priority becomes high; a "life" one without a
 // project gets "생활".
 TodoItem migrated(TodoItem item, const QString &today);
+// Whether migrated() changes the item, whatever the day.
+bool needsMigration(const TodoItem &item);
 
 // The list is returned shared, not copied, when no item changes.
 QList<TodoItem> migrated(const QList<TodoItem> &items, const QString &today);

@@ -92,22 +92,74 @@ QList<TodoItem> decode(const QByteArray &json)
 
 QByteArray encode(const QList<TodoItem> &items)
 {
-    return encodeReusing(items, [](const TodoItem &) { return std::nullopt; });
+    return encodeReusing(items, [](const TodoItem &) { return std::nullopt; }).bytes;
 }
 
-QByteArray encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText)
+EncodedDocument encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText)
 {
     // Writing applies the string normalisation of storage itself.
     JsonTextWriter writer(JsonTextWriter::Style::indented, items.size() * 512);
     writer.beginArray();
+    qsizetype openItemsEnd = writer.size();
     for (const TodoItem &item : items) {
         if (const std::optional<QByteArrayView> text = writtenText(item))
             writer.verbatim(*text);
         else
             TodoItemCoding::write(item, writer);
+        if (!item.isCompleted)
+            openItemsEnd = writer.size();
     }
     writer.endArray();
-    return writer.take();
+    return {writer.take(), openItemsEnd};
+}
+
+QList<QByteArrayView> SplicedDocument::pieces() const
+{
+    return {QByteArrayView(read).first(at), inserted, QByteArrayView(read).sliced(at)};
+}
+
+QByteArray SplicedDocument::bytes() const
+{
+    return read.first(at) + inserted + read.sliced(at);
+}
+
+std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document, const TodoItem &item)
+{
+    // encode() puts "[", then each item after "\n    " (the first) or
+    // ",\n    " (the others), then "\n]\n" ("]\n" when empty).
+    static constexpr QByteArrayView firstItem("[\n    "), nextItem(",\n    "), end("\n]\n"), emptyEnd("]\n");
+    const QByteArrayView text(document.bytes);
+    const qsizetype at = document.openItemsEnd;
+    if (item.isCompleted || at < 1 || at > text.size() || text.front() != '[')
+        return std::nullopt;
+    const QByteArrayView before = text.first(at), after = text.sliced(at);
+    const bool hasBefore = at > 1, hasAfter = after.size() > end.size();
+    const bool encodersShape = !hasBefore && !hasAfter
+        ? after == emptyEnd
+        : (!hasBefore || before.startsWith(firstItem)) && after.endsWith(end)
+            && (!hasAfter || after.startsWith(hasBefore ? nextItem : firstItem.sliced(1)));
+    if (!encodersShape)
+        return std::nullopt;
+
+    // The item's text one level in, as encode() writes it: alone in the
+    // array, it stands between firstItem and end.
+    JsonTextWriter writer(JsonTextWriter::Style::indented);
+    writer.beginArray();
+    TodoItemCoding::write(item, writer);
+    const qsizetype itemEnd = writer.size();
+    const QByteArray alone = writer.take();
+    const QByteArrayView itemText = QByteArrayView(alone).sliced(firstItem.size(), itemEnd - firstItem.size());
+
+    // After an item the new one takes nextItem; after "[" the separator is
+    // firstItem's, and it is followed by a comma or the end's line break.
+    QByteArray inserted;
+    inserted.reserve(itemText.size() + nextItem.size() + 1);
+    inserted.append(hasBefore ? nextItem : firstItem.sliced(1));
+    inserted.append(itemText);
+    const qsizetype openItemsEnd = at + inserted.size();
+    if (!hasBefore)
+        inserted.append(hasAfter ? ',' : '\n');
+    return SplicedDocument{document.bytes, at, std::move(inserted), openItemsEnd};
 }
 
 } // namespace TodoDocumentCoding

@@ -36,9 +36,34 @@ QList<TodoItem> activeTodoItems(const QList<StoredTodoItem> &entries);
 QList<TodoItem> decode(const QByteArray &json);
 // Pretty-printed array with sorted keys, every item normalised for storage.
 QByteArray encode(const QList<TodoItem> &items);
+
+// Text encode() wrote, and the offset in it just after the last item not
+// completed (just after "[" when there is none): where a new open item goes
+// in a list that keeps open items first.
+struct EncodedDocument {
+    QByteArray bytes;
+    qsizetype openItemsEnd = 1;
+};
 // encode(), taking an item's text from `writtenText` when it has it: text
 // that is exactly what encode() writes for the item.
 using WrittenText = std::function<std::optional<QByteArrayView>(const TodoItem &)>;
-QByteArray encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText);
+EncodedDocument encodeReusing(const QList<TodoItem> &items, const WrittenText &writtenText);
+
+// A document with one item more, kept as the text read with the new text
+// cut in at `at`, so that the rest is written without being copied.
+struct SplicedDocument {
+    QByteArray read;
+    qsizetype at = 0;
+    QByteArray inserted;
+    qsizetype openItemsEnd = 0;
+    // The text in order: read's first part, inserted, read's second part.
+    QList<QByteArrayView> pieces() const;
+    QByteArray bytes() const;
+};
+// `document` with `item`, an open one, added at its openItemsEnd: byte for
+// byte what encode() writes for the list with the item inserted there,
+// without decoding the rest. `document` must be encode()'s text; none when
+// its shape around that offset says otherwise.
+std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document, const TodoItem &item);
 
 } // namespace TodoDocumentCoding

@@ -5,6 +5,8 @@
 #include "LocalSyncPeerState.h"
 #include "SystemErrorText.h"
 #include "TodoDocumentCoding.h"
+#include "TodoFileWriteMark.h"
+#include "TodoState.h"
 #include "TodoListView.h"
 #include "TodoTestSupport.h"
 
@@ -329,6 +331,45 @@ TEST_F(CommandLineToolTest, ConcurrentAddsAllLand)
     }
 }
 
+TEST_F(CommandLineToolTest, AddsRacingOtherWritersLoseNoEdit)
+{
+    // Given adds (spliced into the file) racing completions, edits and removals by other processes, every change lands once.
+    const QString a = add(QStringLiteral("a")), b = add(QStringLiteral("b")), c = add(QStringLiteral("c")), d = add(QStringLiteral("d"));
+    ASSERT_EQ(run({QStringLiteral("done"), a}).exitCode, 0);
+    QList<QProcess *> processes;
+    for (int i = 0; i < 6; ++i) {
+        processes.append(start({QStringLiteral("add"), QStringLiteral("writer %1").arg(i)}));
+        if (i == 1)
+            processes.append(start({QStringLiteral("done"), b}));
+        if (i == 2)
+            processes.append(start({QStringLiteral("edit"), c, QStringLiteral("--project"), QStringLiteral("집")}));
+        if (i == 3)
+            processes.append(start({QStringLiteral("rm"), d}));
+        if (i == 4)
+            processes.append(start({QStringLiteral("undone"), a}));
+    }
+    for (QProcess *process : processes) {
+        const Result result = finish(process);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    }
+    const QList<TodoItem> items = stored();
+    const auto find = [&](const QString &id) -> const TodoItem * {
+        const auto found = std::find_if(items.begin(), items.end(), [&](const TodoItem &item) { return item.id == QUuid::fromString(id); });
+        return found == items.end() ? nullptr : &*found;
+    };
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(std::count_if(items.begin(), items.end(), [&](const TodoItem &item) { return item.title == QStringLiteral("writer %1").arg(i); }), 1)
+            << "writer " << i;
+    }
+    ASSERT_TRUE(find(a) && find(b) && find(c));
+    EXPECT_FALSE(find(a)->isCompleted);
+    EXPECT_TRUE(find(b)->isCompleted);
+    EXPECT_EQ(find(c)->project, QStringLiteral("집"));
+    EXPECT_FALSE(find(d));
+    EXPECT_EQ(items.size(), 9);
+    EXPECT_EQ(readFile(todoFile), TodoDocumentCoding::encode(items)) << "in the writer's own form";
+}
+
 // Forks a child that holds the todo file's lock until told to let go.
 class LockHolder
 {
@@ -404,6 +445,44 @@ TEST_F(CommandLineToolTest, AWriterKilledInTheMiddleOfSavingLeavesADecodableFile
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_NO_THROW(FileTodoRepository(todoFile).load()) << "round " << round;
     }
+    EXPECT_EQ(run({QStringLiteral("add"), QStringLiteral("after the crashes")}).exitCode, 0);
+}
+
+TEST_F(CommandLineToolTest, AnAddKilledInTheMiddleLeavesADecodableFileAndAMarkThatHolds)
+{
+    // Given adds killed at any moment (between the file's rename and its new mark, say), the file decodes, and a mark that matches still tells exactly where the next todo goes.
+    QList<TodoItem> big;
+    for (int i = 0; i < 3000; ++i)
+        big.append(makeTodo(QStringLiteral("todo %1 with a longer title to make each write take a while").arg(i), 100, i % 3 == 0));
+    FileTodoRepository(todoFile).save(TodoState(big).items);
+    int matched = 0;
+    for (int round = 0; round < 8; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const FileTodoRepository repository(todoFile);
+            for (int n = 0;; ++n)
+                repository.insertNew(makeTodo(QStringLiteral("added %1").arg(n)), QStringLiteral("2026-12-13"));
+        }
+        ::usleep(20'000 + round * 17'000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        QList<TodoItem> items;
+        ASSERT_NO_THROW(items = FileTodoRepository(todoFile).load()) << "round " << round;
+        const QByteArray bytes = readFile(todoFile);
+        const std::optional<qsizetype> end = TodoFileWriteMark::openItemsEnd(bytes, readFile(TodoFileWriteMark::pathFor(todoFile)));
+        if (!end)
+            continue;
+        ++matched;
+        const TodoItem next = makeTodo(QStringLiteral("next"));
+        TodoState expected(items);
+        expected.insert(next);
+        const std::optional<TodoDocumentCoding::SplicedDocument> spliced = TodoDocumentCoding::withOpenItemAdded({bytes, *end}, next);
+        ASSERT_TRUE(spliced) << "round " << round;
+        EXPECT_EQ(spliced->bytes(), TodoDocumentCoding::encode(expected.items)) << "round " << round;
+    }
+    EXPECT_GT(matched, 0) << "no round left a matching mark to check";
     EXPECT_EQ(run({QStringLiteral("add"), QStringLiteral("after the crashes")}).exitCode, 0);
 }
 

@@ -1,9 +1,11 @@
 #include "DurabilityUnconfirmedError.h"
 #include "FaultyFileSystem.h"
 #include "FileTodoRepository.h"
+#include "LegacyTodoMigration.h"
 #include "PosixError.h"
 #include "TodoCodingError.h"
 #include "TodoDocumentCoding.h"
+#include "TodoFileWriteMark.h"
 #include "TodoTestSupport.h"
 
 #include <QDir>
@@ -152,7 +154,7 @@ TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesBu
 {
     repository.save({stored(QStringLiteral("a"))});
     const QStringList sideFiles{QStringLiteral(".todos.json.local-sync-v2.json"), QStringLiteral(".todos.json.local-sync-v3.json"),
-                                QStringLiteral(".todos.json.listed"),
+                                QStringLiteral(".todos.json.listed"), QStringLiteral(".todos.json.written"),
                                 QStringLiteral("Backups/todos-before-local-only-x.json"), QStringLiteral(".local-only-migration-v1")};
     for (const QString &name : sideFiles)
         writeFile(folder.path(name), "x");
@@ -220,7 +222,7 @@ TEST_F(FileTodoRepositoryTest, ASaveThatFailsAtAnyStepLeavesTheOldFileAndReports
             EXPECT_EQ(files.count(Operation::rename), step == Operation::rename ? 1 : 0);
             EXPECT_EQ(files.count(Operation::syncFolder), 0);
             EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
-                      (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral("todos.json")}));
+                      (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral(".todos.json.written"), QStringLiteral("todos.json")}));
         }
     }
 }
@@ -266,7 +268,8 @@ TEST_F(FileTodoRepositoryTest, ASaveRemovesTheTemporariesOfKilledWritersUnderThe
     FileTodoRepository(repository.fileURL(), files).save({stored(QStringLiteral("b"))});
 
     EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral("notes.txt.tmp-Kx81Qz"), QStringLiteral("todos.json")}));
+              (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral(".todos.json.written"),
+                           QStringLiteral("notes.txt.tmp-Kx81Qz"), QStringLiteral("todos.json")}));
     ASSERT_GE(files.calls().size(), 2);
     EXPECT_EQ(files.calls()[0].operation, Operation::lock);
     EXPECT_EQ(files.calls()[1], (FaultyFileSystem::Call{Operation::removeStaleTemporaries, repository.fileURL()}));
@@ -400,6 +403,230 @@ TEST_F(FileTodoRepositoryTest, SaveMergingChangesRebasesOntoAnotherWritersSave)
     const QList<TodoItem> merged = repository.saveMergingChanges(baseline, mine.items);
     EXPECT_EQ(titles(merged), (QStringList{QStringLiteral("theirs"), QStringLiteral("a")}));
     EXPECT_EQ(repository.load(), merged);
+}
+
+// ---- Adding a todo: spliced into the bytes our writer left, or the full path ----
+
+class InsertNewTest : public ::testing::Test
+{
+protected:
+    // Adds take the splice wherever the write mark allows.
+    TestFolder spliced;
+    // The same start, its mark removed before every add: the full path.
+    TestFolder full;
+
+    static FileTodoRepository recording(const QString &file)
+    {
+        return FileTodoRepository(file).recordingChanges(TodoChangeJournal::Source::commandLine, QStringLiteral("add"),
+                                                         [] { return now; });
+    }
+    static QString markOf(const QString &file) { return TodoFileWriteMark::pathFor(file); }
+    static std::optional<qsizetype> matchingMark(const QString &file)
+    {
+        if (!QFileInfo::exists(file) || !QFileInfo::exists(markOf(file)))
+            return std::nullopt;
+        return TodoFileWriteMark::openItemsEnd(readFile(file), readFile(markOf(file)));
+    }
+    // Copies the todo file as `spliced` has it into `full`, without the mark.
+    void copyToFull()
+    {
+        QFile::remove(full.todoFile());
+        if (QFileInfo::exists(spliced.todoFile()))
+            writeFile(full.todoFile(), readFile(spliced.todoFile()));
+    }
+    // The todo the command-line tool makes for `title`, with a fixed id.
+    static TodoItem newTodo(int n, const QString &title)
+    {
+        TodoItem item = makeTodoWithID(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')).toLatin1().constData(), title);
+        item.createdAt = item.updatedAt = now;
+        return item;
+    }
+    // Adds `item` in both folders; the files, journals and answers must agree.
+    void addInBoth(const TodoItem &item)
+    {
+        QFile::remove(markOf(full.todoFile()));
+        const std::optional<TodoItem> fromSplice = recording(spliced.todoFile()).insertNew(item, QStringLiteral("2026-12-13"));
+        const std::optional<TodoItem> fromFull = recording(full.todoFile()).insertNew(item, QStringLiteral("2026-12-13"));
+        EXPECT_EQ(fromSplice, fromFull);
+        EXPECT_EQ(readFile(spliced.todoFile()), readFile(full.todoFile()));
+        EXPECT_EQ(readFile(TodoChangeJournal::pathFor(spliced.todoFile())), readFile(TodoChangeJournal::pathFor(full.todoFile())));
+    }
+};
+
+QString longKoreanTitle()
+{
+    return QStringLiteral("분기 보고서 초안을 팀장님께 보내기 전에 \"숫자\"와 \\경로\\를 다시 확인하기\t😀 ").repeated(8) + u'\x01';
+}
+
+TodoItem withExtraKeys(TodoItem item)
+{
+    item.extraFields.insert(QStringLiteral("_private"), TodoJSONValue(QStringLiteral("키 값")));
+    item.extraFields.insert(QStringLiteral("aardvark"), TodoJSONValue(1e20));
+    item.extraFields.insert(QStringLiteral("zebra"), TodoJSONValue(TodoJSONValue::Object{{QStringLiteral("j"), TodoJSONValue(0.1)}}));
+    return item;
+}
+
+TEST_F(InsertNewTest, ASplicedAddWritesTheFullPathsBytesAndJournal)
+{
+    // Given files our writer left (a table of lists), each of three adds in a row takes the splice and writes what the full path writes.
+    TodoItem korean = makeTodo(longKoreanTitle());
+    korean.notes = QStringLiteral("첫 줄\n둘째 줄");
+    korean.project = QStringLiteral("회사");
+    QList<TodoItem> hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred.append(makeTodo(QStringLiteral("할 일 %1").arg(i), 100.0, i % 5 == 2));
+    const struct Row {
+        const char *name;
+        std::optional<QList<TodoItem>> start; // none: no file
+    } rows[] = {
+        {"missing", std::nullopt},
+        {"empty", QList<TodoItem>{}},
+        {"one open", QList<TodoItem>{makeTodo(QStringLiteral("a"))}},
+        {"only completed", QList<TodoItem>{makeTodo(QStringLiteral("a"), 100, true), makeTodo(QStringLiteral("b"), 100, true)}},
+        {"mixed", QList<TodoItem>{makeTodo(QStringLiteral("a")), makeTodo(QStringLiteral("b")), makeTodo(QStringLiteral("c"), 100, true),
+                                  makeTodo(QStringLiteral("d"), 100, true)}},
+        {"long Korean titles and escapes", QList<TodoItem>{korean, makeTodo(longKoreanTitle(), 100, true)}},
+        {"extra and private keys", QList<TodoItem>{withExtraKeys(makeTodo(QStringLiteral("a"))),
+                                                   withExtraKeys(makeTodo(QStringLiteral("b"), 100, true))}},
+        {"100 todos", TodoState(hundred).items},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const TestFolder *folder : {&spliced, &full}) {
+            QFile::remove(folder->todoFile());
+            QFile::remove(TodoChangeJournal::pathFor(folder->todoFile()));
+            if (row.start)
+                FileTodoRepository(folder->todoFile()).save(*row.start);
+        }
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(matchingMark(spliced.todoFile()).has_value(), row.start.has_value() || n > 1) << "add " << n << " splices";
+            TodoItem item = newTodo(n, n == 2 ? longKoreanTitle() : QStringLiteral("새 할 일 %1").arg(n));
+            if (n == 3)
+                item = withExtraKeys(item);
+            addInBoth(item);
+        }
+        EXPECT_EQ(FileTodoRepository(spliced.todoFile()).load().size(), (row.start ? row.start->size() : 0) + 3);
+    }
+}
+
+TEST_F(InsertNewTest, AMatchingMarkIsTrustedWithoutDecodingTheFile)
+{
+    // Given bytes that would not decode but match their mark, the add splices without reading them as todos: nothing was decoded.
+    FileTodoRepository(spliced.todoFile()).save({makeTodo(QStringLiteral("a")), makeTodo(QStringLiteral("b"), 100, true)});
+    const std::optional<qsizetype> end = matchingMark(spliced.todoFile());
+    ASSERT_TRUE(end);
+    const QByteArray broken = readFile(spliced.todoFile()).replace("\"title\": \"b\"", "\"title\": \"b");
+    writeFile(spliced.todoFile(), broken);
+    writeFile(markOf(spliced.todoFile()), TodoFileWriteMark::of({broken}, *end));
+    EXPECT_THROW(FileTodoRepository(spliced.todoFile()).load(), TodoCodingError);
+
+    const TodoItem item = newTodo(1, QStringLiteral("new"));
+    ASSERT_TRUE(recording(spliced.todoFile()).insertNew(item, QStringLiteral("2026-12-13")));
+    const std::optional<TodoDocumentCoding::SplicedDocument> expected = TodoDocumentCoding::withOpenItemAdded({broken, *end}, item);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(readFile(spliced.todoFile()), expected->bytes());
+    EXPECT_EQ(matchingMark(spliced.todoFile()), expected->openItemsEnd) << "the new bytes carry their own mark";
+}
+
+TEST_F(InsertNewTest, AFileOrMarkNotAsOurWriterLeftThemTakesTheFullPath)
+{
+    // Given a file changed after our write, a list that was not normalised or migrated, or a mark torn, garbage, stale or unreadable, the add takes the full path and writes what it writes.
+    const TodoItem open = makeTodo(QStringLiteral("open"));
+    const TodoItem done = makeTodo(QStringLiteral("done"), 100, true);
+    const auto save = [&](const QList<TodoItem> &items) { FileTodoRepository(spliced.todoFile()).save(items); };
+    const auto editFile = [&](const QString &path, const std::function<void(QByteArray &)> &edit) {
+        QByteArray bytes = readFile(path);
+        edit(bytes);
+        writeFile(path, bytes);
+    };
+    TodoItem legacy = makeTodo(QStringLiteral("legacy"));
+    legacy.category = TodoCategory::today;
+    const std::pair<const char *, std::function<void()>> rows[] = {
+        {"changed by another writer, same size",
+         [&] {
+             save({open, done});
+             editFile(spliced.todoFile(), [](QByteArray &b) { b.replace("\"isPinned\": false,", "\"isPinned\":false ,"); });
+         }},
+        {"completed before open, as save() was given it",
+         [&] {
+             save({open, done});
+             save({done, open});
+         }},
+        {"todos still to migrate", [&] { save({open, legacy, done}); }},
+        {"a torn mark", [&] { save({open, done}); editFile(markOf(spliced.todoFile()), [](QByteArray &b) { b.chop(b.size() / 2); }); }},
+        {"a garbage mark", [&] { save({open, done}); writeFile(markOf(spliced.todoFile()), "garbage\n"); }},
+        {"a mark with another offset",
+         [&] {
+             save({open, done});
+             editFile(markOf(spliced.todoFile()), [](QByteArray &b) { b[b.size() - 2] = b[b.size() - 2] == '1' ? '2' : '1'; });
+         }},
+        {"a mark from older bytes",
+         [&] {
+             save({open, done});
+             const QByteArray older = readFile(markOf(spliced.todoFile()));
+             save({open, makeTodo(QStringLiteral("another")), done});
+             writeFile(markOf(spliced.todoFile()), older);
+         }},
+        {"a mark that is a folder",
+         [&] {
+             save({open, done});
+             QFile::remove(markOf(spliced.todoFile()));
+             QDir().mkpath(markOf(spliced.todoFile()));
+         }},
+    };
+    for (const auto &[name, arrange] : rows) {
+        SCOPED_TRACE(name);
+        for (const TestFolder *folder : {&spliced, &full}) {
+            QDir(markOf(folder->todoFile())).removeRecursively();
+            QFile::remove(markOf(folder->todoFile()));
+            QFile::remove(TodoChangeJournal::pathFor(folder->todoFile()));
+        }
+        arrange();
+        copyToFull();
+        EXPECT_FALSE(QFileInfo(markOf(spliced.todoFile())).isFile() && matchingMark(spliced.todoFile()));
+        addInBoth(newTodo(1, QStringLiteral("new")));
+        const QList<TodoItem> items = FileTodoRepository(spliced.todoFile()).load();
+        EXPECT_EQ(items, TodoState(items).items) << "stored normalised";
+        EXPECT_TRUE(std::none_of(items.begin(), items.end(), LegacyTodoMigration::needsMigration)) << "and migrated";
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const TodoItem &item) { return item.title == QStringLiteral("new"); }));
+    }
+}
+
+TEST_F(InsertNewTest, ATodoWhoseIDIsInTheFileOrWithoutTitleIsRefusedAsInsertRefusesIt)
+{
+    // Given a todo whose id the file already holds, or whose title is blank, nothing is written and none comes back, spliced or not.
+    const TodoItem a = newTodo(1, QStringLiteral("a"));
+    FileTodoRepository(spliced.todoFile()).save({a});
+    const QByteArray before = readFile(spliced.todoFile());
+    ASSERT_TRUE(matchingMark(spliced.todoFile()));
+    for (const TodoItem &item : {newTodo(1, QStringLiteral("same id")), newTodo(2, QStringLiteral("  "))}) {
+        SCOPED_TRACE(item.title.toStdString());
+        EXPECT_EQ(recording(spliced.todoFile()).insertNew(item, QString()), std::nullopt);
+        EXPECT_EQ(readFile(spliced.todoFile()), before);
+        EXPECT_FALSE(QFileInfo::exists(TodoChangeJournal::pathFor(spliced.todoFile())));
+    }
+}
+
+TEST_F(InsertNewTest, ASplicedAddThatFailsLeavesTheFileAndItsMarkAsTheyWere)
+{
+    // Given a spliced add failing at any step up to the rename, the old bytes stay and still match their mark; a failed folder sync keeps the add and journals it.
+    FileTodoRepository(spliced.todoFile()).save({makeTodo(QStringLiteral("a"))});
+    const QByteArray before = readFile(spliced.todoFile());
+    for (const Operation step : {Operation::createTemporary, Operation::writeTemporary, Operation::syncTemporary, Operation::rename}) {
+        SCOPED_TRACE(::name(step));
+        FaultyFileSystem files(FaultyFileSystem::failingAt(step, 1, ENOSPC));
+        EXPECT_THROW(FileTodoRepository(spliced.todoFile(), files).insertNew(newTodo(1, QStringLiteral("new")), QString()), PosixError);
+        EXPECT_EQ(readFile(spliced.todoFile()), before);
+        EXPECT_TRUE(matchingMark(spliced.todoFile()));
+    }
+    FaultyFileSystem files(FaultyFileSystem::failingAt(Operation::syncFolder, 1, EIO));
+    const FileTodoRepository failing = FileTodoRepository(spliced.todoFile(), files)
+                                           .recordingChanges(TodoChangeJournal::Source::commandLine, QStringLiteral("add"), [] { return now; });
+    EXPECT_THROW(failing.insertNew(newTodo(1, QStringLiteral("new")), QString()), DurabilityUnconfirmedError);
+    EXPECT_EQ(titles(FileTodoRepository(spliced.todoFile()).load()), (QStringList{QStringLiteral("a"), QStringLiteral("new")}));
+    const QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(spliced.todoFile()).entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].changes, (QList<TodoChange>{{newTodo(1, QStringLiteral("new")).id, std::nullopt, newTodo(1, QStringLiteral("new"))}}));
 }
 
 } // namespace
