@@ -3,11 +3,13 @@
 #include "TodoState.h"
 #include "UuidHash.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 
-DecodedTodoFile::DecodedTodoFile(QByteArray bytes) : m_bytes(std::move(bytes))
+DecodedTodoFile::DecodedTodoFile(QByteArray bytes) : m_hash(hashOf(bytes)), m_bytes(std::move(bytes))
 {
-    const QList<StoredTodoItem> entries = TodoDocumentCoding::decodeStoredItems(m_bytes);
+    const QList<StoredTodoItem> entries = TodoDocumentCoding::decodeStoredItems(*m_bytes);
     m_read.reserve(entries.size());
     m_writtenText.reserve(entries.size());
     for (const StoredTodoItem &entry : entries) {
@@ -18,6 +20,28 @@ DecodedTodoFile::DecodedTodoFile(QByteArray bytes) : m_bytes(std::move(bytes))
     }
     // Shares the list read unless normalising changes it.
     m_items = TodoState(m_read).items;
+}
+
+DecodedTodoFile::Hash DecodedTodoFile::hashOf(QByteArrayView bytes)
+{
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), static_cast<size_t>(bytes.size()));
+    return {hash.low64, hash.high64, bytes.size()};
+}
+
+bool DecodedTodoFile::isDecodedFrom(QByteArrayView bytes) const
+{
+    return m_hash.size == bytes.size() && m_hash == hashOf(bytes);
+}
+
+void DecodedTodoFile::releaseBytes()
+{
+    m_bytes.reset();
+}
+
+void DecodedTodoFile::holdBytes(QByteArray bytes)
+{
+    Q_ASSERT(isDecodedFrom(bytes));
+    m_bytes = std::move(bytes);
 }
 
 qsizetype DecodedTodoFile::writtenTextCount() const
@@ -49,10 +73,12 @@ TodoDocumentCoding::EncodedDocument DecodedTodoFile::encodeDocument(const QList<
         return found == indexByID->end() ? -1 : found->second;
     };
     return TodoDocumentCoding::encodeReusing(items, [&](const TodoItem &item) -> std::optional<QByteArrayView> {
+        if (!m_bytes)
+            return std::nullopt;
         const qsizetype index = indexOf(item.id);
         if (index < 0 || !m_writtenText.at(index) || !(m_read.at(index) == item))
             return std::nullopt;
         next = index + 1;
-        return QByteArrayView(m_bytes).sliced(m_writtenText.at(index)->start, m_writtenText.at(index)->size);
+        return QByteArrayView(*m_bytes).sliced(m_writtenText.at(index)->start, m_writtenText.at(index)->size);
     });
 }

@@ -7,10 +7,13 @@
 
 #include <optional>
 
-// The todo file as read: its bytes, the list they decode to
-// (TodoDocumentCoding::decode), and the text of every item that is exactly
-// what the encoder writes for it. Writing a list copies the text of each item
-// still there unchanged instead of encoding it again.
+// The todo file as read: the list its bytes decode to
+// (TodoDocumentCoding::decode), and where the text of every item that is
+// exactly what the encoder writes for it lies. While the bytes are held,
+// writing a list copies the text of each item still there unchanged instead
+// of encoding it again. Between reads only a hash of them is kept: a long
+// running program need not hold the file twice (bytes and list), and the
+// next read brings the same bytes back.
 class DecodedTodoFile
 {
 public:
@@ -18,8 +21,15 @@ public:
     // Throws TodoCodingError as TodoDocumentCoding::decode does.
     explicit DecodedTodoFile(QByteArray bytes);
 
-    const QByteArray &bytes() const { return m_bytes; }
     const QList<TodoItem> &items() const { return m_items; }
+    // Whether these are the bytes decoded (compared by size and a 128-bit
+    // hash).
+    bool isDecodedFrom(QByteArrayView bytes) const;
+    // Drops the bytes; encoding then writes every item afresh until
+    // holdBytes() gives them back.
+    void releaseBytes();
+    // `bytes` must be the bytes decoded (isDecodedFrom).
+    void holdBytes(QByteArray bytes);
 
     // How many items' text is known to be what the encoder writes.
     qsizetype writtenTextCount() const;
@@ -29,7 +39,16 @@ public:
     TodoDocumentCoding::EncodedDocument encodeDocument(const QList<TodoItem> &items) const;
 
 private:
-    QByteArray m_bytes;
+    struct Hash {
+        quint64 low = 0;
+        quint64 high = 0;
+        qsizetype size = -1;
+        bool operator==(const Hash &) const = default;
+    };
+    static Hash hashOf(QByteArrayView bytes);
+
+    Hash m_hash;
+    std::optional<QByteArray> m_bytes;
     QList<TodoItem> m_items;
     // The active entries in file order, each with its text when that is
     // what the encoder writes for it.

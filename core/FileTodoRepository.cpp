@@ -34,10 +34,11 @@ bool isNormalisedAndMigrated(const QList<TodoItem> &items)
 
 } // namespace
 
-// The last file decoded in this process, kept with its exact bytes: a
-// read-modify-write reads the same bytes twice, decoding is costly, and
-// writing reuses the text of the items it still holds. Guarded by the
-// process lock, which every caller holds.
+// The last file decoded in this process: a read-modify-write reads the same
+// bytes twice, decoding is costly, and writing reuses the text of the items
+// it still holds. It holds the bytes only within one locked step (see
+// LockedStep); a later step that reads the same bytes gets them back.
+// Guarded by the process lock, which every caller holds.
 struct FileTodoRepository::LastDecoded {
     QString path;
     DecodedTodoFile file;
@@ -47,6 +48,11 @@ FileTodoRepository::LastDecoded &FileTodoRepository::lastDecoded()
 {
     static LastDecoded last;
     return last;
+}
+
+FileTodoRepository::LockedStep::~LockedStep()
+{
+    lastDecoded().file.releaseBytes();
 }
 
 QList<TodoItem> FileTodoRepository::readUnlocked() const
@@ -59,7 +65,9 @@ QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> by
     if (!bytes)
         return {};
     LastDecoded &last = lastDecoded();
-    if (last.path != m_fileURL || last.file.bytes() != *bytes)
+    if (last.path == m_fileURL && last.file.isDecodedFrom(*bytes))
+        last.file.holdBytes(std::move(*bytes));
+    else
         last = {m_fileURL, DecodedTodoFile(std::move(*bytes))};
     return last.file.items();
 }
@@ -147,6 +155,7 @@ QList<TodoItem> FileTodoRepository::load() const
 FileTodoRepository::Reading FileTodoRepository::loadWithoutWriting() const
 {
     const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL, FileSystem::LockUse::readOnly);
+    const LockedStep step;
     return {readUnlocked(), lock->holdsFileLock()};
 }
 

@@ -91,6 +91,7 @@ public:
     auto withFileLock(Body &&body) const
     {
         const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL);
+        const LockedStep step;
         return body();
     }
 
@@ -134,6 +135,14 @@ public:
 private:
     struct LastDecoded;
     static LastDecoded &lastDecoded();
+    // Lasts one step under the lock; at its end the last decoded file lets
+    // go of its bytes.
+    struct LockedStep {
+        LockedStep() = default;
+        LockedStep(const LockedStep &) = delete;
+        LockedStep &operator=(const LockedStep &) = delete;
+        ~LockedStep();
+    };
     struct Recording {
         TodoChangeJournal::Source source;
         QString action;

@@ -144,4 +144,27 @@ TEST(DecodedTodoFileTest, WhatItWritesIsTakenAsWrittenAgain)
     }
 }
 
+TEST(DecodedTodoFileTest, LetsGoOfItsBytesAndTakesTheSameOnesBack)
+{
+    // Given a decoded file, releasing lets go of the buffer, encoding stays exact, and only the same bytes come back.
+    const QByteArray bytes = TodoDocumentCoding::encode(sampleItems());
+    DecodedTodoFile decoded(bytes);
+    EXPECT_FALSE(bytes.isDetached()) << "held while decoded";
+    decoded.releaseBytes();
+    EXPECT_TRUE(bytes.isDetached());
+    for (const QList<TodoItem> &edit : editsOf(decoded.items()))
+        EXPECT_EQ(decoded.encode(edit), TodoDocumentCoding::encode(edit));
+
+    QByteArray sameSize = bytes;
+    sameSize[sameSize.indexOf("false")] = 'F';
+    EXPECT_TRUE(decoded.isDecodedFrom(QByteArray(bytes.constData(), bytes.size())));
+    EXPECT_FALSE(decoded.isDecodedFrom(sameSize));
+    EXPECT_FALSE(decoded.isDecodedFrom(bytes.chopped(1)));
+    EXPECT_FALSE(DecodedTodoFile().isDecodedFrom(QByteArray()));
+
+    decoded.holdBytes(bytes);
+    EXPECT_FALSE(bytes.isDetached());
+    EXPECT_EQ(decoded.encode(decoded.items()), bytes);
+}
+
 } // namespace
