@@ -18,16 +18,8 @@ app="${ZEDAZUR_APP:-$build/app/zedazur-app}"
 minimal="$build/bench/minimal-translucent-window"
 
 work="$(mktemp -d)"
-pids=()
-stop_all() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    pids=()
-}
-trap 'stop_all; rm -rf "$work"' EXIT
-
+trap clean_up EXIT
 start_private_xvfb "$work"
-trap 'stop_all; kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # COUNT todos, a third of them completed, with the fields the program writes.
 todos() {
@@ -69,5 +61,5 @@ for ((run = 1; run <= runs; run++)); do
         awk -v name="zedazur-app, $name todos" -v kb="$used" -v floor="$floor" \
             'BEGIN { printf "  %-34s %7.1f MiB  %5.2fx the minimal window\n", name, kb / 1024, kb / floor }'
     done
-    stop_all
+    stop_programs
 done

@@ -23,3 +23,23 @@ start_private_xvfb() {
     echo "no private X server" >&2
     exit 1
 }
+
+# The programs a script starts go into `pids`; stop_programs ends them and
+# waits for them.
+pids=()
+stop_programs() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    pids=()
+}
+
+# For `trap clean_up EXIT`: the programs, the private X server and the
+# script's $work folder go.
+clean_up() {
+    stop_programs
+    if [ -n "${xvfb_pid:-}" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}

@@ -14,16 +14,8 @@ app="$root/build/release/app/zedazur-app"
 minimal="$root/build/release/bench/minimal-translucent-window"
 
 work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+trap clean_up EXIT
 start_private_xvfb "$work"
-pids+=("$xvfb_pid")
 
 # 1,000 todos, a third of them completed.
 {
