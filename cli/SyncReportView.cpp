@@ -72,14 +72,6 @@ QString kindKey(Conflict::Kind kind)
     Q_UNREACHABLE();
 }
 
-QJsonArray fieldKeys(const QList<TodoItemField> &fields)
-{
-    QJsonArray keys;
-    for (TodoItemField field : fields)
-        keys.append(TodoItemFields::key(field));
-    return keys;
-}
-
 // The todo as `list --json` writes it, or only the given fields of it.
 QJsonObject todoJson(const TodoItem &item, const QList<TodoItemField> &fields)
 {
@@ -114,7 +106,7 @@ QJsonObject SyncReportView::json(const SyncChangeReport &report)
         for (const Change &change : report.changes(side)) {
             QJsonObject object = idAndTitle(change.item());
             object.insert(QStringLiteral("kind"), kindKey(change.kind()));
-            object.insert(QStringLiteral("fields"), fieldKeys(change.fields()));
+            object.insert(QStringLiteral("fields"), QJsonArray::fromStringList(TodoItemFields::keys(change.fields())));
             list.append(object);
         }
         changes.insert(sideKey(side), list);
@@ -124,7 +116,7 @@ QJsonObject SyncReportView::json(const SyncChangeReport &report)
         QJsonObject object = idAndTitle(conflict.kept ? *conflict.kept : conflict.lost);
         object.insert(QStringLiteral("kind"), kindKey(conflict.kind));
         object.insert(QStringLiteral("loser"), sideKey(conflict.loser));
-        object.insert(QStringLiteral("fields"), fieldKeys(conflict.fields));
+        object.insert(QStringLiteral("fields"), QJsonArray::fromStringList(TodoItemFields::keys(conflict.fields)));
         object.insert(QStringLiteral("lost"), todoJson(conflict.lost, conflict.fields));
         object.insert(QStringLiteral("kept"), conflict.kept ? QJsonValue(todoJson(*conflict.kept, conflict.fields))
                                                             : QJsonValue(QJsonValue::Null));

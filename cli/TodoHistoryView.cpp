@@ -52,7 +52,7 @@ QString changeSummary(const TodoChange &change)
     if (!change.after)
         return change.lostInConflict ? QStringLiteral("삭제에 밀린 고침") : QStringLiteral("삭제");
     QStringList fields;
-    for (const TodoItemField field : TodoItemFields::differing(*change.before, *change.after))
+    for (const TodoItemField field : change.changedFields())
         fields.append(TodoFieldText::label(field));
     const QString kind = change.lostInConflict ? QStringLiteral("충돌에서 진 값") : QStringLiteral("고침");
     return fields.isEmpty() ? kind : QStringLiteral("%1 (%2)").arg(kind, fields.join(QStringLiteral(", ")));
@@ -90,7 +90,7 @@ QByteArray json(const QList<TodoChangeJournal::Entry> &newestFirst, const QTimeZ
                 {QStringLiteral("id"), change.id.toString(QUuid::WithoutBraces).toUpper()},
                 {QStringLiteral("title"), change.title()},
                 {QStringLiteral("change"), QString(kindName(change))},
-                {QStringLiteral("fields"), QJsonArray::fromStringList(change.changedFields())},
+                {QStringLiteral("fields"), QJsonArray::fromStringList(TodoItemFields::keys(change.changedFields()))},
                 {QStringLiteral("lost"), change.lostInConflict},
             });
         }

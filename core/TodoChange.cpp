@@ -1,25 +1,8 @@
 #include "TodoChange.h"
 
-#include "TodoItemCoding.h"
-
-#include <QJsonObject>
-
-QStringList TodoChange::changedFields() const
+QList<TodoItemField> TodoChange::changedFields() const
 {
-    if (!before || !after)
-        return {};
-    const QJsonObject a = TodoItemCoding::encode(*before);
-    const QJsonObject b = TodoItemCoding::encode(*after);
-    QStringList keys = a.keys() + b.keys();
-    keys.sort();
-    keys.removeDuplicates();
-    keys.removeAll(QStringLiteral("updatedAt"));
-    QStringList changed;
-    for (const QString &key : keys) {
-        if (a.value(key) != b.value(key))
-            changed.append(key);
-    }
-    return changed;
+    return before && after ? TodoItemFields::differing(*before, *after) : QList<TodoItemField>{};
 }
 
 const QString &TodoChange::title() const

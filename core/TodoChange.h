@@ -1,11 +1,10 @@
 #pragma once
 
 #include "TodoItem.h"
+#include "TodoItemField.h"
 #include "UuidHash.h"
 
 #include <QList>
-
-#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -22,9 +21,9 @@ struct TodoChange {
     std::optional<TodoItem> after;
     bool lostInConflict = false;
 
-    // The JSON keys of the fields that differ between before and after, in
-    // key order ("updatedAt" left out); empty for an addition or deletion.
-    QStringList changedFields() const;
+    // The fields that differ between before and after, in the order of
+    // TodoItemFields::all; empty for an addition or deletion.
+    QList<TodoItemField> changedFields() const;
     // The title to show: after's, else before's.
     const QString &title() const;
 

@@ -64,6 +64,15 @@ void copy(TodoItem &to, const TodoItem &from, TodoItemField field)
     withMember(field, [&](auto member) { to.*member = from.*member; });
 }
 
+QStringList keys(const QList<TodoItemField> &fields)
+{
+    QStringList keys;
+    keys.reserve(fields.size());
+    for (TodoItemField field : fields)
+        keys.append(key(field));
+    return keys;
+}
+
 QList<TodoItemField> differing(const TodoItem &a, const TodoItem &b)
 {
     QList<TodoItemField> fields;

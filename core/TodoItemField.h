@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -45,5 +46,7 @@ bool equal(const TodoItem &a, const TodoItem &b, TodoItemField field);
 void copy(TodoItem &to, const TodoItem &from, TodoItemField field);
 // The fields whose values differ, in the order of `all`.
 QList<TodoItemField> differing(const TodoItem &a, const TodoItem &b);
+// key() of each field.
+QStringList keys(const QList<TodoItemField> &fields);
 
 } // namespace TodoItemFields

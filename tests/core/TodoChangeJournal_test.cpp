@@ -45,7 +45,7 @@ TEST_F(TodoChangeJournalTest, EntriesComeBackAsTheyWereAppendedInTheBackupsFolde
 
     EXPECT_EQ(journal.path(), folder.path(QStringLiteral("Backups/todos.json.journal")));
     EXPECT_EQ(journal.entries(), written) << "an entry without changes is not recorded";
-    EXPECT_EQ(written[1].changes[0].changedFields(), (QStringList{QStringLiteral("notes"), QStringLiteral("title")}));
+    EXPECT_EQ(written[1].changes[0].changedFields(), (QList<TodoItemField>{TodoItemField::title, TodoItemField::notes}));
 }
 
 TEST_F(TodoChangeJournalTest, ATornOrDamagedLineIsSkippedAndLaterAppendsStillRead)
