@@ -21,11 +21,6 @@ const TodoItem *find(const Index &index, const QUuid &id)
     return found == index.end() ? nullptr : found->second;
 }
 
-std::optional<TodoItem> copyOf(const TodoItem *item)
-{
-    return item ? std::optional(*item) : std::nullopt;
-}
-
 bool isChange(const std::optional<TodoItem> &before, const std::optional<TodoItem> &after)
 {
     if (!before || !after)
@@ -122,18 +117,9 @@ void SyncChangeReport::SideChanges::dropUnchanged()
 
 void SyncChangeReport::recordChanges(Side which, const QList<TodoItem> &before, const QList<TodoItem> &after)
 {
-    const Index beforeByID = indexed(before);
-    const Index afterByID = indexed(after);
     SideChanges &changes = side(which);
-    for (const TodoItem &item : after) {
-        const TodoItem *earlier = find(beforeByID, item.id);
-        if (!earlier || *earlier != item)
-            changes.record(copyOf(earlier), item);
-    }
-    for (const TodoItem &item : before) {
-        if (!afterByID.contains(item.id))
-            changes.record(item, std::nullopt);
-    }
+    for (const TodoChange &change : TodoChange::between(before, after))
+        changes.record(change.before, change.after);
     changes.dropUnchanged();
 }
 
