@@ -583,8 +583,9 @@ int CommandLineTool::add(Options &options)
     const TodoItem todo = *state.item(made->id);
     std::optional<TodoItem> added = todo;
     writtenDurably([&] { added = repository().insertNew(todo, LocalDay::string(now)); });
+    // The title was checked above: only an id already in the file is refused.
     if (!added)
-        throw CommandError{QStringLiteral("제목이 비어 있어요")};
+        throw CommandError{QStringLiteral("새 할 일의 ID가 이미 파일에 있어서 추가하지 못했어요. 다시 실행해 주세요")};
     // Scripts read the id alone; a person gets a number to type back.
     const TerminalStyle style(m_out);
     if (!style.isTerminal()) {
@@ -759,8 +760,9 @@ int CommandLineTool::undo(Options &options)
 
     const std::function<bool(const QUuid &)> isDeletedForGood = syncDeletionChecker();
     TodoChangeReversal::Result result;
-    const QList<TodoItem> before = repository().load();
+    QList<TodoItem> before;
     const QList<TodoItem> after = repository().update([&](TodoState &state) {
+        before = state.items;
         result = TodoChangeReversal::reverted(entry, state.items, now(), isDeletedForGood);
         state = TodoState(result.items);
     });
