@@ -13,7 +13,9 @@
 // The `zedazur` command-line tool: reads and edits the same todo file as the
 // desktop program. Every change is made on the list read at the start of the
 // command and saved with saveMergingChanges against it, so concurrent
-// writers keep each other's edits. It also runs the phone-sync service
+// writers keep each other's edits; `add` inserts its todo into the file as
+// it is under the lock (insertNew), and `undo` reverts on that list too
+// (update). It also runs the phone-sync service
 // without a window (`serve`, HeadlessSyncService) and the phone's side of
 // that sync (`peer pair|pull|push|sync|status`, LocalSyncPeer), both in a module loaded on
 // their first use (SyncCommands). Each command reads the

@@ -23,7 +23,7 @@
 // (`complete` false): it is listed but cannot be undone.
 //
 // Crash safety: an entry is appended with one write and flushed to the disk
-// (FileSystem::appendDurably); every entry starts and ends with a line feed,
+// (FileSystem::openForAppending, then syncAndClose); every entry starts and ends with a line feed,
 // so a torn last line left by a crash is a line of its own, which reading
 // skips, as it skips any line that does not decode.
 //
