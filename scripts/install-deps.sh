@@ -16,7 +16,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev
     dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2
     xvfb x11-utils xdotool imagemagick strace trayer zbar-tools
-    dpkg-dev file desktop-file-utils
+    dpkg-dev file desktop-file-utils man-db python3
     taskwarrior hyperfine python3-icalendar nginx wrk
     clang libfuzzer-14-dev
 )
