@@ -43,9 +43,7 @@ int main(int argc, char *argv[])
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) {
             PhoneSyncModule::Context moduleContext{.fileURL = context.fileURL,
                                                    .onTodosWritten = context.onTodosWritten,
-                                                   .listenAt = std::nullopt};
-            if (const auto listen = LaunchEnvironment::syncListenAddress())
-                moduleContext.listenAt = LocalSyncPeerEndpoint{.host = listen->address, .port = listen->port};
+                                                   .listenAt = LaunchEnvironment::syncListenAddress()};
             return PhoneSyncModule::make(moduleContext);
         };
         std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));

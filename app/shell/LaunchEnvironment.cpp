@@ -1,6 +1,5 @@
 #include "LaunchEnvironment.h"
 
-#include "LocalSyncPeerEndpoint.h"
 #include "TodoFileChoice.h"
 
 namespace LaunchEnvironment {
@@ -43,15 +42,12 @@ bool previewEditsFirst()
     return TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_PREVIEW_EDIT_FIRST");
 }
 
-std::optional<SyncListenAddress> syncListenAddress()
+std::optional<LocalSyncPeerEndpoint> syncListenAddress()
 {
     const QString text = qEnvironmentVariable("ZEDAZUR_SYNC_LISTEN").trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const std::optional<LocalSyncPeerEndpoint> endpoint = LocalSyncPeerEndpoint::parse(text);
-    if (!endpoint)
-        return std::nullopt;
-    return SyncListenAddress{.address = endpoint->host, .port = endpoint->port};
+    return LocalSyncPeerEndpoint::parse(text);
 }
 
 std::optional<QString> previewSection()

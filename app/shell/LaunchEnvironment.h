@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalSyncPeerEndpoint.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,11 +28,7 @@ bool disablesMobileSyncBootstrap();
 // ZEDAZUR_SYNC_LISTEN, "ADDRESS:PORT" ("[IPv6]:PORT"): where the sync
 // server listens instead of every interface on port 4567 (tests keep it on
 // 127.0.0.1 and a free port). Unset, blank or unreadable: none.
-struct SyncListenAddress {
-    QString address;
-    quint16 port = 0;
-};
-std::optional<SyncListenAddress> syncListenAddress();
+std::optional<LocalSyncPeerEndpoint> syncListenAddress();
 // ZEDAZUR_PREVIEW_EDIT_FIRST: the editor opens on the first visible todo.
 bool previewEditsFirst();
 // ZEDAZUR_PREVIEW_SECTION, taken as data: any value when the variable is

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QSocketNotifier;
+
 // One running desktop program per user session. The first start holds a
 // lock file and listens on a local socket beside it; a later start finds the
 // lock held, tells the running program over the socket to come forward, and
@@ -17,8 +19,6 @@
 // Both live in $XDG_RUNTIME_DIR (private to the user), else in the
 // temporary folder under a name that carries the user id. Its lines go to
 // `diagnostics`. Main thread only.
-class QSocketNotifier;
-
 class SingleInstance : public QObject
 {
     Q_OBJECT

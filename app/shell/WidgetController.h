@@ -80,9 +80,9 @@ public:
 
     // Creates the widget window (hidden; the tray item, when the desktop has
     // a tray, follows its first frame), the event monitors unless ZEDAZUR_DISABLE_EVENT_MONITORS is
-    // "1", and, right after the widget's first frame, the sync manager unless
-    // ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP is "1" (then it waits for
-    // mobileSync()).
+    // "1", and, right after the widget's first frame, phone sync (the module
+    // with its sync manager) unless ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP is
+    // "1" (then it waits for mobileSync()).
     explicit WidgetController(TodoStore &store, Options options = {}, QObject *parent = nullptr);
     WidgetController(const WidgetController &) = delete;
     WidgetController &operator=(const WidgetController &) = delete;
@@ -127,7 +127,8 @@ public:
     // widget is raised and the planner panel shown.
     void comeForward();
 
-    // Creates the sync manager on first use; null without a factory.
+    // Makes phone sync (loading its module) on first use; null without a
+    // factory.
     PhoneSync *mobileSync();
     // The tray item's tooltip: "주간 일정", and " · 휴대폰 연결 켜짐" after it
     // while the sync server runs, so a listening server is never unseen.
