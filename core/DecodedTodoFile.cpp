@@ -7,6 +7,19 @@
 
 #include <algorithm>
 
+namespace {
+
+UuidMap<qsizetype> indexesByID(const QList<TodoItem> &items)
+{
+    UuidMap<qsizetype> indexes;
+    indexes.reserve(static_cast<size_t>(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        indexes.emplace(items.at(i).id, i);
+    return indexes;
+}
+
+} // namespace
+
 DecodedTodoFile::DecodedTodoFile(QByteArray bytes) : m_hash(hashOf(bytes)), m_bytes(std::move(bytes))
 {
     const QList<StoredTodoItem> entries = TodoDocumentCoding::decodeStoredItems(*m_bytes);
@@ -32,10 +45,7 @@ QList<std::optional<TextRange>> DecodedTodoFile::writtenTextOf(const QList<TodoI
                                                                const QList<TodoItem> &read,
                                                                const QList<std::optional<TextRange>> &readText)
 {
-    UuidMap<qsizetype> indexByID;
-    indexByID.reserve(static_cast<size_t>(read.size()));
-    for (qsizetype i = 0; i < read.size(); ++i)
-        indexByID.emplace(read.at(i).id, i);
+    const UuidMap<qsizetype> indexByID = indexesByID(read);
     QList<std::optional<TextRange>> text;
     text.reserve(items.size());
     for (const TodoItem &item : items) {
@@ -87,12 +97,8 @@ TodoDocumentCoding::EncodedDocument DecodedTodoFile::encodeDocument(const QList<
     const auto indexOf = [&](const QUuid &id) -> qsizetype {
         if (next < m_items.size() && m_items.at(next).id == id)
             return next;
-        if (!indexByID) {
-            indexByID.emplace();
-            indexByID->reserve(static_cast<size_t>(m_items.size()));
-            for (qsizetype i = 0; i < m_items.size(); ++i)
-                indexByID->emplace(m_items.at(i).id, i);
-        }
+        if (!indexByID)
+            indexByID = indexesByID(m_items);
         const auto found = indexByID->find(id);
         return found == indexByID->end() ? -1 : found->second;
     };
