@@ -8,11 +8,10 @@
 # ZEDAZUR_BENCH_CLI=<path> times another build of zedazur (an older one, say).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
 runs="${1:-30}"
 "$root/scripts/install-deps.sh"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target zedazur cli-add-floor -- --no-print-directory >/dev/null
+build_release zedazur cli-add-floor
 zedazur="${ZEDAZUR_BENCH_CLI:-$build/cli/zedazur}"
 floor="$build/bench/cli-add-floor"
 

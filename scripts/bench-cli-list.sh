@@ -6,10 +6,11 @@
 # Usage: scripts/bench-cli-list.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
 runs="${1:-20}"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" release >/dev/null
-zedazur="$root/build/release/cli/zedazur"
+build_release zedazur
+zedazur="$build/cli/zedazur"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

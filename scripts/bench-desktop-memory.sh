@@ -10,9 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/bench-support.sh"
 runs="${1:-2}"
 seconds="${2:-10}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zedazur-app minimal-translucent-window -- --no-print-directory >/dev/null
+build_release zedazur-app minimal-translucent-window
 # ZEDAZUR_APP: another build of the program to measure, e.g. an earlier commit's.
 app="${ZEDAZUR_APP:-$build/app/zedazur-app}"
 minimal="$build/bench/minimal-translucent-window"

@@ -1,4 +1,13 @@
-# Shared by the desktop benchmark scripts; sourced, not run.
+# Shared by the benchmark scripts; sourced, not run, after `root` is set.
+
+# build_release TARGET...: configures build/release (optimised, with the
+# benchmarks) and builds just the targets a script runs; sets `build`.
+build_release() {
+    build="$root/build/release"
+    cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target "$@" -- --no-print-directory >/dev/null
+}
+
 
 # start_private_xvfb WORK: an Xvfb on a display number at random in a high
 # range, checked by connecting (other sessions' X servers may hold sockets

@@ -9,9 +9,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/bench-support.sh"
 seconds="${1:-60}"
-"$root/scripts/build.sh" release >/dev/null
-app="$root/build/release/app/zedazur-app"
-minimal="$root/build/release/bench/minimal-translucent-window"
+build_release zedazur-app minimal-translucent-window
+app="$build/app/zedazur-app"
+minimal="$build/bench/minimal-translucent-window"
 
 work="$(mktemp -d)"
 trap clean_up EXIT
