@@ -24,6 +24,24 @@ foreign_todos() {
     echo "]"
 }
 
+# program_todos COUNT TITLE [dated]: a todo file of COUNT todos in the
+# program's own form, a third of them completed; TITLE is a printf format
+# of the todo's number; with `dated`, each on a day of December 2026.
+program_todos() {
+    local count="$1" title_format="$2" dated="${3:-}" i completed day="" title sep
+    echo '['
+    for ((i = 1; i <= count; i++)); do
+        completed=false; [ $((i % 3)) -eq 0 ] && completed=true
+        sep=','; [ "$i" -eq "$count" ] && sep=''
+        [ -n "$dated" ] && printf -v day '"scheduledDate":"2026-12-%02d",' $((1 + i % 28))
+        # shellcheck disable=SC2059 # the format is the caller's title
+        printf -v title "$title_format" "$i"
+        printf '{"category":"general","createdAt":"4740151965584048250","durationMinutes":30,"failedCount":0,"id":"00000000-0000-4000-8000-%012d","isCompleted":%s,"isPinned":false,"origin":"manual","priority":"normal",%s"title":"%s","updatedAt":"4740151965584048250"}%s\n' \
+            "$i" "$completed" "$day" "$title" "$sep"
+    done
+    echo ']'
+}
+
 # import_tasks COUNT [DUE]: COUNT pending tasks with the todos' titles in a
 # task database of its own under $work (TASKRC is exported), every third
 # due at noon of DUE (YYYYMMDD) when it is given.
@@ -45,6 +63,8 @@ import_tasks() {
     task rc.verbose=nothing import "$work/tasks.json" >/dev/null 2>&1
 }
 
+# rss PID: the process's resident memory in kB.
+rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
 # start_private_xvfb WORK: an Xvfb on a display number at random in a high
 # range, checked by connecting (other sessions' X servers may hold sockets
