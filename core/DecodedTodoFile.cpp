@@ -10,16 +10,40 @@
 DecodedTodoFile::DecodedTodoFile(QByteArray bytes) : m_hash(hashOf(bytes)), m_bytes(std::move(bytes))
 {
     const QList<StoredTodoItem> entries = TodoDocumentCoding::decodeStoredItems(*m_bytes);
-    m_read.reserve(entries.size());
+    QList<TodoItem> read;
+    read.reserve(entries.size());
     m_writtenText.reserve(entries.size());
     for (const StoredTodoItem &entry : entries) {
         if (!entry.deletedAt) {
-            m_read.append(entry.todoItem);
+            read.append(entry.todoItem);
             m_writtenText.append(entry.writtenText);
         }
     }
-    // Shares the list read unless normalising changes it.
-    m_items = TodoState(m_read).items;
+    // Shares the list read unless normalising changes it; when it does, only
+    // the normalised list is kept (a second list of every todo would double
+    // what a long running program holds), and the text of each item it
+    // holds unchanged is found again by id.
+    m_items = TodoState(read).items;
+    if (!m_items.isSharedWith(read))
+        m_writtenText = writtenTextOf(m_items, read, m_writtenText);
+}
+
+QList<std::optional<TextRange>> DecodedTodoFile::writtenTextOf(const QList<TodoItem> &items,
+                                                               const QList<TodoItem> &read,
+                                                               const QList<std::optional<TextRange>> &readText)
+{
+    UuidMap<qsizetype> indexByID;
+    indexByID.reserve(static_cast<size_t>(read.size()));
+    for (qsizetype i = 0; i < read.size(); ++i)
+        indexByID.emplace(read.at(i).id, i);
+    QList<std::optional<TextRange>> text;
+    text.reserve(items.size());
+    for (const TodoItem &item : items) {
+        const auto found = indexByID.find(item.id);
+        const bool unchanged = found != indexByID.end() && read.at(found->second) == item;
+        text.append(unchanged ? readText.at(found->second) : std::nullopt);
+    }
+    return text;
 }
 
 DecodedTodoFile::Hash DecodedTodoFile::hashOf(QByteArrayView bytes)
@@ -61,13 +85,13 @@ TodoDocumentCoding::EncodedDocument DecodedTodoFile::encodeDocument(const QList<
     qsizetype next = 0;
     std::optional<UuidMap<qsizetype>> indexByID;
     const auto indexOf = [&](const QUuid &id) -> qsizetype {
-        if (next < m_read.size() && m_read.at(next).id == id)
+        if (next < m_items.size() && m_items.at(next).id == id)
             return next;
         if (!indexByID) {
             indexByID.emplace();
-            indexByID->reserve(static_cast<size_t>(m_read.size()));
-            for (qsizetype i = 0; i < m_read.size(); ++i)
-                indexByID->emplace(m_read.at(i).id, i);
+            indexByID->reserve(static_cast<size_t>(m_items.size()));
+            for (qsizetype i = 0; i < m_items.size(); ++i)
+                indexByID->emplace(m_items.at(i).id, i);
         }
         const auto found = indexByID->find(id);
         return found == indexByID->end() ? -1 : found->second;
@@ -76,7 +100,7 @@ TodoDocumentCoding::EncodedDocument DecodedTodoFile::encodeDocument(const QList<
         if (!m_bytes)
             return std::nullopt;
         const qsizetype index = indexOf(item.id);
-        if (index < 0 || !m_writtenText.at(index) || !(m_read.at(index) == item))
+        if (index < 0 || !m_writtenText.at(index) || !(m_items.at(index) == item))
             return std::nullopt;
         next = index + 1;
         return QByteArrayView(*m_bytes).sliced(m_writtenText.at(index)->start, m_writtenText.at(index)->size);

@@ -46,12 +46,15 @@ private:
         bool operator==(const Hash &) const = default;
     };
     static Hash hashOf(QByteArrayView bytes);
+    // For each of `items`, the text read for it when it is still the item
+    // read with that id.
+    static QList<std::optional<TextRange>> writtenTextOf(const QList<TodoItem> &items, const QList<TodoItem> &read,
+                                                         const QList<std::optional<TextRange>> &readText);
 
     Hash m_hash;
     std::optional<QByteArray> m_bytes;
     QList<TodoItem> m_items;
-    // The active entries in file order, each with its text when that is
-    // what the encoder writes for it.
-    QList<TodoItem> m_read;
+    // For each of m_items, its text in the bytes when that is what the
+    // encoder writes for it.
     QList<std::optional<TextRange>> m_writtenText;
 };

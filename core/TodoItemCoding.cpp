@@ -108,6 +108,19 @@ QString text(const InputValue &input)
     return input.utf8 ? QString::fromUtf8(input.utf8->data(), static_cast<qsizetype>(input.utf8->size())) : *input.value.string();
 }
 
+// The text of a member the item keeps. The usual origins share one string
+// instead of each todo holding a copy.
+QString keptText(const InputValue &input, Known key)
+{
+    if (key == origin) {
+        for (const TodoOrigin &usual : {TodoOrigin::manual(), TodoOrigin::assistant(), TodoOrigin::migration()}) {
+            if (textView(input) == usual.rawValue)
+                return usual.rawValue;
+        }
+    }
+    return text(input);
+}
+
 QString stringValue(const InputValue &input, Known key)
 {
     if (input.value.string())
@@ -196,7 +209,7 @@ TodoItem ItemReader::finish()
     // compares them as made.
     for (const Known key : {deadlineDate, notes, origin, project, scheduledDate, title}) {
         if (std::optional<InputValue> &slot = m_known[key]; slot && slot->utf8) {
-            slot->value = text(*slot);
+            slot->value = keptText(*slot, key);
             slot->utf8.reset();
         }
     }

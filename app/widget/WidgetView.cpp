@@ -16,14 +16,14 @@ namespace {
 
 constexpr qsizetype busyFrom = 6;
 
-// Runs `function` on the global pool; its result comes through the future.
+// Runs `function` on `pool`; its result comes through the future.
 template <typename Function>
-auto onPoolThread(Function function)
+auto onPoolThread(QThreadPool &pool, Function function)
 {
     using Result = std::invoke_result_t<Function>;
     auto task = std::make_shared<std::packaged_task<Result()>>(std::move(function));
     std::future<Result> result = task->get_future();
-    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    pool.start([task] { (*task)(); });
     return result;
 }
 
@@ -67,13 +67,14 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
     // The first bubble (whose fonts take a while the first time) and the
     // first character are drawn on pool threads while the window is made.
     const double ratio = devicePixelRatioF();
-    m_firstBubblePicture = onPoolThread([message = m_bubbleMessage, accent = m_bubbleAccent, ratio] {
+    m_firstFrameThreads.setExpiryTimeout(0);
+    m_firstBubblePicture = onPoolThread(m_firstFrameThreads, [message = m_bubbleMessage, accent = m_bubbleAccent, ratio] {
         return SpeechBubble::picture(message, accent, ratio);
     });
     m_firstBubblePictureIsCurrent = true;
     const double side = characterSide(m_activeCount);
     m_firstCharacter = onPoolThread(
-        [state = characterState(), custom = m_appearance.customCharacterImages(), side, ratio] {
+        m_firstFrameThreads, [state = characterState(), custom = m_appearance.customCharacterImages(), side, ratio] {
             CharacterImage image(state, custom, ratio);
             RenderedCharacter rendered{image.cacheKey(), state, side, ratio, image.render(side, ratio)};
             return FirstCharacter{std::move(image), std::move(rendered)};

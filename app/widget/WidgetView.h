@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QPointF>
+#include <QThreadPool>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -127,6 +128,10 @@ private:
     TodoBubbleMessage m_bubbleMessage;
     QColor m_bubbleAccent;
     mutable std::unique_ptr<SpeechBubble> m_bubble;
+    // Threads for the first bubble and character, ending as soon as they are
+    // drawn: fonts used on a thread stay loaded (and their files mapped) for
+    // as long as it lives, and the shared pool keeps its threads half a minute.
+    QThreadPool m_firstFrameThreads;
     // The bubble drawn, and the first drawing while it runs on a pool thread
     // (not used when the bubble changed meanwhile).
     QImage m_bubblePicture;

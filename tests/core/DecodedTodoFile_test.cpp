@@ -75,6 +75,8 @@ QList<FileCase> fileCases()
     QJsonArray withDeletion = asJson;
     withDeletion.insert(1, deleted);
     const QByteArray first = "\"id\": \"00000000-0000-4000-8000-000000000001\"";
+    QList<TodoItem> completedFirst = sampleItems();
+    completedFirst.move(completedFirst.size() - 1, 0);
     return {
         {"canonical", canonical, 4},
         {"byte order mark", "\xEF\xBB\xBF" + canonical, 4},
@@ -95,6 +97,8 @@ QList<FileCase> fileCases()
         {"legacy category", replaced(canonical, "\"category\": \"urgent\"", "\"category\": \"긴급\""), -1},
         {"key from the private use area", replaced(canonical, "\"aardvark\"", "\"\xEE\x80\x80\""), -1},
         {"duplicate ids", replaced(canonical, "00000000-0000-4000-8000-000000000003", "00000000-0000-4000-8000-000000000004"), -1},
+        {"completed before open", TodoDocumentCoding::encode(completedFirst), 4},
+        {"completed before open, one padded title", replaced(TodoDocumentCoding::encode(completedFirst), "\"첫째\"", "\" 첫째\""), 3},
         {"empty", "[]", 0},
     };
 }
