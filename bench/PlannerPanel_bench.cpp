@@ -15,10 +15,9 @@
 // A frame counts as painted once the window's paint event has run and the X
 // server has answered a round trip after it.
 #include "DateNavigator.h"
-#include "FileTodoRepository.h"
+#include "InProcessDesktop.h"
 #include "LocalDay.h"
 #include "MonthScreen.h"
-#include "PrivateXServer.h"
 #include "SymbolButton.h"
 #include "TodoListScreen.h"
 #include "TodoListView.h"
@@ -33,9 +32,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QSettings>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -104,12 +100,7 @@ double mainThreadUntilPainted(QWidget &widget, const std::function<void()> &acti
 struct Fixture {
     Fixture()
     {
-        qputenv("DISPLAY", QByteArray::fromStdString(PrivateXServer::server().display()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP", "1");
-        qputenv("ZEDAZUR_DISABLE_GLOBAL_MONITOR", "1");
+        InProcessDesktop::useFolder(folder);
         static int argc = 1;
         static char name[] = "planner-bench";
         static char *argv[] = {name, nullptr};
@@ -133,26 +124,13 @@ struct Fixture {
             }
             items.append(item);
         }
-        const QString file = folder.filePath(QStringLiteral("todos.json"));
-        FileTodoRepository(file).save(items);
-        store = std::make_unique<TodoStore>(FileTodoRepository(file));
-        WidgetController::Options options;
-        options.appearance = std::make_unique<TodoAppearanceStore>(
-            std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat));
-        controller = std::make_unique<WidgetController>(*store, std::move(options));
-        controller->show();
+        store = InProcessDesktop::storeOf(items, folder);
+        controller = InProcessDesktop::shownController(*store, folder);
         settle();
         widgetAloneRSS = residentKilobytes();
     }
 
-    // Lets the program finish what a step started (first frames, delayed
-    // closes, timers), waiting rather than spinning.
-    static void settle()
-    {
-        QEventLoop loop;
-        QTimer::singleShot(700, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    static void settle() { InProcessDesktop::settle(700); }
 
     static double residentKilobytes()
     {
@@ -180,34 +158,11 @@ Fixture &fixture()
     return *instance;
 }
 
-// The yardstick: a frameless, translucent, always-on-top tool window of the
-// panel's size painting a rounded white card, shown and activated the same way.
-class MinimalPanel : public QWidget
+// The yardstick: an always-on-top tool window of the panel's place and size.
+class MinimalPanel : public InProcessDesktop::MinimalCardWindow
 {
 public:
-    MinimalPanel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        resize(342, 536);
-        move(1554, 338);
-    }
-
-    // As the panel is shown: in front, with the keyboard focus.
-    void present()
-    {
-        show();
-        raise();
-        activateWindow();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    }
+    MinimalPanel() : MinimalCardWindow(Qt::Tool | Qt::WindowStaysOnTopHint, QRect(1554, 338, 342, 536), 18) {}
 };
 
 void BM_PanelFirstOpening(benchmark::State &state)

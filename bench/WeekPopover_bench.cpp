@@ -9,23 +9,17 @@
 //
 // A frame counts as painted once a paint event of the window has run and
 // the X server has answered a round trip after it.
-#include "FileTodoRepository.h"
+#include "InProcessDesktop.h"
 #include "LocalDay.h"
 #include "MenuBarWeekPopover.h"
 #include "MenuBarWeekView.h"
-#include "PrivateXServer.h"
-#include "TodoStore.h"
-#include "WidgetController.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -79,26 +73,15 @@ bool isInPopover(QWidget &widget)
     return qobject_cast<MenuBarWeekPopover *>(widget.window()) != nullptr;
 }
 
-void settle(int milliseconds = 500)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+void settle(int milliseconds = 500) { InProcessDesktop::settle(milliseconds); }
 
 struct Fixture {
     Fixture()
     {
-        const std::string display = PrivateXServer::server().display();
-        qputenv("DISPLAY", QByteArray::fromStdString(display));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP", "1");
-        qputenv("ZEDAZUR_DISABLE_GLOBAL_MONITOR", "1");
+        InProcessDesktop::useFolder(folder);
         tray = PrivateXServer::spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
                                       "120", "--height", "24", "--SetDockType", "true"},
-                                     {"DISPLAY=" + display});
+                                     {"DISPLAY=" + PrivateXServer::server().display()});
         static int argc = 1;
         static char name[] = "week-bench";
         static char *argv[] = {name, nullptr};
@@ -118,14 +101,8 @@ struct Fixture {
                 item.scheduledDate = monday.addDays(-7 - index % 365).toString(Qt::ISODate);
             items.append(item);
         }
-        const QString file = folder.filePath(QStringLiteral("todos.json"));
-        FileTodoRepository(file).save(items);
-        store = std::make_unique<TodoStore>(FileTodoRepository(file));
-        WidgetController::Options options;
-        options.appearance = std::make_unique<TodoAppearanceStore>(
-            std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat));
-        controller = std::make_unique<WidgetController>(*store, std::move(options));
-        controller->show();
+        store = InProcessDesktop::storeOf(items, folder);
+        controller = InProcessDesktop::shownController(*store, folder);
         QElapsedTimer waiting;
         waiting.start();
         while (!controller->statusItem() && waiting.elapsed() < 20000)
@@ -151,32 +128,11 @@ Fixture &fixture()
     return *instance;
 }
 
-// The yardstick: a frameless pop-up of the popover's size painting a
-// rounded card, shown the same way.
-class MinimalPopup : public QWidget
+// The yardstick: a pop-up of the popover's place and size.
+class MinimalPopup : public InProcessDesktop::MinimalCardWindow
 {
 public:
-    MinimalPopup() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setGeometry(940, 31, 980, 238);
-    }
-
-    void present()
-    {
-        show();
-        raise();
-        activateWindow();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
+    MinimalPopup() : MinimalCardWindow(Qt::Popup | Qt::NoDropShadowWindowHint, QRect(940, 31, 980, 238), 16) {}
 };
 
 void BM_PopoverFirstOpening(benchmark::State &state)

@@ -216,9 +216,8 @@ const TodoItem &listedItem(const QList<TodoItem> &items, const QString &word, co
         throw CommandError{listed.isEmpty() ? QStringLiteral("%1번이 없어요: 번호는 list, today, week, overdue로 목록을 본 뒤에 쓸 수 있어요").arg(word)
                                             : QStringLiteral("%1번이 없어요: 마지막 목록의 번호는 1부터 %2까지예요").arg(word).arg(listed.size())};
     }
-    const QUuid &id = listed[number - 1];
-    const auto item = std::find_if(items.begin(), items.end(), [&id](const TodoItem &i) { return i.id == id; });
-    if (item == items.end())
+    const TodoItem *item = itemWithID(items, listed[number - 1]);
+    if (!item)
         throw CommandError{QStringLiteral("%1번 할 일은 이제 없어요 (목록을 다시 보면 번호가 새로 매겨져요)").arg(word)};
     return *item;
 }
@@ -681,8 +680,8 @@ int CommandLineTool::edit(Options &options)
     state.edit(id, changes, now());
 
     const QList<TodoItem> merged = saveMergingChanges(baseline, state.items, now());
-    const auto saved = std::find_if(merged.begin(), merged.end(), [&id](const TodoItem &i) { return i.id == id; });
-    print(QStringLiteral("고침: %1").arg(saved != merged.end() ? saved->title : state.item(id)->title));
+    const TodoItem *saved = itemWithID(merged, id);
+    print(QStringLiteral("고침: %1").arg(saved ? saved->title : state.item(id)->title));
     return success;
 }
 

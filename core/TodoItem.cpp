@@ -66,6 +66,12 @@ bool identicalDates(std::optional<Instant> a, std::optional<Instant> b)
 
 } // namespace
 
+const TodoItem *itemWithID(const QList<TodoItem> &items, const QUuid &id)
+{
+    const auto found = std::find_if(items.begin(), items.end(), [&id](const TodoItem &item) { return item.id == id; });
+    return found == items.end() ? nullptr : &*found;
+}
+
 bool operator==(const TodoItem &a, const TodoItem &b)
 {
     return a.id == b.id && a.title == b.title && a.isCompleted == b.isCompleted

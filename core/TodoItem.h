@@ -6,6 +6,7 @@
 #include "TodoOrigin.h"
 #include "TodoPriority.h"
 
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -77,6 +78,9 @@ struct TodoItem {
 
     friend bool operator==(const TodoItem &, const TodoItem &);
 };
+
+// The item of `items` with `id`, or null.
+const TodoItem *itemWithID(const QList<TodoItem> &items, const QUuid &id);
 
 namespace TodoItemRules {
 inline constexpr qint64 minimumDurationMinutes = 5;

@@ -220,10 +220,10 @@ void TodoState::remove(const QUuid &id)
 
 void TodoState::move(const QUuid &id, qsizetype destination)
 {
-    const auto found = std::find_if(items.begin(), items.end(), [&id](const TodoItem &item) { return item.id == id; });
-    if (found == items.end())
+    const TodoItem *found = itemWithID(items, id);
+    if (!found)
         return;
-    const qsizetype index = found - items.begin();
+    const qsizetype index = found - items.constData();
     TodoItem moving = items.takeAt(index);
     const qsizetype adjusted = index < destination ? destination - 1 : destination;
     items.insert(std::clamp<qsizetype>(adjusted, 0, items.size()), std::move(moving));
@@ -232,8 +232,7 @@ void TodoState::move(const QUuid &id, qsizetype destination)
 
 const TodoItem *TodoState::item(const QUuid &id) const
 {
-    const auto found = std::find_if(items.begin(), items.end(), [&id](const TodoItem &item) { return item.id == id; });
-    return found == items.end() ? nullptr : &*found;
+    return itemWithID(items, id);
 }
 
 TodoItem *TodoState::find(const QUuid &id)

@@ -8,11 +8,10 @@
 # ZEDAZUR_BENCH_CLI=<path> times another build of zedazur (an older one, say).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
 runs="${1:-30}"
 "$root/scripts/install-deps.sh"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target zedazur cli-add-floor -- --no-print-directory >/dev/null
+build_release zedazur cli-add-floor
 zedazur="${ZEDAZUR_BENCH_CLI:-$build/cli/zedazur}"
 floor="$build/bench/cli-add-floor"
 
@@ -24,15 +23,7 @@ trap 'rm -rf "$work"' EXIT
 seed_todos() {
     local count="$1" folder="$2"
     mkdir -p "$folder"
-    {
-        echo "["
-        for ((i = 0; i < count; i++)); do
-            sep=","; [ $i -eq $((count - 1)) ] && sep=""
-            printf '{"id":"%08X-0000-4000-8000-%012X","title":"할 일 %d: 보고서 초안 정리하기","isCompleted":false,"createdAt":"4739901952995885056","durationMinutes":30,"scheduledDate":"2026-12-%02d"}%s\n' \
-                "$i" "$i" "$i" $((1 + i % 28)) "$sep"
-        done
-        echo "]"
-    } > "$folder/todos.json"
+    foreign_todos "$count" > "$folder/todos.json"
     ZEDAZUR_DATA_PATH="$folder/todos.json" "$zedazur" add "seed" >/dev/null
 }
 seed_todos 10000 "$work/z10k"
@@ -41,19 +32,7 @@ mkdir -p "$work/f10k" "$work/f100k"
 cp "$work/z10k/todos.json" "$work/f10k/todos.json"
 cp "$work/z100k/todos.json" "$work/f100k/todos.json"
 
-{
-    echo "["
-    for ((i = 0; i < 10000; i++)); do
-        sep=","; [ $i -eq 9999 ] && sep=""
-        printf '{"uuid":"%08x-0000-4000-8000-%012x","description":"할 일 %d: 보고서 초안 정리하기","status":"pending","entry":"20260102T030405Z"}%s\n' \
-            "$i" "$i" "$i" "$sep"
-    done
-    echo "]"
-} > "$work/tasks.json"
-mkdir -p "$work/task"
-printf 'data.location=%s\nconfirmation=off\nverbose=nothing\nhooks=off\n' "$work/task" > "$work/taskrc"
-export TASKRC="$work/taskrc"
-task rc.verbose=nothing import "$work/tasks.json" >/dev/null 2>&1
+import_tasks 10000
 echo "todos: $(ZEDAZUR_DATA_PATH="$work/z10k/todos.json" "$zedazur" list --all | wc -l) and" \
      "$(ZEDAZUR_DATA_PATH="$work/z100k/todos.json" "$zedazur" list --all | wc -l), tasks: $(task rc.verbose=nothing count 2>/dev/null)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

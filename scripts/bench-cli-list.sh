@@ -6,41 +6,18 @@
 # Usage: scripts/bench-cli-list.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
 runs="${1:-20}"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" release >/dev/null
-zedazur="$root/build/release/cli/zedazur"
+build_release zedazur
+zedazur="$build/cli/zedazur"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 count=10000
-today="$(date +%Y-%m-%d)"
-today_compact="$(date +%Y%m%d)"
 
-{
-    echo "["
-    for ((i = 0; i < count; i++)); do
-        sep=","; [ $i -eq $((count - 1)) ] && sep=""
-        day="2026-12-$(printf %02d $((1 + i % 28)))"; [ $((i % 3)) -eq 0 ] && day="$today"
-        printf '{"id":"%08X-0000-4000-8000-%012X","title":"할 일 %d: 보고서 초안 정리하기","isCompleted":false,"createdAt":"4739901952995885056","durationMinutes":30,"scheduledDate":"%s"}%s\n' \
-            "$i" "$i" "$i" "$day" "$sep"
-    done
-    echo "]"
-} > "$work/todos.json"
-{
-    echo "["
-    for ((i = 0; i < count; i++)); do
-        sep=","; [ $i -eq $((count - 1)) ] && sep=""
-        due=""; [ $((i % 3)) -eq 0 ] && due=",\"due\":\"${today_compact}T120000Z\""
-        printf '{"uuid":"%08x-0000-4000-8000-%012x","description":"할 일 %d: 보고서 초안 정리하기","status":"pending","entry":"20260102T030405Z"%s}%s\n' \
-            "$i" "$i" "$i" "$due" "$sep"
-    done
-    echo "]"
-} > "$work/tasks.json"
-mkdir -p "$work/task"
-printf 'data.location=%s\nconfirmation=off\nverbose=nothing\nhooks=off\n' "$work/task" > "$work/taskrc"
-export TASKRC="$work/taskrc"
-task rc.verbose=nothing import "$work/tasks.json" >/dev/null 2>&1
+foreign_todos "$count" "$(date +%Y-%m-%d)" > "$work/todos.json"
+import_tasks "$count" "$(date +%Y%m%d)"
 export ZEDAZUR_DATA_PATH="$work/todos.json"
 echo "zedazur list: $("$zedazur" list | wc -l) lines, zedazur today: $("$zedazur" today | wc -l) lines," \
      "task list: $(task rc.verbose=nothing list 2>/dev/null | wc -l) lines, task due:today: $(task rc.verbose=nothing due:today list 2>/dev/null | wc -l) lines"

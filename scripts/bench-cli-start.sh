@@ -7,10 +7,9 @@
 #   scripts/bench-cli-start.sh [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
 rounds="${1:-10}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zedazur empty-main minimal-qt-core-program -- --no-print-directory >/dev/null
+build_release zedazur empty-main minimal-qt-core-program
 zedazur="$build/cli/zedazur"
 empty="$build/bench/empty-main"
 qtcore="$build/bench/minimal-qt-core-program"

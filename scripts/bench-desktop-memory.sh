@@ -10,9 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/bench-support.sh"
 runs="${1:-2}"
 seconds="${2:-10}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zedazur-app minimal-translucent-window -- --no-print-directory >/dev/null
+build_release zedazur-app minimal-translucent-window
 # ZEDAZUR_APP: another build of the program to measure, e.g. an earlier commit's.
 app="${ZEDAZUR_APP:-$build/app/zedazur-app}"
 minimal="$build/bench/minimal-translucent-window"
@@ -21,21 +19,8 @@ work="$(mktemp -d)"
 trap clean_up EXIT
 start_private_xvfb "$work"
 
-# COUNT todos, a third of them completed, with the fields the program writes.
-todos() {
-    local count="$1"
-    echo '['
-    for ((i = 1; i <= count; i++)); do
-        completed=false; [ $((i % 3)) -eq 0 ] && completed=true
-        sep=','; [ "$i" -eq "$count" ] && sep=''
-        printf '{"category":"general","createdAt":"4740151965584048250","durationMinutes":30,"failedCount":0,"id":"00000000-0000-4000-8000-%012d","isCompleted":%s,"isPinned":false,"origin":"manual","priority":"normal","scheduledDate":"2026-12-%02d","title":"할 일 %d: 보고서 초안 정리하기","updatedAt":"4740151965584048250"}%s\n' \
-            "$i" "$completed" $((1 + i % 28)) "$i" "$sep"
-    done
-    echo ']'
-}
-for count in 0 1000 10000; do todos "$count" >"$work/todos-$count.json"; done
+for count in 0 1000 10000; do program_todos "$count" "할 일 %d: 보고서 초안 정리하기" dated >"$work/todos-$count.json"; done
 
-rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 for ((run = 1; run <= runs; run++)); do
     echo "run $run, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
     declare -A started=()

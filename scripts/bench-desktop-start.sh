@@ -8,10 +8,9 @@
 #   scripts/bench-desktop-start.sh [RUNS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/bench-support.sh"
 runs="${1:-2}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target WidgetStartup_bench -- --no-print-directory >/dev/null
+build_release WidgetStartup_bench
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -6,11 +6,10 @@
 # Usage: scripts/bench-pbkdf2.sh [runs]   (default 20 runs each)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/release"
+source "$root/scripts/bench-support.sh"
 runs="${1:-20}"
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target PairingKey_bench -j 2 >/dev/null
+build_release PairingKey_bench
 bench="$build/bench/PairingKey_bench"
 
 # The salt derivePairingKey lays out for the benchmark's nonce (00..1f) and

@@ -1,4 +1,70 @@
-# Shared by the desktop benchmark scripts; sourced, not run.
+# Shared by the benchmark scripts; sourced, not run, after `root` is set.
+
+# build_release TARGET...: configures build/release (optimised, with the
+# benchmarks) and builds just the targets a script runs; sets `build`.
+build_release() {
+    build="$root/build/release"
+    cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target "$@" -- --no-print-directory >/dev/null
+}
+
+# foreign_todos COUNT [TODAY]: a todo file of COUNT todos as another writer
+# might leave them (few fields, upper-case ids), each on a day of December
+# 2026, or every third on TODAY (YYYY-MM-DD) when it is given.
+foreign_todos() {
+    local count="$1" today="${2:-}" i day sep
+    echo "["
+    for ((i = 0; i < count; i++)); do
+        sep=","; [ $i -eq $((count - 1)) ] && sep=""
+        printf -v day '2026-12-%02d' $((1 + i % 28))
+        [ -n "$today" ] && [ $((i % 3)) -eq 0 ] && day="$today"
+        printf '{"id":"%08X-0000-4000-8000-%012X","title":"할 일 %d: 보고서 초안 정리하기","isCompleted":false,"createdAt":"4739901952995885056","durationMinutes":30,"scheduledDate":"%s"}%s\n' \
+            "$i" "$i" "$i" "$day" "$sep"
+    done
+    echo "]"
+}
+
+# program_todos COUNT TITLE [dated]: a todo file of COUNT todos in the
+# program's own form, a third of them completed; TITLE is a printf format
+# of the todo's number; with `dated`, each on a day of December 2026.
+program_todos() {
+    local count="$1" title_format="$2" dated="${3:-}" i completed day="" title sep
+    echo '['
+    for ((i = 1; i <= count; i++)); do
+        completed=false; [ $((i % 3)) -eq 0 ] && completed=true
+        sep=','; [ "$i" -eq "$count" ] && sep=''
+        [ -n "$dated" ] && printf -v day '"scheduledDate":"2026-12-%02d",' $((1 + i % 28))
+        # shellcheck disable=SC2059 # the format is the caller's title
+        printf -v title "$title_format" "$i"
+        printf '{"category":"general","createdAt":"4740151965584048250","durationMinutes":30,"failedCount":0,"id":"00000000-0000-4000-8000-%012d","isCompleted":%s,"isPinned":false,"origin":"manual","priority":"normal",%s"title":"%s","updatedAt":"4740151965584048250"}%s\n' \
+            "$i" "$completed" "$day" "$title" "$sep"
+    done
+    echo ']'
+}
+
+# import_tasks COUNT [DUE]: COUNT pending tasks with the todos' titles in a
+# task database of its own under $work (TASKRC is exported), every third
+# due at noon of DUE (YYYYMMDD) when it is given.
+import_tasks() {
+    local count="$1" due_day="${2:-}" i due sep
+    {
+        echo "["
+        for ((i = 0; i < count; i++)); do
+            sep=","; [ $i -eq $((count - 1)) ] && sep=""
+            due=""; [ -n "$due_day" ] && [ $((i % 3)) -eq 0 ] && due=",\"due\":\"${due_day}T120000Z\""
+            printf '{"uuid":"%08x-0000-4000-8000-%012x","description":"할 일 %d: 보고서 초안 정리하기","status":"pending","entry":"20260102T030405Z"%s}%s\n' \
+                "$i" "$i" "$i" "$due" "$sep"
+        done
+        echo "]"
+    } >"$work/tasks.json"
+    mkdir -p "$work/task"
+    printf 'data.location=%s\nconfirmation=off\nverbose=nothing\nhooks=off\n' "$work/task" >"$work/taskrc"
+    export TASKRC="$work/taskrc"
+    task rc.verbose=nothing import "$work/tasks.json" >/dev/null 2>&1
+}
+
+# rss PID: the process's resident memory in kB.
+rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
 # start_private_xvfb WORK: an Xvfb on a display number at random in a high
 # range, checked by connecting (other sessions' X servers may hold sockets

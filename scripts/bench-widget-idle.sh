@@ -9,24 +9,16 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/bench-support.sh"
 seconds="${1:-60}"
-"$root/scripts/build.sh" release >/dev/null
-app="$root/build/release/app/zedazur-app"
-minimal="$root/build/release/bench/minimal-translucent-window"
+build_release zedazur-app minimal-translucent-window
+app="$build/app/zedazur-app"
+minimal="$build/bench/minimal-translucent-window"
 
 work="$(mktemp -d)"
 trap clean_up EXIT
 start_private_xvfb "$work"
 
-# 1,000 todos, a third of them completed.
-{
-    echo '['
-    for i in $(seq 1 1000); do
-        completed=false; [ $((i % 3)) -eq 0 ] && completed=true
-        sep=','; [ "$i" -eq 1000 ] && sep=''
-        printf '{"category":"general","createdAt":"4740151965584048250","durationMinutes":30,"failedCount":0,"id":"00000000-0000-4000-8000-%012d","isCompleted":%s,"isPinned":false,"origin":"manual","priority":"normal","title":"할 일 %d","updatedAt":"4740151965584048250"}%s\n' "$i" "$completed" "$i" "$sep"
-    done
-    echo ']'
-} >"$work/todos.json"
+# 1,000 undated todos, a third of them completed.
+program_todos 1000 "할 일 %d" >"$work/todos.json"
 mkdir -p "$work/home" "$work/data" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
@@ -38,7 +30,6 @@ minimal_pid=$!; pids+=("$minimal_pid")
 sleep 5 # past start-up and the delayed closes after show()
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 hz="$(getconf CLK_TCK)"
 app_before="$(ticks "$app_pid")"; minimal_before="$(ticks "$minimal_pid")"
 sleep "$seconds"

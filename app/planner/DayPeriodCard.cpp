@@ -2,6 +2,7 @@
 
 #include "ElidedTextButton.h"
 #include "MoreCountLabel.h"
+#include "PlannerTodoLine.h"
 #include "SymbolButton.h"
 
 #include <QHBoxLayout>
@@ -39,19 +40,10 @@ DayPeriodCard::DayPeriodCard(DayPeriod period, QWidget *parent)
     m_empty->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_empty);
     for (int index = 0; index < shownCount; ++index) {
-        Line line{.row = new QWidget(this), .title = nullptr, .remove = nullptr, .id = {}};
-        line.title = new ElidedTextButton(line.row);
-        line.remove = new SymbolButton(Symbol::xmark, QStringLiteral("삭제"), line.row);
-        line.remove->setToolTip(QStringLiteral("삭제"));
-        auto *row = new QHBoxLayout(line.row);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
-        row->addWidget(line.title, 1);
-        row->addWidget(line.remove);
-        layout->addWidget(line.row);
-        connect(line.title, &QAbstractButton::clicked, this, [this, index] { Q_EMIT editRequested(m_lines[index].id); });
-        connect(line.remove, &QAbstractButton::clicked, this,
-                [this, index] { Q_EMIT deleteRequested(m_lines[index].id); });
+        auto *line = new PlannerTodoLine(PlannerTodoLine::Heart::none, 2, this);
+        layout->addWidget(line);
+        connect(line, &PlannerTodoLine::editRequested, this, &DayPeriodCard::editRequested);
+        connect(line, &PlannerTodoLine::deleteRequested, this, &DayPeriodCard::deleteRequested);
         m_lines.append(line);
     }
     layout->addWidget(m_more);
@@ -65,12 +57,12 @@ void DayPeriodCard::setItems(const QList<TodoItem> &items)
     m_count->setAccessibleName(QStringLiteral("%1 할 일 %2개").arg(label(m_period)).arg(items.size()));
     m_empty->setVisible(items.isEmpty());
     for (int index = 0; index < m_lines.size(); ++index) {
-        Line &line = m_lines[index];
+        PlannerTodoLine &line = *m_lines[index];
         const bool shown = index < items.size();
-        line.row->setVisible(shown);
-        line.id = shown ? items[index].id : QUuid();
-        line.title->setFullText(shown ? items[index].title : QString());
-        line.remove->setAccessibleName(shown ? items[index].title + QStringLiteral(" 삭제") : QStringLiteral("삭제"));
+        line.setVisible(shown);
+        line.setTodo(shown ? items[index].id : QUuid());
+        line.title().setFullText(shown ? items[index].title : QString());
+        line.remove().setAccessibleName(shown ? items[index].title + QStringLiteral(" 삭제") : QStringLiteral("삭제"));
     }
     m_more->setHiddenCount(items.size() - qsizetype(m_lines.size()));
 }
@@ -90,11 +82,11 @@ void DayPeriodCard::setPlannerStyle(const PlannerStyle &style)
     m_empty->setFont(style.font(10));
     setTextColor(*m_empty, palette.secondaryText);
     m_more->setPlannerStyle(style, 8);
-    for (const Line &line : std::as_const(m_lines)) {
-        line.title->setLook(style.font(11.5), palette.primaryText);
-        line.title->setDotColor(ThemePalette::withOpacity(palette.accent, 0.72));
-        line.remove->setColor(palette.secondaryText);
-        line.remove->setSymbolSize(style.px(7.5), style.px(4));
+    for (const PlannerTodoLine *line : std::as_const(m_lines)) {
+        line->title().setLook(style.font(11.5), palette.primaryText);
+        line->title().setDotColor(ThemePalette::withOpacity(palette.accent, 0.72));
+        line->remove().setColor(palette.secondaryText);
+        line->remove().setSymbolSize(style.px(7.5), style.px(4));
     }
 }
 
@@ -110,15 +102,20 @@ QString DayPeriodCard::moreText() const
 
 QStringList DayPeriodCard::shownTitles() const
 {
-    QStringList titles;
-    for (const Line &line : m_lines) {
-        if (!line.id.isNull())
-            titles.append(line.title->text());
-    }
-    return titles;
+    return PlannerTodoLine::shownTitles(m_lines);
 }
 
 bool DayPeriodCard::showsEmptyLine() const
 {
     return !m_empty->isHidden();
+}
+
+ElidedTextButton &DayPeriodCard::titleButton(int line) const
+{
+    return m_lines[line]->title();
+}
+
+SymbolButton &DayPeriodCard::deleteButton(int line) const
+{
+    return m_lines[line]->remove();
 }

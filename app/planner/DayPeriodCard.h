@@ -10,6 +10,7 @@
 
 class ElidedTextButton;
 class MoreCountLabel;
+class PlannerTodoLine;
 class QLabel;
 class SymbolButton;
 
@@ -34,25 +35,18 @@ public:
     QString moreText() const;
     QStringList shownTitles() const;
     bool showsEmptyLine() const;
-    ElidedTextButton &titleButton(int line) const { return *m_lines[line].title; }
-    SymbolButton &deleteButton(int line) const { return *m_lines[line].remove; }
+    ElidedTextButton &titleButton(int line) const;
+    SymbolButton &deleteButton(int line) const;
 
 Q_SIGNALS:
     void editRequested(const QUuid &id);
     void deleteRequested(const QUuid &id);
 
 private:
-    struct Line {
-        QWidget *row;
-        ElidedTextButton *title;
-        SymbolButton *remove;
-        QUuid id;
-    };
-
     DayPeriod m_period;
     QLabel *m_label;
     QLabel *m_count;
     QLabel *m_empty;
-    QList<Line> m_lines;
+    QList<PlannerTodoLine *> m_lines;
     MoreCountLabel *m_more;
 };

@@ -69,12 +69,8 @@ void PlannerDateScreen::edit(const QUuid &id) const
 {
     if (!m_context.onEdit)
         return;
-    for (const TodoItem &item : m_context.store.state().items) {
-        if (item.id == id) {
-            m_context.onEdit(item);
-            return;
-        }
-    }
+    if (const TodoItem *item = m_context.store.state().item(id))
+        m_context.onEdit(*item);
 }
 
 void PlannerDateScreen::add(QDate day) const

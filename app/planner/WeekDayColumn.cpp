@@ -2,11 +2,11 @@
 
 #include "ElidedTextButton.h"
 #include "MoreCountLabel.h"
+#include "PlannerTodoLine.h"
 #include "RoundedCard.h"
 #include "SymbolButton.h"
 #include "WeekDayHeaderButton.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -22,24 +22,11 @@ WeekDayColumn::WeekDayColumn(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_header);
     for (int index = 0; index < shownCount; ++index) {
-        Line line{.row = new QWidget(this), .heart = nullptr, .title = nullptr, .remove = nullptr, .id = {}};
-        line.heart = new SymbolButton(Symbol::heart, QStringLiteral("완료"), line.row);
-        line.title = new ElidedTextButton(line.row);
-        line.remove = new SymbolButton(Symbol::xmark, QStringLiteral("삭제"), line.row);
-        line.remove->setToolTip(QStringLiteral("삭제"));
-        auto *row = new QHBoxLayout(line.row);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(line.heart);
-        row->addWidget(line.title, 1);
-        row->addWidget(line.remove);
-        layout->addWidget(line.row);
-        connect(line.heart, &QAbstractButton::clicked, this, [this, index] {
-            Q_EMIT toggleRequested(m_lines[index].id, !m_lines[index].isCompleted);
-        });
-        connect(line.title, &QAbstractButton::clicked, this, [this, index] { Q_EMIT editRequested(m_lines[index].id); });
-        connect(line.remove, &QAbstractButton::clicked, this,
-                [this, index] { Q_EMIT deleteRequested(m_lines[index].id); });
+        auto *line = new PlannerTodoLine(PlannerTodoLine::Heart::leading, 0, this);
+        layout->addWidget(line);
+        connect(line, &PlannerTodoLine::toggleRequested, this, &WeekDayColumn::toggleRequested);
+        connect(line, &PlannerTodoLine::editRequested, this, &WeekDayColumn::editRequested);
+        connect(line, &PlannerTodoLine::deleteRequested, this, &WeekDayColumn::deleteRequested);
         m_lines.append(line);
     }
     layout->addWidget(m_more);
@@ -55,25 +42,25 @@ void WeekDayColumn::setDay(QDate day, bool isToday, const QColor &weekdayColor, 
     m_isToday = isToday;
     m_header->setDay(day, weekdayColor);
     for (int index = 0; index < m_lines.size(); ++index)
-        showLine(m_lines[index], index < items.size() ? &items[index] : nullptr);
+        showLine(*m_lines[index], index < items.size() ? &items[index] : nullptr);
     m_more->setHiddenCount(items.size() - qsizetype(m_lines.size()));
 }
 
-void WeekDayColumn::showLine(Line &line, const TodoItem *item)
+void WeekDayColumn::showLine(PlannerTodoLine &line, const TodoItem *item)
 {
-    line.row->setVisible(item);
-    line.id = item ? item->id : QUuid();
+    line.setVisible(item);
+    line.setTodo(item ? item->id : QUuid());
     if (!item)
         return;
-    line.isCompleted = item->isCompleted;
-    line.heart->setSymbol(item->isCompleted ? Symbol::heartFill : Symbol::heart);
+    line.setCompleted(item->isCompleted);
+    line.heart().setSymbol(item->isCompleted ? Symbol::heartFill : Symbol::heart);
     const QString toggle = item->isCompleted ? QStringLiteral("완료 취소") : QStringLiteral("완료");
-    line.heart->setToolTip(toggle);
-    line.heart->setAccessibleName(item->title + QLatin1Char(' ') + toggle);
-    line.title->setFullText(item->title);
-    line.title->setStrikeColor(item->isCompleted ? m_style.palette.accent : QColor());
-    line.title->setLook(m_style.font(11), item->isCompleted ? m_style.palette.secondaryText : m_style.palette.primaryText);
-    line.remove->setAccessibleName(item->title + QStringLiteral(" 삭제"));
+    line.heart().setToolTip(toggle);
+    line.heart().setAccessibleName(item->title + QLatin1Char(' ') + toggle);
+    line.title().setFullText(item->title);
+    line.title().setStrikeColor(item->isCompleted ? m_style.palette.accent : QColor());
+    line.title().setLook(m_style.font(11), item->isCompleted ? m_style.palette.secondaryText : m_style.palette.primaryText);
+    line.remove().setAccessibleName(item->title + QStringLiteral(" 삭제"));
 }
 
 void WeekDayColumn::setPlannerStyle(const PlannerStyle &style)
@@ -84,13 +71,13 @@ void WeekDayColumn::setPlannerStyle(const PlannerStyle &style)
     layout()->setContentsMargins(padding, padding, padding, padding);
     layout()->setSpacing(style.pxRounded(5));
     m_header->setPlannerStyle(style);
-    for (Line &line : m_lines) {
-        line.heart->setColor(palette.accent);
-        line.heart->setSymbolSize(style.px(11), style.px(2));
-        line.title->setLook(style.font(11), line.isCompleted ? palette.secondaryText : palette.primaryText);
-        line.title->setStrikeColor(line.isCompleted ? palette.accent : QColor());
-        line.remove->setColor(palette.secondaryText);
-        line.remove->setSymbolSize(style.px(7), style.px(3));
+    for (const PlannerTodoLine *line : std::as_const(m_lines)) {
+        line->heart().setColor(palette.accent);
+        line->heart().setSymbolSize(style.px(11), style.px(2));
+        line->title().setLook(style.font(11), line->isCompleted() ? palette.secondaryText : palette.primaryText);
+        line->title().setStrikeColor(line->isCompleted() ? palette.accent : QColor());
+        line->remove().setColor(palette.secondaryText);
+        line->remove().setSymbolSize(style.px(7), style.px(3));
     }
     m_more->setPlannerStyle(style, 9);
     update();
@@ -106,12 +93,22 @@ void WeekDayColumn::setKeyboardFocus(bool focused)
 
 QStringList WeekDayColumn::shownTitles() const
 {
-    QStringList titles;
-    for (const Line &line : m_lines) {
-        if (!line.id.isNull())
-            titles.append(line.title->text());
-    }
-    return titles;
+    return PlannerTodoLine::shownTitles(m_lines);
+}
+
+SymbolButton &WeekDayColumn::heartButton(int line) const
+{
+    return m_lines[line]->heart();
+}
+
+ElidedTextButton &WeekDayColumn::titleButton(int line) const
+{
+    return m_lines[line]->title();
+}
+
+SymbolButton &WeekDayColumn::deleteButton(int line) const
+{
+    return m_lines[line]->remove();
 }
 
 QString WeekDayColumn::moreText() const

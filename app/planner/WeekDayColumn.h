@@ -10,6 +10,7 @@
 
 class ElidedTextButton;
 class MoreCountLabel;
+class PlannerTodoLine;
 class SymbolButton;
 class WeekDayHeaderButton;
 
@@ -37,9 +38,9 @@ public:
     WeekDayHeaderButton &header() const { return *m_header; }
     QStringList shownTitles() const;
     QString moreText() const;
-    SymbolButton &heartButton(int line) const { return *m_lines[line].heart; }
-    ElidedTextButton &titleButton(int line) const { return *m_lines[line].title; }
-    SymbolButton &deleteButton(int line) const { return *m_lines[line].remove; }
+    SymbolButton &heartButton(int line) const;
+    ElidedTextButton &titleButton(int line) const;
+    SymbolButton &deleteButton(int line) const;
 
 Q_SIGNALS:
     void addRequested(QDate day);
@@ -51,21 +52,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    struct Line {
-        QWidget *row;
-        SymbolButton *heart;
-        ElidedTextButton *title;
-        SymbolButton *remove;
-        QUuid id;
-        bool isCompleted = false;
-    };
-    void showLine(Line &line, const TodoItem *item);
+    void showLine(PlannerTodoLine &line, const TodoItem *item);
 
     PlannerStyle m_style;
     QDate m_day;
     bool m_isToday = false;
     bool m_keyboardFocus = false;
     WeekDayHeaderButton *m_header;
-    QList<Line> m_lines;
+    QList<PlannerTodoLine *> m_lines;
     MoreCountLabel *m_more;
 };

@@ -256,9 +256,7 @@ void MenuBarWeekView::saveFromEditor(const TodoItem &item)
     dismissEditor();
     // A todo deleted elsewhere while its sheet was open comes back as the
     // person saved it.
-    const QList<TodoItem> &stored = m_store.state().items;
-    const bool exists = std::any_of(stored.begin(), stored.end(), [&](const TodoItem &todo) { return todo.id == item.id; });
-    if (isNew || !exists)
+    if (isNew || !m_store.state().item(item.id))
         m_store.insert(item);
     else
         m_store.replace(item);

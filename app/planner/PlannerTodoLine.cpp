@@ -1,0 +1,36 @@
+#include "PlannerTodoLine.h"
+
+#include "ElidedTextButton.h"
+#include "SymbolButton.h"
+
+#include <QHBoxLayout>
+
+PlannerTodoLine::PlannerTodoLine(Heart heart, int spacing, QWidget *parent) : QWidget(parent)
+{
+    if (heart == Heart::leading)
+        m_heart = new SymbolButton(Symbol::heart, QStringLiteral("완료"), this);
+    m_title = new ElidedTextButton(this);
+    m_remove = new SymbolButton(Symbol::xmark, QStringLiteral("삭제"), this);
+    m_remove->setToolTip(QStringLiteral("삭제"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    if (m_heart) {
+        row->addWidget(m_heart);
+        connect(m_heart, &QAbstractButton::clicked, this, [this] { Q_EMIT toggleRequested(m_id, !m_isCompleted); });
+    }
+    row->addWidget(m_title, 1);
+    row->addWidget(m_remove);
+    connect(m_title, &QAbstractButton::clicked, this, [this] { Q_EMIT editRequested(m_id); });
+    connect(m_remove, &QAbstractButton::clicked, this, [this] { Q_EMIT deleteRequested(m_id); });
+}
+
+QStringList PlannerTodoLine::shownTitles(const QList<PlannerTodoLine *> &lines)
+{
+    QStringList titles;
+    for (const PlannerTodoLine *line : lines) {
+        if (!line->todo().isNull())
+            titles.append(line->title().text());
+    }
+    return titles;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+class ElidedTextButton;
+class SymbolButton;
+
+// One todo's line on a day-screen card or a week-screen column: optionally
+// a heart that completes or reopens the todo, then its title (a click opens
+// the editor) and an "xmark" that deletes it. The owner fills the parts and
+// names the todo shown (a null id while the line shows none); the line
+// reports clicks with that id.
+class PlannerTodoLine : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Heart { none, leading };
+
+    // `spacing`: between the parts, in pixels.
+    PlannerTodoLine(Heart heart, int spacing, QWidget *parent);
+
+    // The titles of the lines that show a todo.
+    static QStringList shownTitles(const QList<PlannerTodoLine *> &lines);
+
+    void setTodo(const QUuid &id) { m_id = id; }
+    const QUuid &todo() const { return m_id; }
+    // The completion the heart shows, and a click asks to reverse.
+    void setCompleted(bool completed) { m_isCompleted = completed; }
+    bool isCompleted() const { return m_isCompleted; }
+
+    SymbolButton &heart() const { return *m_heart; } // only with Heart::leading
+    ElidedTextButton &title() const { return *m_title; }
+    SymbolButton &remove() const { return *m_remove; }
+
+Q_SIGNALS:
+    void toggleRequested(const QUuid &id, bool isCompleted);
+    void editRequested(const QUuid &id);
+    void deleteRequested(const QUuid &id);
+
+private:
+    SymbolButton *m_heart = nullptr;
+    ElidedTextButton *m_title = nullptr;
+    SymbolButton *m_remove = nullptr;
+    QUuid m_id;
+    bool m_isCompleted = false;
+};
