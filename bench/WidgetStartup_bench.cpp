@@ -5,7 +5,8 @@
 //
 // The window is found through MapNotify on the root window; painting is seen
 // through the DAMAGE extension, and a frame counts once a read-back of the
-// window holds a non-zero pixel.
+// window is no longer one uniform colour (a mapped window that nothing has
+// drawn into yet reads back as opaque black).
 #include "FileTodoRepository.h"
 #include "PrivateXServer.h"
 #include "TodoItem.h"
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -62,7 +64,10 @@ const std::string &todoFolder()
     return path;
 }
 
-bool hasPaintedPixels(xcb_connection_t *connection, xcb_window_t window)
+// A new window reads back as one uniform colour (opaque black on Xvfb) until
+// the program draws into it; both programs draw a picture on a transparent
+// background, so a frame is there once the pixels differ.
+bool showsPicture(xcb_connection_t *connection, xcb_window_t window)
 {
     const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
         connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, 260, 240, ~0u), nullptr));
@@ -70,8 +75,9 @@ bool hasPaintedPixels(xcb_connection_t *connection, xcb_window_t window)
         return false;
     const uint8_t *data = xcb_get_image_data(image.get());
     const int length = xcb_get_image_data_length(image.get());
-    for (int index = 0; index < length; ++index) {
-        if (data[index] != 0)
+    const int pixelBytes = 4;
+    for (int index = pixelBytes; index + pixelBytes <= length; index += pixelBytes) {
+        if (std::memcmp(data + index, data, pixelBytes) != 0)
             return true;
     }
     return false;
@@ -104,7 +110,9 @@ double timeToFirstFrame(const std::vector<std::string> &program, const std::vect
         while (xcb_generic_event_t *raw = xcb_poll_for_event(connection)) {
             const Reply<xcb_generic_event_t> event(raw);
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_MAP_NOTIFY && !window) {
+            // The latest window of the size: a program may map a window,
+            // then replace it.
+            if (type == XCB_MAP_NOTIFY) {
                 const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event.get());
                 const Reply<xcb_get_geometry_reply_t> geometry(
                     xcb_get_geometry_reply(connection, xcb_get_geometry(connection, map->window), nullptr));
@@ -112,13 +120,13 @@ double timeToFirstFrame(const std::vector<std::string> &program, const std::vect
                     window = map->window;
                     xcb_damage_create(connection, xcb_generate_id(connection), *window,
                                       XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-                    // Painted before the damage object existed?
-                    if (hasPaintedPixels(connection, *window))
+                    // Drawn before the damage object existed?
+                    if (showsPicture(connection, *window))
                         painted = Clock::now();
                 }
             } else if (window && type == damageExtension->first_event + XCB_DAMAGE_NOTIFY) {
                 const auto *damage = reinterpret_cast<xcb_damage_notify_event_t *>(event.get());
-                if (hasPaintedPixels(connection, *window))
+                if (showsPicture(connection, *window))
                     painted = Clock::now();
                 xcb_damage_subtract(connection, damage->damage, XCB_NONE, XCB_NONE);
                 xcb_flush(connection);
