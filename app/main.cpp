@@ -2,6 +2,7 @@
 #include "AppResources.h"
 #include "LaunchEnvironment.h"
 #include "DiagnosticSink.h"
+#include "FontConfigWarmUp.h"
 #include "PhoneSyncModule.h"
 #include "SingleInstance.h"
 #include "WidgetController.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     if (display.platform)
         qputenv("QT_QPA_PLATFORM", *display.platform);
 
+    const FontConfigWarmUp fontConfig;
     QApplication application(argc, argv);
     // The settings file: ~/.config/Razozori/Razozori.conf.
     QApplication::setOrganizationName(QStringLiteral("Razozori"));

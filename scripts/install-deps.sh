@@ -9,7 +9,7 @@ run_packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-svg-dev libssl-dev openssl libsimdjson-dev
     libasio-dev libsecret-1-dev libavahi-client-dev libical-dev
-    libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev libqrencode-dev libxxhash-dev
+    libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev libfontconfig-dev libqrencode-dev libxxhash-dev
     fonts-nanum-extra fonts-noto-cjk
 )
 test_packages=(
