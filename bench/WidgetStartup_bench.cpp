@@ -106,7 +106,10 @@ double timeToFirstFrame(const std::vector<std::string> &program, const std::vect
     const Clock::time_point deadline = start + std::chrono::seconds(30);
     while (!painted && Clock::now() < deadline) {
         pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
-        ::poll(&descriptor, 1, 100);
+        // A quiet tenth of a second with the window found: look again, in
+        // case its drawing raced the damage object's creation.
+        if (::poll(&descriptor, 1, 100) == 0 && window && showsPicture(connection, *window))
+            painted = Clock::now();
         while (xcb_generic_event_t *raw = xcb_poll_for_event(connection)) {
             const Reply<xcb_generic_event_t> event(raw);
             const uint8_t type = event->response_type & 0x7f;
