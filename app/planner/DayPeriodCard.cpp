@@ -56,14 +56,8 @@ void DayPeriodCard::setItems(const QList<TodoItem> &items)
     m_count->setText(QString::number(items.size()));
     m_count->setAccessibleName(QStringLiteral("%1 할 일 %2개").arg(label(m_period)).arg(items.size()));
     m_empty->setVisible(items.isEmpty());
-    for (int index = 0; index < m_lines.size(); ++index) {
-        PlannerTodoLine &line = *m_lines[index];
-        const bool shown = index < items.size();
-        line.setVisible(shown);
-        line.setTodo(shown ? items[index].id : QUuid());
-        line.title().setFullText(shown ? items[index].title : QString());
-        line.remove().setAccessibleName(shown ? items[index].title + QStringLiteral(" 삭제") : QStringLiteral("삭제"));
-    }
+    for (int index = 0; index < m_lines.size(); ++index)
+        m_lines[index]->show(index < items.size() ? &items[index] : nullptr);
     m_more->setHiddenCount(items.size() - qsizetype(m_lines.size()));
 }
 

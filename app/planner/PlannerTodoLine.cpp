@@ -25,6 +25,14 @@ PlannerTodoLine::PlannerTodoLine(Heart heart, int spacing, QWidget *parent) : QW
     connect(m_remove, &QAbstractButton::clicked, this, [this] { Q_EMIT deleteRequested(m_id); });
 }
 
+void PlannerTodoLine::show(const TodoItem *item)
+{
+    setVisible(item);
+    m_id = item ? item->id : QUuid();
+    m_title->setFullText(item ? item->title : QString());
+    m_remove->setAccessibleName(item ? item->title + QStringLiteral(" 삭제") : QStringLiteral("삭제"));
+}
+
 QStringList PlannerTodoLine::shownTitles(const QList<PlannerTodoLine *> &lines)
 {
     QStringList titles;

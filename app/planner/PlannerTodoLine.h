@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TodoItem.h"
+
 #include <QList>
 #include <QUuid>
 #include <QWidget>
@@ -10,8 +12,8 @@ class SymbolButton;
 // One todo's line on a day-screen card or a week-screen column: optionally
 // a heart that completes or reopens the todo, then its title (a click opens
 // the editor) and an "xmark" that deletes it. The owner fills the parts and
-// names the todo shown (a null id while the line shows none); the line
-// reports clicks with that id.
+// gives the todo shown (none hides the line); the line reports clicks
+// with that todo's id.
 class PlannerTodoLine : public QWidget
 {
     Q_OBJECT
@@ -25,7 +27,9 @@ public:
     // The titles of the lines that show a todo.
     static QStringList shownTitles(const QList<PlannerTodoLine *> &lines);
 
-    void setTodo(const QUuid &id) { m_id = id; }
+    // Shows `item` (its title, and its name on the delete button), or hides
+    // the line for none.
+    void show(const TodoItem *item);
     const QUuid &todo() const { return m_id; }
     // The completion the heart shows, and a click asks to reverse.
     void setCompleted(bool completed) { m_isCompleted = completed; }

@@ -48,8 +48,7 @@ void WeekDayColumn::setDay(QDate day, bool isToday, const QColor &weekdayColor, 
 
 void WeekDayColumn::showLine(PlannerTodoLine &line, const TodoItem *item)
 {
-    line.setVisible(item);
-    line.setTodo(item ? item->id : QUuid());
+    line.show(item);
     if (!item)
         return;
     line.setCompleted(item->isCompleted);
@@ -57,10 +56,8 @@ void WeekDayColumn::showLine(PlannerTodoLine &line, const TodoItem *item)
     const QString toggle = item->isCompleted ? QStringLiteral("완료 취소") : QStringLiteral("완료");
     line.heart().setToolTip(toggle);
     line.heart().setAccessibleName(item->title + QLatin1Char(' ') + toggle);
-    line.title().setFullText(item->title);
     line.title().setStrikeColor(item->isCompleted ? m_style.palette.accent : QColor());
     line.title().setLook(m_style.font(11), item->isCompleted ? m_style.palette.secondaryText : m_style.palette.primaryText);
-    line.remove().setAccessibleName(item->title + QStringLiteral(" 삭제"));
 }
 
 void WeekDayColumn::setPlannerStyle(const PlannerStyle &style)
