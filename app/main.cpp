@@ -42,6 +42,7 @@ int main(int argc, char *argv[])
 
     AppDelegate delegate([&instance](TodoStore &store) -> std::unique_ptr<QObject> {
         WidgetController::Options options;
+        options.bubblePictures = BubblePictureCache::inUserCacheFolder();
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) {
             PhoneSyncModule::Context moduleContext{.fileURL = context.fileURL,
                                                    .onTodosWritten = context.onTodosWritten,

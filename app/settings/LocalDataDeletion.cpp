@@ -1,5 +1,6 @@
 #include "LocalDataDeletion.h"
 
+#include "BubblePictureCache.h"
 #include "PhoneSync.h"
 #include "PlannerSection.h"
 #include "TodoAppearanceStore.h"
@@ -13,7 +14,12 @@ Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mob
 {
     return Steps{
         .deleteTodos = [&store] { store.deleteAllLocalData(); },
-        .deleteAppearance = [&appearance] { appearance.deleteAllLocalData(); },
+        .deleteAppearance =
+            [&appearance] {
+                appearance.deleteAllLocalData();
+                // A kept bubble can name a todo.
+                BubblePictureCache::inUserCacheFolder().clear();
+            },
         .deleteMobileSync = [mobileSync] { if (mobileSync) mobileSync->deleteAllLocalData(); },
         .forgetPlannerSection =
             [&appearance] {

@@ -11,10 +11,10 @@ class TodoAppearanceStore;
 class TodoStore;
 
 // The settings' "모든 로컬 데이터 삭제", in this order: the todos (with the
-// backups), the appearance (pictures and choices), the phone pairing (token
-// and settings) and the planner's remembered section. It stops at the first
-// step that fails and leaves every later one untouched; the phone step
-// cannot fail.
+// backups), the appearance (pictures, the kept first speech bubbles and
+// choices), the phone pairing (token and settings) and the planner's
+// remembered section. It stops at the first step that fails and leaves every
+// later one untouched; the phone step cannot fail.
 namespace LocalDataDeletion {
 
 inline const QString completionText =

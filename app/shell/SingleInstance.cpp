@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -81,30 +83,46 @@ SingleInstance::SingleInstance(const QString &folder, DiagnosticSink diagnostics
     : QObject(parent),
       m_diagnostics(std::move(diagnostics)),
       m_socketPath((folder.isEmpty() ? runtimeFolder() : folder) + u'/' + baseName() + QStringLiteral(".socket")),
-      m_lock((folder.isEmpty() ? runtimeFolder() : folder) + u'/' + baseName() + QStringLiteral(".lock"))
+      m_lockPath((folder.isEmpty() ? runtimeFolder() : folder) + u'/' + baseName() + QStringLiteral(".lock"))
 {
-    // Stale only when its process is gone, never by age.
-    m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (m_listener < 0)
-        return;
-    m_listening.reset();
-    ::close(m_listener);
-    ::unlink(QFile::encodeName(m_socketPath).constData());
+    if (m_listener >= 0) {
+        m_listening.reset();
+        ::close(m_listener);
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+    }
+    // The lock file stays: removed, a start that had opened it already and
+    // one that creates it anew could each hold a lock on a different file.
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
 }
 
 bool SingleInstance::claim()
 {
-    if (m_lock.tryLock()) {
+    if (lock()) {
         listen();
         return true;
     }
     if (!askRunningInstanceToActivate())
-        m_diagnostics(QStringLiteral("ZedazurApp: another instance holds %1 but did not answer").arg(m_lock.fileName()));
+        m_diagnostics(QStringLiteral("ZedazurApp: another instance holds %1 but did not answer").arg(m_lockPath));
     return false;
+}
+
+bool SingleInstance::lock()
+{
+    const int fd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFile = fd;
+    return true;
 }
 
 bool SingleInstance::askRunningInstanceToActivate() const

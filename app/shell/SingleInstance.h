@@ -2,7 +2,6 @@
 
 #include "DiagnosticSink.h"
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -13,8 +12,9 @@ class QSocketNotifier;
 // One running desktop program per user session. The first start holds a
 // lock file and listens on a local socket beside it; a later start finds the
 // lock held, tells the running program over the socket to come forward, and
-// should then exit. The lock names the holder's process, so the lock and
-// socket of a program that crashed are taken over by the next start.
+// should then exit. The lock is the kernel's (flock), which lets go when its
+// process ends however it ends, so a program that crashed leaves nothing
+// the next start must judge stale.
 //
 // Both live in $XDG_RUNTIME_DIR (private to the user), else in the
 // temporary folder under a name that carries the user id. Its lines go to
@@ -44,13 +44,15 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
+    bool lock();
     bool askRunningInstanceToActivate() const;
     void listen();
     void acceptConnections();
 
     const DiagnosticSink m_diagnostics;
     QString m_socketPath;
-    QLockFile m_lock;
+    QString m_lockPath;
+    int m_lockFile = -1;
     // The listening socket (a plain Unix socket: Qt's local sockets would
     // load Qt Network and its libraries at every start) and its notifier.
     int m_listener = -1;

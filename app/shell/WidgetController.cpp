@@ -75,7 +75,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
     };
     const bool showsNextTask = coinFlip();
     m_widgetWindow = std::make_unique<WidgetView>(m_store, *m_appearance, std::move(callbacks), showsNextTask,
-                                                  std::move(coinFlip));
+                                                  std::move(coinFlip), std::move(options.bubblePictures));
     m_bubbleTimer.setInterval(bubbleInterval);
     connect(&m_bubbleTimer, &QTimer::timeout, m_widgetWindow.get(), &WidgetView::rerollBubbleMessage);
     m_bubbleTimer.start();

@@ -72,6 +72,9 @@ public:
         std::unique_ptr<TodoAppearanceStore> appearance;
         // Draws the bubble's choices; empty: a fair random Bool.
         std::function<bool()> coinFlip;
+        // Where the first bubble's picture is kept between starts; none:
+        // always drawn.
+        std::optional<BubblePictureCache> bubblePictures;
     };
 
     static constexpr std::chrono::milliseconds bubbleInterval{12000};

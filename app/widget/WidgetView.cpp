@@ -35,7 +35,8 @@ bool WidgetView::fairCoinFlip()
 }
 
 WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callbacks callbacks,
-                       bool showsNextTaskMessage, std::function<bool()> coinFlip, QWidget *parent)
+                       bool showsNextTaskMessage, std::function<bool()> coinFlip,
+                       std::optional<BubblePictureCache> bubblePictures, QWidget *parent)
     : QWidget(parent),
       m_store(store),
       m_appearance(appearance),
@@ -44,6 +45,7 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
       m_showsNextTaskMessage(showsNextTaskMessage),
       m_activeCount(store.state().activeCount()),
       m_fileUnreadable(store.loadFailure().has_value()),
+      m_bubblePictures(std::move(bubblePictures)),
       m_bubbleOpacity(store.isPanelVisible() ? 0 : 1)
 {
     setFixedSize(size);
@@ -64,12 +66,19 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
 
     refreshBubble();
 
-    // The first bubble (whose fonts take a while the first time) and the
-    // first character are drawn on pool threads while the window is made.
+    // The first bubble (whose fonts take a while the first time, unless the
+    // last start kept its picture) and the first character are drawn on pool
+    // threads while the window is made.
     const double ratio = devicePixelRatioF();
     m_firstFrameThreads.setExpiryTimeout(0);
-    m_firstBubblePicture = onPoolThread(m_firstFrameThreads, [message = m_bubbleMessage, accent = m_bubbleAccent, ratio] {
-        return SpeechBubble::picture(message, accent, ratio);
+    m_firstBubblePicture = onPoolThread(m_firstFrameThreads, [message = m_bubbleMessage, accent = m_bubbleAccent, ratio,
+                                                              namesNextTask = m_showsNextTaskMessage,
+                                                              cache = m_bubblePictures] {
+        if (cache) {
+            if (std::optional<QImage> kept = cache->find(message, accent, ratio, namesNextTask))
+                return FirstBubble{std::move(*kept), true};
+        }
+        return FirstBubble{SpeechBubble::picture(message, accent, ratio), false};
     });
     m_firstBubblePictureIsCurrent = true;
     const double side = characterSide(m_activeCount);
@@ -190,6 +199,7 @@ bool WidgetView::refreshBubble()
     m_bubble.reset();
     m_bubblePicture = QImage();
     m_firstBubblePictureIsCurrent = false;
+    m_firstBubbleWasKept.reset();
     refreshAccessibleText();
     return true;
 }
@@ -247,13 +257,35 @@ const QImage &WidgetView::renderedCharacter()
 const QImage &WidgetView::bubblePicture()
 {
     if (m_firstBubblePicture.valid()) {
-        QImage first = m_firstBubblePicture.get();
-        if (m_firstBubblePictureIsCurrent)
-            m_bubblePicture = std::move(first);
+        FirstBubble first = m_firstBubblePicture.get();
+        if (m_firstBubblePictureIsCurrent) {
+            m_bubblePicture = std::move(first.picture);
+            m_firstBubbleWasKept = first.wasKept;
+        }
     }
-    if (m_bubblePicture.isNull() || m_bubblePicture.devicePixelRatio() != devicePixelRatioF())
+    if (m_bubblePicture.isNull() || m_bubblePicture.devicePixelRatio() != devicePixelRatioF()) {
         m_bubblePicture = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());
+        m_firstBubbleWasKept.reset();
+    }
     return m_bubblePicture;
+}
+
+void WidgetView::settleFirstBubble()
+{
+    // Loads this thread's fonts now, right after the first frame, rather
+    // than later while idle.
+    speechBubble();
+    if (!m_bubblePictures || !m_firstBubbleWasKept)
+        return;
+    if (*m_firstBubbleWasKept) {
+        const QImage drawn = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());
+        if (drawn == m_bubblePicture)
+            return;
+        m_bubblePicture = drawn;
+        update(bubbleRect().toAlignedRect());
+    }
+    m_bubblePictures->keep(m_bubbleMessage, m_bubbleAccent, m_showsNextTaskMessage, m_bubblePicture);
+    m_firstBubbleWasKept.reset();
 }
 
 void WidgetView::paintEvent(QPaintEvent *)
@@ -271,10 +303,7 @@ void WidgetView::paintEvent(QPaintEvent *)
     if (!m_hasPainted) {
         m_hasPainted = true;
         Q_EMIT firstFramePainted();
-        // The first bubble was drawn on another thread; later ones are drawn
-        // here. Loading this thread's fonts now, right after the first frame,
-        // keeps the font files from being opened later, while idle.
-        QTimer::singleShot(0, this, [this] { speechBubble(); });
+        QTimer::singleShot(0, this, &WidgetView::settleFirstBubble);
     }
 }
 

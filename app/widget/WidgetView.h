@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BubblePictureCache.h"
 #include "CharacterImage.h"
 #include "SpeechBubble.h"
 #include "TodoAppearanceStore.h"
@@ -57,8 +58,11 @@ public:
 
     // `showsNextTaskMessage` is the bubble's first choice; `coinFlip` draws
     // every later one (a fair random Bool unless a test supplies its own).
+    // With `bubblePictures`, the first bubble is taken from there when it
+    // was kept, and the one drawn is kept for the next start.
     WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callbacks callbacks, bool showsNextTaskMessage,
-               std::function<bool()> coinFlip = {}, QWidget *parent = nullptr);
+               std::function<bool()> coinFlip = {}, std::optional<BubblePictureCache> bubblePictures = {},
+               QWidget *parent = nullptr);
     ~WidgetView() override;
 
     // True or false with equal chances.
@@ -114,6 +118,10 @@ private:
     // The bubble's picture for what it shows now, waiting for the first one
     // if it is still being drawn.
     const QImage &bubblePicture();
+    // Right after the first frame: a kept first bubble is drawn again and
+    // replaced (and kept anew) when the fonts or drawing changed since; a
+    // drawn one is kept for the next start.
+    void settleFirstBubble();
 
     TodoStore &m_store;
     TodoAppearanceStore &m_appearance;
@@ -135,8 +143,16 @@ private:
     // The bubble drawn, and the first drawing while it runs on a pool thread
     // (not used when the bubble changed meanwhile).
     QImage m_bubblePicture;
-    std::future<QImage> m_firstBubblePicture;
+    struct FirstBubble {
+        QImage picture;
+        bool wasKept;
+    };
+    std::future<FirstBubble> m_firstBubblePicture;
     bool m_firstBubblePictureIsCurrent = false;
+    const std::optional<BubblePictureCache> m_bubblePictures;
+    // Whether `m_bubblePicture` is the first bubble, taken from the cache
+    // (true) or drawn (false); nothing once the bubble changed.
+    std::optional<bool> m_firstBubbleWasKept;
     std::unique_ptr<CharacterImage> m_characterImage;
     // The last render and what it was made for.
     struct RenderedCharacter {

@@ -62,6 +62,7 @@ inline void redirectUserFolders(ScopedEnvironment &environment, const TestFolder
     environment.set("HOME", folder.path(QStringLiteral("home")));
     environment.set("XDG_DATA_HOME", folder.path(QStringLiteral("data")));
     environment.set("XDG_CONFIG_HOME", folder.path(QStringLiteral("config")));
+    environment.set("XDG_CACHE_HOME", folder.path(QStringLiteral("cache")));
 }
 
 // The event loop the stores' timers and queued calls need; created once per

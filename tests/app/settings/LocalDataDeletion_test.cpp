@@ -3,6 +3,7 @@
 // every later store as it was and reports the failing step's own text.
 #include "LocalDataDeletion.h"
 
+#include "BubblePictureCache.h"
 #include "FaultyFileSystem.h"
 #include "FileSecretStore.h"
 #include "MobileSyncCredentials.h"
@@ -28,7 +29,6 @@ enum class Failing { none, todos, appearance };
 struct Stores {
     Stores()
     {
-        redirectUserFolders(environment, folder);
         store.add(QStringLiteral("보고서 쓰기"), TodoCategory::today, std::nullopt, std::nullopt, 0, TodoOrigin::manual());
         appearance.setTheme(TodoTheme::night);
         QImage picture(8, 8, QImage::Format_ARGB32);
@@ -37,6 +37,7 @@ struct Stores {
         appearance.importCharacter(TodoCharacterState::busy, folder.path(QStringLiteral("pose.png")));
         appearance.defaults().setValue(plannerSectionSettingsKey, QStringLiteral("week"));
         manager->setEnabled(true);
+        bubbles.keep({QStringLiteral("다음: "), QStringLiteral("보고서 쓰기"), {}}, Qt::red, true, picture);
     }
 
     std::unique_ptr<QSettings> settings() const
@@ -60,7 +61,8 @@ struct Stores {
     {
         return appearance.theme() == TodoTheme::night &&
                appearance.customCharacterImages().contains(TodoCharacterState::busy) &&
-               QFile::exists(appearance.customCharacterFileURL(TodoCharacterState::busy));
+               QFile::exists(appearance.customCharacterFileURL(TodoCharacterState::busy)) &&
+               QFile::exists(bubbles.folder());
     }
     bool syncKept() const
     {
@@ -71,6 +73,8 @@ struct Stores {
 
     ScopedEnvironment environment;
     TestFolder folder;
+    // Where the program keeps its first bubbles, under the redirected cache folder.
+    const BubblePictureCache bubbles = (redirectUserFolders(environment, folder), BubblePictureCache::inUserCacheFolder());
     FaultyFileSystem files;
     TodoStore store{FileTodoRepository(folder.todoFile(), files)};
     TodoAppearanceStore appearance{settings()};

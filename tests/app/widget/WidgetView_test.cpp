@@ -172,6 +172,49 @@ TEST_F(WidgetViewTest, BubbleTextIsTheStoresMessage)
     }
 }
 
+TEST_F(WidgetViewTest, FirstBubbleIsTheKeptPictureUntilItIsDrawnAgainAfterTheFirstFrame)
+{
+    // Given a kept first bubble unlike what is drawn now (fonts changed since), the first frame shows it; right after, the bubble is drawn, shown and kept instead.
+    writeOpenTodos(stores.store, 3);
+    const BubblePictureCache cache(folder.path(QStringLiteral("bubbles")));
+    const TodoBubbleMessage message = stores.store.bubbleMessage(true);
+    const QColor accent = accentColor(stores.appearance.theme());
+    QImage stale = SpeechBubble::picture(message, accent, 1);
+    stale.fill(Qt::red);
+    cache.keep(message, accent, true, stale);
+    const auto isRed = [](QColor color) { return color == QColor(Qt::red); };
+
+    WidgetView view(stores.store, stores.appearance, log.callbacks(), true, coin.function(), cache);
+    view.setAttribute(Qt::WA_TranslucentBackground);
+    const QRectF bubble = view.bubbleRect();
+    EXPECT_GT(countPixels(view.grab().toImage(), bubble, isRed), 1000) << "the kept picture";
+
+    const QImage drawn = SpeechBubble::picture(message, accent, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return cache.find(message, accent, 1, true) == drawn; }, 2s));
+    const QImage after = view.grab().toImage();
+    EXPECT_EQ(countPixels(after, bubble, isRed), 0);
+    EXPECT_GT(countPixels(after, bubble, isOpaqueWhite), 1000);
+}
+
+TEST_F(WidgetViewTest, DrawnFirstBubbleIsKeptForTheNextStart)
+{
+    // Given nothing kept, the first bubble drawn is kept under its own kind after the first frame; a later bubble is not.
+    writeOpenTodos(stores.store, 2);
+    const BubblePictureCache cache(folder.path(QStringLiteral("bubbles")));
+    const TodoBubbleMessage first = stores.store.bubbleMessage(false);
+    const QColor accent = accentColor(stores.appearance.theme());
+    WidgetView view(stores.store, stores.appearance, log.callbacks(), false, coin.function(), cache);
+    view.grab();
+    ASSERT_TRUE(processEventsUntil([&] { return cache.find(first, accent, 1, false).has_value(); }, 2s));
+    EXPECT_EQ(cache.find(first, accent, 1, false), SpeechBubble::picture(first, accent, 1));
+    EXPECT_FALSE(cache.find(stores.store.bubbleMessage(true), accent, 1, true)) << "the other kind";
+
+    writeOpenTodos(stores.store, 1);
+    view.grab();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cache.find(stores.store.bubbleMessage(false), accent, 1, false)) << "only a start's first bubble";
+}
+
 TEST_F(WidgetViewTest, BubbleUsesTheThemesAccent)
 {
     // Given each theme, the bubble's emphasis takes that theme's accent colour, following a change at once.
