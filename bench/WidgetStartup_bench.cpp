@@ -165,26 +165,42 @@ void BM_MinimalTranslucentWindow(benchmark::State &state)
     runStartup(state, {MINIMAL_WINDOW_PATH}, {"XDG_RUNTIME_DIR=" + todoFolder()});
 }
 
-// ZEDAZUR_APP names another build of the program to time, e.g. an earlier
-// commit's.
+// ZEDAZUR_APP names another build of the program to time instead of this
+// one; ZEDAZUR_BASELINE_APP one to time beside it, interleaved in the same
+// run (e.g. an earlier commit's).
 std::string appPath()
 {
     const char *other = std::getenv("ZEDAZUR_APP");
     return other && *other ? other : ZEDAZUR_APP_PATH;
 }
 
-void BM_DesktopProgramEmptyFile(benchmark::State &state)
+void BM_DesktopProgramEmptyFile(benchmark::State &state, const std::string &program)
 {
-    runStartup(state, {appPath()}, appEnvironment(todoFolder() + "/empty.json"));
+    runStartup(state, {program}, appEnvironment(todoFolder() + "/empty.json"));
 }
 
-void BM_DesktopProgramThousandTodos(benchmark::State &state)
+void BM_DesktopProgramThousandTodos(benchmark::State &state, const std::string &program)
 {
-    runStartup(state, {appPath()}, appEnvironment(todoFolder() + "/thousand.json"));
+    runStartup(state, {program}, appEnvironment(todoFolder() + "/thousand.json"));
 }
 
 } // namespace
 
 BENCHMARK(BM_MinimalTranslucentWindow)->UseManualTime()->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DesktopProgramEmptyFile)->UseManualTime()->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DesktopProgramThousandTodos)->UseManualTime()->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    std::vector<std::pair<std::string, std::string>> programs{{"", appPath()}};
+    if (const char *baseline = std::getenv("ZEDAZUR_BASELINE_APP"); baseline && *baseline)
+        programs.emplace_back("Baseline", baseline);
+    for (const auto &[prefix, program] : programs) {
+        for (const auto &[name, function] : {std::pair{"DesktopProgramEmptyFile", &BM_DesktopProgramEmptyFile},
+                                             std::pair{"DesktopProgramThousandTodos", &BM_DesktopProgramThousandTodos}})
+            benchmark::RegisterBenchmark(("BM_" + prefix + name).c_str(), function, program)
+                ->UseManualTime()->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

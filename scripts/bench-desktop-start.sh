@@ -4,7 +4,8 @@
 # (bench/WidgetStartup_bench.cpp), RUNS times (default 2). The programs'
 # starts are interleaved at random; each run prints the medians and the
 # ratios to the minimal window. ZEDAZUR_APP names another build of the
-# program to time, e.g. an earlier commit's.
+# program to time; ZEDAZUR_BASELINE_APP one to time beside it in the same
+# run, e.g. an earlier commit's.
 #   scripts/bench-desktop-start.sh [RUNS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

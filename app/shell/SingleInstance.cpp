@@ -1,9 +1,12 @@
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -121,6 +124,14 @@ bool SingleInstance::lock()
         ::close(fd);
         return false;
     }
+    // The holder as Qt's lock files name it, which earlier versions of the
+    // program read: they take a lock whose process has ended as stale, and
+    // an empty file as held.
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+        + QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, holder.constData(), size_t(holder.size()), 0) != holder.size())
+        m_diagnostics(QStringLiteral("ZedazurApp: could not name this process in %1: %2").arg(m_lockPath, qt_error_string(errno)));
     m_lockFile = fd;
     return true;
 }

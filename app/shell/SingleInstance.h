@@ -14,7 +14,8 @@ class QSocketNotifier;
 // lock held, tells the running program over the socket to come forward, and
 // should then exit. The lock is the kernel's (flock), which lets go when its
 // process ends however it ends, so a program that crashed leaves nothing
-// the next start must judge stale.
+// the next start must judge stale. The file names its holder as Qt's lock
+// files do, for earlier versions of the program, which read it that way.
 //
 // Both live in $XDG_RUNTIME_DIR (private to the user), else in the
 // temporary folder under a name that carries the user id. Its lines go to

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -72,4 +73,19 @@ TEST_F(SingleInstanceTest, CrashedInstanceIsTakenOver)
     SingleInstance later(runtime);
     EXPECT_FALSE(later.claim());
     EXPECT_TRUE(processEventsUntil([&] { return activations == 1; }, 5s));
+}
+
+TEST_F(SingleInstanceTest, LockFileNamesItsHolderForEarlierVersions)
+{
+    // Given a claimed session, the lock file names this process as Qt's lock files do, so an earlier version that reads it that way can tell when its holder has ended.
+    SingleInstance first(runtime);
+    ASSERT_TRUE(first.claim());
+    const QString lockPath = QFileInfo(first.socketPath()).absolutePath() + u'/'
+        + QFileInfo(first.socketPath()).completeBaseName() + QStringLiteral(".lock");
+    qint64 pid = 0;
+    QString hostname, application;
+    ASSERT_TRUE(QLockFile(lockPath).getLockInfo(&pid, &hostname, &application));
+    EXPECT_EQ(pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(hostname, QSysInfo::machineHostName());
+    EXPECT_EQ(application, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
