@@ -148,8 +148,16 @@ double timeToFirstFrame(const std::vector<std::string> &program, const std::vect
 void runStartup(benchmark::State &state, const std::vector<std::string> &program,
                 const std::vector<std::string> &environment)
 {
-    for (auto _ : state)
-        state.SetIterationTime(timeToFirstFrame(program, environment));
+    // Reported, not thrown: an exception would end the process without
+    // stopping the private X server.
+    for (auto _ : state) {
+        try {
+            state.SetIterationTime(timeToFirstFrame(program, environment));
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+    }
 }
 
 std::vector<std::string> appEnvironment(const std::string &todoFile)
