@@ -2,6 +2,7 @@
 
 #include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
+#include "TodoFileReadAhead.h"
 #include "TodoStore.h"
 
 #include <QObject>
@@ -22,7 +23,10 @@ public:
     // kept by the delegate as `widgetController()` (may be null).
     using LaunchContinuation = std::function<std::unique_ptr<QObject>(TodoStore &store)>;
 
-    explicit AppDelegate(LaunchContinuation continuation = {}, DiagnosticSink diagnostics = writeStandardErrorLine);
+    // With `readAhead` (which must outlive the launch), its repository and
+    // reading serve the store instead of makeRepository() and a read here.
+    explicit AppDelegate(LaunchContinuation continuation = {}, DiagnosticSink diagnostics = writeStandardErrorLine,
+                         TodoFileReadAhead *readAhead = nullptr);
     AppDelegate(const AppDelegate &) = delete;
     AppDelegate &operator=(const AppDelegate &) = delete;
     ~AppDelegate();
@@ -47,6 +51,7 @@ public:
 private:
     LaunchContinuation m_continuation;
     const DiagnosticSink m_diagnostics;
+    TodoFileReadAhead *const m_readAhead;
     std::unique_ptr<TodoStore> m_store;
     // Declared after the store: the controller observes it and goes first.
     std::unique_ptr<QObject> m_widgetController;

@@ -59,17 +59,31 @@ TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Cl
     m_refreshTimer.start();
 }
 
+TodoFileReading TodoFileReading::of(const FileTodoRepository &repository)
+{
+    TodoFileReading reading{.stamp = repository.fileSystem().stamp(repository.fileURL()), .items = {}, .failure = {}};
+    try {
+        reading.items = repository.load();
+    } catch (const std::exception &) {
+        reading.failure = std::current_exception();
+    }
+    return reading;
+}
+
 void TodoStore::load()
 {
-    QList<TodoItem> loaded;
-    try {
-        loaded = m_repository.load();
-    } catch (const std::exception &error) {
-        reportLoadFailure(error);
-        m_lastFileStamp = currentFileStamp();
+    const TodoFileReading reading = m_options.firstReading ? m_options.firstReading() : TodoFileReading::of(m_repository);
+    m_lastFileStamp = reading.stamp;
+    if (reading.failure) {
+        try {
+            std::rethrow_exception(reading.failure);
+        } catch (const std::exception &error) {
+            reportLoadFailure(error);
+        }
         return;
     }
     setLoadFailure(std::nullopt);
+    const QList<TodoItem> &loaded = reading.items;
     const QList<TodoItem> migrated = LegacyTodoMigration::migrated(loaded, today());
     m_state = TodoState(migrated);
     // The file keeps the list it had until the migration is saved, so that
@@ -82,10 +96,10 @@ void TodoStore::load()
         } catch (const std::exception &error) {
             reportSaveFailure(error);
         }
+        m_lastFileStamp = currentFileStamp();
     } else {
         m_persistedItems = m_state.items;
     }
-    m_lastFileStamp = currentFileStamp();
     returnFreedMemoryLater(this);
 }
 

@@ -391,6 +391,31 @@ TEST_F(TodoStoreTest, UnchangedFileIsNotReadAgain)
     EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("바뀜")});
 }
 
+TEST_F(TodoStoreTest, ReadingTakenAheadIsShownAndAWriteAfterItIsNoticed)
+{
+    // Given the file read ahead of the store and then written by someone else, the store shows the reading, then the write at its first check; a failed reading is a failed load.
+    writeTodos({makeTodo(QStringLiteral("읽어 둔 것"))});
+    TodoFileReading ahead = TodoFileReading::of(FileTodoRepository(file()));
+    writeTodos({makeTodo(QStringLiteral("그 뒤에 쓴 것"))});
+    const auto storeReading = [&] {
+        return std::make_unique<TodoStore>(FileTodoRepository(file()),
+                                           TodoStoreOptions{.fileCheckInterval = 1h, .firstReading = [&] { return ahead; }},
+                                           [] { return fixedNow; }, diagnostics.sink());
+    };
+    auto store = storeReading();
+    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("읽어 둔 것")});
+    store->reloadIfFileChanged();
+    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("그 뒤에 쓴 것")});
+
+    writeFile(file(), "[{");
+    ahead = TodoFileReading::of(FileTodoRepository(file()));
+    store = storeReading();
+    EXPECT_TRUE(store->state().items.isEmpty());
+    ASSERT_TRUE(store->loadFailure().has_value());
+    ASSERT_FALSE(diagnostics.lines().isEmpty());
+    EXPECT_EQ(diagnostics.lines().last(), QStringLiteral("ZedazurApp: failed to load todos: ") + *store->loadFailure());
+}
+
 TEST_F(TodoStoreTest, DamagedFileDuringTheCheckKeepsTheListAndSaysSoUntilRepaired)
 {
     // Given a file damaged by someone else, the list on screen stays, the load line is written once for that change, and the bubble says the file could not be read until it reads again.
