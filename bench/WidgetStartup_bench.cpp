@@ -28,10 +28,12 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -83,8 +85,10 @@ bool showsPicture(xcb_connection_t *connection, xcb_window_t window)
     return false;
 }
 
-// Seconds from starting the program to its first painted frame.
-double timeToFirstFrame(const std::vector<std::string> &program, const std::vector<std::string> &environment)
+// Seconds from starting the program to its first painted frame; the
+// program is stopped `runOn` after it.
+double timeToFirstFrame(const std::vector<std::string> &program, const std::vector<std::string> &environment,
+                        std::chrono::milliseconds runOn = {})
 {
     xcb_connection_t *connection = xcb_connect(server().display().c_str(), nullptr);
     if (xcb_connection_has_error(connection))
@@ -138,6 +142,8 @@ double timeToFirstFrame(const std::vector<std::string> &program, const std::vect
                 break;
         }
     }
+    if (painted)
+        std::this_thread::sleep_for(runOn);
     stop(pid);
     xcb_disconnect(connection);
     if (!painted)
@@ -148,6 +154,17 @@ double timeToFirstFrame(const std::vector<std::string> &program, const std::vect
 void runStartup(benchmark::State &state, const std::vector<std::string> &program,
                 const std::vector<std::string> &environment)
 {
+    // Once, untimed, a session that runs on after its first frame, as the
+    // one before a user's start did (what a program keeps between starts,
+    // such as the desktop program's first speech bubble, is then there).
+    static std::set<std::pair<std::vector<std::string>, std::vector<std::string>>> hadASession;
+    if (hadASession.emplace(program, environment).second) {
+        try {
+            timeToFirstFrame(program, environment, std::chrono::seconds(1));
+        } catch (const std::exception &error) {
+            return state.SkipWithError(error.what());
+        }
+    }
     // Reported, not thrown: an exception would end the process without
     // stopping the private X server.
     for (auto _ : state) {

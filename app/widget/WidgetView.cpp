@@ -272,20 +272,23 @@ const QImage &WidgetView::bubblePicture()
 
 void WidgetView::settleFirstBubble()
 {
+    if (m_bubblePictures && m_firstBubbleWasKept) {
+        bool toKeep = !*m_firstBubbleWasKept;
+        if (*m_firstBubbleWasKept) {
+            QImage drawn = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());
+            if (drawn != m_bubblePicture) {
+                m_bubblePicture = std::move(drawn);
+                update(bubbleRect().toAlignedRect());
+                toKeep = true;
+            }
+        }
+        if (toKeep)
+            m_bubblePictures->keep(m_bubbleMessage, m_bubbleAccent, m_showsNextTaskMessage, m_bubblePicture);
+        m_firstBubbleWasKept.reset();
+    }
     // Loads this thread's fonts now, right after the first frame, rather
     // than later while idle.
     speechBubble();
-    if (!m_bubblePictures || !m_firstBubbleWasKept)
-        return;
-    if (*m_firstBubbleWasKept) {
-        const QImage drawn = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());
-        if (drawn == m_bubblePicture)
-            return;
-        m_bubblePicture = drawn;
-        update(bubbleRect().toAlignedRect());
-    }
-    m_bubblePictures->keep(m_bubbleMessage, m_bubbleAccent, m_showsNextTaskMessage, m_bubblePicture);
-    m_firstBubbleWasKept.reset();
 }
 
 void WidgetView::paintEvent(QPaintEvent *)
