@@ -24,8 +24,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", *display.platform);
 
     const FontConfigWarmUp fontConfig;
-    // Read while the application object is made, which needs no todos.
-    TodoFileReadAhead todoFile(AppDelegate::makeRepository());
     QApplication application(argc, argv);
     // The settings file: ~/.config/Razozori/Razozori.conf.
     QApplication::setOrganizationName(QStringLiteral("Razozori"));
@@ -60,7 +58,7 @@ int main(int argc, char *argv[])
         QObject::connect(&instance, &SingleInstance::activationRequested, controller.get(),
                          &WidgetController::comeForward);
         return controller;
-    }, writeStandardErrorLine, &todoFile);
+    });
     delegate.applicationDidFinishLaunching();
     QApplication::exec();
     return 0;

@@ -2,7 +2,6 @@
 
 #include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
-#include "TodoFileReadAhead.h"
 #include "TodoStore.h"
 
 #include <QObject>
@@ -23,10 +22,7 @@ public:
     // kept by the delegate as `widgetController()` (may be null).
     using LaunchContinuation = std::function<std::unique_ptr<QObject>(TodoStore &store)>;
 
-    // With `readAhead` (which must outlive the launch), its repository and
-    // reading serve the store instead of makeRepository() and a read here.
-    explicit AppDelegate(LaunchContinuation continuation = {}, DiagnosticSink diagnostics = writeStandardErrorLine,
-                         TodoFileReadAhead *readAhead = nullptr);
+    explicit AppDelegate(LaunchContinuation continuation = {}, DiagnosticSink diagnostics = writeStandardErrorLine);
     AppDelegate(const AppDelegate &) = delete;
     AppDelegate &operator=(const AppDelegate &) = delete;
     ~AppDelegate();
@@ -51,7 +47,6 @@ public:
 private:
     LaunchContinuation m_continuation;
     const DiagnosticSink m_diagnostics;
-    TodoFileReadAhead *const m_readAhead;
     std::unique_ptr<TodoStore> m_store;
     // Declared after the store: the controller observes it and goes first.
     std::unique_ptr<QObject> m_widgetController;

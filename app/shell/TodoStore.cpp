@@ -59,31 +59,19 @@ TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Cl
     m_refreshTimer.start();
 }
 
-TodoFileReading TodoFileReading::of(const FileTodoRepository &repository)
-{
-    TodoFileReading reading{.stamp = repository.fileSystem().stamp(repository.fileURL()), .items = {}, .failure = {}};
-    try {
-        reading.items = repository.load();
-    } catch (const std::exception &) {
-        reading.failure = std::current_exception();
-    }
-    return reading;
-}
-
 void TodoStore::load()
 {
-    const TodoFileReading reading = m_options.firstReading ? m_options.firstReading() : TodoFileReading::of(m_repository);
-    m_lastFileStamp = reading.stamp;
-    if (reading.failure) {
-        try {
-            std::rethrow_exception(reading.failure);
-        } catch (const std::exception &error) {
-            reportLoadFailure(error);
-        }
+    // Taken before the read: a write after it shows as a change at the next
+    // check, never as the stamp of a list the store has not read.
+    m_lastFileStamp = currentFileStamp();
+    QList<TodoItem> loaded;
+    try {
+        loaded = m_repository.load();
+    } catch (const std::exception &error) {
+        reportLoadFailure(error);
         return;
     }
     setLoadFailure(std::nullopt);
-    const QList<TodoItem> &loaded = reading.items;
     const QList<TodoItem> migrated = LegacyTodoMigration::migrated(loaded, today());
     m_state = TodoState(migrated);
     // The file keeps the list it had until the migration is saved, so that

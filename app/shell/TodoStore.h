@@ -10,28 +10,12 @@
 #include <QTimer>
 
 #include <chrono>
-#include <exception>
-#include <functional>
 #include <optional>
 
-// One reading of the todo file: its stamp, taken before the read (so a write
-// after it shows as a change), and its todos or why they could not be read.
-struct TodoFileReading {
-    std::optional<FileSystem::Stamp> stamp;
-    QList<TodoItem> items;
-    std::exception_ptr failure;
-
-    // Any thread.
-    static TodoFileReading of(const FileTodoRepository &repository);
-};
-
-// What the tests and the program's launch replace.
+// What the tests replace; the program uses the defaults.
 struct TodoStoreOptions {
     // How often the todo file is checked for writes by others.
     std::chrono::milliseconds fileCheckInterval{1000};
-    // The file's first reading when it was begun ahead on another thread
-    // (waits for it); empty: the store reads the file itself.
-    std::function<TodoFileReading()> firstReading;
 };
 
 // The program's one owner of the todos in memory. Every edit goes through an

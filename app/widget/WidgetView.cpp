@@ -305,8 +305,12 @@ void WidgetView::paintEvent(QPaintEvent *)
     painter.drawImage(characterRect().topLeft() - margin, renderedCharacter());
     if (!m_hasPainted) {
         m_hasPainted = true;
-        Q_EMIT firstFramePainted();
-        QTimer::singleShot(0, this, &WidgetView::settleFirstBubble);
+        // The rest of the launch waits a moment, so that the display server
+        // shows this frame before it answers the launch's other requests.
+        QTimer::singleShot(firstFrameSettling, this, [this] {
+            Q_EMIT firstFramePainted();
+            settleFirstBubble();
+        });
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -55,6 +56,7 @@ public:
     static constexpr double bubbleBottomPadding = 2;
     static constexpr double dragThreshold = 6;
     static constexpr int fadeMilliseconds = 160;
+    static constexpr std::chrono::milliseconds firstFrameSettling{100};
 
     // `showsNextTaskMessage` is the bubble's first choice; `coinFlip` draws
     // every later one (a fair random Bool unless a test supplies its own).
@@ -94,7 +96,7 @@ public Q_SLOTS:
     void rerollBubbleMessage();
 
 Q_SIGNALS:
-    // Once, after the view has first been painted.
+    // Once, `firstFrameSettling` after the view was first painted.
     void firstFramePainted();
 
 protected:
@@ -118,7 +120,7 @@ private:
     // The bubble's picture for what it shows now, waiting for the first one
     // if it is still being drawn.
     const QImage &bubblePicture();
-    // Right after the first frame: a kept first bubble is drawn again and
+    // Once the first frame has settled: a kept first bubble is drawn again and
     // replaced (and kept anew) when the fonts or drawing changed since; a
     // drawn one is kept for the next start.
     void settleFirstBubble();

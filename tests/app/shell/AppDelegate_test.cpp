@@ -128,22 +128,6 @@ TEST_F(AppDelegateTest, LaunchBuildsTheStoreThenRunsTheContinuationOnce)
     EXPECT_EQ(store->repository().fileURL(), file);
 }
 
-TEST_F(AppDelegateTest, ReadAheadServesTheLaunch)
-{
-    // Given the todo file read ahead, the launch's store is on that file and shows that reading, with no location chosen here.
-    const QString file = folder.path(QStringLiteral("ahead.json"));
-    writeFile(file, TodoDocumentCoding::encode({makeTodo(QStringLiteral("미리 읽음"))}));
-    TodoFileReadAhead readAhead{FileTodoRepository(file)};
-
-    AppDelegate delegate({}, writeStandardErrorLine, &readAhead);
-    delegate.applicationDidFinishLaunching();
-
-    ASSERT_NE(delegate.store(), nullptr);
-    EXPECT_EQ(delegate.store()->repository().fileURL(), file);
-    EXPECT_EQ(titles(delegate.store()->state().items), QStringList{QStringLiteral("미리 읽음")});
-    EXPECT_FALSE(QFileInfo::exists(localOnlyFile()));
-}
-
 TEST_F(AppDelegateTest, ProgramWithoutDisplaySaysHowToRunIt)
 {
     // Given no display at all, the program prints one line naming Xvfb and exits with status 1.

@@ -391,29 +391,22 @@ TEST_F(TodoStoreTest, UnchangedFileIsNotReadAgain)
     EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("바뀜")});
 }
 
-TEST_F(TodoStoreTest, ReadingTakenAheadIsShownAndAWriteAfterItIsNoticed)
+TEST_F(TodoStoreTest, WriteWhileTheStoreLoadsIsNoticedAtTheNextCheck)
 {
-    // Given the file read ahead of the store and then written by someone else, the store shows the reading, then the write at its first check; a failed reading is a failed load.
-    writeTodos({makeTodo(QStringLiteral("읽어 둔 것"))});
-    TodoFileReading ahead = TodoFileReading::of(FileTodoRepository(file()));
-    writeTodos({makeTodo(QStringLiteral("그 뒤에 쓴 것"))});
-    const auto storeReading = [&] {
-        return std::make_unique<TodoStore>(FileTodoRepository(file()),
-                                           TodoStoreOptions{.fileCheckInterval = 1h, .firstReading = [&] { return ahead; }},
-                                           [] { return fixedNow; }, diagnostics.sink());
-    };
-    auto store = storeReading();
-    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("읽어 둔 것")});
+    // Given another writer that changes the file as the store stamps it while loading, the next check shows that write: the stamp never belongs to a list the store has not read.
+    writeTodos({makeTodo(QStringLiteral("원래"))});
+    bool written = false;
+    FaultyFileSystem files([&](FaultyFileSystem::Operation operation, const QString &) {
+        if (operation == FaultyFileSystem::Operation::stamp && !written) {
+            written = true;
+            writeTodos({makeTodo(QStringLiteral("그사이에 쓴 것"))});
+        }
+        return 0;
+    });
+    const auto store = makeStore(1h, files);
+    ASSERT_TRUE(written);
     store->reloadIfFileChanged();
-    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("그 뒤에 쓴 것")});
-
-    writeFile(file(), "[{");
-    ahead = TodoFileReading::of(FileTodoRepository(file()));
-    store = storeReading();
-    EXPECT_TRUE(store->state().items.isEmpty());
-    ASSERT_TRUE(store->loadFailure().has_value());
-    ASSERT_FALSE(diagnostics.lines().isEmpty());
-    EXPECT_EQ(diagnostics.lines().last(), QStringLiteral("ZedazurApp: failed to load todos: ") + *store->loadFailure());
+    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("그사이에 쓴 것")});
 }
 
 TEST_F(TodoStoreTest, DamagedFileDuringTheCheckKeepsTheListAndSaysSoUntilRepaired)
