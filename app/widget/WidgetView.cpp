@@ -286,7 +286,7 @@ void WidgetView::settleFirstBubble()
             m_bubblePictures->keep(m_bubbleMessage, m_bubbleAccent, m_showsNextTaskMessage, m_bubblePicture);
         m_firstBubbleWasKept.reset();
     }
-    // Loads this thread's fonts now, right after the first frame, rather
+    // Loads this thread's fonts now, just after the first frame, rather
     // than later while idle.
     speechBubble();
 }
