@@ -38,10 +38,18 @@ inline pid_t spawn(const std::vector<std::string> &arguments, const std::vector<
     return pid;
 }
 
+// SIGTERM, then SIGKILL after two seconds: Xvfb can miss a SIGTERM that
+// comes just before it sleeps, and then sleeps for ten minutes.
 inline void stop(pid_t pid)
 {
     ::kill(pid, SIGTERM);
     int status = 0;
+    for (int waited = 0; waited < 200; ++waited) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return;
+        ::usleep(10'000);
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
 }
 
