@@ -82,10 +82,11 @@ public:
     static constexpr std::chrono::milliseconds launchOpeningDelay{700};
 
     // Creates the widget window (hidden; the tray item, when the desktop has
-    // a tray, follows its first frame), the event monitors unless ZEDAZUR_DISABLE_EVENT_MONITORS is
-    // "1", and, right after the widget's first frame, phone sync (the module
-    // with its sync manager) unless ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP is
-    // "1" (then it waits for mobileSync()).
+    // a tray, follows its first frame), the event monitors unless
+    // ZEDAZUR_DISABLE_EVENT_MONITORS is "1", and, once the widget's first
+    // frame has settled (WidgetView::firstFramePainted), phone sync (the
+    // module with its sync manager) unless ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP
+    // is "1" (then it waits for mobileSync()).
     explicit WidgetController(TodoStore &store, Options options = {}, QObject *parent = nullptr);
     WidgetController(const WidgetController &) = delete;
     WidgetController &operator=(const WidgetController &) = delete;
