@@ -3,6 +3,7 @@
 #include "JsonTextWriter.h"
 #include "SimdjsonValues_p.h"
 #include "TodoCodingError.h"
+#include "Utf8Text.h"
 #include "TodoItemCoding.h"
 
 namespace {
@@ -85,7 +86,7 @@ using Element = simdjson::dom::element;
 
 [[noreturn]] void wrongType(std::string_view key, const char *expected)
 {
-    throw TodoCodingError(QStringLiteral("Expected %1 for key \"%2\"").arg(QLatin1StringView(expected), SimdjsonValues::string(key)));
+    throw TodoCodingError(QStringLiteral("Expected %1 for key \"%2\"").arg(QLatin1StringView(expected), Utf8Text::decoded(key)));
 }
 
 simdjson::dom::object asObject(Element element, const char *what)
@@ -110,7 +111,7 @@ public:
                 found = member.value;
         }
         if (!found)
-            throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(SimdjsonValues::string(key)));
+            throw TodoCodingError(QStringLiteral("Missing value for key \"%1\"").arg(Utf8Text::decoded(key)));
         return *found;
     }
 
@@ -119,7 +120,7 @@ public:
         std::string_view text;
         if (required(key).get_string().get(text))
             wrongType(key, "a string");
-        return SimdjsonValues::string(text);
+        return Utf8Text::decoded(text);
     }
 
     simdjson::dom::array array(std::string_view key) const

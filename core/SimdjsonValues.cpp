@@ -1,6 +1,7 @@
 #include "SimdjsonValues_p.h"
 
 #include "JsonNesting.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,11 +102,6 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArray json, qsi
     return parse(parser, QByteArrayView(json).sliced(start), padded);
 }
 
-QString string(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 TodoJSONValue value(simdjson::dom::element element)
 {
     using simdjson::dom::element_type;
@@ -115,7 +111,7 @@ TodoJSONValue value(simdjson::dom::element element)
     case element_type::INT64: return double(int64_t(element.get_int64()));
     case element_type::UINT64: return double(uint64_t(element.get_uint64()));
     case element_type::DOUBLE: return double(element.get_double());
-    case element_type::STRING: return string(std::string_view(element.get_string()));
+    case element_type::STRING: return Utf8Text::decoded(element.get_string());
     case element_type::ARRAY: {
         TodoJSONValue::Array values;
         for (simdjson::dom::element child : simdjson::dom::array(element.get_array()))
@@ -125,7 +121,7 @@ TodoJSONValue value(simdjson::dom::element element)
     case element_type::OBJECT: {
         TodoJSONValue::Object values;
         for (const simdjson::dom::key_value_pair member : simdjson::dom::object(element.get_object()))
-            values.insert(string(member.key), value(member.value));
+            values.insert(Utf8Text::decoded(member.key), value(member.value));
         return values;
     }
     }

@@ -23,7 +23,6 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArray json, qsi
 
 TodoJSONValue value(simdjson::dom::element element);
 TodoItemCoding::InputValue inputValue(simdjson::dom::element element);
-QString string(std::string_view text);
 // One item object read with the item coding; throws TodoCodingError.
 TodoItem item(simdjson::dom::object object, const TodoDateCoding &dates);
 // item(), following its text with `layout`: the range is where the text

@@ -1,6 +1,7 @@
 #include "TodoDateCoding.h"
 
 #include "TodoCodingError.h"
+#include "Utf8Text.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -53,7 +54,7 @@ Instant TodoDateCoding::decodeUtf8(std::string_view text) const
 {
     if (const std::optional<Instant> instant = fromBitPatternString(text); instant && InstantClock::isRepresentable(*instant))
         return *instant;
-    return decode(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return decode(Utf8Text::decoded(text));
 }
 
 std::optional<Instant> TodoDateCoding::fromBitPatternString(const QString &digits)

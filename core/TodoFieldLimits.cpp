@@ -33,7 +33,9 @@ QString trimmed(const QString &text)
 
 QString normalizedTitle(const QString &text)
 {
-    return limited(trimmed(text), title);
+    // A cut can end on white space; trimmed again, a stored title reads
+    // back as it was written.
+    return trimmed(limited(trimmed(text), title));
 }
 
 } // namespace TodoFieldLimits

@@ -17,7 +17,8 @@ QString limited(const QString &text, qsizetype maxUTF16Count);
 std::optional<QString> limited(const std::optional<QString> &text, qsizetype maxUTF16Count);
 // Unicode white space and line breaks removed at both ends.
 QString trimmed(const QString &text);
-// Trimmed, then limited to `title`.
+// Trimmed, then limited to `title`, then trimmed again where the cut left
+// white space at the end.
 QString normalizedTitle(const QString &text);
 
 } // namespace TodoFieldLimits

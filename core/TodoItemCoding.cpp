@@ -3,6 +3,7 @@
 #include "JsonNesting.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <bit>
@@ -105,7 +106,7 @@ QAnyStringView textView(const InputValue &input)
 
 QString text(const InputValue &input)
 {
-    return input.utf8 ? QString::fromUtf8(input.utf8->data(), static_cast<qsizetype>(input.utf8->size())) : *input.value.string();
+    return input.utf8 ? Utf8Text::decoded(*input.utf8) : *input.value.string();
 }
 
 // The text of a member the item keeps. The usual origins share one string
@@ -186,7 +187,7 @@ void ItemReader::member(std::string_view utf8Key, InputValue value)
         m_known[*known] = std::move(value);
         m_nextKnown = *known + 1;
     } else if (utf8Key != "deletedAt") {
-        addExtra(QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size())),
+        addExtra(Utf8Text::decoded(utf8Key),
                  value.utf8 ? TodoJSONValue(text(value)) : std::move(value.value));
     }
 }

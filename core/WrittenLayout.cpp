@@ -2,6 +2,7 @@
 
 #include "JsonTextWriter.h"
 #include "SimdjsonValues_p.h"
+#include "Utf8Text.h"
 
 #include <charconv>
 #include <cstring>
@@ -60,7 +61,7 @@ bool WrittenLayout::expectString(std::string_view text)
         return true;
     }
     JsonTextWriter writer(JsonTextWriter::Style::compact);
-    writer.string(SimdjsonValues::string(text));
+    writer.string(Utf8Text::decoded(text));
     return expect(writer.take());
 }
 

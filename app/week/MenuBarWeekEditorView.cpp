@@ -211,7 +211,7 @@ QAbstractButton &MenuBarWeekEditorView::toneButton(MenuBarDotTone tone) const
 
 std::optional<TodoItem> MenuBarWeekEditorView::result() const
 {
-    const QString title = TodoFieldLimits::limited(TodoFieldLimits::trimmed(m_title->text()), TodoFieldLimits::title);
+    const QString title = TodoFieldLimits::normalizedTitle(m_title->text());
     if (title.isEmpty())
         return std::nullopt;
     TodoItem item = MenuBarDotTones::withTone(m_presentation.item, m_tone);

@@ -348,6 +348,10 @@ TEST(LocalSyncCodec, RecordsRoundTripExactly)
         EXPECT_EQ(roundTrip(snapshot), snapshot);
     }
     EXPECT_EQ(roundTrip(detailedItem()), detailedItem());
+    TodoItem marked = detailedItem();
+    marked.title = QChar(0xFEFF) + marked.title; // no white space, so a title may start with it
+    marked.extraFields.insert(QString(QChar(0xFEFF)), TodoJSONValue(QString(QChar(0xFEFF))));
+    EXPECT_EQ(roundTrip(marked), marked);
     EXPECT_EQ(roundTrip(tombstone(9, 12.5)), tombstone(9, 12.5));
 }
 

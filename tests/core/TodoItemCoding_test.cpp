@@ -218,6 +218,25 @@ TEST(TodoItemCodingTest, AByteOrderMarkBeforeTheFileIsSkipped)
     EXPECT_THROW(TodoDocumentCoding::decode("\xEF\xBB\xBF\xEF\xBB\xBF" + json), TodoCodingError) << "only one is skipped";
 }
 
+TEST(TodoItemCodingTest, TextThatStartsWithAByteOrderMarkKeepsIt)
+{
+    // U+FEFF is no white space: a string may start with it, in any field.
+    const QString mark(QChar(0xFEFF));
+    TodoItem item = makeTodo(mark + QStringLiteral(" 장보기"));
+    item.project = mark;
+    item.notes = mark + mark + QStringLiteral("x");
+    item.scheduledDate = mark + QStringLiteral("2026-01-02");
+    item.origin = TodoOrigin{mark + QStringLiteral("watch")};
+    item.extraFields.insert(mark + QStringLiteral("key"), TodoJSONValue(mark + QStringLiteral("value")));
+    const QByteArray ours = TodoDocumentCoding::encode({item});
+    const QByteArray another = QJsonDocument(QJsonArray{TodoItemCoding::encode(item)}).toJson();
+    for (const QByteArray &bytes : {ours, another}) {
+        SCOPED_TRACE(bytes.constData());
+        EXPECT_EQ(TodoDocumentCoding::decode(bytes), QList<TodoItem>{item});
+    }
+    EXPECT_EQ(TodoDocumentCoding::encode(TodoDocumentCoding::decode(ours)), ours);
+}
+
 TEST(TodoItemCodingTest, UnknownKeysSurviveARoundTrip)
 {
     const QJsonObject stored = with(with(minimalItem(), "menuBarDotTone", QStringLiteral("mint")), "tags",

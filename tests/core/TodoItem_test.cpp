@@ -43,6 +43,26 @@ TEST(TodoFieldLimitsTest, LimitsCountUTF16UnitsAndNeverSplitACharacter)
     EXPECT_EQ(TodoFieldLimits::limited(std::optional<QString>(), 3), std::nullopt);
 }
 
+TEST(TodoFieldLimitsTest, ATitleCutAtTheLimitIsTrimmedAgainSoNormalisingTwiceChangesNothing)
+{
+    struct Row {
+        const char *name;
+        QString text;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"space where the cut falls", repeated("a", 299) + QStringLiteral(" b"), repeated("a", 299)},
+        {"line breaks before the cut", repeated("a", 297) + QStringLiteral("\n\n\u3000bcd"), repeated("a", 297)},
+        {"leading blanks count nothing", QStringLiteral("  ") + repeated("a", 300), repeated("a", 300)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString once = TodoFieldLimits::normalizedTitle(row.text);
+        EXPECT_EQ(once, row.expected);
+        EXPECT_EQ(TodoFieldLimits::normalizedTitle(once), once);
+    }
+}
+
 TEST(TodoItemTest, InitializerNormalisesEveryField)
 {
     const TodoItem item({
