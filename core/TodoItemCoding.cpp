@@ -6,6 +6,7 @@
 #include "Utf8Text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -109,8 +110,19 @@ QString text(const InputValue &input)
     return input.utf8 ? Utf8Text::decoded(*input.utf8) : *input.value.string();
 }
 
-// The text of a member the item keeps. The usual origins share one string
-// instead of each todo holding a copy.
+// Many todos fall on the same days: the days read last are kept by their
+// text's hash, so todos on one day share one string.
+QString sharedDayText(std::string_view utf8)
+{
+    thread_local std::array<QString, 64> recent;
+    QString &slot = recent[qHash(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size()))) % recent.size()];
+    if (!QAnyStringView::equal(QUtf8StringView(utf8), slot) || slot.isNull())
+        slot = Utf8Text::decoded(utf8);
+    return slot;
+}
+
+// The text of a member the item keeps. The usual origins, and the days
+// scheduled, share one string instead of each todo holding a copy.
 QString keptText(const InputValue &input, Known key)
 {
     if (key == origin) {
@@ -119,6 +131,8 @@ QString keptText(const InputValue &input, Known key)
                 return usual.rawValue;
         }
     }
+    if ((key == scheduledDate || key == deadlineDate) && input.utf8)
+        return sharedDayText(*input.utf8);
     return text(input);
 }
 

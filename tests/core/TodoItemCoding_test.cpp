@@ -324,6 +324,22 @@ TEST(TodoDocumentCodingTest, ExtremeValuesSurviveTheFile)
         << "another JSON reader sees the same object";
 }
 
+TEST(TodoDocumentCodingTest, TodosOnOneDayShareTheDaysText)
+{
+    const auto on = [](const char *id, const char *day) {
+        return with(with(minimalItem(), "id", QLatin1String(id)), "scheduledDate", QLatin1String(day));
+    };
+    const QList<TodoItem> items = TodoDocumentCoding::decode(QJsonDocument(QJsonArray{
+        on("00000000-0000-0000-0000-000000000001", "2026-12-01"),
+        on("00000000-0000-0000-0000-000000000002", "2026-12-02"),
+        with(on("00000000-0000-0000-0000-000000000003", "2026-12-01"), "deadlineDate", QStringLiteral("2026-12-01")),
+    }).toJson());
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0].scheduledDate->isSharedWith(*items[2].scheduledDate));
+    EXPECT_TRUE(items[0].scheduledDate->isSharedWith(*items[2].deadlineDate));
+    EXPECT_EQ(*items[1].scheduledDate, QStringLiteral("2026-12-02"));
+}
+
 TEST(TodoDocumentCodingTest, OtherDateFormsAreRewrittenAsBitPatterns)
 {
     const QByteArray document = QJsonDocument(QJsonArray{
