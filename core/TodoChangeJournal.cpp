@@ -5,10 +5,10 @@
 #include "TodoDateCoding.h"
 #include "TodoItemCoding.h"
 
+#include "SimdjsonValues_p.h"
+#include "Utf8Text.h"
+
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <array>
 
@@ -40,22 +40,46 @@ void writeItem(JsonTextWriter &writer, QLatin1StringView key, const std::optiona
     TodoItemCoding::write(*item, writer);
 }
 
-std::optional<TodoItem> readItem(const QJsonValue &value)
+using JsonObject = simdjson::dom::object;
+
+// The members an entry's line holds, read as the writer writes them; a
+// missing member, or one of another type, reads as `fallback`.
+QString stringMember(JsonObject object, std::string_view key)
 {
-    if (value.isUndefined())
-        return std::nullopt;
-    if (!value.isObject())
-        throw TodoCodingError(QStringLiteral("Expected an object"));
-    return TodoItemCoding::decode(value.toObject());
+    std::string_view text;
+    return object[key].get_string().get(text) ? QString() : Utf8Text::decoded(text);
 }
 
-TodoChange readChange(const QJsonValue &value)
+bool boolMember(JsonObject object, std::string_view key, bool fallback)
 {
-    const QJsonObject object = value.toObject();
-    TodoChange change{TodoItemCoding::uuid(object.value(QLatin1StringView("id")).toString()),
-                      readItem(object.value(QLatin1StringView("before"))),
-                      readItem(object.value(QLatin1StringView("after"))),
-                      object.value(QLatin1StringView("lost")).toBool()};
+    bool value = fallback;
+    return object[key].get_bool().get(value) ? fallback : value;
+}
+
+qint64 integerMember(JsonObject object, std::string_view key)
+{
+    int64_t value = 0;
+    return object[key].get_int64().get(value) ? 0 : value;
+}
+
+std::optional<TodoItem> readItem(JsonObject change, std::string_view key)
+{
+    simdjson::dom::element value;
+    if (change[key].get(value))
+        return std::nullopt;
+    JsonObject item;
+    if (value.get_object().get(item))
+        throw TodoCodingError(QStringLiteral("Expected an object"));
+    return SimdjsonValues::item(item, TodoDateCoding::todoFile());
+}
+
+TodoChange readChange(simdjson::dom::element value)
+{
+    JsonObject object;
+    if (value.get_object().get(object))
+        throw TodoCodingError(QStringLiteral("Expected an object"));
+    TodoChange change{TodoItemCoding::uuid(stringMember(object, "id")), readItem(object, "before"),
+                      readItem(object, "after"), boolMember(object, "lost", false)};
     if (!change.before && !change.after)
         throw TodoCodingError(QStringLiteral("A change without a todo"));
     return change;
@@ -199,27 +223,34 @@ QByteArray TodoChangeJournal::encodedLine(const Entry &entry)
 
 std::optional<TodoChangeJournal::Entry> TodoChangeJournal::decodedLine(QByteArrayView line)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    // Read with the todo file's reader: Qt's JSON reader drops a U+FEFF that
+    // starts a string, and a todo's text must come back as it was.
+    thread_local simdjson::dom::parser parser;
+    JsonObject object;
+    try {
+        if (SimdjsonValues::parse(parser, line).get_object().get(object))
+            return std::nullopt;
+    } catch (const TodoCodingError &) {
         return std::nullopt;
-    const QJsonObject object = document.object();
-    if (object.value(QLatin1StringView("version")).toInt() != formatVersion)
+    }
+    if (integerMember(object, "version") != formatVersion)
         return std::nullopt;
-    const std::optional<Source> source = sourceNamed(object.value(QLatin1StringView("source")).toString());
-    const std::optional<Instant> at =
-        TodoDateCoding::fromBitPatternString(object.value(QLatin1StringView("at")).toString());
+    const std::optional<Source> source = sourceNamed(stringMember(object, "source"));
+    const std::optional<Instant> at = TodoDateCoding::fromBitPatternString(stringMember(object, "at"));
     if (!source || !at)
         return std::nullopt;
     Entry entry;
     entry.at = *at;
     entry.source = *source;
-    entry.action = object.value(QLatin1StringView("action")).toString();
-    entry.complete = object.value(QLatin1StringView("complete")).toBool(true);
+    entry.action = stringMember(object, "action");
+    entry.complete = boolMember(object, "complete", true);
     if (!entry.complete)
-        entry.todoCount = object.value(QLatin1StringView("count")).toInteger();
+        entry.todoCount = integerMember(object, "count");
+    simdjson::dom::array changes;
+    if (object["changes"].get_array().get(changes))
+        return entry;
     try {
-        for (const QJsonValue &change : object.value(QLatin1StringView("changes")).toArray())
+        for (const simdjson::dom::element change : changes)
             entry.changes.append(readChange(change));
     } catch (const TodoCodingError &) {
         return std::nullopt;

@@ -33,7 +33,7 @@ TEST_F(TodoChangeJournalTest, EntriesComeBackAsTheyWereAppendedInTheBackupsFolde
     TodoItem a = makeTodo(QStringLiteral("보고서"));
     TodoItem edited = a;
     edited.title = QStringLiteral("보고서 쓰기");
-    edited.notes = QStringLiteral("메모");
+    edited.notes = QChar(0xFEFF) + QStringLiteral("메모"); // a leading U+FEFF is text, kept like any other
     const QList<TodoChangeJournal::Entry> written{
         entry(QStringLiteral("add"), {{a.id, std::nullopt, a}}),
         entry(QString(), {{a.id, a, edited}}),
