@@ -3,8 +3,8 @@
 #include "JsonTextWriter.h"
 #include "SimdjsonValues_p.h"
 #include "TodoCodingError.h"
-#include "Utf8Text.h"
 #include "TodoItemCoding.h"
+#include "Utf8Text.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 #include "TodoChangeJournal.h"
 
 #include "JsonTextWriter.h"
+#include "SimdjsonValues_p.h"
 #include "TodoCodingError.h"
 #include "TodoDateCoding.h"
 #include "TodoItemCoding.h"
-
-#include "SimdjsonValues_p.h"
 #include "Utf8Text.h"
 
 #include <QFileInfo>
@@ -42,8 +41,8 @@ void writeItem(JsonTextWriter &writer, QLatin1StringView key, const std::optiona
 
 using JsonObject = simdjson::dom::object;
 
-// The members an entry's line holds, read as the writer writes them; a
-// missing member, or one of another type, reads as `fallback`.
+// The members of an entry's line, as the writer writes them; one missing,
+// or of another type, reads as empty, zero or `fallback`.
 QString stringMember(JsonObject object, std::string_view key)
 {
     std::string_view text;
