@@ -224,7 +224,8 @@ std::optional<TodoChangeJournal::Entry> TodoChangeJournal::decodedLine(QByteArra
 {
     // Read with the todo file's reader: Qt's JSON reader drops a U+FEFF that
     // starts a string, and a todo's text must come back as it was.
-    thread_local simdjson::dom::parser parser;
+    // A parser of its own: one kept would hold the largest line's buffers.
+    simdjson::dom::parser parser;
     JsonObject object;
     try {
         if (SimdjsonValues::parse(parser, line).get_object().get(object))
