@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [seconds per target] [target…]
 # Default: 600 seconds for every target. New inputs go to
 # build/fuzz/corpus/<target> (the committed seeds stay as they are); a crash
-# is saved as build/fuzz/crashes/<target>-crash-<hash> and fails the run.
+# is saved as build/fuzz/crashes/<target>-crash-<hash>, printed in base64,
+# and fails the run.
 # Prints the executions of each target at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,6 +41,12 @@ for target in "${targets[@]}"; do
         result="FAILED (see $log)"
         status=1
         tail -n 40 "$log" >&2
+        # CI keeps only what is printed: the input, so the fault can be replayed
+        # here (base64 -d > file; build/fuzz/fuzz/<target> file).
+        for crash in $(sed -n "s|.*Test unit written to \(.*\)$|\1|p" "$log"); do
+            [ -f "$crash" ] && echo "input $(basename "$crash") ($(stat -c %s "$crash") bytes), base64:" >&2 \
+                && head -c 65536 "$crash" | base64 -w 0 >&2 && echo >&2
+        done
     fi
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
     summary+=("$target: ${runs:-?} executions in ${seconds} s, $result")
