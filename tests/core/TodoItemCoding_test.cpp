@@ -331,13 +331,13 @@ TEST(TodoDocumentCodingTest, TodosOnOneDayShareTheDaysText)
     };
     const QList<TodoItem> items = TodoDocumentCoding::decode(QJsonDocument(QJsonArray{
         on("00000000-0000-0000-0000-000000000001", "2026-12-01"),
-        on("00000000-0000-0000-0000-000000000002", "2026-12-02"),
-        with(on("00000000-0000-0000-0000-000000000003", "2026-12-01"), "deadlineDate", QStringLiteral("2026-12-01")),
+        with(on("00000000-0000-0000-0000-000000000002", "2026-12-01"), "deadlineDate", QStringLiteral("2026-12-01")),
+        on("00000000-0000-0000-0000-000000000003", "2026-12-02"),
     }).toJson());
     ASSERT_EQ(items.size(), 3);
-    EXPECT_TRUE(items[0].scheduledDate->isSharedWith(*items[2].scheduledDate));
-    EXPECT_TRUE(items[0].scheduledDate->isSharedWith(*items[2].deadlineDate));
-    EXPECT_EQ(*items[1].scheduledDate, QStringLiteral("2026-12-02"));
+    EXPECT_TRUE(items[0].scheduledDate->isSharedWith(*items[1].scheduledDate));
+    EXPECT_TRUE(items[0].scheduledDate->isSharedWith(*items[1].deadlineDate));
+    EXPECT_EQ(*items[2].scheduledDate, QStringLiteral("2026-12-02"));
 }
 
 TEST(TodoDocumentCodingTest, OtherDateFormsAreRewrittenAsBitPatterns)
