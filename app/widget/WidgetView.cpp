@@ -272,23 +272,24 @@ const QImage &WidgetView::bubblePicture()
 
 void WidgetView::settleFirstBubble()
 {
-    if (m_bubblePictures && m_firstBubbleWasKept) {
-        bool toKeep = !*m_firstBubbleWasKept;
-        if (*m_firstBubbleWasKept) {
-            QImage drawn = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());
-            if (drawn != m_bubblePicture) {
-                m_bubblePicture = std::move(drawn);
-                update(bubbleRect().toAlignedRect());
-                toKeep = true;
-            }
-        }
-        if (toKeep)
-            m_bubblePictures->keep(m_bubbleMessage, m_bubbleAccent, m_showsNextTaskMessage, m_bubblePicture);
-        m_firstBubbleWasKept.reset();
-    }
+    if (m_bubblePictures && m_firstBubbleWasKept && firstBubbleIsNew(*m_firstBubbleWasKept))
+        m_bubblePictures->keep(m_bubbleMessage, m_bubbleAccent, m_showsNextTaskMessage, m_bubblePicture);
+    m_firstBubbleWasKept.reset();
     // Loads this thread's fonts now, just after the first frame, rather
     // than later while idle.
     speechBubble();
+}
+
+bool WidgetView::firstBubbleIsNew(bool wasKept)
+{
+    if (!wasKept)
+        return true;
+    QImage drawn = SpeechBubble::picture(m_bubbleMessage, m_bubbleAccent, devicePixelRatioF());
+    if (drawn == m_bubblePicture)
+        return false;
+    m_bubblePicture = std::move(drawn);
+    update(bubbleRect().toAlignedRect());
+    return true;
 }
 
 void WidgetView::paintEvent(QPaintEvent *)

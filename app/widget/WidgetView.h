@@ -124,6 +124,9 @@ private:
     // replaced (and kept anew) when the fonts or drawing changed since; a
     // drawn one is kept for the next start.
     void settleFirstBubble();
+    // Whether the first bubble's picture is not the one kept: true for a
+    // drawn one; a kept one is drawn again and, when that differs, replaced.
+    bool firstBubbleIsNew(bool wasKept);
 
     TodoStore &m_store;
     TodoAppearanceStore &m_appearance;
