@@ -266,6 +266,15 @@ LocalSyncDocument decode<LocalSyncDocument>(const QByteArray &json)
 }
 
 template <>
+LocalSyncPairRequest decode<LocalSyncPairRequest>(const QByteArray &json)
+{
+    return readObject(json, [](simdjson::dom::object object) {
+        const RecordReader read(object);
+        return LocalSyncPairRequest{read.string("nonce"), read.string("deviceName"), read.string("clientProof")};
+    });
+}
+
+template <>
 LocalSyncPushRequest decode<LocalSyncPushRequest>(const QByteArray &json)
 {
     return readObject(json, [](simdjson::dom::object object) {

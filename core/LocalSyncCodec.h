@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalSyncDocument.h"
+#include "LocalSyncPairRequest.h"
 #include "LocalSyncPushRequest.h"
 #include "LocalSyncReplicaSnapshot.h"
 #include "LocalSyncTombstone.h"
@@ -34,6 +35,7 @@ QByteArray encode(const TodoItem &item);
 template <typename T>
 T decode(const QByteArray &json) = delete;
 template <> LocalSyncDocument decode<LocalSyncDocument>(const QByteArray &json);
+template <> LocalSyncPairRequest decode<LocalSyncPairRequest>(const QByteArray &json);
 template <> LocalSyncPushRequest decode<LocalSyncPushRequest>(const QByteArray &json);
 template <> LocalSyncReplicaSnapshot decode<LocalSyncReplicaSnapshot>(const QByteArray &json);
 template <> LocalSyncTombstone decode<LocalSyncTombstone>(const QByteArray &json);

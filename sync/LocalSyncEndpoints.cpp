@@ -39,26 +39,16 @@ std::optional<QByteArray> decodedBase64(const QString &text, qsizetype byteCount
     return decoded.decoded;
 }
 
-struct PairRequest {
-    QString nonce;
-    QString deviceName;
-    QString clientProof;
-};
-
-// Every key is required and must hold a string.
-std::optional<PairRequest> decodedPairRequest(const QByteArray &body)
+// Every key is required and must hold a string. Read with the sync codec:
+// Qt's JSON reader drops a U+FEFF that starts a string, and the proof is
+// over the whole name the phone sent.
+std::optional<LocalSyncPairRequest> decodedPairRequest(const QByteArray &body)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    try {
+        return LocalSyncCodec::decode<LocalSyncPairRequest>(body);
+    } catch (const TodoCodingError &) {
         return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue nonce = object.value(QLatin1StringView("nonce"));
-    const QJsonValue deviceName = object.value(QLatin1StringView("deviceName"));
-    const QJsonValue clientProof = object.value(QLatin1StringView("clientProof"));
-    if (!nonce.isString() || !deviceName.isString() || !clientProof.isString())
-        return std::nullopt;
-    return PairRequest{nonce.toString(), deviceName.toString(), clientProof.toString()};
+    }
 }
 
 } // namespace
@@ -119,7 +109,7 @@ LocalSyncResponse LocalSyncEndpoints::pair(const PairDevice &pairDevice) const
     const QByteArray &body = pairDevice.body;
     const LocalSyncResponse refused = LocalSyncResponse::empty(LocalSyncResponse::unauthorized);
     // Malformed requests are refused without counting as a failed attempt.
-    const std::optional<PairRequest> request = body.isEmpty() ? std::nullopt : decodedPairRequest(body);
+    const std::optional<LocalSyncPairRequest> request = body.isEmpty() ? std::nullopt : decodedPairRequest(body);
     if (!request || request->deviceName != LocalSyncSecurity::normalizedDeviceName(request->deviceName))
         return refused;
     const std::optional<QByteArray> nonce = decodedBase64(request->nonce, LocalSyncSecurity::pairingNonceByteCount);

@@ -216,6 +216,29 @@ TEST_F(LocalSyncEndpointsTest, PairInfoOffersTheOpenWindowsNonce)
     EXPECT_EQ(object.size(), 3);
 }
 
+TEST_F(LocalSyncEndpointsTest, ANameThatStartsWithAByteOrderMarkPairsOverTheWholeName)
+{
+    // U+FEFF is no white space, so such a name is already normalised; the
+    // proofs on both sides are over it, mark included.
+    const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
+    ASSERT_TRUE(code);
+    const QByteArray nonce = *credentials->currentPairingNonce();
+    const QByteArray key = *LocalSyncSecurity::derivePairingKey(code->value, nonce, pin);
+    const QString name = QStringLiteral("\uFEFFPhone");
+    ASSERT_EQ(LocalSyncSecurity::normalizedDeviceName(name), name);
+    const QByteArray proof = LocalSyncSecurity::clientProof(key, nonce, pin, name);
+    const QByteArray body = "{\"nonce\":\"" + nonce.toBase64() + "\",\"deviceName\":\"" + name.toUtf8()
+                            + "\",\"clientProof\":\"" + proof.toBase64() + "\"}";
+
+    const LocalSyncResponse response = endpoints.pair({body});
+    ASSERT_EQ(response.status, "200 OK");
+    const QJsonObject object = QJsonDocument::fromJson(response.body).object();
+    EXPECT_EQ(QByteArray::fromBase64(object.value("serverProof").toString().toLatin1()),
+              LocalSyncSecurity::serverProof(key, nonce, pin, name, proof, token));
+    EXPECT_EQ(credentials->failedPairingAttempts(), 0);
+    EXPECT_EQ(pairedCount.load(), 1);
+}
+
 TEST_F(LocalSyncEndpointsTest, MalformedPairingRequestsAreRefusedWithoutCounting)
 {
     // Requests that fail before the proof check are 401 and leave the count at zero.
