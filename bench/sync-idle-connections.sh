@@ -20,6 +20,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "$0: line $LINENO failed: $BASH_COMMAND" >&2' ERR
 
 run_as() { # side, then the tool's arguments
     local side="$1"
@@ -41,7 +42,8 @@ items = [dict(one, id=str(uuid.uuid5(uuid.NAMESPACE_OID, str(i))).upper(), title
 json.dump(items, open(sys.argv[2], "w"), ensure_ascii=False)
 PY
 
-port=$((20000 + RANDOM % 20000))
+# Below the ephemeral range, so no client socket of an earlier run holds it.
+port=$((20000 + RANDOM % 12000))
 while ss -ltn "sport = :$port" | grep -q LISTEN; do port=$((port + 1)); done
 run_as computer serve --bind 127.0.0.1 --port "$port" --pair > "$work/serve.out" 2> "$work/serve.err" &
 for _ in $(seq 100); do [ -s "$work/serve.out" ] && break; sleep 0.1; done
@@ -107,7 +109,8 @@ def tls_idle(count):
     return held
 
 fetch()  # the first fetch commits revision 1
-print(f"GET /todos (1,000 todos) alone: {latencies()}")
+# Python leaves Nagle's algorithm on, as many HTTP clients do.
+print(f"GET /todos (1,000 todos) alone, client with Nagle's algorithm on: {latencies()}")
 def memory_per_connection(label, open_idle, count=200):
     base = settled_resident_kib()
     held = open_idle(count)

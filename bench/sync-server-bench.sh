@@ -32,12 +32,14 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "$0: line $LINENO failed: $BASH_COMMAND" >&2' ERR
 chmod 755 "$work" # nginx's workers read the body as an unprivileged user
 
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 -days 2 \
     -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 
-port=$((20000 + RANDOM % 20000))
+# Below the ephemeral range, so no client socket of an earlier run holds it.
+port=$((20000 + RANDOM % 12000))
 while ss -ltn "sport = :$port" | grep -q LISTEN; do port=$((port + 1)); done
 cat > "$work/nginx.conf" <<CONF
 worker_processes 2;
@@ -98,7 +100,7 @@ load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 # Our server's first run also writes the body nginx serves.
 run ours SYNC_BENCH_BODY_OUT="$work/body.json" >> "$results"
 chmod 644 "$work/body.json"
-nginx -c "$work/nginx.conf" -p "$work" 2>/dev/null
+nginx -c "$work/nginx.conf" -p "$work" 2>"$work/nginx.err" || { cat "$work/nginx.err" >&2; exit 1; }
 sleep 0.5
 run nginx SYNC_BENCH_TARGET_PORT="$port" SYNC_BENCH_ALPN=http/1.1 >> "$results"
 wrk_ours >> "$results"

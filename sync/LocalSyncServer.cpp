@@ -20,7 +20,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -321,6 +324,17 @@ private:
         });
     }
 
+    // A client that leaves Nagle's algorithm on holds its next write (the
+    // request after the handshake, a body after its head) until what it sent
+    // is acknowledged, and with no answer to carry it the kernel delays that
+    // acknowledgement by up to 40 ms. Waiting for more of the request, the
+    // server acknowledges at once.
+    void acknowledgeReceivedBytes()
+    {
+        const int on = 1;
+        ::setsockopt(m_stream.lowest_layer().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
+
     // Reads the next chunk into `m_buffer` (allocated on first use, so an
     // idle connection holds none) and hands it on.
     template <typename Handler>
@@ -343,6 +357,7 @@ private:
 
     void receive()
     {
+        acknowledgeReceivedBytes();
         readSome([this](QByteArrayView chunk, bool peerCompleted) { received(chunk, peerCompleted); });
     }
 
