@@ -18,6 +18,7 @@
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 #include "TodoFieldText.h"
+#include "TodoFileBusyError.h"
 #include "TodoFileChoice.h"
 #include "TodoHistoryView.h"
 #include "TodoJsonOutput.h"
@@ -291,7 +292,8 @@ const FileTodoRepository &CommandLineTool::repository()
                                                    m_command, [this] { return now(); },
                                                    [this](const QString &line) {
                                                        std::fprintf(m_err, "zedazur: %s\n", line.toUtf8().constData());
-                                                   }));
+                                                   })
+                                 .renewingIDsAlsoDeletedBy(&CommandLineTool::peerDeletions));
     }
     return *m_repository;
 }
@@ -303,20 +305,26 @@ QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
     return entries;
 }
 
-std::function<bool(const QUuid &)> CommandLineTool::syncDeletionChecker()
+UuidSet CommandLineTool::peerDeletions()
 {
     UuidSet deleted;
-    const auto collect = [&deleted](const LocalSyncDocument &document) {
-        for (const LocalSyncTombstone &tombstone : document.tombstones)
-            deleted.insert(tombstone.id);
-    };
-    const LocalSyncSnapshotStore snapshots(repository().fileURL(), m_files);
-    if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath()))
-        collect(LocalSyncSnapshotStore::decodedSnapshot(*bytes).document);
-    if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
-        peer && peer->lastDocument)
-        collect(*peer->lastDocument);
-    return [deleted = std::move(deleted)](const QUuid &id) { return deleted.contains(id); };
+    try {
+        if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
+            peer && peer->lastDocument) {
+            for (const LocalSyncTombstone &tombstone : peer->lastDocument->tombstones)
+                deleted.insert(tombstone.id);
+        }
+    } catch (const std::exception &) {
+        // An unreadable peer state fails the peer's own commands, not this one.
+    }
+    return deleted;
+}
+
+UuidSet CommandLineTool::syncDeletionsLocked()
+{
+    UuidSet deleted = FileTodoRepository::snapshotDeletionsLocked(repository().fileURL(), m_files);
+    deleted.merge(peerDeletions());
+    return deleted;
 }
 
 QList<TodoItem> CommandLineTool::loadForReading()
@@ -363,7 +371,7 @@ QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &basel
 
 ListedNumbers CommandLineTool::listedNumbers()
 {
-    return ListedNumbers(repository().fileURL());
+    return ListedNumbers(repository().fileURL(), m_files);
 }
 
 Instant CommandLineTool::now()
@@ -480,6 +488,11 @@ int CommandLineTool::run(const QStringList &arguments)
         return fail(usageError, error.message);
     } catch (const CommandError &error) {
         return fail(failure, error.message);
+    } catch (const TodoFileBusyError &error) {
+        return fail(failure, QStringLiteral("다른 프로그램이 할 일 파일을 쓰고 있어서 %1초 동안 기다렸지만 잠금이 풀리지 않았어요 (%2). "
+                                            "잠시 뒤에 다시 해 주세요")
+                                 .arg(std::chrono::duration_cast<std::chrono::seconds>(error.waited()).count())
+                                 .arg(repository().fileURL()));
     } catch (const TodoCodingError &error) {
         return fail(failure, QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2")
                                  .arg(repository().fileURL(), SystemErrorText::korean(QString::fromStdString(error.what()))));
@@ -757,12 +770,14 @@ int CommandLineTool::undo(Options &options)
     if (!entry.complete)
         throw CommandError{QStringLiteral("%1번 변경은 너무 커서 기록하지 않았기 때문에 되돌릴 수 없어요").arg(number)};
 
-    const std::function<bool(const QUuid &)> isDeletedForGood = syncDeletionChecker();
     TodoChangeReversal::Result result;
     QList<TodoItem> before;
     const QList<TodoItem> after = repository().update([&](TodoState &state) {
         before = state.items;
-        result = TodoChangeReversal::reverted(entry, state.items, now(), isDeletedForGood);
+        // Read under the lock: a sync's deletion that lands meanwhile counts.
+        const UuidSet deleted = syncDeletionsLocked();
+        result = TodoChangeReversal::reverted(entry, state.items, now(),
+                                              [&deleted](const QUuid &id) { return deleted.contains(id); });
         state = TodoState(result.items);
     });
     if (before == after) {

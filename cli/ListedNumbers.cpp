@@ -1,13 +1,12 @@
 #include "ListedNumbers.h"
 
+#include "FileSystem.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cstdio>
-
-ListedNumbers::ListedNumbers(const QString &todoFile)
+ListedNumbers::ListedNumbers(const QString &todoFile, FileSystem &files) : m_files(&files)
 {
     const QFileInfo file(todoFile);
     m_path = file.dir().filePath(u'.' + file.fileName() + QStringLiteral(".listed"));
@@ -27,14 +26,20 @@ void ListedNumbers::remember(const QList<QUuid> &ids) const
         text += id.toByteArray(QUuid::WithoutBraces) + '\n';
     // A whole file or none under the name, but no flush to disk: losing the
     // numbers in a crash costs only a new listing.
-    const QString temporary = m_path + QStringLiteral(".new");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const bool written = file.write(text) == text.size();
-    file.close();
-    if (!written || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
-        QFile::remove(temporary);
+    std::optional<QString> temporary;
+    try {
+        const std::unique_ptr<FileSystem::WritableFile> file = m_files->createTemporary(m_path, FileSystem::FileMode(0600));
+        temporary = file->path();
+        file->append(text);
+        m_files->rename(*temporary, m_path);
+    } catch (const std::exception &) {
+        try {
+            if (temporary)
+                m_files->removeIfExists(*temporary);
+        } catch (const std::exception &) {
+            // Nothing more to do for a convenience.
+        }
+    }
 }
 
 int ListedNumbers::append(const QUuid &id) const
@@ -47,11 +52,16 @@ int ListedNumbers::append(const QUuid &id) const
 
 QList<QUuid> ListedNumbers::ids() const
 {
-    QFile file(m_path);
     QList<QUuid> result;
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = m_files->readIfExists(m_path);
+    } catch (const std::exception &) {
+        return result; // not a file of ours: no numbers
+    }
+    if (!bytes)
         return result;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : bytes->split('\n')) {
         const QUuid id = QUuid::fromString(QLatin1String(line.trimmed()));
         if (!id.isNull())
             result.append(id);

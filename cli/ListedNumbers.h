@@ -6,15 +6,19 @@
 
 #include <optional>
 
+class FileSystem;
+
 // The short numbers of the last listing: number n is the n-th todo shown,
 // and stays that todo until another listing is printed, whatever changes in
 // between. Kept beside the todo file as "." + file name + ".listed", one id
-// a line. The numbers are a convenience: failing to keep them never fails
-// a command.
+// a line, read and replaced through `files` (only a regular file is read,
+// and a new list replaces the file whole, never writing through a link). The
+// numbers are a convenience: failing to keep them never fails a command.
 class ListedNumbers
 {
 public:
-    explicit ListedNumbers(const QString &todoFile);
+    // `files` must outlive the value.
+    ListedNumbers(const QString &todoFile, FileSystem &files);
 
     // A word the user typed is a number when it is 1 to 4 decimal digits;
     // longer digit runs are id prefixes.
@@ -27,4 +31,5 @@ public:
 
 private:
     QString m_path;
+    FileSystem *m_files;
 };

@@ -33,6 +33,7 @@ const QList<std::pair<int, const char *>> &errnoTexts()
         {EIO, "입출력 오류가 났어요"},
         {EMFILE, "열린 파일이 너무 많아요"},
         {ENAMETOOLONG, "이름이 너무 길어요"},
+        {ELOOP, "심볼릭 링크라서 따라가지 않았어요"},
         {EINTR, "중단되었어요"},
     };
     return texts;

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,12 @@ public:
 
     // How a todo file was locked for a reader that will not write.
     enum class LockUse { write, readOnly };
+
+    // How long lockTodoFile waits by default for another holder to let go.
+    // Every operation holds the lock for one read, merge and write, well
+    // under a second even for a large list: a holder that keeps it longer is
+    // stuck (or hostile), and waiting on would only hang the waiter too.
+    static constexpr std::chrono::milliseconds defaultLockWait{10000};
 
     // A new file being written; closed (not removed) when destroyed.
     class WritableFile
@@ -98,6 +105,15 @@ public:
     // Removes a file, or a folder with everything in it; nothing there is
     // no error.
     virtual void removeIfExists(const QString &path) = 0;
+    // readIfExists of at most the last `maximumBytes` bytes of the file, for
+    // a file that only grows at its end and may have grown past what
+    // readIfExists takes (no maximumReadBytes limit here).
+    virtual std::optional<QByteArray> readTailIfExists(const QString &path, qint64 maximumBytes) = 0;
+    // The file a write to `path` replaces: `path` itself, or, when it is a
+    // symbolic link, where its chain of links ends (relative links are read
+    // from the folder of the link); that file need not exist. A loop, or
+    // more than 40 links, throws ELOOP.
+    virtual QString linkedFile(const QString &path) = 0;
 
     // The two locks every operation on a todo file runs under, in this
     // order: the process-wide lock (one for all files, because POSIX record
@@ -105,15 +121,20 @@ public:
     // exclusive lockf lock on the hidden file "." + name + ".lock" beside the
     // todo file (created 0600 with the folder, never deleted). Released in
     // reverse order. Neither is re-entrant: the holder must not lock again.
-    // Blocks until both are held; on failure ("Todo file open failed for …",
-    // "Todo file lockf failed for …") nothing is held.
+    // Waits at most `wait` for another holder of either lock (zero: one
+    // try), then throws TodoFileBusyError; on that or any other failure
+    // ("Todo file open failed for …", "Todo file lockf failed for …")
+    // nothing is held. The lock file is only ever a regular file of its own:
+    // a symbolic link there (ELOOP, even one that leads nowhere) or anything
+    // else (a FIFO, a folder: "not a regular file") is refused at once.
     //
     // LockUse::readOnly is for a reader that will not write: where the
     // folder or the lock file is read-only (EACCES, EPERM, EROFS), it holds
     // the process lock alone and says so (holdsFileLock() false). Reading
     // without the file lock is sound, since every writer replaces the file
     // with a rename: the reader sees the old or the new list, whole.
-    virtual std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) = 0;
+    virtual std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write,
+                                               std::chrono::milliseconds wait = defaultLockWait) = 0;
 
     // Removes the temporaries that writeAtomically leaves beside `target`
     // when its writer is killed: regular files named "." + the target's
@@ -125,7 +146,11 @@ public:
 
     // An existing file opened to write at its end (O_APPEND), or a new one
     // made with mode 0600; its folder must exist. Each append() is one
-    // write() at the end of the file; syncAndClose() makes it durable.
+    // write() at the end of the file; syncAndClose() makes it durable. Only
+    // a regular file is opened, without waiting and without following a
+    // symbolic link: anything else at `path` throws ("not a regular file";
+    // a link ELOOP), so a FIFO never holds the caller, nor a link redirects
+    // its writes.
     virtual std::unique_ptr<WritableFile> openForAppending(const QString &path) = 0;
 
     // The steps of writeAtomically, for implementations and fault injection.

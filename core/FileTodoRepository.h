@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -20,7 +21,21 @@
 // locks (FileSystem::lockTodoFile), reads the file fresh and writes it
 // atomically and durably; the value keeps no state between calls. A file
 // that cannot be read or decoded throws (PosixError, TodoCodingError) and is
-// never overwritten except by save().
+// never overwritten except by save(). Locks still held by another program
+// after lockWait() throw TodoFileBusyError, having done nothing.
+//
+// A todo file that is a symbolic link is followed: the file it leads to is
+// the one replaced (the link stays), while the lock and side files stay
+// beside the link.
+//
+// Ids a sync deleted for good: a phone (or the tool's peer) deletes a todo
+// whose id its sync carries as a tombstone. A write that brings a todo the
+// file does not hold back under such an id (an import of an old export, an
+// undo, an edit of a todo deleted meanwhile) gives it a new id, decided
+// under the lock, so that it reaches the phone as a new todo instead of
+// being deleted again by the next sync. The tombstones are those of the sync
+// snapshot beside the file, and whatever syncDeletions adds. The sync's own
+// writers, which write what a sync decided, keep every id (keepingSyncIDs).
 class FileTodoRepository
 {
 public:
@@ -38,6 +53,24 @@ public:
     FileTodoRepository recordingChanges(TodoChangeJournal::Source source, QString action = {},
                                         Clock clock = InstantClock::now,
                                         DiagnosticSink diagnostics = writeStandardErrorLine) const;
+
+    // A copy that waits at most `wait` for the todo file's locks (zero: one
+    // try). The default is FileSystem::defaultLockWait.
+    FileTodoRepository waitingForLock(std::chrono::milliseconds wait) const;
+    std::chrono::milliseconds lockWait() const { return m_lockWait; }
+
+    // More ids a sync deleted for good, read under the lock when a write
+    // brings back a todo the file does not hold (see above).
+    using SyncDeletions = std::function<UuidSet()>;
+    FileTodoRepository renewingIDsAlsoDeletedBy(SyncDeletions deletions) const;
+    // A copy for the sync's own writers: every id is written as given.
+    FileTodoRepository keepingSyncIDs() const;
+    // The ids the sync snapshot beside `fileURL` carries as tombstones; none
+    // when there is no snapshot or it does not decode (a damaged snapshot
+    // fails every sync, which needs a person anyway). Kept between calls
+    // while the snapshot's stamp stays the same; the caller holds the file's
+    // locks.
+    static UuidSet snapshotDeletionsLocked(const QString &fileURL, FileSystem &files);
 
     const QString &fileURL() const { return m_fileURL; }
     FileSystem &fileSystem() const { return *m_files; }
@@ -78,7 +111,8 @@ public:
     // path writes.
     std::optional<TodoItem> insertNew(const TodoItem &item, const QString &today) const;
     // Compare-and-swap of the whole list (order counts). False, and nothing
-    // written, when the file no longer holds `expected`.
+    // written, when the file no longer holds `expected`. On true the file
+    // exists: a missing file is written even when `replacement` is empty.
     bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;
     // Removes the todo file, its write mark, the sync snapshots, the tool's
     // listing numbers, "Backups" and the migration marker; the first failure
@@ -90,7 +124,8 @@ public:
     template <typename Body>
     auto withFileLock(Body &&body) const
     {
-        const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL);
+        const std::unique_ptr<FileSystem::Lock> lock =
+            m_files->lockTodoFile(m_fileURL, FileSystem::LockUse::write, m_lockWait);
         const LockedStep step;
         return body();
     }
@@ -157,6 +192,10 @@ private:
     // changes; `touched` limits the comparison to those ids.
     void saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
                                const UuidSet *touched = nullptr) const;
+    // `items` with each todo the file does not hold (`current`) whose id a
+    // sync deleted for good given a new id, which is added to `touched`.
+    QList<TodoItem> withSyncDeletedIDsRenewedUnlocked(const QList<TodoItem> &current, QList<TodoItem> items,
+                                                      UuidSet *touched = nullptr) const;
     // Runs `write`, then records what `changes` tells.
     void writeAndRecordUnlocked(const std::function<void()> &write,
                                 const std::function<QList<TodoChange>()> &changes) const;
@@ -175,4 +214,7 @@ private:
     QString m_fileURL;
     FileSystem *m_files;
     std::shared_ptr<const Recording> m_recording; // none: nothing is recorded
+    std::chrono::milliseconds m_lockWait = FileSystem::defaultLockWait;
+    bool m_renewsSyncDeletedIDs = true;
+    SyncDeletions m_moreSyncDeletions; // may be empty
 };

@@ -142,10 +142,18 @@ void TodoChangeJournal::appendLocked(const Entry &entry) const
         m_files->syncFolder(QFileInfo(m_path).absolutePath());
 }
 
+QList<QByteArray> TodoChangeJournal::newestLinesLocked(qint64 maximumBytes) const
+{
+    // Only the tail is read: a journal another program let grow past any
+    // bound is still read and compacted.
+    // A line the tail cuts does not decode, and is skipped like a torn one.
+    const std::optional<QByteArray> bytes = m_files->readTailIfExists(m_path, maximumBytes);
+    return bytes ? bytes->split('\n') : QList<QByteArray>();
+}
+
 void TodoChangeJournal::compactLocked(qint64 incomingBytes) const
 {
-    const std::optional<QByteArray> bytes = m_files->readIfExists(m_path);
-    const QList<QByteArray> lines = bytes ? bytes->split('\n') : QList<QByteArray>();
+    const QList<QByteArray> lines = newestLinesLocked(maximumBytes / 2);
     // The newest entries that leave room for the incoming one in half the bound.
     qint64 room = maximumBytes / 2 - incomingBytes;
     qsizetype first = lines.size();
@@ -175,10 +183,7 @@ QList<TodoChangeJournal::Entry> TodoChangeJournal::entries() const
 QList<TodoChangeJournal::Entry> TodoChangeJournal::entriesLocked() const
 {
     QList<Entry> entries;
-    const std::optional<QByteArray> bytes = m_files->readIfExists(m_path);
-    if (!bytes)
-        return entries;
-    for (const QByteArray &line : bytes->split('\n')) {
+    for (const QByteArray &line : newestLinesLocked(maximumBytes)) {
         if (std::optional<Entry> entry = line.isEmpty() ? std::nullopt : decodedLine(line))
             entries.append(std::move(*entry));
     }

@@ -71,7 +71,8 @@ public:
     void appendLocked(const Entry &entry) const;
 
     // The entries, oldest first; none when there is no journal. Lines that
-    // do not decode (a torn tail) are skipped.
+    // do not decode (a torn tail) are skipped; of a journal grown past
+    // maximumBytes by another program, only the newest maximumBytes are read.
     QList<Entry> entries() const;
     QList<Entry> entriesLocked() const;
 
@@ -85,6 +86,8 @@ public:
 
 private:
     void compactLocked(qint64 incomingBytes) const;
+    // The lines within the journal's last `maximumBytes` bytes.
+    QList<QByteArray> newestLinesLocked(qint64 maximumBytes) const;
 
     QString m_todoFileURL;
     QString m_path;

@@ -128,16 +128,25 @@ std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document
     // encode() puts "[", then each item after "\n    " (the first) or
     // ",\n    " (the others), then "\n]\n" ("]\n" when empty).
     static constexpr QByteArrayView firstItem("[\n    "), nextItem(",\n    "), end("\n]\n"), emptyEnd("]\n");
+    // An item's text one level in ends with its closing brace alone on a
+    // line at that indent, and the next one's starts with its opening brace
+    // after the separator: deeper lines are indented further, and a raw
+    // line feed cannot occur inside a JSON string. So the splice point lies
+    // between two items (or after "[" or before the end), never inside one,
+    // even where the mark was forged.
+    static constexpr QByteArrayView closedItem("\n    }"), openedItem("{");
     const QByteArrayView text(document.bytes);
     const qsizetype at = document.openItemsEnd;
     if (item.isCompleted || at < 1 || at > text.size() || text.front() != '[')
         return std::nullopt;
     const QByteArrayView before = text.first(at), after = text.sliced(at);
     const bool hasBefore = at > 1, hasAfter = after.size() > end.size();
+    const QByteArrayView separator = hasBefore ? nextItem : firstItem.sliced(1);
     const bool encodersShape = !hasBefore && !hasAfter
         ? after == emptyEnd
-        : (!hasBefore || before.startsWith(firstItem)) && after.endsWith(end)
-            && (!hasAfter || after.startsWith(hasBefore ? nextItem : firstItem.sliced(1)));
+        : (!hasBefore || (before.startsWith(firstItem) && before.endsWith(closedItem))) && after.endsWith(end)
+            && (hasAfter ? after.startsWith(separator) && after.sliced(separator.size()).startsWith(openedItem)
+                         : after == end);
     if (!encodersShape)
         return std::nullopt;
 
@@ -154,7 +163,7 @@ std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document
     // firstItem's, and it is followed by a comma or the end's line break.
     QByteArray inserted;
     inserted.reserve(itemText.size() + nextItem.size() + 1);
-    inserted.append(hasBefore ? nextItem : firstItem.sliced(1));
+    inserted.append(separator);
     inserted.append(itemText);
     const qsizetype openItemsEnd = at + inserted.size();
     if (!hasBefore)

@@ -42,7 +42,7 @@ bool isOtherAddressWorthTrying(LocalSyncPeerError::Kind kind)
 LocalSyncPeer::LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options,
                              Clock clock)
     : m_statePath(std::move(statePath)),
-      m_repository(std::move(repository)),
+      m_repository(repository.keepingSyncIDs()),
       m_options(options),
       m_clock(std::move(clock))
 {

@@ -18,8 +18,13 @@ void assertOnMainThread()
 } // namespace
 
 LocalSyncStorage::LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
-                                   Clock clock)
-    : m_repository(FileTodoRepository(fileURL).recordingChanges(TodoChangeJournal::Source::sync, {}, clock)),
+                                   Clock clock, DiagnosticSink diagnostics)
+    // On the main thread, which never waits for another program's lock: a
+    // busy file is tried again later (see LocalSyncServer).
+    : m_repository(FileTodoRepository(fileURL)
+                       .recordingChanges(TodoChangeJournal::Source::sync, {}, clock, std::move(diagnostics))
+                       .keepingSyncIDs()
+                       .waitingForLock(std::chrono::milliseconds(0))),
       m_snapshots(fileURL, m_repository.fileSystem()),
       m_bootstrapDeviceID(std::move(bootstrapDeviceID)),
       m_onTodosWritten(std::move(onTodosWritten)),

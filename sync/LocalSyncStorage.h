@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncDocument.h"
 #include "LocalSyncFileWatch.h"
@@ -45,8 +46,10 @@ public:
     // written nothing, and the server tries again a little later.
     static constexpr int maximumCommitAttempts = 3;
 
+    // A change journal that cannot be written (the commit stands) is
+    // reported through `diagnostics`.
     LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
-                     Clock clock = InstantClock::now);
+                     Clock clock = InstantClock::now, DiagnosticSink diagnostics = writeStandardErrorLine);
     LocalSyncStorage(const LocalSyncStorage &) = delete;
     LocalSyncStorage &operator=(const LocalSyncStorage &) = delete;
 

@@ -2,6 +2,7 @@
 
 #include "LegacyTodoMigration.h"
 #include "LocalDay.h"
+#include "TodoFileBusyError.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
@@ -47,8 +48,10 @@ bool comesFirst(const TodoItem &a, const TodoItem &b)
 TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Clock clock, DiagnosticSink diagnostics,
                      QObject *parent)
     : QObject(parent),
-      m_repository(repository.recordingChanges(TodoChangeJournal::Source::desktop, {}, clock,
-                                               [diagnostics](const QString &line) { diagnostics(QStringLiteral("ZedazurApp: ") + line); })),
+      m_repository(repository
+                       .recordingChanges(TodoChangeJournal::Source::desktop, {}, clock,
+                                         [diagnostics](const QString &line) { diagnostics(QStringLiteral("ZedazurApp: ") + line); })
+                       .waitingForLock(std::chrono::milliseconds(0))),
       m_options(options),
       m_clock(std::move(clock)),
       m_diagnostics(std::move(diagnostics))
@@ -57,6 +60,14 @@ TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Cl
     m_refreshTimer.setInterval(m_options.fileCheckInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TodoStore::reloadIfFileChanged);
     m_refreshTimer.start();
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(m_options.retryInterval);
+    connect(&m_retryTimer, &QTimer::timeout, this, &TodoStore::persist);
+}
+
+bool TodoStore::isBusy(const std::exception &error)
+{
+    return dynamic_cast<const TodoFileBusyError *>(&error) != nullptr;
 }
 
 void TodoStore::load()
@@ -68,9 +79,12 @@ void TodoStore::load()
     try {
         loaded = m_repository.load();
     } catch (const std::exception &error) {
-        reportLoadFailure(error);
+        m_loadPending = isBusy(error);
+        if (!m_loadPending)
+            reportLoadFailure(error);
         return;
     }
+    m_loadPending = false;
     setLoadFailure(std::nullopt);
     const QList<TodoItem> migrated = LegacyTodoMigration::migrated(loaded, today());
     m_state = TodoState(migrated);
@@ -82,7 +96,9 @@ void TodoStore::load()
             m_repository.save(migrated);
             m_persistedItems = m_state.items;
         } catch (const std::exception &error) {
-            reportSaveFailure(error);
+            // Busy, the next save of an edit carries the migration along.
+            if (!isBusy(error))
+                reportSaveFailure(error);
         }
         m_lastFileStamp = currentFileStamp();
     } else {
@@ -193,9 +209,15 @@ void TodoStore::persist()
     try {
         merged = m_repository.saveMergingChanges(m_persistedItems, m_state.items);
     } catch (const std::exception &error) {
-        reportSaveFailure(error);
+        m_savePending = isBusy(error);
+        if (m_savePending)
+            m_retryTimer.start();
+        else
+            reportSaveFailure(error);
         return;
     }
+    m_savePending = false;
+    m_retryTimer.stop();
     publish(TodoState(merged));
     m_persistedItems = m_state.items;
     m_lastFileStamp = currentFileStamp();
@@ -204,6 +226,8 @@ void TodoStore::persist()
 void TodoStore::deleteAllLocalData()
 {
     m_repository.deleteAllLocalData();
+    m_savePending = false;
+    m_retryTimer.stop();
     publish(TodoState());
     setLoadFailure(std::nullopt);
     m_persistedItems.clear();
@@ -212,6 +236,10 @@ void TodoStore::deleteAllLocalData()
 
 void TodoStore::reloadIfFileChanged()
 {
+    if (m_savePending)
+        return persist(); // the merge brings in what others wrote
+    if (m_loadPending)
+        return load();
     const std::optional<FileSystem::Stamp> stamp = currentFileStamp();
     if (stamp == m_lastFileStamp)
         return;
@@ -220,7 +248,10 @@ void TodoStore::reloadIfFileChanged()
     try {
         loaded = m_repository.load();
     } catch (const std::exception &error) {
-        reportLoadFailure(error);
+        if (isBusy(error))
+            m_lastFileStamp.reset(); // read again at the next check
+        else
+            reportLoadFailure(error);
         return;
     }
     setLoadFailure(std::nullopt);
@@ -232,6 +263,9 @@ void TodoStore::reloadIfFileChanged()
 
 void TodoStore::applyLocalSyncItems(const QList<TodoItem> &items)
 {
+    // An edit still waiting for the file is merged onto what the sync wrote.
+    if (m_savePending)
+        return persist();
     publish(TodoState(items));
     m_persistedItems = m_state.items;
     m_lastFileStamp = currentFileStamp();

@@ -16,6 +16,8 @@
 struct TodoStoreOptions {
     // How often the todo file is checked for writes by others.
     std::chrono::milliseconds fileCheckInterval{1000};
+    // How soon a save is tried again while another program holds the file.
+    std::chrono::milliseconds retryInterval{200};
 };
 
 // The program's one owner of the todos in memory. Every edit goes through an
@@ -39,6 +41,11 @@ struct TodoStoreOptions {
 // its event loop. Edits save synchronously; a failed save or load is
 // reported as one line through the diagnostics sink and never thrown,
 // except by deleteAllLocalData().
+//
+// The interface never waits for another program's lock on the file: every
+// step tries the lock once. While the file is busy an edit stays on screen
+// and is saved (merged with whatever the other program wrote) a moment later
+// (retryInterval), and a load or reload happens at the next file check.
 class TodoStore : public QObject
 {
     Q_OBJECT
@@ -93,7 +100,8 @@ public:
     void deleteAllLocalData();
 
     // Reloads when the file's stamp differs from the last one seen (a
-    // missing file has none and loads as empty). A failed load writes
+    // missing file has none and loads as empty), or saves the edits still
+    // waiting for a busy file, merged with what it now holds. A failed load writes
     // "ZedazurApp: failed to load todos: <error>" once per change of the
     // stamp and keeps the list on screen (loadFailure() tells why).
     void reloadIfFileChanged();
@@ -114,6 +122,9 @@ private:
     // Publishes the edited copy and saves it when it differs from `state()`.
     void commit(TodoState edited);
     void persist();
+    // Whether `error` is the file's lock held by another program; then the
+    // step is tried again later instead of being reported.
+    static bool isBusy(const std::exception &error);
     void reportLoadFailure(const std::exception &error);
     void setLoadFailure(const std::optional<QString> &reason);
     void reportSaveFailure(const std::exception &error) const;
@@ -130,5 +141,10 @@ private:
     QList<TodoItem> m_persistedItems;
     std::optional<FileSystem::Stamp> m_lastFileStamp;
     std::optional<QString> m_loadFailure;
+    // Set while an edit waits for a busy file (m_retryTimer runs), or a load
+    // found the file busy.
+    bool m_savePending = false;
+    bool m_loadPending = false;
     QTimer m_refreshTimer;
+    QTimer m_retryTimer;
 };

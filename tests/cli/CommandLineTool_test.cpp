@@ -4,12 +4,14 @@
 #include "FileTodoRepository.h"
 #include "LocalSyncPeerState.h"
 #include "SystemErrorText.h"
+#include "TodoChangeJournal.h"
 #include "TodoDocumentCoding.h"
 #include "TodoFileWriteMark.h"
 #include "TodoState.h"
 #include "TodoListView.h"
 #include "TodoTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <cstdio>
@@ -370,51 +373,10 @@ TEST_F(CommandLineToolTest, AddsRacingOtherWritersLoseNoEdit)
     EXPECT_EQ(readFile(todoFile), TodoDocumentCoding::encode(items)) << "in the writer's own form";
 }
 
-// Forks a child that holds the todo file's lock until told to let go.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &todoFile)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            throw std::runtime_error("pipe");
-        m_child = ::fork();
-        if (m_child == 0) {
-            {
-                const auto lock = FileSystem::system().lockTodoFile(todoFile);
-                char byte = 1;
-                (void)!::write(ready[1], &byte, 1);
-                (void)!::read(release[0], &byte, 1);
-            }
-            ::_exit(0);
-        }
-        char byte;
-        if (::read(ready[0], &byte, 1) != 1)
-            throw std::runtime_error("lock holder did not start");
-        m_release = release[1];
-        ::close(ready[0]);
-        ::close(ready[1]);
-        ::close(release[0]);
-    }
-
-    void release()
-    {
-        const char byte = 1;
-        (void)!::write(m_release, &byte, 1);
-        ::close(m_release);
-        int status = 0;
-        ::waitpid(m_child, &status, 0);
-    }
-
-private:
-    pid_t m_child = -1;
-    int m_release = -1;
-};
-
 TEST_F(CommandLineToolTest, AWriterWaitsForAnotherProcessHoldingTheFileLock)
 {
-    LockHolder holder(todoFile);
+    LockHoldingProcess holder(todoFile);
+    ASSERT_TRUE(holder.holds());
     QProcess *writer = start({QStringLiteral("add"), QStringLiteral("waited")});
     ASSERT_TRUE(writer->waitForStarted());
     EXPECT_FALSE(writer->waitForFinished(500)) << "the writer went ahead while another process held the lock";
@@ -423,6 +385,86 @@ TEST_F(CommandLineToolTest, AWriterWaitsForAnotherProcessHoldingTheFileLock)
     const Result result = finish(writer);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(titles(stored()), QStringList{QStringLiteral("waited")});
+}
+
+TEST_F(CommandLineToolTest, ALockHeldPastTheBoundIsToldInKoreanAndNothingIsWritten)
+{
+    // Another program keeps the lock for good: a command waits its 10
+    // seconds, then says the file is busy and exits 1, having written nothing.
+    LockHoldingProcess holder(todoFile, 60);
+    ASSERT_TRUE(holder.holds());
+    const auto started = std::chrono::steady_clock::now();
+    const Result result = run({QStringLiteral("add"), QStringLiteral("기다리다 만")});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, QStringLiteral("zedazur: 다른 프로그램이 할 일 파일을 쓰고 있어서 10초 동안 기다렸지만 잠금이 풀리지 "
+                                         "않았어요 (%1). 잠시 뒤에 다시 해 주세요\n")
+                              .arg(todoFile));
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_FALSE(QFileInfo::exists(todoFile));
+}
+
+TEST_F(CommandLineToolTest, SideFilesThatAreNotOursNeitherHoldNorRedirectACommand)
+{
+    // Each row: something another program left at one of the side paths,
+    // and the commands that meet it. Each finishes at once as said, writes
+    // through no link, and leaves the todo file readable.
+    const QString victim = folder.path(QStringLiteral("victim"));
+    const QString journal = TodoChangeJournal::pathFor(todoFile);
+    const QString lock = folder.path(QStringLiteral(".todos.json.lock"));
+    const QString listed = folder.path(QStringLiteral(".todos.json.listed"));
+    const auto fifo = [](const QString &at) {
+        QDir().mkpath(QFileInfo(at).absolutePath());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+    };
+    const auto linkTo = [](const QString &target) {
+        return [target](const QString &at) { ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0); };
+    };
+    struct Step {
+        QStringList arguments;
+        int exitCode;
+        const char *said; // in standard error, when not empty
+    };
+    const struct {
+        const char *name;
+        QString at;
+        std::function<void(const QString &)> make;
+        QList<Step> steps;
+    } rows[] = {
+        {"FIFO at the journal", journal, fifo,
+         {{{QStringLiteral("add"), QStringLiteral("b")}, 0, "변경 기록을 남기지 못했어요"},
+          {{QStringLiteral("list")}, 0, ""},
+          {{QStringLiteral("rm"), QStringLiteral("1")}, 0, "변경 기록을 남기지 못했어요"}}},
+        {"link to nowhere at the lock", lock, linkTo(folder.path(QStringLiteral("nowhere"))),
+         {{{QStringLiteral("list")}, 1, ".todos.json.lock"}, {{QStringLiteral("add"), QStringLiteral("b")}, 1, ".todos.json.lock"}}},
+        {"FIFO at the lock", lock, fifo, {{{QStringLiteral("add"), QStringLiteral("b")}, 1, "not a regular file"}}},
+        {"FIFO at the listing numbers", listed, fifo,
+         {{{QStringLiteral("done"), QStringLiteral("1")}, 1, "목록을 본 뒤에"}, {{QStringLiteral("list")}, 0, ""},
+          {{QStringLiteral("done"), QStringLiteral("1")}, 0, ""}}},
+        {"link at the listing numbers' temporary", listed + QStringLiteral(".new"), linkTo(victim),
+         {{{QStringLiteral("list")}, 0, ""}, {{QStringLiteral("done"), QStringLiteral("1")}, 0, ""}}},
+        {"link at the listing numbers", listed, linkTo(victim),
+         {{{QStringLiteral("list")}, 0, ""}, {{QStringLiteral("done"), QStringLiteral("1")}, 0, ""}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString &path : {todoFile, journal, lock, listed, listed + QStringLiteral(".new")})
+            QFile::remove(path);
+        writeFile(victim, "untouched");
+        FileTodoRepository(todoFile).save({makeTodo(QStringLiteral("a"))});
+        row.make(row.at);
+        for (const Step &step : row.steps) {
+            SCOPED_TRACE(step.arguments.join(u' ').toStdString());
+            const auto started = std::chrono::steady_clock::now();
+            const Result result = run(step.arguments);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "held up";
+            EXPECT_EQ(result.exitCode, step.exitCode) << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains(QString::fromUtf8(step.said))) << result.err.toStdString();
+        }
+        EXPECT_EQ(readFile(victim), "untouched");
+        EXPECT_NO_THROW(stored());
+    }
 }
 
 TEST_F(CommandLineToolTest, AWriterKilledInTheMiddleOfSavingLeavesADecodableFile)

@@ -2,9 +2,11 @@
 #include "FaultyFileSystem.h"
 #include "FileTodoRepository.h"
 #include "LegacyTodoMigration.h"
+#include "LocalSyncSnapshotStore.h"
 #include "PosixError.h"
 #include "TodoCodingError.h"
 #include "TodoDocumentCoding.h"
+#include "TodoFileBusyError.h"
 #include "TodoFileWriteMark.h"
 #include "TodoTestSupport.h"
 
@@ -15,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -270,9 +276,10 @@ TEST_F(FileTodoRepositoryTest, ASaveRemovesTheTemporariesOfKilledWritersUnderThe
     EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral(".todos.json.written"),
                            QStringLiteral("notes.txt.tmp-Kx81Qz"), QStringLiteral("todos.json")}));
-    ASSERT_GE(files.calls().size(), 2);
+    ASSERT_GE(files.calls().size(), 3);
     EXPECT_EQ(files.calls()[0].operation, Operation::lock);
-    EXPECT_EQ(files.calls()[1], (FaultyFileSystem::Call{Operation::removeStaleTemporaries, repository.fileURL()}));
+    EXPECT_EQ(files.calls()[1], (FaultyFileSystem::Call{Operation::linkedFile, repository.fileURL()}));
+    EXPECT_EQ(files.calls()[2], (FaultyFileSystem::Call{Operation::removeStaleTemporaries, repository.fileURL()}));
     EXPECT_EQ(titles(repository.load()), QStringList{QStringLiteral("b")});
 }
 
@@ -403,6 +410,122 @@ TEST_F(FileTodoRepositoryTest, SaveMergingChangesRebasesOntoAnotherWritersSave)
     const QList<TodoItem> merged = repository.saveMergingChanges(baseline, mine.items);
     EXPECT_EQ(titles(merged), (QStringList{QStringLiteral("theirs"), QStringLiteral("a")}));
     EXPECT_EQ(repository.load(), merged);
+}
+
+// A sync snapshot beside `fileURL` whose document carries a deletion of `id`.
+void writeSnapshotDeleting(const QString &fileURL, const QUuid &id)
+{
+    const QString device = QStringLiteral("mac-0123456789abcdef0123456789abcdef");
+    LocalSyncSnapshotStore(fileURL).writeSnapshotLocked(
+        {LocalSyncProtocol::currentVersion, device,
+         LocalSyncDocument{LocalSyncProtocol::currentVersion, 2, device, {}, {{id, 700'000'000, QStringLiteral("phone-1")}}}});
+}
+
+TEST_F(FileTodoRepositoryTest, ATodoBroughtBackUnderAnIDTheSyncDeletedGetsANewOne)
+{
+    // The sync carries A's deletion. Each row brings A back into a file
+    // without it (an import, an edit of a todo deleted meanwhile, an update):
+    // A is written under a new id, decided under the lock, and journalled
+    // so. Todos the file holds keep theirs, and so does the sync's own writer.
+    const TodoItem a = makeTodo(QStringLiteral("a"));
+    const TodoItem b = makeTodo(QStringLiteral("b"));
+    const TodoItem editedA = editedTodo(a, 200, [](TodoItem &item) { item.notes = QStringLiteral("edited"); });
+    const auto recording = [&] {
+        return repository.recordingChanges(TodoChangeJournal::Source::commandLine, QStringLiteral("import"), [] { return now; });
+    };
+    const struct {
+        const char *name;
+        std::function<QList<TodoItem>(const FileTodoRepository &)> write;
+    } rows[] = {
+        {"merge adding it", [&](const FileTodoRepository &r) { return r.saveMergingChanges({b}, {b, a}); }},
+        {"merge editing it after a deletion", [&](const FileTodoRepository &r) { return r.saveMergingChanges({a, b}, {editedA, b}); }},
+        {"merge onto the list unchanged", [&](const FileTodoRepository &r) { return r.saveMergingChanges({b}, {a, b}); }},
+        {"update inserting it", [&](const FileTodoRepository &r) { return r.update([&](TodoState &state) { state.insert(a); }); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(TodoChangeJournal::pathFor(repository.fileURL()));
+        repository.save({b});
+        writeSnapshotDeleting(repository.fileURL(), a.id);
+        const QList<TodoItem> written = row.write(recording());
+        ASSERT_EQ(written.size(), 2);
+        const auto back = std::find_if(written.begin(), written.end(), [](const TodoItem &item) { return item.title == QStringLiteral("a"); });
+        ASSERT_NE(back, written.end());
+        EXPECT_NE(back->id, a.id);
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const TodoItem &item) { return item.id == b.id; }));
+        EXPECT_EQ(repository.load(), written);
+        const QList<TodoChangeJournal::Entry> journal = TodoChangeJournal(repository.fileURL()).entries();
+        ASSERT_EQ(journal.size(), 1);
+        ASSERT_EQ(journal[0].changes.size(), 1);
+        EXPECT_EQ(journal[0].changes[0].id, back->id);
+    }
+
+    repository.save({b});
+    const QList<TodoItem> kept = repository.keepingSyncIDs().saveMergingChanges({b}, {b, a});
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const TodoItem &item) { return item.id == a.id; }));
+}
+
+TEST_F(FileTodoRepositoryTest, ReplaceIfUnchangedLeavesAFileEvenForAnEmptyList)
+{
+    // A sync commit of an empty list into no file at all: the file exists
+    // afterwards, as the snapshot written next relies on.
+    ASSERT_FALSE(QFileInfo::exists(repository.fileURL()));
+    EXPECT_TRUE(repository.replaceIfUnchanged({}, {}));
+    EXPECT_TRUE(QFileInfo::exists(repository.fileURL()));
+    EXPECT_TRUE(repository.load().isEmpty());
+}
+
+TEST_F(FileTodoRepositoryTest, ATodoFileThatIsALinkIsWrittenWhereItLeads)
+{
+    // todos.json links into another folder: a write replaces the file it
+    // leads to and leaves the link; a link to a file not there yet makes it.
+    const QString target = folder.path(QStringLiteral("synced/real.json"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    ASSERT_EQ(::symlink("synced/real.json", QFile::encodeName(repository.fileURL()).constData()), 0);
+    repository.save({makeTodo(QStringLiteral("first"))});
+    EXPECT_TRUE(QFileInfo(repository.fileURL()).isSymLink());
+    EXPECT_EQ(titles(FileTodoRepository(target).load()), QStringList{QStringLiteral("first")});
+    repository.update([](TodoState &state) { state.add(QStringLiteral("second"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
+    EXPECT_TRUE(QFileInfo(repository.fileURL()).isSymLink());
+    EXPECT_EQ(titles(FileTodoRepository(target).load()), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(QDir(folder.path(QStringLiteral("synced"))).entryList({QStringLiteral(".real.json.tmp-*")}, QDir::Files | QDir::Hidden),
+              QStringList())
+        << "no temporary left beside the target";
+}
+
+TEST_F(FileTodoRepositoryTest, ALockHeldByAnotherProgramIsWaitedForAtMostTheRepositorysWait)
+{
+    // Another program keeps the lock: each operation gives up after the
+    // repository's wait with TodoFileBusyError, having written nothing.
+    using namespace std::chrono_literals;
+    repository.save({makeTodo(QStringLiteral("a"))});
+    const QByteArray before = readFile(repository.fileURL());
+    LockHoldingProcess holder(repository.fileURL(), 10);
+    ASSERT_TRUE(holder.holds());
+    const FileTodoRepository impatient = repository.waitingForLock(200ms);
+    EXPECT_EQ(impatient.lockWait(), 200ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(impatient.load(), TodoFileBusyError);
+    EXPECT_THROW(impatient.saveMergingChanges({}, {makeTodo(QStringLiteral("b"))}), TodoFileBusyError);
+    EXPECT_THROW(repository.waitingForLock(0ms).loadWithoutWriting(), TodoFileBusyError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_EQ(readFile(repository.fileURL()), before);
+    holder.release();
+    EXPECT_EQ(titles(impatient.load()), QStringList{QStringLiteral("a")});
+}
+
+TEST_F(FileTodoRepositoryTest, ALoneSurrogateEscapeCostsOnlyThatCharacter)
+{
+    // Another program wrote half of a surrogate pair as an escape: that one
+    // character reads as U+FFFD, every todo and the rest of its text stay.
+    writeFile(repository.fileURL(), R"([
+        {"id": "00000000-0000-0000-0000-000000000001", "title": "cut \ud83d here", "isCompleted": false, "createdAt": "0"},
+        {"id": "00000000-0000-0000-0000-000000000002", "title": "low \udc00 alone, pair \ud83d\ude00 kept", "isCompleted": false, "createdAt": "0"},
+        {"id": "00000000-0000-0000-0000-000000000003", "title": "plain \\ud800 text", "isCompleted": false, "createdAt": "0"}
+    ])");
+    EXPECT_EQ(titles(repository.load()), (QStringList{QStringLiteral("cut \uFFFD here"),
+                                                      QStringLiteral("low \uFFFD alone, pair 😀 kept"),
+                                                      QStringLiteral("plain \\ud800 text")}));
 }
 
 // ---- Adding a todo: spliced into the bytes our writer left, or the full path ----
@@ -589,6 +712,32 @@ TEST_F(InsertNewTest, AFileOrMarkNotAsOurWriterLeftThemTakesTheFullPath)
         EXPECT_EQ(items, TodoState(items).items) << "stored normalised";
         EXPECT_TRUE(std::none_of(items.begin(), items.end(), LegacyTodoMigration::needsMigration)) << "and migrated";
         EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const TodoItem &item) { return item.title == QStringLiteral("new"); }));
+    }
+}
+
+TEST_F(InsertNewTest, AForgedMarkNeverSplicesInsideATodo)
+{
+    // Given a mark with the right hash (anyone can compute it) but an offset
+    // that is no place between two todos, the add takes the full path and
+    // the file reads back with every todo.
+    FileTodoRepository(spliced.todoFile()).save({withExtraKeys(makeTodo(QStringLiteral("a"))), makeTodo(QStringLiteral("b")),
+                                                 makeTodo(QStringLiteral("c"), 100, true)});
+    const QByteArray bytes = readFile(spliced.todoFile());
+    const std::pair<const char *, qsizetype> rows[] = {
+        {"between two keys of a todo", bytes.indexOf(",\n        \"category\"")},
+        {"after a nested object", bytes.indexOf("\n        }") + 10},
+        {"inside the first todo", bytes.indexOf("\n        \"_private\"")},
+        {"before the last key of a todo", bytes.lastIndexOf(",\n        \"updatedAt\"")},
+    };
+    for (const auto &[name, offset] : rows) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(offset, 1);
+        writeFile(spliced.todoFile(), bytes);
+        writeFile(markOf(spliced.todoFile()), TodoFileWriteMark::of({bytes}, offset));
+        ASSERT_EQ(matchingMark(spliced.todoFile()), offset) << "the forged mark matches";
+        ASSERT_TRUE(recording(spliced.todoFile()).insertNew(newTodo(1, QStringLiteral("new")), QStringLiteral("2026-12-13")));
+        EXPECT_EQ(titles(FileTodoRepository(spliced.todoFile()).load()),
+                  (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("new"), QStringLiteral("c")}));
     }
 }
 

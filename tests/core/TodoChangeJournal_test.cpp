@@ -103,6 +103,29 @@ TEST_F(TodoChangeJournalTest, TheJournalStaysWithinItsBoundKeepingTheNewestEntri
     EXPECT_EQ(last.touchedCount(), 10);
 }
 
+TEST_F(TodoChangeJournalTest, AJournalGrownPastAnyReadIsStillReadAndCompacted)
+{
+    // Another program let the journal grow past what a file read takes
+    // (256 MiB, sparse here), its last line an entry: the history reads the
+    // newest entries, and the next append compacts it instead of failing.
+    const TodoItem a = makeTodo(QStringLiteral("a")), b = makeTodo(QStringLiteral("b"));
+    const QByteArray last = '\n' + TodoChangeJournal::encodedLine(entry(QStringLiteral("old"), {{a.id, std::nullopt, a}})) + '\n';
+    writeFile(journal.path(), "");
+    {
+        QFile file(journal.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(FileSystem::maximumReadBytes + 1024));
+        ASSERT_EQ(file.write(last), last.size());
+    }
+    EXPECT_EQ(journal.entries().size(), 1);
+    journal.append(entry(QStringLiteral("new"), {{b.id, std::nullopt, b}}));
+    EXPECT_LE(QFileInfo(journal.path()).size(), TodoChangeJournal::maximumBytes);
+    const QList<TodoChangeJournal::Entry> entries = journal.entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].action, QStringLiteral("old"));
+    EXPECT_EQ(entries[1].action, QStringLiteral("new"));
+}
+
 TEST_F(TodoChangeJournalTest, ARecordingRepositoryRecordsOnlyTheTodosEachWriteChanged)
 {
     const TodoItem a = makeTodo(QStringLiteral("a")), b = makeTodo(QStringLiteral("b")), c = makeTodo(QStringLiteral("c"));

@@ -90,10 +90,23 @@ void FaultyFileSystem::removeIfExists(const QString &path)
     m_inner.removeIfExists(path);
 }
 
-std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &fileURL, LockUse use)
+std::optional<QByteArray> FaultyFileSystem::readTailIfExists(const QString &path, qint64 maximumBytes)
+{
+    pass(Operation::read, path);
+    return m_inner.readTailIfExists(path, maximumBytes);
+}
+
+QString FaultyFileSystem::linkedFile(const QString &path)
+{
+    pass(Operation::linkedFile, path);
+    return m_inner.linkedFile(path);
+}
+
+std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &fileURL, LockUse use,
+                                                                std::chrono::milliseconds wait)
 {
     pass(Operation::lock, fileURL);
-    return m_inner.lockTodoFile(fileURL, use);
+    return m_inner.lockTodoFile(fileURL, use, wait);
 }
 
 void FaultyFileSystem::removeStaleTemporaries(const QString &target)
@@ -131,6 +144,7 @@ const char *name(FaultyFileSystem::Operation operation)
 {
     switch (operation) {
     case Operation::read: return "read";
+    case Operation::linkedFile: return "linkedFile";
     case Operation::stamp: return "stamp";
     case Operation::createFolder: return "createFolder";
     case Operation::remove: return "remove";

@@ -20,6 +20,7 @@ class FaultyFileSystem final : public FileSystem
 public:
     enum class Operation {
         read,
+        linkedFile,
         stamp,
         createFolder,
         remove,
@@ -55,7 +56,10 @@ public:
     std::optional<Stamp> stamp(const QString &path) override;
     void createFolder(const QString &path) override;
     void removeIfExists(const QString &path) override;
-    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) override;
+    std::optional<QByteArray> readTailIfExists(const QString &path, qint64 maximumBytes) override;
+    QString linkedFile(const QString &path) override;
+    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write,
+                                       std::chrono::milliseconds wait = defaultLockWait) override;
     void removeStaleTemporaries(const QString &target) override;
     std::unique_ptr<WritableFile> openForAppending(const QString &path) override;
     std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) override;

@@ -314,6 +314,30 @@ TEST_F(TodoStoreTest, AnEditMergesWithAnotherProcessesWrite)
     EXPECT_EQ(store->state().items, fileItems());
 }
 
+TEST_F(TodoStoreTest, AnotherProgramHoldingTheLockNeverHoldsUpTheInterface)
+{
+    // Another program keeps the file locked: the store's start, an add and a
+    // completion return at once with the edits on screen and no error line;
+    // once the lock is free the edits are saved, merged with the file.
+    writeTodos({makeTodo(QStringLiteral("처음"))});
+    LockHoldingProcess holder(file(), 10);
+    ASSERT_TRUE(holder.holds());
+    const auto started = std::chrono::steady_clock::now();
+    const auto store = makeStore(100ms);
+    addTitle(*store, QStringLiteral("잠긴 동안"));
+    store->setCompleted(store->state().items.first().id, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "the interface waited for the lock";
+    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("잠긴 동안")});
+    processEventsUntil([] { return false; }, 300ms); // the retries meet the lock too
+    EXPECT_EQ(titles(fileItems()), QStringList{QStringLiteral("처음")}) << "nothing written while locked";
+
+    holder.release();
+    EXPECT_TRUE(processEventsUntil([&] { return fileItems().size() == 2; }, 3000ms));
+    EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("처음"), QStringLiteral("잠긴 동안")}));
+    EXPECT_EQ(store->state().items, fileItems());
+    EXPECT_TRUE(diagnostics.lines().isEmpty()) << diagnostics.lines().join(u'\n').toStdString();
+}
+
 TEST_F(TodoStoreTest, AnotherProcessesWriteIsPickedUpWithinAboutASecond)
 {
     // Given the store's once-a-second check, a todo added by the command-line tool appears without any call.
