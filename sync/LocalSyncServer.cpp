@@ -23,6 +23,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -332,16 +333,43 @@ private:
 
     // The deadline moves from the handshake's to the request's, is lifted
     // once the request is read and set again for writing the answer; a wait
-    // cancelled by a move simply waits again.
+    // cancelled by a move simply waits again. While an answer is written, a
+    // deadline reached while the client still acknowledged some of it is
+    // moved on: the kernel wakes a writer only once a good part of its send
+    // buffer is free, so a slow reader's progress shows there first. (The
+    // first look only takes the measure: a client that takes nothing at all
+    // is dropped after one to two requestTimeouts.)
     void watchDeadline()
     {
         m_deadline.async_wait([self = shared_from_this()](const asio::error_code &) {
             if (self->m_closed)
                 return;
-            if (self->m_deadline.expiry() <= asio::steady_timer::clock_type::now())
-                return self->close();
+            if (self->m_deadline.expiry() <= asio::steady_timer::clock_type::now()) {
+                if (!self->clientTookMore())
+                    return self->close();
+                self->m_deadline.expires_after(self->m_server.options.requestTimeout);
+            }
             self->watchDeadline();
         });
+    }
+
+    // Bytes of the answer the kernel still holds for the client.
+    qint64 unacknowledgedBytes()
+    {
+        int queued = 0;
+        return ::ioctl(m_stream.lowest_layer().native_handle(), TIOCOUTQ, &queued) == 0 ? queued : -1;
+    }
+
+    // Whether, while an answer is written, the client has acknowledged more
+    // of it since the last look.
+    bool clientTookMore()
+    {
+        if (!m_sending)
+            return false;
+        const qint64 queued = unacknowledgedBytes();
+        const bool tookMore = !m_unacknowledgedAtLastLook || queued < *m_unacknowledgedAtLastLook;
+        m_unacknowledgedAtLastLook = queued;
+        return tookMore;
     }
 
     // A client that leaves Nagle's algorithm on holds its next write (the
@@ -505,12 +533,14 @@ private:
     void sendMore()
     {
         const qsizetype total = m_head.size() + m_body.size();
-        if (m_sent == total) {
+        m_sending = m_sent < total;
+        if (!m_sending) {
             if (m_unreadBodyBytes > 0)
                 return discardRest();
             return finish();
         }
         m_deadline.expires_after(m_server.options.requestTimeout);
+        m_unacknowledgedAtLastLook.reset();
         const qsizetype headLeft = std::max<qsizetype>(m_head.size() - m_sent, 0);
         const qsizetype headPart = std::min(headLeft, sendSliceBytes);
         const qsizetype bodyStart = std::max<qsizetype>(m_sent - m_head.size(), 0);
@@ -571,6 +601,9 @@ private:
     QByteArray m_head; // of the response being written
     QByteArray m_body;
     qsizetype m_sent = 0; // of m_head, then m_body
+    bool m_sending = false;
+    std::optional<qint64> m_unacknowledgedAtLastLook; // while sending
+
     qint64 m_unreadBodyBytes = 0; // after a 413, still to be read and dropped
     bool m_authenticated = false; // the request showed the token
     bool m_closed = false;

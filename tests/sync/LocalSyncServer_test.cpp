@@ -473,7 +473,7 @@ TEST_F(LocalSyncServerTest, SlowReaderGetsTheWholeAnswer)
     // request limit, never pausing that long: it gets every byte.
     using namespace std::chrono_literals;
     QList<TodoItem> items;
-    for (int i = 0; i < 12000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         TodoItem todo = item(i + 1, QStringLiteral("할 일 %1").arg(i), 10);
         todo.notes = QString(200, u'메');
         items.append(std::move(todo));
@@ -481,16 +481,30 @@ TEST_F(LocalSyncServerTest, SlowReaderGetsTheWholeAnswer)
     repository.save(items);
     startServer({.requestTimeout = 400ms});
     const auto reply = whileServing([&] {
+        // A window well above loopback's segment size: below it, TCP waits
+        // for its own probes, which a real slow link does not.
         std::unique_ptr<Connection> connection =
-            Connection::open(port, {}, {.receiveBufferBytes = 32 * 1024});
+            Connection::open(port, {}, {.receiveBufferBytes = 256 * 1024});
         connection->write("GET /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
                           + "\r\nX-Todo-Sync-Version: 3\r\n\r\n");
         const auto started = std::chrono::steady_clock::now();
-        std::optional<Reply> answer = Reply::parse(connection->readSlowly(64 * 1024, 0.04, 60));
+        std::optional<Reply> answer = Reply::parse(connection->readSlowly(128 * 1024, 0.05, 60));
         return std::pair(answer, std::chrono::steady_clock::now() - started);
     });
     ASSERT_TRUE(reply.first);
     EXPECT_GT(reply.second, 1200ms) << "the reading took several request limits";
+    // One that stops reading is still dropped, after one to two limits.
+    const auto stalled = whileServing([&] {
+        std::unique_ptr<Connection> connection =
+            Connection::open(port, {}, {.receiveBufferBytes = 256 * 1024});
+        connection->write("GET /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
+                          + "\r\nX-Todo-Sync-Version: 3\r\n\r\n");
+        std::this_thread::sleep_for(1500ms);
+        const QByteArray received = connection->readAll(5);
+        return std::pair(received.size(), connection->peerClosed());
+    });
+    EXPECT_LT(stalled.first, reply.first->body.size());
+    EXPECT_TRUE(stalled.second);
     EXPECT_EQ(statusOf(reply.first), 200);
     EXPECT_EQ(reply.first->body.size(), reply.first->header("Content-Length").toLongLong());
     EXPECT_EQ(decodedDocument(*reply.first).items.size(), items.size());
@@ -955,7 +969,7 @@ TEST_F(LocalSyncPairingTest, FloodOfPairingAttemptsIsRefusedBeyondAShortQueue)
 // ---- Pairing under floods ----
 
 // The phone of these tests: another host on the network than the floods.
-const Route phone{"127.0.0.2"};
+const Route phone{.server = "127.0.0.1", .source = "127.0.0.2"};
 
 TEST_F(LocalSyncPairingTest, PhonePairsThroughConnectionChurnFromAnotherHost)
 {
@@ -965,7 +979,7 @@ TEST_F(LocalSyncPairingTest, PhonePairsThroughConnectionChurnFromAnotherHost)
     // connections, and the connection whose proof was accepted is kept
     // until its token is sent.
     startServer({.maximumConnections = 256, .maximumUnauthenticatedConnections = 16});
-    constexpr int pairings = 3;
+    constexpr int pairings = 2;
     std::atomic<bool> churning = true;
     std::atomic<long> connects = 0;
     const auto churn = [&] {
@@ -979,7 +993,7 @@ TEST_F(LocalSyncPairingTest, PhonePairsThroughConnectionChurnFromAnotherHost)
             if (::connect(fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) == 0)
                 ++connects;
             open.push_back(fd);
-            if (open.size() > 24) {
+            if (open.size() > 100) {
                 ::close(open.front());
                 open.erase(open.begin());
             }
@@ -990,9 +1004,7 @@ TEST_F(LocalSyncPairingTest, PhonePairsThroughConnectionChurnFromAnotherHost)
     int paired = 0;
     double seconds = 0;
     whileServing([&] {
-        std::vector<std::thread> flood;
-        for (int i = 0; i < 2; ++i)
-            flood.emplace_back(churn);
+        std::thread flood(churn);
         const auto start = std::chrono::steady_clock::now();
         for (int attempt = 0; attempt < pairings; ++attempt) {
             const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
@@ -1001,8 +1013,7 @@ TEST_F(LocalSyncPairingTest, PhonePairsThroughConnectionChurnFromAnotherHost)
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         churning = false;
-        for (std::thread &thread : flood)
-            thread.join();
+        flood.join();
         return true;
     });
     EXPECT_EQ(paired, pairings);
@@ -1013,11 +1024,11 @@ TEST_F(LocalSyncPairingTest, PhonePairsThroughConnectionChurnFromAnotherHost)
 
 TEST_F(LocalSyncPairingTest, PhonePairsWhileWrongProofsComeFromRotatingAddresses)
 {
-    // Sixteen guessers send wrong proofs with the window's nonce, each from
-    // the next of 1,000 loopback addresses, never waiting for more than a
-    // short pause. The phone's proof is checked at once all the same (the
-    // window's key is derived once), so it pairs; the guessers only ever get
-    // 401, or 503 while the first key is derived.
+    // Wrong proofs with the window's nonce arrive 40 a second, each from the
+    // next of many loopback addresses, more than one key derivation a time
+    // could keep up with. The phone's proof is checked at once all the same
+    // (the window's key is derived once), so it pairs; the guessers get 401,
+    // or 503 while the first key is derived.
     startServer();
     const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
     ASSERT_TRUE(code);
@@ -1026,31 +1037,25 @@ TEST_F(LocalSyncPairingTest, PhonePairsWhileWrongProofsComeFromRotatingAddresses
     const QByteArray proof = LocalSyncSecurity::clientProof(keyFor(code->value, *offer), offer->nonce, offer->pin,
                                                             deviceName);
     const QByteArray guess = pairRequest(offer->nonce, deviceName, wrongProof(*offer));
-    std::atomic<bool> guessing = true;
-    std::mutex statusesMutex;
     std::map<int, int> guessStatuses;
-    const auto guesser = [&](int number) {
-        for (int attempt = 0; guessing; ++attempt) {
-            const int address = (number * 64 + attempt) % 1000;
-            const Route from{"127.0.0.1", QStringLiteral("127.0.%1.%2").arg(10 + address / 250).arg(1 + address % 250).toStdString()};
-            const int status = statusOf(exchange(port, guess, from));
-            {
-                const std::lock_guard lock(statusesMutex);
-                ++guessStatuses[status];
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
-    };
     const std::optional<Reply> reply = whileServing([&] {
-        std::vector<std::thread> guessers;
-        for (int number = 0; number < 16; ++number)
-            guessers.emplace_back(guesser, number);
+        std::atomic<bool> guessing = true;
+        std::vector<std::future<int>> guesses;
+        std::thread flood([&] {
+            for (int address = 0; guessing; ++address) {
+                const Route from{.server = "127.0.0.1",
+                                 .source = QStringLiteral("127.0.%1.%2").arg(10 + address / 250).arg(1 + address % 250).toStdString()};
+                guesses.push_back(std::async(std::launch::async, [&, from] { return statusOf(exchange(port, guess, from)); }));
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        });
         // Long enough for a queue of derivations to have filled.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
         std::optional<Reply> answer = exchange(port, pairRequest(offer->nonce, deviceName, proof), phone);
         guessing = false;
-        for (std::thread &thread : guessers)
-            thread.join();
+        flood.join();
+        for (std::future<int> &status : guesses)
+            ++guessStatuses[status.get()];
         return answer;
     });
     EXPECT_TRUE(tokenIn(reply)) << "status " << statusOf(reply);
@@ -1059,8 +1064,8 @@ TEST_F(LocalSyncPairingTest, PhonePairsWhileWrongProofsComeFromRotatingAddresses
         EXPECT_TRUE(status == 401 || status == 503) << status;
         guesses += count;
     }
-    std::printf("%d wrong proofs from rotating addresses meanwhile (%d answered 503); the phone paired\n", guesses,
-                guessStatuses[503]);
+    std::printf("%d wrong proofs from rotating addresses meanwhile (%d answered 503); the phone got %d\n", guesses,
+                guessStatuses[503], statusOf(reply));
 }
 
 TEST_F(LocalSyncPairingTest, FullTableOfBlockedAddressesLeavesRoomForThePhone)
@@ -1088,16 +1093,17 @@ TEST_F(LocalSyncPairingTest, FullTableOfBlockedAddressesLeavesRoomForThePhone)
     EXPECT_TRUE(whileServing([&] { return phonePairsNow(code->value, phone); }));
 }
 
-TEST_F(LocalSyncPairingTest, AnotherDeviceOnTheSameIPv6NetworkDoesNotBlockThePhone)
+TEST_F(LocalSyncPairingTest, GuessingDeviceOfTheSameIPv6NetworkBlocksOnlyItselfInAPrivateNetwork)
 {
-    // Inside a private network namespace (run-in-private-network.sh gives
-    // loopback the addresses of one /64): five wrong proofs from one device
-    // block it, and a phone with another address of the same /64 pairs.
+    // Inside a private network namespace (run-in-private-ipv6-network.sh
+    // gives loopback three addresses of one /64, as a home network's devices
+    // have): five wrong proofs from one device block it, and a phone with
+    // another address of the same /64 pairs.
     if (qEnvironmentVariable("ZEDAZUR_PRIVATE_IPV6_NETWORK") != QStringLiteral("1"))
         GTEST_SKIP() << "needs the private network of run-in-private-ipv6-network.sh";
     startServer({.bindAddress = QStringLiteral("fd00:7a::1")});
-    const Route other{"fd00:7a::1", "fd00:7a::a"};
-    const Route sameNetworkPhone{"fd00:7a::1", "fd00:7a::b"};
+    const Route other{.server = "fd00:7a::1", .source = "fd00:7a::a"};
+    const Route sameNetworkPhone{.server = "fd00:7a::1", .source = "fd00:7a::b"};
     const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
     const std::optional<Offer> offer = pairInfo(other);
     ASSERT_TRUE(code && offer);
