@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncPeerState.h"
+#include "LocalSyncSnapshotStore.h"
 #include "SystemErrorText.h"
 #include "TodoChangeJournal.h"
 #include "TodoDocumentCoding.h"
@@ -453,6 +454,7 @@ TEST_F(CommandLineToolTest, SideFilesThatAreNotOursNeitherHoldNorRedirectAComman
             QFile::remove(path);
         writeFile(victim, "untouched");
         FileTodoRepository(todoFile).save({makeTodo(QStringLiteral("a"))});
+        QFile::remove(row.at); // the save made the lock file
         row.make(row.at);
         for (const Step &step : row.steps) {
             SCOPED_TRACE(step.arguments.join(u' ').toStdString());
@@ -463,7 +465,7 @@ TEST_F(CommandLineToolTest, SideFilesThatAreNotOursNeitherHoldNorRedirectAComman
             EXPECT_TRUE(result.err.contains(QString::fromUtf8(step.said))) << result.err.toStdString();
         }
         EXPECT_EQ(readFile(victim), "untouched");
-        EXPECT_NO_THROW(stored());
+        EXPECT_NO_THROW(TodoDocumentCoding::decode(readFile(todoFile))) << "still readable";
     }
 }
 
@@ -1062,6 +1064,40 @@ TEST_F(CommandLineToolClockTest, AFolderSyncFailureAfterTheSaveLandedIsAWarningT
     EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), FaultyFileSystem::Call{FaultyFileSystem::Operation::syncFolder, todoFolder}), 1)
         << "the sync is never retried blindly";
     EXPECT_EQ(files.count(FaultyFileSystem::Operation::rename), 1);
+}
+
+TEST_F(CommandLineToolClockTest, UndoSeesASyncDeletionThatLandsJustBeforeItTakesTheLock)
+{
+    // Given a phone's sync carrying a todo's deletion for good between undo
+    // reading the history and taking the lock, the todo still comes back
+    // under a new id: the deletions are read under the lock.
+    const TodoItem milk = makeTodo(QStringLiteral("우유 사기"));
+    FileTodoRepository(todoFile).save({milk});
+    FileTodoRepository(todoFile)
+        .recordingChanges(TodoChangeJournal::Source::commandLine, QStringLiteral("rm"), [] { return Instant{800'000'000}; })
+        .saveMergingChanges({milk}, {});
+    int locks = 0;
+    FaultyFileSystem files([&](FaultyFileSystem::Operation operation, const QString &) {
+        if (operation == FaultyFileSystem::Operation::lock && ++locks == 2) {
+            const QString device = QStringLiteral("mac-0123456789abcdef0123456789abcdef");
+            LocalSyncSnapshotStore(todoFile).writeSnapshotLocked(
+                {3, device, LocalSyncDocument{3, 4, device, {}, {{milk.id, 800'000'100, QStringLiteral("phone-1")}}}});
+        }
+        return 0;
+    });
+    char *outBuffer = nullptr;
+    size_t outSize = 0;
+    std::FILE *out = ::open_memstream(&outBuffer, &outSize);
+    const int exitCode = CommandLineTool(out, stderr, InstantClock::now, files).run({QStringLiteral("undo")});
+    std::fclose(out);
+    const QString printed = QString::fromUtf8(outBuffer, qsizetype(outSize));
+    std::free(outBuffer);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GE(locks, 2);
+    const QList<TodoItem> items = stored();
+    ASSERT_EQ(titles(items), QStringList{QStringLiteral("우유 사기")});
+    EXPECT_NE(items[0].id, milk.id);
+    EXPECT_TRUE(printed.contains(QStringLiteral("새 ID"))) << printed.toStdString();
 }
 
 TEST_F(CommandLineToolTest, ATodoPathThatIsNotARegularFileFailsClearlyAtOnce)

@@ -92,7 +92,9 @@ LockHoldingProcess::LockHoldingProcess(const QString &todoFile, double holdSecon
                                                   + QStringLiteral(".lock"));
     int ready[2];
     int release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0)
+    // Close-on-exec: a program the test starts meanwhile must not hold the
+    // release pipe open, or closing it would never tell the child to go.
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     m_child = ::fork();
     if (m_child == 0) {

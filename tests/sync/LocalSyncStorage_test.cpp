@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -192,6 +193,38 @@ TEST_F(LocalSyncStorageTest, APhonesDeletionUndoneComesBackUnderANewIDThatTheNex
     ASSERT_EQ(synced.items.size(), 2);
     EXPECT_TRUE(std::any_of(synced.items.begin(), synced.items.end(), [&](const TodoItem &i) { return i.id == restored[0].id; }));
     EXPECT_EQ(repository.load().size(), 2);
+}
+
+TEST_F(LocalSyncStorageTest, ATodoImportedBackAfterThePhoneSawItsDeletionReachesThePhoneUnderANewID)
+{
+    // Given an export, a deletion with the tool and a sync that carries it to
+    // the phone, importing the export brings the todo back under a new id:
+    // the next sync hands it to the phone, and the phone's next push, which
+    // still carries the old id's deletion, keeps it.
+    repository.save({item(1, "a", 10), item(2, "b", 10)});
+    ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
+    const QString exported = folder.filePath(QStringLiteral("todos.ics"));
+    runTool(fileURL, {QStringLiteral("export"), QStringLiteral("--ics"), exported});
+    runTool(fileURL, {QStringLiteral("rm"), LocalSyncFixtures::uuid(1).toString(QUuid::WithoutBraces)});
+    const LocalSyncDocument phoneSaw = documentOf(storage.fetchTodos());
+    ASSERT_EQ(phoneSaw.tombstones.size(), 1);
+    ASSERT_EQ(phoneSaw.tombstones[0].id, LocalSyncFixtures::uuid(1));
+
+    runTool(fileURL, {QStringLiteral("import"), exported});
+    const QList<TodoItem> imported = repository.load();
+    ASSERT_EQ(imported.size(), 2);
+    const auto back = std::find_if(imported.begin(), imported.end(), [](const TodoItem &i) { return i.title == QStringLiteral("a"); });
+    ASSERT_NE(back, imported.end());
+    EXPECT_NE(back->id, LocalSyncFixtures::uuid(1));
+
+    const LocalSyncDocument next = documentOf(storage.fetchTodos());
+    EXPECT_TRUE(std::any_of(next.items.begin(), next.items.end(), [&](const TodoItem &i) { return i.id == back->id; }))
+        << "the phone gets it";
+    const LocalSyncPushRequest phonePush{3, next.revision, LocalSyncFixtures::phoneID, phoneSaw.items, phoneSaw.tombstones};
+    ASSERT_EQ(storage.pushTodos(phonePush).status, "200 OK");
+    const QList<TodoItem> afterPush = repository.load();
+    EXPECT_TRUE(std::any_of(afterPush.begin(), afterPush.end(), [&](const TodoItem &i) { return i.id == back->id; }))
+        << "the phone's push of the old deletion keeps it";
 }
 
 } // namespace
