@@ -123,6 +123,12 @@ bool isReadOnlyRefusal(int code)
     return code == EACCES || code == EPERM || code == EROFS;
 }
 
+// "<what> failed for <path>: not a regular file".
+PosixError notRegularFile(const QString &what, const QString &path)
+{
+    return PosixError(EINVAL, QStringLiteral("%1 failed for %2: not a regular file").arg(what, path));
+}
+
 // Throws unless `fd` is a regular file: a FIFO, a device or a folder at a
 // path of ours is never read, written or locked.
 void requireRegularFile(int fd, const QString &what, const QString &path)
@@ -131,7 +137,7 @@ void requireRegularFile(int fd, const QString &what, const QString &path)
     if (::fstat(fd, &info) != 0)
         throw PosixError::fromErrno(what, path);
     if (!S_ISREG(info.st_mode))
-        throw PosixError(EINVAL, QStringLiteral("%1 failed for %2: not a regular file").arg(what, path));
+        throw notRegularFile(what, path);
 }
 
 // A file of ours opened (or made 0600, whatever the umask) without
@@ -152,7 +158,7 @@ FileDescriptor openOwnFile(const QString &path, int flags, const QString &what)
         // Opening a FIFO to write without a reader, or a device without
         // its driver.
         if (errno == ENXIO)
-            throw PosixError(EINVAL, QStringLiteral("%1 failed for %2: not a regular file").arg(what, path));
+            throw notRegularFile(what, path);
         if (errno != ENOENT || attempt == 3)
             throw PosixError::fromErrno(what, path);
         FileDescriptor created(::open(name.constData(), flags | common | O_CREAT | O_EXCL, 0600));
@@ -188,24 +194,6 @@ int lockedLockFile(const QString &path, std::chrono::steady_clock::time_point de
     return fd.release();
 }
 
-// What mkostemp puts in place of "XXXXXX": six ASCII letters or digits.
-bool isTemporaryName(QByteArrayView name, QByteArrayView prefix)
-{
-    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
-        return false;
-    const QByteArrayView suffix = name.sliced(prefix.size());
-    return std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-QString temporaryPrefix(const QFileInfo &target)
-{
-    return u'.' + target.fileName() + QStringLiteral(".tmp-");
-}
-
-} // namespace
-
-namespace {
-
 // `path` opened to read, without waiting for a FIFO's writer; none when
 // nothing at all is there (a link that leads nowhere throws). Throws unless
 // it is a regular file (a folder with EISDIR).
@@ -226,8 +214,22 @@ std::optional<FileDescriptor> openForReading(const QString &path, struct stat &i
         throw PosixError::fromErrno(QStringLiteral("read"), path);
     }
     if (!S_ISREG(info.st_mode))
-        throw PosixError(EINVAL, QStringLiteral("read failed for %1: not a regular file").arg(path));
+        throw notRegularFile(QStringLiteral("read"), path);
     return fd;
+}
+
+// What mkostemp puts in place of "XXXXXX": six ASCII letters or digits.
+bool isTemporaryName(QByteArrayView name, QByteArrayView prefix)
+{
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    const QByteArrayView suffix = name.sliced(prefix.size());
+    return std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+QString temporaryPrefix(const QFileInfo &target)
+{
+    return u'.' + target.fileName() + QStringLiteral(".tmp-");
 }
 
 } // namespace

@@ -97,8 +97,9 @@ std::shared_ptr<asio::ssl::context> makeTLSContext(const LocalSyncTLSIdentity &i
 // Bytes taken from the TLS stream per read. Small, because an idle connection
 // holds it; the rest of a record waits in the TLS buffer for the next read.
 constexpr std::size_t receiveBufferBytes = 4096;
-// An answer is written a slice at a time; each slice the client takes
-// renews the deadline, which so bounds idleness, not the whole transfer.
+// An answer is written a slice at a time, each with a fresh deadline (see
+// Connection::watchDeadline), so the bound is on idleness, not on the whole
+// transfer.
 constexpr qsizetype sendSliceBytes = 256 * 1024;
 // Pauses between tries of a todo file that other writers keep changing.
 constexpr std::chrono::milliseconds firstBusyPause{20};

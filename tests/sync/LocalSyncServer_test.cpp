@@ -805,6 +805,18 @@ protected:
         return raw(pairRequest(nonce, name, proof));
     }
 
+    // A phone's proof sent from `route`, sent again after the pause each
+    // 503 asks for, as a phone does (at most five times).
+    std::optional<Reply> sendProofNow(const QByteArray &request, const Route &route)
+    {
+        std::optional<Reply> reply = exchange(port, request, route);
+        for (int retry = 0; retry < 5 && statusOf(reply) == 503; ++retry) {
+            std::this_thread::sleep_for(std::chrono::seconds(reply->header("Retry-After").toInt()));
+            reply = exchange(port, request, route);
+        }
+        return reply;
+    }
+
     // A whole pairing by a phone that typed the window's code, from
     // `route`, on the caller's thread while the event loop runs: whether it
     // got the token.
@@ -814,7 +826,7 @@ protected:
         if (!offer)
             return false;
         const QByteArray proof = LocalSyncSecurity::clientProof(keyFor(code, *offer), offer->nonce, offer->pin, deviceName);
-        return tokenIn(exchange(port, pairRequest(offer->nonce, deviceName, proof), route));
+        return tokenIn(sendProofNow(pairRequest(offer->nonce, deviceName, proof), route));
     }
 
     static bool tokenIn(const std::optional<Reply> &reply)
@@ -1028,7 +1040,8 @@ TEST_F(LocalSyncPairingTest, PhonePairsWhileWrongProofsComeFromRotatingAddresses
     // next of many loopback addresses, more than one key derivation a time
     // could keep up with. The phone's proof is checked at once all the same
     // (the window's key is derived once), so it pairs; the guessers get 401,
-    // or 503 while the first key is derived.
+    // or 503 while the first key is derived (as the phone may, which then
+    // tries again as Retry-After says).
     startServer();
     const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
     ASSERT_TRUE(code);
@@ -1051,7 +1064,7 @@ TEST_F(LocalSyncPairingTest, PhonePairsWhileWrongProofsComeFromRotatingAddresses
         });
         // Long enough for a queue of derivations to have filled.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        std::optional<Reply> answer = exchange(port, pairRequest(offer->nonce, deviceName, proof), phone);
+        std::optional<Reply> answer = sendProofNow(pairRequest(offer->nonce, deviceName, proof), phone);
         guessing = false;
         flood.join();
         for (std::future<int> &status : guesses)
