@@ -9,6 +9,7 @@
 #include "LocalSyncTLSIdentityStore.h"
 #include "LocalSyncTestClient.h"
 #include "QrDecoding.h"
+#include "TodoChangeJournal.h"
 #include "TodoTestSupport.h"
 
 #include <QDeadlineTimer>
@@ -24,6 +25,8 @@
 
 
 #include <set>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -396,6 +399,29 @@ TEST_F(HeadlessSyncServiceTest, TheQrCodeUnderTheCodeCarriesEverythingAPeerNeeds
     const Result paired = laptop.run({QStringLiteral("peer"), QStringLiteral("pair"), line});
     ASSERT_EQ(paired.exitCode, 0) << paired.err.toStdString();
     EXPECT_EQ(laptop.peerState()->certificatePin, uri.certificatePin);
+}
+
+TEST_F(HeadlessSyncServiceTest, AFIFOAtTheJournalNeitherHoldsAPushNorTheServiceStopping)
+{
+    // A FIFO where the service's change journal goes: a peer's push is saved
+    // and answered (the journal's failure is one line), later requests are
+    // served, and SIGTERM stops the service as usual.
+    computer.add(QStringLiteral("컴퓨터: 처음"));
+    const QString journal = TodoChangeJournal::pathFor(computer.todoFile);
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    ASSERT_EQ(pair(laptop, service, service.code).exitCode, 0);
+    laptop.add(QStringLiteral("노트북: 보낸 것"));
+    const Result synced = laptop.run({QStringLiteral("peer"), QStringLiteral("sync")});
+    EXPECT_EQ(synced.exitCode, 0) << synced.err.toStdString();
+    EXPECT_EQ(laptop.run({QStringLiteral("peer"), QStringLiteral("pull")}).exitCode, 0);
+    QStringList names = titles(computer.items());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("노트북: 보낸 것"), QStringLiteral("컴퓨터: 처음")}));
+    const Result stopped = service.stop();
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("not a regular file"))) << stopped.err.toStdString();
 }
 
 TEST_F(HeadlessSyncServiceTest, FiveWrongCodesBlockTheRightOne)
