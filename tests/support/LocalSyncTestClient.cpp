@@ -140,17 +140,18 @@ Connection::~Connection()
     ::close(m_fd);
 }
 
-void Connection::write(const QByteArray &bytes)
+bool Connection::write(const QByteArray &bytes)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
         const int count = SSL_write(m_ssl, bytes.constData() + written, static_cast<int>(bytes.size() - written));
         if (count <= 0) {
             ERR_clear_error();
-            return; // the server may close early (413, 431...)
+            return false; // the server may close early (413, 431...)
         }
         written += count;
     }
+    return true;
 }
 
 void Connection::finishSending()

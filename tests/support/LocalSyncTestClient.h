@@ -63,7 +63,9 @@ public:
     static std::unique_ptr<Connection> open(quint16 port, const TLSOptions &options = {}, const Route &route = {});
     ~Connection();
 
-    void write(const QByteArray &bytes);
+    // False when the server closed or reset the connection before taking
+    // all of it (its answer may still be read).
+    bool write(const QByteArray &bytes);
     // Sends TLS close_notify: the request is complete from our side.
     void finishSending();
     // Everything until the server closes (or `timeoutSeconds` pass).

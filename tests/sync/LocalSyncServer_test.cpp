@@ -512,23 +512,25 @@ TEST_F(LocalSyncServerTest, SlowReaderGetsTheWholeAnswer)
 
 TEST_F(LocalSyncServerTest, PushFarOverTheLimitIsAnswered413)
 {
-    // A push with the token 20 MiB over its limit: the rest is read and
-    // dropped as long as it comes, and the client reads 413.
+    // A push with the token 48 MiB over its limit: the rest is read and
+    // dropped as long as it comes, so the client sends it all without a
+    // reset and reads 413.
     std::signal(SIGPIPE, SIG_IGN); // a reset must fail the test, not end it
     constexpr qint64 limit = 1024 * 1024;
-    constexpr qint64 sent = limit + 20 * 1024 * 1024;
+    constexpr qint64 sent = limit + 48 * 1024 * 1024;
     startServer({.maximumPushBodyBytes = limit});
-    const std::optional<Reply> reply = whileServing([&] {
+    const auto reply = whileServing([&] {
         std::unique_ptr<Connection> connection = Connection::open(port);
         connection->write("POST /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
                           + "\r\nX-Todo-Sync-Version: 3\r\nContent-Length: " + QByteArray::number(sent) + "\r\n\r\n");
         const QByteArray piece(1024 * 1024, 'x');
-        for (qint64 written = 0; written < sent; written += piece.size())
-            connection->write(piece);
-        return Reply::parse(connection->readAll());
+        bool sentAll = true;
+        for (qint64 written = 0; written < sent && sentAll; written += piece.size())
+            sentAll = connection->write(piece);
+        return std::pair(sentAll, Reply::parse(connection->readAll()));
     });
-    ASSERT_TRUE(reply) << "the connection was dropped";
-    EXPECT_EQ(statusOf(reply), 413);
+    EXPECT_TRUE(reply.first) << "the connection was dropped under the client";
+    EXPECT_EQ(statusOf(reply.second), 413);
 }
 
 TEST_F(LocalSyncServerTest, AssemblesPiecesAndAnswersEarlyCloses)
