@@ -13,9 +13,9 @@ class TodoFileBusyError : public PosixError
 {
 public:
     TodoFileBusyError(const QString &lockPath, std::chrono::milliseconds waited)
-        : PosixError(EWOULDBLOCK, QStringLiteral("Todo file lockf failed for %1: held by another program for over %2 ms")
-                                      .arg(lockPath)
-                                      .arg(waited.count())),
+        : PosixError(EWOULDBLOCK, QStringLiteral("Todo file lockf failed for %1: locked by another program%2")
+                                      .arg(lockPath, waited.count() > 0 ? QStringLiteral(" for over %1 ms").arg(waited.count())
+                                                                        : QString())),
           m_waited(waited)
     {
     }

@@ -42,8 +42,6 @@ namespace {
 
 using Socket = asio::ip::tcp::socket;
 
-// Nice value of the thread that derives pairing keys.
-constexpr int pairingNiceness = 10;
 // Pairing attempts waiting for their check; beyond that a flood is refused
 // at once (503), so it queues neither memory nor connections. A check takes
 // microseconds once the window's key is derived (MobileSyncCredentials), so
@@ -213,11 +211,7 @@ struct LocalSyncServer::Impl {
         for (int i = 0; i < std::max(1, options.workerThreads); ++i)
             workers.emplace_back([this] { io.run(); });
         pairingWork.emplace(pairingIO.get_executor());
-        pairingThread = std::thread([this] {
-            // A key derivation is background work: connections come first.
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), pairingNiceness);
-            pairingIO.run();
-        });
+        pairingThread = std::thread([this] { pairingIO.run(); });
     }
 
     void startListening();
@@ -259,9 +253,11 @@ struct LocalSyncServer::Impl {
     LocalSyncStorage storage;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<std::thread> workers;
-    // Pairing attempts run one at a time on a thread of their own at a lower
-    // priority, so a key derivation (~0.2 s of a core) never holds up the
-    // workers. Declared after `io`: its queued attempts hold connections.
+    // Pairing attempts run one at a time on a thread of their own, so a key
+    // derivation (~0.2 s of a core, once per window) never holds up the
+    // workers; at normal priority, so a flood of connections cannot starve
+    // the one derivation a phone waits for. Declared after `io`: its queued
+    // attempts hold connections.
     asio::io_context pairingIO;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pairingWork;
     std::thread pairingThread;

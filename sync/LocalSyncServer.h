@@ -45,8 +45,8 @@ struct LocalSyncServerOptions {
 //
 // Threads: construct, start, stop and destroy on the main thread, the
 // thread of the running Qt event loop. Connections run on a small pool of
-// worker threads owned by the server (pairing proofs on one more thread at
-// a lower priority, one at a time, at most 8 waiting or being checked: more
+// worker threads owned by the server (pairing proofs on one more thread,
+// one at a time, at most 8 waiting or being checked: more
 // are answered 503 with Retry-After at once and not counted as failures;
 // only a window's first proof derives its key); a
 // fetch of files unchanged since the last one is answered on the pool with

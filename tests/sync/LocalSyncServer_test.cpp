@@ -493,14 +493,14 @@ TEST_F(LocalSyncServerTest, SlowReaderGetsTheWholeAnswer)
     });
     ASSERT_TRUE(reply.first);
     EXPECT_GT(reply.second, 1200ms) << "the reading took several request limits";
-    // One that stops reading is still dropped, after one to two limits.
+    // One that stops reading once the answer comes is still dropped, after
+    // one to two limits: it takes 64 KiB, then nothing for three seconds.
     const auto stalled = whileServing([&] {
         std::unique_ptr<Connection> connection =
             Connection::open(port, {}, {.receiveBufferBytes = 256 * 1024});
         connection->write("GET /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
                           + "\r\nX-Todo-Sync-Version: 3\r\n\r\n");
-        std::this_thread::sleep_for(1500ms);
-        const QByteArray received = connection->readAll(5);
+        const QByteArray received = connection->readSlowly(64 * 1024, 3, 30);
         return std::pair(received.size(), connection->peerClosed());
     });
     EXPECT_LT(stalled.first, reply.first->body.size());
