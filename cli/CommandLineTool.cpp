@@ -159,6 +159,7 @@ ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나�
 파일 위치: ZEDAZUR_DATA_PATH가 비어 있지 않으면 그 경로, 아니면
 ~/.local/share/Razozori/todos.json ($XDG_DATA_HOME 반영).
 
+  --help                       이 사용법을 출력합니다.
   --version                    버전을 출력합니다.
 
 종료 상태: 0 성공, 1 실패, 2 잘못된 사용법. 변경을 파일에 저장한 뒤 디스크 기록

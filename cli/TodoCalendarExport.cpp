@@ -14,22 +14,18 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace Fields = TodoCalendarFields;
 using CalendarContentLines::Component;
 
 namespace {
 
-// The properties the import reads into the todo's fields. A kept line of
-// one of them is written only while it reads as the todo; ours replace
-// the others (the identity, the times of the last change, our own).
-const QStringList &mappedNames()
-{
-    static const QStringList names{"SUMMARY",  "DESCRIPTION", "DTSTART",          "DUE",       "DURATION",
-                                   "PRIORITY", "STATUS",      "PERCENT-COMPLETE", "COMPLETED", "CATEGORIES"};
-    return names;
-}
+// The longest DURATION written: its seconds fit in 32 bits, as many readers
+// (libical among them) hold them; a longer one goes in X-ZEDAZUR-.
+constexpr qint64 longestDuration = std::numeric_limits<qint32>::max() / 60;
 
+// Ours replace these: the identity, the times of the last change, our own.
 bool isOursAlone(const QString &name)
 {
     return QStringList{"UID", "DTSTAMP", "CREATED", "LAST-MODIFIED", "BEGIN", "END"}.contains(name)
@@ -131,7 +127,8 @@ QStringList ownLines(const TodoItem &item, const QTimeZone &zone, bool utc)
         lines.append(QStringLiteral("DUE;VALUE=DATE:") + Fields::dateText(*deadline));
     // RFC 5545 allows DURATION only with DTSTART and never beside DUE; the
     // record's 30 minutes is no duration anyone gave.
-    if (item.durationMinutes != 30 && day && !deadline)
+    const bool hasDuration = item.durationMinutes != 30 && day && !deadline && item.durationMinutes <= longestDuration;
+    if (hasDuration)
         lines.append(QStringLiteral("DURATION:") + Fields::durationText(item.durationMinutes));
     lines.append(QStringLiteral("PRIORITY:%1").arg(Fields::calendarPriority(item.priority)));
     lines.append(QStringLiteral("STATUS:") + (item.isCompleted  ? QStringLiteral("COMPLETED")
@@ -167,7 +164,7 @@ QStringList ownLines(const TodoItem &item, const QTimeZone &zone, bool utc)
         lines.append(text(Fields::startMinute, QString::number(*item.startMinute)));
     if (!deadline && item.deadlineDate)
         lines.append(text(Fields::deadlineDate, *item.deadlineDate));
-    if (item.durationMinutes != 30 && !(day && !deadline))
+    if (item.durationMinutes != 30 && !hasDuration)
         lines.append(text(Fields::durationMinutes, QString::number(item.durationMinutes)));
     for (const auto &[name, value] : {std::pair{Fields::exactTitle, std::optional(item.title)},
                                       std::pair{Fields::exactNotes, item.notes}, std::pair{Fields::exactProject, item.project}}) {
@@ -229,12 +226,14 @@ Component vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
         const QString name = CalendarContentLines::property(line)->name;
         if (isOursAlone(name))
             continue;
-        if (!mappedNames().contains(name)) {
+        if (Fields::mappedOrder(name) < 0) {
             others.append(line);
             continue;
         }
-        // A completion in percent says the todo is done, or not, by itself.
-        if (name == QLatin1StringView("PERCENT-COMPLETE") && (CalendarContentLines::property(line)->value.trimmed().toInt() >= 100) != item.isCompleted)
+        // A completion time or percentage says by itself whether the todo is done.
+        const QString value = CalendarContentLines::property(line)->value.trimmed();
+        if ((name == QLatin1StringView("COMPLETED") && !item.isCompleted)
+            || (name == QLatin1StringView("PERCENT-COMPLETE") && (value.toInt() >= 100) != item.isCompleted))
             continue;
         Component candidate = result;
         qsizetype at = -1;
@@ -325,7 +324,7 @@ private:
     {
         const int magnitude = std::abs(seconds);
         QString text = QStringLiteral("%1%2%3")
-                           .arg(seconds < 0 ? u'-' : u'+')
+                           .arg(QChar(seconds < 0 ? u'-' : u'+'))
                            .arg(magnitude / 3600, 2, 10, QChar(u'0'))
                            .arg(magnitude % 3600 / 60, 2, 10, QChar(u'0'));
         if (magnitude % 60)

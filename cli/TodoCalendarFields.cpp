@@ -10,6 +10,13 @@
 
 namespace TodoCalendarFields {
 
+int mappedOrder(const QString &upperName)
+{
+    static const QStringList names{"SUMMARY",  "DESCRIPTION", "DTSTART",   "DUE",        "DURATION",
+                                   "PRIORITY", "STATUS",      "COMPLETED", "CATEGORIES", "PERCENT-COMPLETE"};
+    return int(names.indexOf(upperName));
+}
+
 QString untitled()
 {
     return QStringLiteral("(제목 없음)");
@@ -123,8 +130,10 @@ std::optional<QString> utcText(const QDateTime &utc)
 
 std::optional<qint64> minutesOfDuration(const QString &text)
 {
-    // libical reads the form; no real duration is longer than this.
-    if (text.size() > 64)
+    // libical reads the form into 32-bit fields: longer numbers than these
+    // would wrap.
+    static const QRegularExpression longNumber(QStringLiteral(R"(\d{10})"));
+    if (text.size() > 64 || longNumber.match(text).hasMatch())
         return std::nullopt;
     const icaldurationtype duration = icaldurationtype_from_string(text.toLatin1().constData());
     if (icaldurationtype_is_bad_duration(duration))

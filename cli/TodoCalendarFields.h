@@ -60,6 +60,13 @@ inline constexpr char propertiesField[] = "icalProperties";
 inline constexpr char componentsField[] = "icalComponents";
 inline constexpr char occurrencesField[] = "icalOccurrences";
 
+// The standard properties the import reads into a todo's fields, in the
+// order the export writes them; -1 for any other name. A kept line of one
+// of them is written back only while it reads as the todo, and kept lines
+// are in this order, then the others as the file had them, so a round trip
+// keeps them the same.
+int mappedOrder(const QString &upperName);
+
 // The title of a todo whose VTODO has no SUMMARY; such a todo is exported
 // without one again.
 QString untitled();

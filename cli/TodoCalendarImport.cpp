@@ -509,7 +509,8 @@ private:
         m_fields.priority = Fields::todoPriority(m_priority.value_or(0));
         m_fields.failedCount = m_failedCount.value_or(0);
         m_fields.lastFailedAt = m_lastFailed;
-        m_fields.isCompleted = m_status == QLatin1StringView("COMPLETED") || m_completedLine || m_percent.value_or(0) >= 100;
+        // STATUS says it; without one, COMPLETED or PERCENT-COMPLETE:100.
+        m_fields.isCompleted = m_status ? *m_status == QLatin1StringView("COMPLETED") : m_completedLine || m_percent.value_or(0) >= 100;
         // Put away while no other program opened it again.
         const bool reopened = m_status == QLatin1StringView("NEEDS-ACTION") || m_status == QLatin1StringView("IN-PROCESS");
         const bool cancelled = m_status == QLatin1StringView("CANCELLED");
@@ -540,15 +541,30 @@ private:
             m_fields.extraFields.insert(QLatin1String(Fields::uidField), *m_uid);
     }
 
-    // The file's lines the todo's fields do not carry as they stand.
+    // The file's lines the todo's fields do not carry as they stand: those
+    // of the properties the mapping reads first (TodoCalendarFields::
+    // mappedOrder), then the others as the file had them.
     void keepAside(TodoItem &item) const
     {
-        QStringList kept = m_kept;
+        QList<std::pair<int, QString>> mapped;
+        QStringList others;
+        for (const QString &line : m_kept) {
+            const int order = Fields::mappedOrder(CalendarContentLines::property(line)->name);
+            if (order >= 0)
+                mapped.append({order, line});
+            else
+                others.append(line);
+        }
         const QStringList own = TodoCalendarExport::ownProperties(item, m_zone);
         for (const QString &original : m_originals) {
             if (!own.contains(original))
-                kept.append(original);
+                mapped.append({Fields::mappedOrder(CalendarContentLines::property(original)->name), original});
         }
+        std::stable_sort(mapped.begin(), mapped.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QStringList kept;
+        for (const auto &[order, line] : mapped)
+            kept.append(line);
+        kept += others;
         const auto texts = [&item](const char *key, const QStringList &lines) {
             if (lines.isEmpty())
                 return;
