@@ -217,7 +217,7 @@ bool namesProperty(const QString &line, const QString &name)
 Component vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
 {
     Component result{QStringLiteral("VTODO"), ownLines(item, zone, utc), {}};
-    const TodoItem reads = TodoCalendarImport::readTodo(result, zone);
+    std::optional<TodoItem> reads; // what ours read as, once a kept line needs it
     QStringList others;
     QList<qsizetype> replaced;
     for (const QString &line : keptTexts(item, Fields::propertiesField)) {
@@ -245,7 +245,11 @@ Component vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
             candidate.properties[at] = line;
         else
             candidate.properties.append(line);
-        if (TodoCalendarImport::readTodo(candidate, zone) == reads) {
+        if (!reads)
+            reads = TodoCalendarImport::readTodo(result, zone);
+        // Only a line the import reads, and reads as ours.
+        if (const std::optional<TodoItem> candidateReads = TodoCalendarImport::readTodo(candidate, zone);
+            candidateReads && candidateReads == reads) {
             result = std::move(candidate);
             replaced.append(at >= 0 ? at : result.properties.size() - 1);
         }

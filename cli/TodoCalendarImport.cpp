@@ -66,12 +66,9 @@ QString componentSkip(const Component &component)
     return QStringLiteral("건너뜀: ") + component.name.toUpper() + QStringLiteral(" %1개 — 할 일이 아니에요");
 }
 
+// A value of a property the mapping reads that it cannot read is left out,
+// and said: written back, it would make the export unreadable to others.
 QString unreadable(const QString &name)
-{
-    return QStringLiteral("읽지 못한 ") + name + QStringLiteral(" %1개는 그대로 보관해 두었다가 내보낼 때 다시 써요");
-}
-
-QString unreadableOwn(const QString &name)
 {
     return QStringLiteral("읽지 못한 ") + name + QStringLiteral(" 값 %1개는 건너뛰었어요");
 }
@@ -247,21 +244,23 @@ public:
         return finish(place);
     }
 
-    // What the lines map to alone: no id of a place, nothing kept.
-    TodoItem mapping(const Component &vtodo)
+    // What the lines map to alone: no id of a place, nothing kept; none
+    // when a value of a property the mapping reads could not be read.
+    std::optional<TodoItem> mapping(const Component &vtodo)
     {
         m_mappingOnly = true;
         for (const QString &line : vtodo.properties)
             this->line(line);
-        return finish(QString()).item;
+        TodoItem item = finish(QString()).item;
+        return m_allRead ? std::optional(std::move(item)) : std::nullopt;
     }
 
 private:
     void keep(const QString &line) { m_kept.append(line); }
-    void unreadableLine(const Property &property, const QString &line)
+    void unreadableLine(const Property &property)
     {
         m_report.count(unreadable(property.name));
-        keep(line);
+        m_allRead = false;
     }
     // A mapped line read as it stands: kept only when the export's own line
     // would say it otherwise.
@@ -307,7 +306,7 @@ private:
             once();
             const std::optional<LocalValue> value = local(p);
             if (!value) {
-                unreadableLine(p, line);
+                unreadableLine(p);
                 return true;
             }
             (name == QLatin1StringView("DUE") ? m_due : m_start) = value;
@@ -315,26 +314,26 @@ private:
         } else if (name == QLatin1StringView("DURATION")) {
             once();
             if (!(m_duration = Fields::minutesOfDuration(p.value)))
-                unreadableLine(p, line);
+                unreadableLine(p);
             else
                 mapped(line);
         } else if (name == QLatin1StringView("PRIORITY")) {
             once();
             if (!(m_priority = smallInteger(p.value, 0, 9)))
-                unreadableLine(p, line);
+                unreadableLine(p);
             else
                 mapped(line);
         } else if (name == QLatin1StringView("PERCENT-COMPLETE")) {
             once();
             if (!(m_percent = smallInteger(p.value, 0, 100)))
-                unreadableLine(p, line);
+                unreadableLine(p);
             else
                 mapped(line);
         } else if (name == QLatin1StringView("STATUS")) {
             once();
             const QString status = p.value.trimmed().toUpper();
             if (!QStringList{"NEEDS-ACTION", "COMPLETED", "IN-PROCESS", "CANCELLED"}.contains(status)) {
-                unreadableLine(p, line);
+                unreadableLine(p);
                 return true;
             }
             m_status = status;
@@ -352,7 +351,7 @@ private:
             once();
             const std::optional<QDateTime> at = instant(p);
             if (!at)
-                m_report.count(unreadableOwn(name));
+                m_report.count(unreadable(name));
             else
                 (name == QLatin1StringView("CREATED") ? m_created : m_modified) = InstantClock::fromDateTime(*at);
         } else {
@@ -372,15 +371,15 @@ private:
             if (instant && InstantClock::isRepresentable(*instant))
                 field = instant;
             else
-                m_report.count(unreadableOwn(name));
+                m_report.count(unreadable(name));
         };
         const auto integerField = [&](std::optional<qint64> &field) {
             if (!(field = integer(value)))
-                m_report.count(unreadableOwn(name));
+                m_report.count(unreadable(name));
         };
         const auto textField = [&](std::optional<QString> &field) {
             if (!(field = jsonString(value)))
-                m_report.count(unreadableOwn(name));
+                m_report.count(unreadable(name));
         };
         if (name == QLatin1StringView(Fields::createdAt))
             instantField(m_exactCreated);
@@ -425,7 +424,7 @@ private:
     {
         const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
         if (!document.isObject()) {
-            m_report.count(unreadableOwn(name));
+            m_report.count(unreadable(name));
             return;
         }
         const TodoJSONValue value = TodoJSONValue::fromJson(document.object());
@@ -582,6 +581,7 @@ private:
     CalendarZones &m_zones;
     Report &m_report;
     bool m_mappingOnly = false;
+    bool m_allRead = true;
     TodoItem::Fields m_fields{.origin = TodoOrigin::manual()};
     QSet<QString> m_seen;
     std::optional<QString> m_uid, m_summary, m_description, m_status;
@@ -740,7 +740,7 @@ Reading read(const QByteArray &document, Instant now, const QTimeZone &zone)
     return DocumentReader(now, zone).read(document);
 }
 
-TodoItem readTodo(const Component &vtodo, const QTimeZone &zone)
+std::optional<TodoItem> readTodo(const Component &vtodo, const QTimeZone &zone)
 {
     CalendarZones zones;
     Report ignored;

@@ -52,7 +52,8 @@ Reading read(const QByteArray &document, Instant now, const QTimeZone &zone = QT
 
 // One VTODO read alone, with `zone` as the todos' zone and no VTIMEZONE:
 // how the export checks that a line it writes back says what the todo says.
-TodoItem readTodo(const CalendarContentLines::Component &vtodo, const QTimeZone &zone);
+// None when a value of a property the mapping reads cannot be read.
+std::optional<TodoItem> readTodo(const CalendarContentLines::Component &vtodo, const QTimeZone &zone);
 
 struct Merge {
     QList<TodoItem> items;

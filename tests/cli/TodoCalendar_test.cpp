@@ -534,7 +534,7 @@ TEST(TodoCalendarTest, WhatTheMappingCannotHoldIsKeptAndWrittenBackAsTheFileHadI
     const QByteArray document = calendarOf({
         {"UID:in-process", "SUMMARY;LANGUAGE=de:Umzug", "STATUS:IN-PROCESS", "PERCENT-COMPLETE:40", "PRIORITY:0"},
         {"UID:done-2004", "SUMMARY:Done long ago", "STATUS:COMPLETED", "COMPLETED:20040315T120000Z", "PRIORITY:2"},
-        {"UID:broken", "SUMMARY:Broken", "DTSTART:tomorrow-ish", "X-OTHER;X-P=\"a:b\":v\\,w"},
+        {"UID:broken", "SUMMARY:Broken", "DTSTART:tomorrow-ish", "PRIORITY:high", "X-OTHER;X-P=\"a:b\":v\\,w"},
     });
     const TodoCalendarImport::Reading read = reading(document);
     ASSERT_EQ(read.todos.size(), 3);
@@ -544,12 +544,17 @@ TEST(TodoCalendarTest, WhatTheMappingCannotHoldIsKeptAndWrittenBackAsTheFileHadI
     EXPECT_TRUE(read.todos[1].item.isCompleted);
     EXPECT_EQ(read.todos[1].item.priority, TodoPriority::high);
     EXPECT_FALSE(read.todos[2].item.scheduledDate);
-    EXPECT_TRUE(read.report.contains(QStringLiteral("읽지 못한 DTSTART 1개는 그대로 보관해 두었다가 내보낼 때 다시 써요")));
+    for (const char *name : {"DTSTART", "PRIORITY"}) {
+        EXPECT_TRUE(read.report.contains(QStringLiteral("읽지 못한 %1 값 1개는 건너뛰었어요").arg(QLatin1String(name))))
+            << "left out, as every other program would fail to read it back: " << read.report.join(u'\n').toStdString();
+    }
     const QList<TodoItem> items = TodoCalendarImport::merge({}, read.todos, exportedAt).items;
     const QByteArray back = exported(items);
     for (const char *line : {"SUMMARY;LANGUAGE=de:Umzug\r\n", "STATUS:IN-PROCESS\r\n", "PERCENT-COMPLETE:40\r\n", "PRIORITY:0\r\n",
-                             "COMPLETED:20040315T120000Z\r\n", "PRIORITY:2\r\n", "DTSTART:tomorrow-ish\r\n", "X-OTHER;X-P=\"a:b\":v\\,w\r\n"})
+                             "COMPLETED:20040315T120000Z\r\n", "PRIORITY:2\r\n", "X-OTHER;X-P=\"a:b\":v\\,w\r\n"})
         EXPECT_TRUE(back.contains(line)) << line;
+    EXPECT_FALSE(back.contains("tomorrow-ish"));
+    EXPECT_FALSE(back.contains("PRIORITY:high"));
     EXPECT_EQ(imported(back), items);
 
     // Changed here, the todo no longer says what the file's lines said:
