@@ -105,6 +105,12 @@ std::optional<QString> jsonString(const QString &text)
     return document.array().first().toString();
 }
 
+std::optional<QString> knownStatus(const QString &value)
+{
+    const QString status = value.trimmed().toUpper();
+    return QStringList{"NEEDS-ACTION", "COMPLETED", "IN-PROCESS", "CANCELLED"}.contains(status) ? std::optional(status) : std::nullopt;
+}
+
 bool isUuidText(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
@@ -276,10 +282,8 @@ private:
         const QString &name = property->name;
         if (name.startsWith(QLatin1StringView(Fields::ownPrefix)) && own(*property))
             return;
-        if (!m_seen.contains(name) || name == QLatin1StringView("CATEGORIES")) {
-            if (standard(*property, line))
-                return;
-        }
+        if (!m_seen.contains(name) && standard(*property, line))
+            return;
         keep(line);
     }
 
@@ -288,76 +292,74 @@ private:
     bool standard(const Property &p, const QString &line)
     {
         const QString &name = p.name;
-        const auto once = [&] { m_seen.insert(name); };
-        if (name == QLatin1StringView("UID")) {
-            once();
-            m_uid = p.value;
-        } else if (name == QLatin1StringView("DTSTAMP")) {
-            once(); // written anew from the last change
-        } else if (name == QLatin1StringView("SUMMARY")) {
-            once();
-            m_summary = CalendarContentLines::unescapedText(p.value);
-            mapped(line);
-        } else if (name == QLatin1StringView("DESCRIPTION")) {
-            once();
-            m_description = CalendarContentLines::unescapedText(p.value);
-            mapped(line);
-        } else if (name == QLatin1StringView("DTSTART") || name == QLatin1StringView("DUE")) {
-            once();
-            const std::optional<LocalValue> value = local(p);
-            if (!value) {
-                unreadableLine(p);
-                return true;
-            }
-            (name == QLatin1StringView("DUE") ? m_due : m_start) = value;
-            mapped(line);
-        } else if (name == QLatin1StringView("DURATION")) {
-            once();
-            if (!(m_duration = Fields::minutesOfDuration(p.value)))
-                unreadableLine(p);
-            else
-                mapped(line);
-        } else if (name == QLatin1StringView("PRIORITY")) {
-            once();
-            if (!(m_priority = smallInteger(p.value, 0, 9)))
-                unreadableLine(p);
-            else
-                mapped(line);
-        } else if (name == QLatin1StringView("PERCENT-COMPLETE")) {
-            once();
-            if (!(m_percent = smallInteger(p.value, 0, 100)))
-                unreadableLine(p);
-            else
-                mapped(line);
-        } else if (name == QLatin1StringView("STATUS")) {
-            once();
-            const QString status = p.value.trimmed().toUpper();
-            if (!QStringList{"NEEDS-ACTION", "COMPLETED", "IN-PROCESS", "CANCELLED"}.contains(status)) {
-                unreadableLine(p);
-                return true;
-            }
-            m_status = status;
-            mapped(line);
-        } else if (name == QLatin1StringView("COMPLETED")) {
-            once();
-            m_completedLine = true;
-            mapped(line);
-        } else if (name == QLatin1StringView("CATEGORIES")) {
+        if (name == QLatin1StringView("CATEGORIES")) {
             if (m_categories)
                 return false; // only the first names the project
             m_categories = CalendarContentLines::unescapedTextList(p.value);
             mapped(line);
-        } else if (name == QLatin1StringView("CREATED") || name == QLatin1StringView("LAST-MODIFIED")) {
-            once();
-            const std::optional<QDateTime> at = instant(p);
-            if (!at)
-                m_report.count(unreadable(name));
-            else
-                (name == QLatin1StringView("CREATED") ? m_created : m_modified) = InstantClock::fromDateTime(*at);
-        } else {
-            m_recurs = m_recurs || name == QLatin1StringView("RRULE");
+            return true;
+        }
+        if (name == QLatin1StringView("RRULE")) {
+            m_recurs = true;
             return false;
         }
+        if (ownAlone(p))
+            return true;
+        const std::optional<bool> read = mappedValue(p);
+        if (!read)
+            return false;
+        m_seen.insert(name);
+        if (*read)
+            mapped(line);
+        else
+            unreadableLine(p);
+        return true;
+    }
+
+    // The identity and the times of the last change, which the export
+    // writes its own way: read once, never kept.
+    bool ownAlone(const Property &p)
+    {
+        const QString &name = p.name;
+        const bool created = name == QLatin1StringView("CREATED");
+        if (name == QLatin1StringView("UID"))
+            m_uid = p.value;
+        else if (created || name == QLatin1StringView("LAST-MODIFIED")) {
+            if (const std::optional<QDateTime> at = instant(p))
+                (created ? m_created : m_modified) = InstantClock::fromDateTime(*at);
+            else
+                m_report.count(unreadable(name));
+        } else if (name != QLatin1StringView("DTSTAMP")) // DTSTAMP: written anew from the last change
+            return false;
+        m_seen.insert(name);
+        return true;
+    }
+
+    // The value of a property the mapping takes once into the todo's
+    // fields: whether it could be read; none for any other property.
+    std::optional<bool> mappedValue(const Property &p)
+    {
+        const QString &name = p.name;
+        if (name == QLatin1StringView("SUMMARY"))
+            m_summary = CalendarContentLines::unescapedText(p.value);
+        else if (name == QLatin1StringView("DESCRIPTION"))
+            m_description = CalendarContentLines::unescapedText(p.value);
+        else if (name == QLatin1StringView("DTSTART"))
+            return (m_start = local(p)).has_value();
+        else if (name == QLatin1StringView("DUE"))
+            return (m_due = local(p)).has_value();
+        else if (name == QLatin1StringView("DURATION"))
+            return (m_duration = Fields::minutesOfDuration(p.value)).has_value();
+        else if (name == QLatin1StringView("PRIORITY"))
+            return (m_priority = smallInteger(p.value, 0, 9)).has_value();
+        else if (name == QLatin1StringView("PERCENT-COMPLETE"))
+            return (m_percent = smallInteger(p.value, 0, 100)).has_value();
+        else if (name == QLatin1StringView("STATUS"))
+            return (m_status = knownStatus(p.value)).has_value();
+        else if (name == QLatin1StringView("COMPLETED"))
+            m_completedLine = true;
+        else
+            return std::nullopt;
         return true;
     }
 
