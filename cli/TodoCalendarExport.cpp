@@ -235,21 +235,32 @@ Component vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
         if ((name == QLatin1StringView("COMPLETED") && !item.isCompleted)
             || (name == QLatin1StringView("PERCENT-COMPLETE") && (value.toInt() >= 100) != item.isCompleted))
             continue;
-        Component candidate = result;
         qsizetype at = -1;
-        for (qsizetype i = 0; i < candidate.properties.size() && at < 0; ++i) {
-            if (!replaced.contains(i) && namesProperty(candidate.properties[i], name))
+        for (qsizetype i = 0; i < result.properties.size() && at < 0; ++i) {
+            if (!replaced.contains(i) && namesProperty(result.properties[i], name))
                 at = i;
         }
+        if (!reads)
+            reads = TodoCalendarImport::readTodo(result, zone);
+        // Only a line the import reads, and reads as ours: in place of ours,
+        // or where ours has none (or, of CATEGORIES, more) of its name.
+        const auto readsAsOurs = [&](const Component &candidate) {
+            const std::optional<TodoItem> candidateReads = TodoCalendarImport::readTodo(candidate, zone);
+            return candidateReads && candidateReads == reads;
+        };
+        Component candidate = result;
         if (at >= 0)
             candidate.properties[at] = line;
         else
             candidate.properties.append(line);
-        if (!reads)
-            reads = TodoCalendarImport::readTodo(result, zone);
-        // Only a line the import reads, and reads as ours.
-        if (const std::optional<TodoItem> candidateReads = TodoCalendarImport::readTodo(candidate, zone);
-            candidateReads && candidateReads == reads) {
+        bool accepted = readsAsOurs(candidate);
+        if (!accepted && at >= 0 && name == QLatin1StringView("CATEGORIES")) {
+            candidate = result;
+            candidate.properties.append(line);
+            at = -1;
+            accepted = readsAsOurs(candidate);
+        }
+        if (accepted) {
             result = std::move(candidate);
             replaced.append(at >= 0 ? at : result.properties.size() - 1);
         }

@@ -328,9 +328,13 @@ private:
         const QString &name = property->name;
         if (name.startsWith(QLatin1StringView(Fields::ownPrefix)) && own(*property))
             return;
-        if (!m_seen.contains(name) && standard(*property, line))
+        // RFC 5545 allows each of these once: a second one says nothing more.
+        if (m_seen.contains(name)) {
+            m_report.count(QStringLiteral("두 번째로 나온 %2 %1개는 건너뛰었어요"), name);
             return;
-        keep(line);
+        }
+        if (!standard(*property, line))
+            keep(line);
     }
 
     // A property the mapping reads; false for one it does not (or a second

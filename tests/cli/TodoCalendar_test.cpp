@@ -534,7 +534,7 @@ TEST(TodoCalendarTest, WhatTheMappingCannotHoldIsKeptAndWrittenBackAsTheFileHadI
     const QByteArray document = calendarOf({
         {"UID:in-process", "SUMMARY;LANGUAGE=de:Umzug", "STATUS:IN-PROCESS", "PERCENT-COMPLETE:40", "PRIORITY:0"},
         {"UID:done-2004", "SUMMARY:Done long ago", "STATUS:COMPLETED", "COMPLETED:20040315T120000Z", "PRIORITY:2"},
-        {"UID:broken", "SUMMARY:Broken", "DTSTART:tomorrow-ish", "PRIORITY:high", "X-OTHER;X-P=\"a:b\":v\\,w"},
+        {"UID:broken", "SUMMARY:Broken", "DTSTART:tomorrow-ish", "PRIORITY:high", "X-OTHER;X-P=\"a:b\":v\\,w", "SUMMARY:Second"},
     });
     const TodoCalendarImport::Reading read = reading(document);
     ASSERT_EQ(read.todos.size(), 3);
@@ -548,12 +548,14 @@ TEST(TodoCalendarTest, WhatTheMappingCannotHoldIsKeptAndWrittenBackAsTheFileHadI
         EXPECT_TRUE(read.report.contains(QStringLiteral("읽지 못한 %1 값 1개는 건너뛰었어요").arg(QLatin1String(name))))
             << "left out, as every other program would fail to read it back: " << read.report.join(u'\n').toStdString();
     }
+    EXPECT_TRUE(read.report.contains(QStringLiteral("두 번째로 나온 SUMMARY 1개는 건너뛰었어요"))) << "RFC 5545 allows one";
     const QList<TodoItem> items = TodoCalendarImport::merge({}, read.todos, exportedAt).items;
     const QByteArray back = exported(items);
     for (const char *line : {"SUMMARY;LANGUAGE=de:Umzug\r\n", "STATUS:IN-PROCESS\r\n", "PERCENT-COMPLETE:40\r\n", "PRIORITY:0\r\n",
                              "COMPLETED:20040315T120000Z\r\n", "PRIORITY:2\r\n", "X-OTHER;X-P=\"a:b\":v\\,w\r\n"})
         EXPECT_TRUE(back.contains(line)) << line;
     EXPECT_FALSE(back.contains("tomorrow-ish"));
+    EXPECT_FALSE(back.contains("SUMMARY:Second"));
     EXPECT_FALSE(back.contains("PRIORITY:high"));
     EXPECT_EQ(imported(back), items);
 
