@@ -214,9 +214,15 @@ bool namesProperty(const QString &line, const QString &name)
 // The todo's VTODO: our lines, where a kept line of a mapped property that
 // reads as the todo stands in for ours (or beside them when ours has none
 // of its name), then the other kept lines and the kept components.
-Component vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
+struct WrittenTodo {
+    Component vtodo;
+    QStringList keptLines; // the kept lines written, in their order
+};
+
+WrittenTodo vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
 {
     Component result{QStringLiteral("VTODO"), ownLines(item, zone, utc), {}};
+    QStringList written;
     std::optional<TodoItem> reads; // what ours read as, once a kept line needs it
     QStringList others;
     QList<qsizetype> replaced;
@@ -228,6 +234,7 @@ Component vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
             continue;
         if (Fields::mappedOrder(name) < 0) {
             others.append(line);
+            written.append(line);
             continue;
         }
         // A completion time or percentage says by itself whether the todo is done.
@@ -263,6 +270,7 @@ Component vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
         if (accepted) {
             result = std::move(candidate);
             replaced.append(at >= 0 ? at : result.properties.size() - 1);
+            written.append(line);
         }
     }
     result.properties += others;
@@ -270,7 +278,7 @@ Component vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
         if (const std::optional<Component> component = writableComponent(text))
             result.components.append(*component);
     }
-    return result;
+    return {result, written};
 }
 
 // The years a kept value names, for the VTIMEZONE of its TZID: every date
@@ -398,13 +406,18 @@ QStringList ownProperties(const TodoItem &item, const QTimeZone &zone)
     return ownLines(item, zone, startsInUTC({item}, zone));
 }
 
+QStringList writtenBack(const TodoItem &item, const QTimeZone &zone)
+{
+    return vtodo(item, zone, startsInUTC({item}, zone)).keptLines;
+}
+
 QByteArray document(const QList<TodoItem> &items, const QTimeZone &zone)
 {
     const bool utc = startsInUTC(items, zone);
     QList<Component> todos;
     ZoneUse zones;
     for (const TodoItem &item : items) {
-        todos.append(vtodo(item, zone, utc));
+        todos.append(vtodo(item, zone, utc).vtodo);
         zones.collect(todos.last());
         // Exceptions of a recurring todo follow it, as another program wrote them.
         for (const QString &text : keptTexts(item, Fields::occurrencesField)) {

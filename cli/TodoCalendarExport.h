@@ -26,5 +26,9 @@ QByteArray document(const QList<TodoItem> &items, const QTimeZone &zone = QTimeZ
 // Our own content lines for the todo's fields, before anything kept: what
 // an import compares the file's lines with.
 QStringList ownProperties(const TodoItem &item, const QTimeZone &zone);
+// Which of the todo's kept lines ("icalProperties") the export writes back,
+// in their order: an import keeps only these, so a second round keeps the
+// same.
+QStringList writtenBack(const TodoItem &item, const QTimeZone &zone);
 
 } // namespace TodoCalendarExport

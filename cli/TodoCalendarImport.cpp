@@ -116,6 +116,15 @@ std::optional<QString> knownStatus(const QString &value)
     return QStringList{"NEEDS-ACTION", "COMPLETED", "IN-PROCESS", "CANCELLED"}.contains(status) ? std::optional(status) : std::nullopt;
 }
 
+TodoJSONValue::Array textArray(const QStringList &lines)
+{
+    TodoJSONValue::Array array;
+    array.reserve(lines.size());
+    for (const QString &line : lines)
+        array.append(line);
+    return array;
+}
+
 bool isUuidText(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
@@ -612,20 +621,27 @@ private:
                 mapped.append({Fields::mappedOrder(CalendarContentLines::property(original)->name), original});
         }
         std::stable_sort(mapped.begin(), mapped.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        QStringList kept;
+        QStringList candidates;
         for (const auto &[order, line] : mapped)
-            kept.append(line);
-        kept += others;
-        const auto texts = [&item](const char *key, const QStringList &lines) {
-            if (lines.isEmpty())
-                return;
-            TodoJSONValue::Array array;
-            for (const QString &line : lines)
-                array.append(line);
-            item.extraFields.insert(QLatin1String(key), array);
-        };
-        texts(Fields::propertiesField, kept);
-        texts(Fields::componentsField, m_components);
+            candidates.append(line);
+        candidates += others;
+        // What the export would not write back (a COMPLETED time beside
+        // STATUS:NEEDS-ACTION, a DTSTART in a zone only the file defines) is
+        // not kept either, so the next round keeps the same.
+        QStringList kept = candidates;
+        if (!candidates.isEmpty()) {
+            TodoItem withAll = item;
+            withAll.extraFields.insert(QLatin1String(Fields::propertiesField), textArray(candidates));
+            kept = TodoCalendarExport::writtenBack(withAll, m_zone);
+            for (const QString &line : candidates) {
+                if (!kept.contains(line))
+                    m_report.count(QStringLiteral("이 할 일과 맞지 않는 %2 %1개는 건너뛰었어요"), CalendarContentLines::property(line)->name);
+            }
+        }
+        for (const auto &[key, lines] : {std::pair{Fields::propertiesField, kept}, std::pair{Fields::componentsField, m_components}}) {
+            if (!lines.isEmpty())
+                item.extraFields.insert(QLatin1String(key), textArray(lines));
+        }
     }
 
     Instant m_now;
