@@ -585,6 +585,22 @@ TEST(TodoCalendarTest, WhatTheMappingCannotHoldIsKeptAndWrittenBackAsTheFileHadI
     }
 }
 
+TEST(TodoCalendarTest, WhatTheExportWouldNotWriteBackIsNotKept)
+{
+    // STATUS says the todo is open; a COMPLETED time and 100 percent beside
+    // it say otherwise, and the export would drop them: the import does not
+    // keep them, so the next round keeps the same.
+    const TodoCalendarImport::Reading read = reading(calendarOf(
+        {{"UID:open", "SUMMARY:Open", "STATUS:NEEDS-ACTION", "COMPLETED:20040315T120000Z", "PERCENT-COMPLETE:100", "X-KEPT:yes"}}));
+    ASSERT_EQ(read.todos.size(), 1);
+    EXPECT_FALSE(read.todos[0].item.isCompleted) << "STATUS decides";
+    EXPECT_EQ(read.todos[0].item.extraFields.value(QStringLiteral("icalProperties")), TodoJSONValue(TodoJSONValue::Array{QStringLiteral("X-KEPT:yes")}));
+    for (const char *name : {"COMPLETED", "PERCENT-COMPLETE"})
+        EXPECT_TRUE(read.report.contains(QStringLiteral("이 할 일과 맞지 않는 %1 1개는 건너뛰었어요").arg(QLatin1String(name)))) << name;
+    const QList<TodoItem> once = TodoCalendarImport::merge({}, read.todos, exportedAt).items;
+    EXPECT_EQ(imported(exported(once)), once);
+}
+
 TEST(TodoCalendarTest, AVTodoWithoutSummaryGoesOutWithoutOne)
 {
     const QList<TodoItem> items = imported(calendarOf({{"UID:no-summary", "DUE;VALUE=DATE:20261231"}}));
