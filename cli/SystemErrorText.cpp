@@ -71,4 +71,9 @@ QString korean(const QString &message)
     return text;
 }
 
+QString korean(int errnoValue)
+{
+    return korean(QString::fromLocal8Bit(std::strerror(errnoValue)));
+}
+
 } // namespace SystemErrorText

@@ -1,46 +1,47 @@
 #include "TodoCalendarExport.h"
 
+#include "CalendarContentLines.h"
 #include "TodoCalendarFields.h"
+#include "TodoCalendarImport.h"
 #include "TodoDateCoding.h"
+#include "TodoItemCoding.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <libical/ical.h>
+#include <QJsonValue>
+#include <QRegularExpression>
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
 
 namespace Fields = TodoCalendarFields;
+using CalendarContentLines::Component;
 
 namespace {
 
-QByteArray utf8(const QString &text)
+// The longest DURATION written: its seconds fit in 32 bits, as many readers
+// (libical among them) hold them; a longer one goes in X-ZEDAZUR-.
+constexpr qint64 longestDuration = std::numeric_limits<qint32>::max() / 60;
+
+// Ours replace these: the identity, the times of the last change, our own.
+bool isOursAlone(const QString &name)
 {
-    return text.toUtf8();
+    return QStringList{"UID", "DTSTAMP", "CREATED", "LAST-MODIFIED", "BEGIN", "END"}.contains(name)
+        || name.startsWith(QLatin1StringView(Fields::ownPrefix));
 }
 
-void addText(icalcomponent *todo, const char *name, const QString &value)
+QString text(const char *name, const QString &value)
 {
-    icalproperty *property = icalproperty_new_x(utf8(value).constData());
-    icalproperty_set_x_name(property, name);
-    icalcomponent_add_property(todo, property);
+    return QLatin1StringView(name) + u':' + CalendarContentLines::escapedText(value);
 }
 
-icaltimetype utcTime(Instant instant)
+QString jsonText(const QJsonValue &value)
 {
-    return icaltime_from_timet_with_zone(static_cast<time_t>(InstantClock::toUnixSeconds(instant)), 0,
-                                         icaltimezone_get_utc_timezone());
-}
-
-icaltimetype dateValue(QDate day)
-{
-    icaltimetype time = icaltime_null_date();
-    time.year = day.year();
-    time.month = day.month();
-    time.day = day.day();
-    return time;
+    const QJsonDocument document(QJsonArray{value});
+    const QByteArray json = document.toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.sliced(1, json.size() - 2));
 }
 
 std::optional<QDate> calendarDay(const std::optional<QString> &text)
@@ -48,187 +49,395 @@ std::optional<QDate> calendarDay(const std::optional<QString> &text)
     if (!text)
         return std::nullopt;
     const QDate day = QDate::fromString(*text, Qt::ISODate);
-    return day.isValid() && day.toString(Qt::ISODate) == *text ? std::optional(day) : std::nullopt;
+    return day.isValid() && day.year() >= 1 && day.year() <= 9999 && day.toString(Qt::ISODate) == *text ? std::optional(day)
+                                                                                                       : std::nullopt;
 }
 
-bool isUTC(const QTimeZone &zone)
+QString utcValue(Instant instant)
 {
-    return zone.offsetFromUtc(QDateTime::currentDateTimeUtc()) == 0 && !zone.hasTransitions();
+    // A 64-bit instant beyond the calendar's years gives the epoch, so a
+    // DTSTAMP is always there; X-ZEDAZUR- keeps the exact instant.
+    return Fields::utcText(InstantClock::toDateTime(instant, QTimeZone::utc())).value_or(QStringLiteral("19700101T000000Z"));
 }
 
-icaltimetype floatingTime(const QDateTime &local)
+// Whether the zone keeps UTC's offset through the years: times are then
+// written in UTC, which every reader knows, without a VTIMEZONE.
+bool isUTC(const QTimeZone &zone, int firstYear, int lastYear)
 {
-    icaltimetype time = icaltime_null_time();
-    time.year = local.date().year();
-    time.month = local.date().month();
-    time.day = local.date().day();
-    time.hour = local.time().hour();
-    time.minute = local.time().minute();
-    time.second = local.time().second();
-    return time;
-}
-
-// One observance: the offsets from `from` onwards, starting at `utc`.
-icalcomponent *observance(const QTimeZone::OffsetData &offsets, int previousOffset, const QDateTime &utc)
-{
-    icalcomponent *part = offsets.daylightTimeOffset > 0 ? icalcomponent_new_xdaylight() : icalcomponent_new_xstandard();
-    icalcomponent_add_property(part, icalproperty_new_dtstart(floatingTime(utc.toOffsetFromUtc(previousOffset))));
-    icalcomponent_add_property(part, icalproperty_new_tzoffsetfrom(previousOffset));
-    icalcomponent_add_property(part, icalproperty_new_tzoffsetto(offsets.offsetFromUtc));
-    if (!offsets.abbreviation.isEmpty())
-        icalcomponent_add_property(part, icalproperty_new_tzname(utf8(offsets.abbreviation).constData()));
-    return part;
-}
-
-// The zone's VTIMEZONE for the given years: the offset in force at their
-// start, then every transition within them, so the file stays short and
-// every reader gets the exact offsets.
-icalcomponent *timezoneComponent(const QTimeZone &zone, int firstYear, int lastYear)
-{
-    icalcomponent *timezone = icalcomponent_new_vtimezone();
-    icalcomponent_add_property(timezone, icalproperty_new_tzid(zone.id().constData()));
     const QDateTime start(QDate(firstYear, 1, 1), QTime(0, 0), QTimeZone::utc());
     const QDateTime end(QDate(lastYear + 1, 1, 1), QTime(0, 0), QTimeZone::utc());
-    const QTimeZone::OffsetData initial = zone.offsetData(start);
-    icalcomponent_add_component(timezone, observance(initial, initial.offsetFromUtc, start));
-    int previous = initial.offsetFromUtc;
-    for (const QTimeZone::OffsetData &transition : zone.transitions(start, end)) {
-        icalcomponent_add_component(timezone, observance(transition, previous, transition.atUtc));
-        previous = transition.offsetFromUtc;
-    }
-    return timezone;
+    const QList<QTimeZone::OffsetData> transitions = zone.transitions(start, end);
+    return zone.offsetFromUtc(start) == 0
+        && std::all_of(transitions.begin(), transitions.end(), [](const QTimeZone::OffsetData &t) { return t.offsetFromUtc == 0; });
 }
 
-// DTSTART: the day alone, or the day and start as local time in the zone
-// (in UTC when the zone is UTC).
-void addStart(icalcomponent *todo, QDate day, std::optional<qint64> startMinute, const QTimeZone &zone)
+// The values of the first kept CATEGORIES after its first: ours name the
+// project first, then those.
+QStringList otherCategories(const TodoItem &item)
 {
-    if (!startMinute) {
-        icalcomponent_set_dtstart(todo, dateValue(day));
-        return;
-    }
-    const QDateTime local(day, QTime(int(*startMinute / 60), int(*startMinute % 60)), zone);
-    if (isUTC(zone)) {
-        icalcomponent_set_dtstart(todo, utcTime(InstantClock::fromDateTime(local)));
-        return;
-    }
-    icalproperty *property = icalproperty_new_dtstart(floatingTime(local));
-    icalproperty_add_parameter(property, icalparameter_new_tzid(zone.id().constData()));
-    icalcomponent_add_property(todo, property);
-}
-
-void addKeptProperties(icalcomponent *todo, const TodoJSONValue &kept, bool components)
-{
-    const TodoJSONValue::Array *texts = kept.array();
-    if (!texts)
-        return;
-    for (const TodoJSONValue &text : *texts) {
-        if (!text.string())
-            continue;
-        const QByteArray bytes = utf8(*text.string());
-        if (components) {
-            if (icalcomponent *component = icalcomponent_new_from_string(bytes.constData()))
-                icalcomponent_add_component(todo, component);
-        } else if (icalproperty *property = icalproperty_new_from_string(bytes.constData())) {
-            icalcomponent_add_property(todo, property);
+    const TodoJSONValue kept = item.extraFields.value(QLatin1String(Fields::propertiesField));
+    if (const TodoJSONValue::Array *lines = kept.array()) {
+        for (const TodoJSONValue &line : *lines) {
+            const std::optional<CalendarContentLines::Property> property =
+                line.string() ? CalendarContentLines::property(*line.string()) : std::nullopt;
+            if (property && property->name == QLatin1StringView("CATEGORIES"))
+                return CalendarContentLines::unescapedTextList(property->value).mid(1);
         }
     }
+    return {};
 }
 
-icalcomponent *vtodo(const TodoItem &item, Instant now, const QTimeZone &zone)
+// Text an import kept, as it must be to be written: one content line, or
+// one component of lines (a peer may have put anything in extra fields).
+bool isWritableLine(const QString &line)
 {
-    icalcomponent *todo = icalcomponent_new_vtodo();
+    const std::optional<CalendarContentLines::Property> property = CalendarContentLines::property(line);
+    return property && CalendarContentLines::carriesExactly(line) && !line.contains(u'\n');
+}
+
+QStringList ownLines(const TodoItem &item, const QTimeZone &zone, bool utc)
+{
     TodoItem::ExtraFields extras = item.extraFields;
     const TodoJSONValue keptUID = extras.value(QLatin1String(Fields::uidField));
-    const TodoJSONValue keptProperties = extras.value(QLatin1String(Fields::propertiesField));
-    const TodoJSONValue keptComponents = extras.value(QLatin1String(Fields::componentsField));
-    for (const char *key : {Fields::uidField, Fields::propertiesField, Fields::componentsField})
+    for (const char *key : {Fields::uidField, Fields::propertiesField, Fields::componentsField, Fields::occurrencesField})
         extras.remove(QLatin1String(key));
 
-    const QString uid = keptUID.string() ? *keptUID.string() : item.id.toString(QUuid::WithoutBraces).toUpper();
-    icalcomponent_set_uid(todo, utf8(uid).constData());
-    icalcomponent_set_dtstamp(todo, utcTime(now));
-    icalcomponent_set_summary(todo, utf8(item.title).constData());
+    QStringList lines;
+    const QString *uid = keptUID.string();
+    lines.append(QStringLiteral("UID:")
+                 + (uid && isWritableLine(QStringLiteral("UID:") + *uid) ? *uid : TodoItemCoding::uuidText(item.id).view().toString()));
+    lines.append(QStringLiteral("DTSTAMP:") + utcValue(item.updatedAt));
+    if (item.title != Fields::untitled())
+        lines.append(text("SUMMARY", item.title));
     if (item.notes)
-        icalcomponent_set_description(todo, utf8(*item.notes).constData());
+        lines.append(text("DESCRIPTION", *item.notes));
 
     const std::optional<QDate> day = calendarDay(item.scheduledDate);
     const std::optional<QDate> deadline = calendarDay(item.deadlineDate);
-    if (day)
-        addStart(todo, *day, item.startMinute, zone);
-    else if (item.scheduledDate)
-        addText(todo, Fields::scheduledDate, *item.scheduledDate);
-    if (!day && item.startMinute)
-        addText(todo, Fields::startMinute, QString::number(*item.startMinute));
-    if (deadline)
-        icalcomponent_add_property(todo, icalproperty_new_due(dateValue(*deadline)));
-    else if (item.deadlineDate)
-        addText(todo, Fields::deadlineDate, *item.deadlineDate);
-    // RFC 5545 allows DURATION only with DTSTART and never beside DUE.
-    if (day && !deadline)
-        icalcomponent_add_property(todo, icalproperty_new_duration(icaldurationtype_from_int(int(item.durationMinutes * 60))));
-    else
-        addText(todo, Fields::durationMinutes, QString::number(item.durationMinutes));
-
-    icalcomponent_add_property(todo, icalproperty_new_priority(Fields::calendarPriority(item.priority)));
-    if (item.isCompleted) {
-        icalcomponent_set_status(todo, ICAL_STATUS_COMPLETED);
-        icalcomponent_add_property(todo, icalproperty_new_completed(utcTime(item.updatedAt)));
-    } else {
-        icalcomponent_set_status(todo, item.archivedAt ? ICAL_STATUS_CANCELLED : ICAL_STATUS_NEEDSACTION);
+    if (day && item.startMinute) {
+        const QTime start(int(*item.startMinute / 60), int(*item.startMinute % 60));
+        // The local time as stored, converted by no one: one the zone
+        // skipped comes back as it went out.
+        lines.append(utc ? QStringLiteral("DTSTART:") + Fields::localTimeText(*day, start) + u'Z'
+                         : QStringLiteral("DTSTART;TZID=") + QString::fromUtf8(zone.id()) + u':' + Fields::localTimeText(*day, start));
+    } else if (day) {
+        lines.append(QStringLiteral("DTSTART;VALUE=DATE:") + Fields::dateText(*day));
     }
-    if (item.project && !item.project->isEmpty())
-        icalcomponent_add_property(todo, icalproperty_new_categories(utf8(*item.project).constData()));
-    icalcomponent_add_property(todo, icalproperty_new_created(utcTime(item.createdAt)));
-    icalcomponent_add_property(todo, icalproperty_new_lastmodified(utcTime(item.updatedAt)));
+    if (deadline)
+        lines.append(QStringLiteral("DUE;VALUE=DATE:") + Fields::dateText(*deadline));
+    // RFC 5545 allows DURATION only with DTSTART and never beside DUE; the
+    // record's 30 minutes is no duration anyone gave.
+    const bool hasDuration = item.durationMinutes != 30 && day && !deadline && item.durationMinutes <= longestDuration;
+    if (hasDuration)
+        lines.append(QStringLiteral("DURATION:") + Fields::durationText(item.durationMinutes));
+    lines.append(QStringLiteral("PRIORITY:%1").arg(Fields::calendarPriority(item.priority)));
+    lines.append(QStringLiteral("STATUS:") + (item.isCompleted  ? QStringLiteral("COMPLETED")
+                                              : item.archivedAt ? QStringLiteral("CANCELLED")
+                                                                : QStringLiteral("NEEDS-ACTION")));
+    if (item.isCompleted)
+        lines.append(QStringLiteral("COMPLETED:") + utcValue(item.updatedAt));
+    if (item.project && !item.project->isEmpty()) {
+        QStringList categories{CalendarContentLines::escapedText(*item.project)};
+        for (const QString &other : otherCategories(item))
+            categories.append(CalendarContentLines::escapedText(other));
+        lines.append(QStringLiteral("CATEGORIES:") + categories.join(u','));
+    }
+    lines.append(QStringLiteral("CREATED:") + utcValue(item.createdAt));
+    lines.append(QStringLiteral("LAST-MODIFIED:") + utcValue(item.updatedAt));
 
-    addText(todo, Fields::createdAt, TodoDateCoding::encode(item.createdAt));
-    addText(todo, Fields::updatedAt, TodoDateCoding::encode(item.updatedAt));
+    lines.append(text(Fields::createdAt, TodoDateCoding::encode(item.createdAt)));
+    lines.append(text(Fields::updatedAt, TodoDateCoding::encode(item.updatedAt)));
     if (item.lastFailedAt)
-        addText(todo, Fields::lastFailedAt, TodoDateCoding::encode(*item.lastFailedAt));
+        lines.append(text(Fields::lastFailedAt, TodoDateCoding::encode(*item.lastFailedAt)));
     if (item.archivedAt)
-        addText(todo, Fields::archivedAt, TodoDateCoding::encode(*item.archivedAt));
-    addText(todo, Fields::category, rawValue(item.category));
+        lines.append(text(Fields::archivedAt, TodoDateCoding::encode(*item.archivedAt)));
+    lines.append(text(Fields::category, rawValue(item.category)));
     if (item.project && item.project->isEmpty())
-        addText(todo, Fields::emptyProject, QStringLiteral("TRUE"));
-    addText(todo, Fields::pinned, item.isPinned ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    addText(todo, Fields::origin, item.origin.rawValue);
+        lines.append(text(Fields::emptyProject, QStringLiteral("TRUE")));
+    lines.append(text(Fields::pinned, item.isPinned ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+    lines.append(text(Fields::origin, item.origin.rawValue));
     if (item.failedCount > 0)
-        addText(todo, Fields::failedCount, QString::number(item.failedCount));
+        lines.append(text(Fields::failedCount, QString::number(item.failedCount)));
+    if (!day && item.scheduledDate)
+        lines.append(text(Fields::scheduledDate, *item.scheduledDate));
+    if (!day && item.startMinute)
+        lines.append(text(Fields::startMinute, QString::number(*item.startMinute)));
+    if (!deadline && item.deadlineDate)
+        lines.append(text(Fields::deadlineDate, *item.deadlineDate));
+    if (item.durationMinutes != 30 && !hasDuration)
+        lines.append(text(Fields::durationMinutes, QString::number(item.durationMinutes)));
+    for (const auto &[name, value] : {std::pair{Fields::exactTitle, std::optional(item.title)},
+                                      std::pair{Fields::exactNotes, item.notes}, std::pair{Fields::exactProject, item.project}}) {
+        if (value && !CalendarContentLines::carriesExactly(*value))
+            lines.append(text(name, jsonText(*value)));
+    }
     if (!extras.isEmpty()) {
         const QJsonObject object = TodoJSONValue(extras).toJson().toObject();
-        addText(todo, Fields::extraFields, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+        lines.append(text(Fields::extraFields, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))));
     }
-    addKeptProperties(todo, keptProperties, false);
-    addKeptProperties(todo, keptComponents, true);
-    return todo;
+    return lines;
 }
 
-} // namespace
-
-namespace TodoCalendarExport {
-
-QByteArray document(const QList<TodoItem> &items, Instant now, const QTimeZone &zone)
+std::optional<Component> writableComponent(const TodoJSONValue &text, QLatin1StringView name = {})
 {
-    icalcomponent *calendar = icalcomponent_vanew(ICAL_VCALENDAR_COMPONENT, icalproperty_new_version("2.0"),
-                                                  icalproperty_new_prodid("-//Zedazur//zedazur//KO"), nullptr);
-    std::optional<std::pair<int, int>> years; // of the local start times
+    if (!text.string())
+        return std::nullopt;
+    try {
+        const CalendarContentLines::Document document = CalendarContentLines::read(text.string()->toUtf8());
+        if (document.components.size() != 1 || document.repairedLines > 0 || (!name.isEmpty() && !document.components[0].is(name)))
+            return std::nullopt;
+        return document.components[0];
+    } catch (const CalendarContentLines::ReadError &) {
+        return std::nullopt;
+    }
+}
+
+QStringList keptTexts(const TodoItem &item, const char *key)
+{
+    QStringList texts;
+    const TodoJSONValue kept = item.extraFields.value(QLatin1String(key));
+    if (const TodoJSONValue::Array *array = kept.array()) {
+        for (const TodoJSONValue &element : *array) {
+            if (element.string())
+                texts.append(*element.string());
+        }
+    }
+    return texts;
+}
+
+bool namesProperty(const QString &line, const QString &name)
+{
+    const std::optional<CalendarContentLines::Property> property = CalendarContentLines::property(line);
+    return property && property->name == name;
+}
+
+// The todo's VTODO: our lines, where a kept line of a mapped property that
+// reads as the todo stands in for ours (or beside them when ours has none
+// of its name), then the other kept lines and the kept components.
+struct WrittenTodo {
+    Component vtodo;
+    QStringList keptLines; // the kept lines written, in their order
+};
+
+WrittenTodo vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
+{
+    Component result{QStringLiteral("VTODO"), ownLines(item, zone, utc), {}};
+    QStringList written;
+    std::optional<TodoItem> reads; // what ours read as, once a kept line needs it
+    QStringList others;
+    QList<qsizetype> replaced;
+    for (const QString &line : keptTexts(item, Fields::propertiesField)) {
+        if (!isWritableLine(line))
+            continue;
+        const QString name = CalendarContentLines::property(line)->name;
+        if (isOursAlone(name))
+            continue;
+        if (Fields::mappedOrder(name) < 0) {
+            others.append(line);
+            written.append(line);
+            continue;
+        }
+        // A completion time or percentage says by itself whether the todo is done.
+        const QString value = CalendarContentLines::property(line)->value.trimmed();
+        if ((name == QLatin1StringView("COMPLETED") && !item.isCompleted)
+            || (name == QLatin1StringView("PERCENT-COMPLETE") && (value.toInt() >= 100) != item.isCompleted))
+            continue;
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < result.properties.size() && at < 0; ++i) {
+            if (!replaced.contains(i) && namesProperty(result.properties[i], name))
+                at = i;
+        }
+        if (!reads)
+            reads = TodoCalendarImport::readTodo(result, zone);
+        // Only a line the import reads, and reads as ours: in place of ours,
+        // or where ours has none (or, of CATEGORIES, more) of its name.
+        const auto readsAsOurs = [&](const Component &candidate) {
+            const std::optional<TodoItem> candidateReads = TodoCalendarImport::readTodo(candidate, zone);
+            return candidateReads && candidateReads == reads;
+        };
+        Component candidate = result;
+        if (at >= 0)
+            candidate.properties[at] = line;
+        else
+            candidate.properties.append(line);
+        bool accepted = readsAsOurs(candidate);
+        if (!accepted && at >= 0 && name == QLatin1StringView("CATEGORIES")) {
+            candidate = result;
+            candidate.properties.append(line);
+            at = -1;
+            accepted = readsAsOurs(candidate);
+        }
+        if (accepted) {
+            result = std::move(candidate);
+            replaced.append(at >= 0 ? at : result.properties.size() - 1);
+            written.append(line);
+        }
+    }
+    result.properties += others;
+    for (const QString &text : keptTexts(item, Fields::componentsField)) {
+        if (const std::optional<Component> component = writableComponent(text))
+            result.components.append(*component);
+    }
+    return {result, written};
+}
+
+// The years a kept value names, for the VTIMEZONE of its TZID: every date
+// in it (a list's too).
+QList<int> yearsIn(const QString &value)
+{
+    static const QRegularExpression date(QStringLiteral(R"((?:^|,)(\d{4})\d{4}(?:T|,|$))"));
+    QList<int> years;
+    for (QRegularExpressionMatchIterator it = date.globalMatch(value); it.hasNext();)
+        years.append(it.next().captured(1).toInt());
+    return years;
+}
+
+// The zones the written lines name, with the years each needs, in the
+// order first named.
+class ZoneUse
+{
+public:
+    void collect(const Component &component)
+    {
+        for (const QString &line : component.properties) {
+            const std::optional<CalendarContentLines::Property> property = CalendarContentLines::property(line);
+            const std::optional<QString> tzid = property ? property->parameter(QLatin1StringView("TZID")) : std::nullopt;
+            if (!tzid)
+                continue;
+            for (int year : yearsIn(property->value)) {
+                if (!m_years.contains(*tzid))
+                    m_order.append(*tzid);
+                auto &[first, last] = m_years[*tzid];
+                first = first ? std::min(first, year) : year;
+                last = std::max(last, year);
+            }
+        }
+        for (const Component &child : component.components)
+            collect(child);
+    }
+
+    // A VTIMEZONE for each zone the system's database knows: the offset in
+    // force at the start of its first year, then every transition up to
+    // the end of its last.
+    QList<Component> timezones() const
+    {
+        QList<Component> result;
+        for (const QString &tzid : m_order) {
+            const std::optional<QTimeZone> zone = Fields::knownZone(tzid);
+            if (!zone)
+                continue; // a file's own zone: its VTIMEZONE was not kept
+            const auto [firstYear, lastYear] = m_years.value(tzid);
+            Component timezone{QStringLiteral("VTIMEZONE"), {QStringLiteral("TZID:") + tzid}, {}};
+            const QDateTime start(QDate(firstYear, 1, 1), QTime(0, 0), QTimeZone::utc());
+            const QDateTime end(QDate(lastYear + 1, 1, 1), QTime(0, 0), QTimeZone::utc());
+            const QTimeZone::OffsetData initial = zone->offsetData(start);
+            timezone.components.append(observance(initial, initial.offsetFromUtc, start));
+            int previous = initial.offsetFromUtc;
+            for (const QTimeZone::OffsetData &transition : zone->transitions(start, end)) {
+                timezone.components.append(observance(transition, previous, transition.atUtc));
+                previous = transition.offsetFromUtc;
+            }
+            result.append(timezone);
+        }
+        return result;
+    }
+
+private:
+    static QString offsetText(int seconds)
+    {
+        const int magnitude = std::abs(seconds);
+        QString text = QStringLiteral("%1%2%3")
+                           .arg(QChar(seconds < 0 ? u'-' : u'+'))
+                           .arg(magnitude / 3600, 2, 10, QChar(u'0'))
+                           .arg(magnitude % 3600 / 60, 2, 10, QChar(u'0'));
+        if (magnitude % 60)
+            text += QStringLiteral("%1").arg(magnitude % 60, 2, 10, QChar(u'0'));
+        return text;
+    }
+
+    // The offsets from `utc` onwards, the local time of its start written
+    // in the offset before it.
+    static Component observance(const QTimeZone::OffsetData &offsets, int previousOffset, const QDateTime &utc)
+    {
+        const QDateTime local = utc.toOffsetFromUtc(previousOffset);
+        Component part{offsets.daylightTimeOffset > 0 ? QStringLiteral("DAYLIGHT") : QStringLiteral("STANDARD"),
+                       {QStringLiteral("DTSTART:") + Fields::localTimeText(local.date(), local.time()),
+                        QStringLiteral("TZOFFSETFROM:") + offsetText(previousOffset),
+                        QStringLiteral("TZOFFSETTO:") + offsetText(offsets.offsetFromUtc)},
+                       {}};
+        if (!offsets.abbreviation.isEmpty())
+            part.properties.append(text("TZNAME", offsets.abbreviation));
+        return part;
+    }
+
+    QStringList m_order;
+    QHash<QString, std::pair<int, int>> m_years;
+};
+
+void appendFolded(QByteArray &out, const Component &component)
+{
+    out += CalendarContentLines::folded(QStringLiteral("BEGIN:") + component.name);
+    for (const QString &line : component.properties)
+        out += CalendarContentLines::folded(line);
+    for (const Component &child : component.components)
+        appendFolded(out, child);
+    out += CalendarContentLines::folded(QStringLiteral("END:") + component.name);
+}
+
+// Whether the todos' start times fall in years when `zone` is UTC.
+bool startsInUTC(const QList<TodoItem> &items, const QTimeZone &zone)
+{
+    std::optional<std::pair<int, int>> years;
     for (const TodoItem &item : items) {
         const std::optional<QDate> day = calendarDay(item.scheduledDate);
         if (day && item.startMinute)
             years = std::pair(std::min(day->year(), years ? years->first : day->year()),
                               std::max(day->year(), years ? years->second : day->year()));
     }
-    // The VTIMEZONE comes before the todos that name it.
-    if (years && !isUTC(zone))
-        icalcomponent_add_component(calendar, timezoneComponent(zone, years->first, years->second));
-    for (const TodoItem &item : items)
-        icalcomponent_add_component(calendar, vtodo(item, now, zone));
-    char *text = icalcomponent_as_ical_string_r(calendar);
-    QByteArray bytes(text);
-    std::free(text);
-    icalcomponent_free(calendar);
-    return bytes;
+    return !years || isUTC(zone, years->first, years->second);
+}
+
+} // namespace
+
+namespace TodoCalendarExport {
+
+QStringList ownProperties(const TodoItem &item, const QTimeZone &zone)
+{
+    return ownLines(item, zone, startsInUTC({item}, zone));
+}
+
+QStringList writtenBack(const TodoItem &item, const QTimeZone &zone)
+{
+    return vtodo(item, zone, startsInUTC({item}, zone)).keptLines;
+}
+
+QByteArray document(const QList<TodoItem> &items, const QTimeZone &zone)
+{
+    const bool utc = startsInUTC(items, zone);
+    QList<Component> todos;
+    ZoneUse zones;
+    for (const TodoItem &item : items) {
+        todos.append(vtodo(item, zone, utc).vtodo);
+        zones.collect(todos.last());
+        // Exceptions of a recurring todo follow it, as another program wrote them.
+        for (const QString &text : keptTexts(item, Fields::occurrencesField)) {
+            if (const std::optional<Component> occurrence = writableComponent(text, QLatin1StringView("VTODO"))) {
+                todos.append(*occurrence);
+                zones.collect(*occurrence);
+            }
+        }
+    }
+    QByteArray out;
+    out += CalendarContentLines::folded(QStringLiteral("BEGIN:VCALENDAR"));
+    out += CalendarContentLines::folded(QStringLiteral("VERSION:2.0"));
+    out += CalendarContentLines::folded(QStringLiteral("PRODID:-//Zedazur//zedazur//KO"));
+    // The VTIMEZONEs come before the todos that name them.
+    for (const Component &timezone : zones.timezones())
+        appendFolded(out, timezone);
+    for (const Component &todo : todos)
+        appendFolded(out, todo);
+    out += CalendarContentLines::folded(QStringLiteral("END:VCALENDAR"));
+    return out;
 }
 
 } // namespace TodoCalendarExport

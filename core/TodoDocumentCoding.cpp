@@ -1,8 +1,10 @@
 #include "TodoDocumentCoding.h"
 
 #include "TodoCodingError.h"
+#include "TodoFieldLimits.h"
 #include "TodoItemCoding.h"
 #include "TodoState.h"
+#include "UnstorableTodoError.h"
 
 #include "JsonTextWriter.h"
 #include "SimdjsonValues_p.h"
@@ -85,6 +87,19 @@ QList<TodoItem> activeTodoItems(const QList<StoredTodoItem> &entries)
     return items;
 }
 
+namespace {
+
+// Every item goes into the file through here: what the file's reader would
+// refuse, or read as another item, is refused before a byte is written.
+void writeStorable(const TodoItem &item, JsonTextWriter &writer)
+{
+    if (const std::optional<QString> reason = TodoItemCoding::unstorableReason(item))
+        throw UnstorableTodoError(item.id, TodoFieldLimits::normalizedTitle(item.title), *reason);
+    TodoItemCoding::write(item, writer);
+}
+
+} // namespace
+
 QList<TodoItem> decode(const QByteArray &json)
 {
     return TodoState(activeTodoItems(decodeStoredItems(json))).items;
@@ -105,7 +120,7 @@ EncodedDocument encodeReusing(const QList<TodoItem> &items, const WrittenText &w
         if (const std::optional<QByteArrayView> text = writtenText(item))
             writer.verbatim(*text);
         else
-            TodoItemCoding::write(item, writer);
+            writeStorable(item, writer);
         if (!item.isCompleted)
             openItemsEnd = writer.size();
     }
@@ -154,7 +169,7 @@ std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document
     // array, it stands between firstItem and end.
     JsonTextWriter writer(JsonTextWriter::Style::indented);
     writer.beginArray();
-    TodoItemCoding::write(item, writer);
+    writeStorable(item, writer);
     const qsizetype itemEnd = writer.size();
     const QByteArray alone = writer.take();
     const QByteArrayView itemText = QByteArrayView(alone).sliced(firstItem.size(), itemEnd - firstItem.size());

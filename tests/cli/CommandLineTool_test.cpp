@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -258,7 +259,49 @@ TEST_F(CommandLineToolTest, UsageErrorsExitWithTwo)
     EXPECT_EQ(help.exitCode, 0);
     for (const char *command : {"list", "add", "done", "undone", "rm", "edit", "move", "show", "path"})
         EXPECT_TRUE(help.out.contains(QLatin1String(command))) << command;
-    EXPECT_EQ(run({QStringLiteral("add"), QStringLiteral("  ")}).exitCode, 1) << "a blank title is refused";
+    for (const char *blank : {"", "  "})
+        EXPECT_EQ(run({QStringLiteral("add"), QString::fromUtf8(blank)}).exitCode, 2) << "a blank title is a wrong command line";
+    EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--all"), QStringLiteral("--done")}).err,
+              QStringLiteral("zedazur: --all 옵션과 --done 옵션은 함께 쓸 수 없어요\n'zedazur --help'로 사용법을 볼 수 있어요.\n"));
+}
+
+TEST_F(CommandLineToolTest, EveryCommandFailsWhenItsOutputCannotAllBeWritten)
+{
+    // Given standard output on a full disk (/dev/full), every command that
+    // prints fails with exit 1 and says so in Korean; one that writes a
+    // file there does too.
+    const QString first = add(QStringLiteral("하나")), second = add(QStringLiteral("둘"));
+    const QString calendar = folder.path(QStringLiteral("todos.ics"));
+    ASSERT_EQ(run({QStringLiteral("export"), QStringLiteral("--ics"), calendar}).exitCode, 0);
+    const QList<QStringList> rows{
+        {QStringLiteral("--version")}, {QStringLiteral("--help")}, {QStringLiteral("list")}, {QStringLiteral("list"), QStringLiteral("--json")},
+        {QStringLiteral("today")}, {QStringLiteral("week")}, {QStringLiteral("overdue")}, {QStringLiteral("show"), first},
+        {QStringLiteral("show"), first, QStringLiteral("--json")}, {QStringLiteral("path")}, {QStringLiteral("history")},
+        {QStringLiteral("history"), QStringLiteral("--json")}, {QStringLiteral("complete")}, {QStringLiteral("complete"), QStringLiteral("--"), QString()},
+        {QStringLiteral("add"), QStringLiteral("셋")}, {QStringLiteral("done"), first}, {QStringLiteral("undone"), first},
+        {QStringLiteral("edit"), first, QStringLiteral("--pin")}, {QStringLiteral("move"), first, QStringLiteral("0")},
+        {QStringLiteral("undo")}, {QStringLiteral("rm"), second}, {QStringLiteral("export"), QStringLiteral("--ics")},
+        {QStringLiteral("export"), QStringLiteral("--ics"), QStringLiteral("-")}, {QStringLiteral("import"), calendar},
+    };
+    for (const QStringList &arguments : rows) {
+        QProcess *process = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), todoFile);
+        process->setProcessEnvironment(environment);
+        process->setStandardOutputFile(QStringLiteral("/dev/full"));
+        process->start(QStringLiteral(ZEDAZUR_CLI_PATH), arguments);
+        const Result result = finish(process);
+        EXPECT_EQ(result.exitCode, 1) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(result.err.endsWith(QStringLiteral("zedazur: 출력을 모두 쓰지 못했어요: 저장 공간이 부족해요\n")))
+            << arguments.join(u' ').toStdString() << ": " << result.err.toStdString();
+    }
+    const Result toFile = run({QStringLiteral("export"), QStringLiteral("--ics"), QStringLiteral("/dev/full")});
+    EXPECT_EQ(toFile.exitCode, 1);
+    EXPECT_EQ(toFile.out, QString()) << "no word of success";
+    EXPECT_EQ(toFile.err, QStringLiteral("zedazur: 파일에 쓰지 못했어요 (/dev/full): 저장 공간이 부족해요\n"));
+    const Result toDevice = run({QStringLiteral("export"), QStringLiteral("--ics"), QStringLiteral("/dev/stdout")});
+    EXPECT_EQ(toDevice.exitCode, 0) << toDevice.err.toStdString();
+    EXPECT_TRUE(toDevice.out.startsWith(QStringLiteral("BEGIN:VCALENDAR\r\n"))) << "a device is written, not replaced";
 }
 
 TEST_F(CommandLineToolTest, ADamagedFileMakesEveryWritingCommandFailUntouched)
@@ -665,6 +708,8 @@ TEST_F(CommandLineToolAtTest, TitlesNeedNoQuotesAndOptionsGoAnywhere)
         {{"add", "9시", "회의"}, "9시 회의", {}, {}, {}},
         {{"add", "연말", "정산", "--date", "12/31", "--deadline", "1/5"}, "연말 정산", "2026-12-31", {}, "2027-01-05"},
         {{"add", "--", "--로", "시작하는", "제목"}, "--로 시작하는 제목", {}, {}, {}},
+        {{"add", "선물", "--date", "12월", "25일"}, "선물", "2027-12-25", {}, {}},
+        {{"add", "카드", "--deadline", "12월", "31일", "쓰기"}, "카드 쓰기", {}, {}, "2026-12-31"},
     };
     for (const Row &row : rows) {
         at(row.arguments);
@@ -676,6 +721,44 @@ TEST_F(CommandLineToolAtTest, TitlesNeedNoQuotesAndOptionsGoAnywhere)
     EXPECT_EQ(stored().size(), rows.size());
     const QString refused = at({"add", "x", "--date", "다음주"}, Output::Kind::memory, CommandLineTool::usageError);
     EXPECT_EQ(stored().size(), rows.size());
+}
+
+TEST_F(CommandLineToolAtTest, DaysAndTimesTheZoneSkipsAreNeverStored)
+{
+    // Apia skipped 2011-12-30: a day counted from today goes on past it
+    // (back past it for 어제), the day itself is refused. New York skips
+    // 02:00 to 03:00 on 2026-03-08: that start is refused with the time it
+    // would be.
+    setZone("Pacific/Apia");
+    const std::tuple<QDate, const char *, const char *> days[] = {
+        {QDate(2011, 12, 29), "내일", "2011-12-31"}, {QDate(2011, 12, 29), "+1d", "2011-12-31"},
+        {QDate(2011, 12, 29), "금요일", "2011-12-31"}, {QDate(2011, 12, 31), "어제", "2011-12-29"},
+        {QDate(2011, 12, 23), "다음주 금요일", "2011-12-31"},
+    };
+    for (const auto &[today, word, expected] : days) {
+        setClock(today, QTime(12, 0));
+        const QString title = QStringLiteral("%1 %2").arg(today.toString(Qt::ISODate), QString::fromUtf8(word));
+        at({"add", title, "--date", QString::fromUtf8(word)});
+        EXPECT_EQ(storedTitled(title).scheduledDate, QString::fromUtf8(expected)) << word;
+    }
+    const qsizetype count = stored().size();
+    const Result skippedDay = run({"add", "x", "--date", "2011-12-30"});
+    EXPECT_EQ(skippedDay.exitCode, 2);
+    EXPECT_TRUE(skippedDay.err.startsWith(QStringLiteral("zedazur: --date: 이 컴퓨터의 시간대(Pacific/Apia)에는 없는 날이에요: 2011-12-30\n")))
+        << skippedDay.err.toStdString();
+
+    setZone("America/New_York");
+    const QString kept = add(QStringLiteral("그날"), {"--date", "2026-03-08", "--time", "1:30"});
+    for (const QStringList &arguments : {QStringList{"add", "x", "--date", "2026-03-08", "--time", "2:30"},
+                                         QStringList{"edit", kept, "--time", "2:30"}}) {
+        const Result refused = run(arguments);
+        EXPECT_EQ(refused.exitCode, 2) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(refused.err.startsWith(QStringLiteral("zedazur: --time: 이 컴퓨터의 시간대(America/New_York)에서는 시계가 건너뛰어서 "
+                                                          "없는 시각이에요: 2026-03-08 02:30 — 03:30처럼 있는 시각을 써 주세요\n")))
+            << refused.err.toStdString();
+    }
+    EXPECT_EQ(run({"edit", kept, "--time", "3:30"}).exitCode, 0);
+    EXPECT_EQ(stored().size(), count + 1);
 }
 
 TEST_F(CommandLineToolAtTest, TodayIsTheClocksDayInTheSystemZone)
@@ -760,20 +843,25 @@ TEST_F(CommandLineToolAtTest, ColoursOnlyOnATerminalWithoutNoColor)
     struct Row {
         Output::Kind kind;
         const char *noColor; // nullptr: unset
+        const char *term;
         bool colours;
     };
     const Row rows[] = {
-        {Output::Kind::terminal, nullptr, true},
-        {Output::Kind::terminal, "", true},
-        {Output::Kind::terminal, "1", false},
-        {Output::Kind::pipe, nullptr, false},
-        {Output::Kind::memory, nullptr, false},
+        {Output::Kind::terminal, nullptr, "xterm-256color", true},
+        {Output::Kind::terminal, "", "xterm-256color", true},
+        {Output::Kind::terminal, "1", "xterm-256color", false},
+        {Output::Kind::terminal, nullptr, "dumb", false},
+        {Output::Kind::pipe, nullptr, "xterm-256color", false},
+        {Output::Kind::memory, nullptr, "xterm-256color", false},
     };
+    const QByteArray term = qgetenv("TERM");
+    const auto restoreTerm = qScopeGuard([&term] { qputenv("TERM", term); });
     for (const Row &row : rows) {
         if (row.noColor)
             qputenv("NO_COLOR", row.noColor);
         else
             qunsetenv("NO_COLOR");
+        qputenv("TERM", row.term);
         for (const char *view : {"list", "today", "week", "overdue"}) {
             const QString out = at({view}, row.kind);
             EXPECT_TRUE(out.contains(QStringLiteral("늦은 일"))) << view;

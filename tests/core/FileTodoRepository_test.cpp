@@ -9,12 +9,15 @@
 #include "TodoFileBusyError.h"
 #include "TodoFileWriteMark.h"
 #include "TodoTestSupport.h"
+#include "UnstorableTodoError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +103,61 @@ TEST_F(FileTodoRepositoryTest, ANumberBeyond64BitsInAnExtraFieldKeepsTheFileRead
     const QList<TodoItem> reloaded = repository.load();
     ASSERT_EQ(reloaded.size(), 1);
     EXPECT_EQ(reloaded.first().extraFields, loaded.first().extraFields);
+}
+
+TEST_F(FileTodoRepositoryTest, ATodoTheReaderWouldRefuseIsNeverWrittenByAnyWriter)
+{
+    // Given todos from outside with a creation instant that is no date or
+    // an extra field nested deeper than the reader takes, every way of
+    // writing refuses them before a byte is written, naming the todo.
+    repository.save({stored(QStringLiteral("있던 일"))});
+    const QByteArray before = readFile(repository.fileURL());
+    const auto nested = [](int depth) {
+        TodoJSONValue value = TodoJSONValue::Array{};
+        for (int level = 1; level < depth; ++level)
+            value = TodoJSONValue::Array{value};
+        return value;
+    };
+    TodoItem notADate = stored(QStringLiteral("날짜 아님"));
+    notADate.createdAt = std::numeric_limits<double>::quiet_NaN();
+    TodoItem endless = stored(QStringLiteral("무한"));
+    endless.updatedAt = std::numeric_limits<double>::infinity();
+    TodoItem deep = stored(QStringLiteral("깊은 일"));
+    deep.extraFields.insert(QStringLiteral("deep"), nested(29));
+    TodoItem deepest = stored(QStringLiteral("깊은 일"));
+    deepest.extraFields.insert(QStringLiteral("deep"), nested(31));
+    const QList<std::pair<TodoItem, QString>> rows{
+        {notADate, QStringLiteral("만든 때(createdAt)가 날짜가 아니에요")},
+        {endless, QStringLiteral("고친 때(updatedAt)가 날짜가 아니에요")},
+        {deep, QStringLiteral("추가 항목 \"deep\"의 값이 28단계보다 깊게 중첩돼 있어요")},
+        {deepest, QStringLiteral("추가 항목 \"deep\"의 값이 28단계보다 깊게 중첩돼 있어요")},
+    };
+    const QList<TodoItem> current = repository.load();
+    for (const auto &[item, reason] : rows) {
+        SCOPED_TRACE(reason.toStdString());
+        TodoItem added = item;
+        added.id = QUuid::createUuid();
+        const std::function<void()> writers[] = {
+            [&] { repository.save(current + QList<TodoItem>{added}); },
+            [&] { repository.saveMergingChanges(current, current + QList<TodoItem>{added}); },
+            [&] { repository.insertNew(added, QStringLiteral("2026-01-01")); },
+            [&] { repository.update([&](TodoState &state) { state.insert(added); }); },
+        };
+        for (const std::function<void()> &write : writers) {
+            try {
+                write();
+                ADD_FAILURE() << "written";
+            } catch (const UnstorableTodoError &error) {
+                EXPECT_TRUE(QString::fromUtf8(error.what()).contains(reason)) << error.what();
+                EXPECT_TRUE(QString::fromUtf8(error.what()).contains(item.title)) << error.what();
+            }
+            EXPECT_EQ(readFile(repository.fileURL()), before);
+        }
+    }
+    TodoItem deepEnough = stored(QStringLiteral("꼭 맞는 깊이"));
+    deepEnough.extraFields.insert(QStringLiteral("deep"), nested(28));
+    repository.save(current + QList<TodoItem>{deepEnough});
+    EXPECT_EQ(repository.load().size(), 2) << "the deepest the reader takes is stored";
 }
 
 TEST_F(FileTodoRepositoryTest, ADamagedFileIsNeverOverwrittenByTheMergingWriters)

@@ -229,6 +229,9 @@ TEST_F(HeadlessSyncServiceTest, PairingPinsTheServersCertificateAndBothFilesConv
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
     EXPECT_TRUE(stopped.out.contains(QStringLiteral("연결됨: 리눅스 노트북"))) << stopped.out.toStdString();
     EXPECT_TRUE(stopped.err.contains(QStringLiteral("동기화 서버를 멈췄어요."))) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("zedazur: 데스크톱 키링(Secret Service)이 응답하지 않아 서버 키와 연결 토큰을 비공개 파일에 보관해요: ")))
+        << "said in Korean: " << stopped.err.toStdString();
+    EXPECT_FALSE(stopped.err.contains(QStringLiteral("SecretStore"))) << stopped.err.toStdString();
 }
 
 const TodoItem *findTitle(const QList<TodoItem> &items, const QString &title)
@@ -241,8 +244,9 @@ TEST_F(HeadlessSyncServiceTest, ASyncTellsEachConflictWithTheLostValueAndUndoBri
 {
     // Both machines edit one title, and the computer deletes a todo the laptop edits. The laptop's `peer sync`
     // keeps the summary lines, says what changed where, names each conflict with the value that lost, and keeps
-    // the lost values in the journal: `undo` brings back the computer's title and the laptop's deleted edit (under
-    // a new id, as the sync deleted the old one for good), and the next sync carries them to the computer.
+    // the values the laptop lost in the journal: `undo` brings back the laptop's deleted edit (under a new id, as
+    // the sync deleted the old one for good) and leaves the title the laptop won with, and the next sync carries
+    // the edit to the computer.
     const QString report = computer.add(QStringLiteral("보고서 쓰기"));
     const QString dishes = computer.add(QStringLiteral("설거지"));
     computer.add(QStringLiteral("장보기"));
@@ -290,8 +294,8 @@ TEST_F(HeadlessSyncServiceTest, ASyncTellsEachConflictWithTheLostValueAndUndoBri
     const Result undone = laptop.run({QStringLiteral("undo")});
     ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
     const QList<TodoItem> restored = laptop.items();
-    const TodoItem *title = findTitle(restored, QStringLiteral("보고서 초안"));
-    ASSERT_TRUE(title) << undone.out.toStdString();
+    const TodoItem *title = findTitle(restored, QStringLiteral("보고서 완성"));
+    ASSERT_TRUE(title) << "the value this computer won with stays: " << undone.out.toStdString();
     EXPECT_EQ(title->id.toString(QUuid::WithoutBraces).toUpper(), report);
     const TodoItem *edit = findTitle(restored, QStringLiteral("설거지"));
     ASSERT_TRUE(edit) << undone.out.toStdString();
@@ -301,11 +305,11 @@ TEST_F(HeadlessSyncServiceTest, ASyncTellsEachConflictWithTheLostValueAndUndoBri
     const Result spread = laptop.run({QStringLiteral("peer"), QStringLiteral("sync"), QStringLiteral("--json")});
     ASSERT_EQ(spread.exitCode, 0) << spread.err.toStdString();
     const QJsonObject json = QJsonDocument::fromJson(spread.out.toUtf8()).object();
-    EXPECT_EQ(json[QStringLiteral("changes")][QStringLiteral("server")].toArray().size(), 2) << spread.out.toStdString();
+    EXPECT_EQ(json[QStringLiteral("changes")][QStringLiteral("server")].toArray().size(), 1) << spread.out.toStdString();
     EXPECT_TRUE(json[QStringLiteral("conflicts")].toArray().isEmpty()) << spread.out.toStdString();
     EXPECT_EQ(json[QStringLiteral("pushed")][QStringLiteral("attempts")], 1);
     EXPECT_EQ(contents(computer.items()), contents(laptop.items()));
-    EXPECT_TRUE(findTitle(computer.items(), QStringLiteral("보고서 초안")));
+    EXPECT_TRUE(findTitle(computer.items(), QStringLiteral("보고서 완성")));
     EXPECT_TRUE(findTitle(computer.items(), QStringLiteral("설거지")));
 }
 

@@ -217,9 +217,11 @@ TEST_F(LocalSyncPeerTest, PullsAndPushesBringBothFilesTogether)
     const LocalSyncPeer::Summary pulled = serving([&] { return peer.pull(); });
     EXPECT_EQ(pulled.revision, 1u);
     EXPECT_EQ(local.load().size(), 5);
+    EXPECT_EQ(pulled.itemCount, 4) << "what the server sent, not the merged list";
     const LocalSyncPeer::Summary pushed = serving([&] { return peer.push(); });
     EXPECT_EQ(pushed.revision, 2u);
     EXPECT_EQ(pushed.attempts, 1);
+    EXPECT_EQ(pushed.itemCount, 5) << "what was sent";
     EXPECT_EQ(contents(server.load()), contents(local.load()));
 
     // The computer renames one and deletes one; the peer edits, adds and deletes.
@@ -257,10 +259,11 @@ TEST_F(LocalSyncPeerTest, PullsAndPushesBringBothFilesTogether)
 
 TEST_F(LocalSyncPeerTest, EachOperationReportsWhatItChangedAndWhatItsMergesDecidedAgainst)
 {
-    // A pull reports this computer's additions. Then both sides edit: the peer's later title wins over the
-    // computer's, the computer deletes a todo the peer edits, the peer deletes one the computer edits. The push is
-    // refused as stale once; its merge of the server's changes reports the three conflicts, the accepted push what
-    // it changed on the server. The state keeps the instant of the last accepted document.
+    // A pull reports this computer's additions and counts what the server sent. Then both sides edit: the peer's
+    // later title wins over the computer's, the computer deletes a todo the peer edits, the peer deletes one the
+    // computer edits. As the protocol's merge does, a deletion removes its todo whichever side edited it. The push
+    // is refused as stale once; its merge of the server's changes reports the three conflicts, the accepted push
+    // what it changed on the server. The state keeps the instant of the last accepted document.
     const TodoItem report = makeTodo(QStringLiteral("보고서"), 100);
     const TodoItem shopping = makeTodo(QStringLiteral("장보기"), 100);
     const TodoItem dishes = makeTodo(QStringLiteral("설거지"), 100);
@@ -292,17 +295,18 @@ TEST_F(LocalSyncPeerTest, EachOperationReportsWhatItChangedAndWhatItsMergesDecid
     EXPECT_EQ(conflicts[0].kept->title, QStringLiteral("보고서 완성"));
     EXPECT_EQ(conflicts[1].kind, Kind::editLostToDeletion);
     EXPECT_EQ(conflicts[1].lost, shoppingNoted);
-    EXPECT_EQ(conflicts[2].kind, Kind::deletionLost);
-    EXPECT_EQ(conflicts[2].kept->isPinned, true);
+    EXPECT_EQ(conflicts[2].kind, Kind::editLostToDeletion);
+    EXPECT_EQ(conflicts[2].loser, Side::remote);
+    EXPECT_EQ(conflicts[2].lost, dishesPinned);
+    EXPECT_FALSE(conflicts[2].kept) << "the peer's deletion stands against the computer's edit";
 
     QStringList localChanges, serverChanges;
     for (const SyncChangeReport::Change &change : pushed.report.changes(Side::local))
         localChanges.append(change.item().title);
     for (const SyncChangeReport::Change &change : pushed.report.changes(Side::remote))
         serverChanges.append(change.item().title);
-    EXPECT_EQ(localChanges, (QStringList{QStringLiteral("설거지"), QStringLiteral("장보기")}))
-        << "the kept todo came back, the deleted one went";
-    EXPECT_EQ(serverChanges, QStringList{QStringLiteral("보고서 완성")});
+    EXPECT_EQ(localChanges, QStringList{QStringLiteral("장보기")}) << "the todo the computer deleted went";
+    EXPECT_EQ(serverChanges, (QStringList{QStringLiteral("보고서 완성"), QStringLiteral("설거지")}));
     EXPECT_EQ(contents(server.load()), contents(local.load()));
 }
 
