@@ -80,9 +80,11 @@ public:
     // Compare-and-swap of the whole list (order counts). False, and nothing
     // written, when the file no longer holds `expected`.
     bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;
-    // Removes the todo file, its write mark, the sync snapshots, the tool's
-    // listing numbers, "Backups" and the migration marker; the first failure
-    // stops and throws. The lock file stays.
+    // Removes the todo file, its write mark, the sync snapshots, the
+    // calendar-server account and its sync state (CalDAVState; its password
+    // is the secret store's), the tool's listing numbers, "Backups" and the
+    // migration marker; the first failure stops and throws. The lock file
+    // stays.
     void deleteAllLocalData() const;
 
     // Runs body under both locks. The body must not call another locking
