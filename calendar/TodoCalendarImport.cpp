@@ -30,48 +30,53 @@ namespace {
 const QUuid uidNamespace = QUuid::fromString(QStringLiteral("{5c0f2b9e-6a43-4e57-9d2b-3f1c7a8e2d41}"));
 const QUuid placeNamespace = QUuid::fromString(QStringLiteral("{8d6f0e51-2c7a-4b39-a1e4-6f20c9d37b58}"));
 
-// How much a VTIMEZONE that only libical can read may ask of it: libical
-// expands every rule from the observance's start to the year asked, so a
-// rule is one change a year and the observances and dates are few. Every
-// zone of the zone database needs far less.
+// How much a VTIMEZONE that only libical can read may ask of it. libical
+// expands each rule from its observance's start up to the year a time asks
+// for, every occurrence of it; a zone of the zone database needs a few
+// hundred occurrences (two rules over a few centuries), and 20,000 take
+// libical well under a second.
 constexpr int maximumObservances = 100;
 constexpr int maximumTimezoneDates = 1000;
-constexpr int maximumMonthDays = 7;
-
-// What the counts of kinds of things read like: each line has %1 for its
-// count.
+constexpr int maximumRuleOccurrences = 20'000;
+// The counts of kinds of things an import says, one line each.
 class Report
 {
 public:
-    void count(const QString &line, int times = 1) { m_counts[line] += times; }
+    // `pattern` has %1 for the count and %2 for `value` (a name from the
+    // file, which may hold anything).
+    void count(const QString &pattern, const QString &value = {}, int times = 1) { m_counts[{pattern, value}] += times; }
     QStringList lines() const
     {
         QStringList result;
-        for (auto it = m_counts.begin(); it != m_counts.end(); ++it)
-            result.append(it.key().arg(it.value()));
+        for (auto it = m_counts.begin(); it != m_counts.end(); ++it) {
+            const auto &[pattern, value] = it.key();
+            // Both at once, so a "%" in the value is never taken for ours.
+            result.append(value.isNull() ? pattern.arg(it.value()) : pattern.arg(QString::number(it.value()), value));
+        }
         return result;
     }
 
 private:
-    QMap<QString, int> m_counts;
+    QMap<std::pair<QString, QString>, int> m_counts;
 };
 
-QString componentSkip(const Component &component)
+void countSkipped(Report &report, const Component &component)
 {
     if (component.is(QLatin1StringView("VEVENT")))
-        return QStringLiteral("건너뜀: 일정(VEVENT) %1개 — 할 일이 아니에요");
-    if (component.is(QLatin1StringView("VJOURNAL")))
-        return QStringLiteral("건너뜀: 일지(VJOURNAL) %1개 — 할 일이 아니에요");
-    if (component.is(QLatin1StringView("VFREEBUSY")))
-        return QStringLiteral("건너뜀: 바쁜 시간(VFREEBUSY) %1개 — 할 일이 아니에요");
-    return QStringLiteral("건너뜀: ") + component.name.toUpper() + QStringLiteral(" %1개 — 할 일이 아니에요");
+        report.count(QStringLiteral("건너뜀: 일정(VEVENT) %1개 — 할 일이 아니에요"));
+    else if (component.is(QLatin1StringView("VJOURNAL")))
+        report.count(QStringLiteral("건너뜀: 일지(VJOURNAL) %1개 — 할 일이 아니에요"));
+    else if (component.is(QLatin1StringView("VFREEBUSY")))
+        report.count(QStringLiteral("건너뜀: 바쁜 시간(VFREEBUSY) %1개 — 할 일이 아니에요"));
+    else
+        report.count(QStringLiteral("건너뜀: %2 %1개 — 할 일이 아니에요"), component.name.toUpper());
 }
 
 // A value of a property the mapping reads that it cannot read is left out,
 // and said: written back, it would make the export unreadable to others.
-QString unreadable(const QString &name)
+void countUnreadable(Report &report, const QString &name)
 {
-    return QStringLiteral("읽지 못한 ") + name + QStringLiteral(" 값 %1개는 건너뛰었어요");
+    report.count(QStringLiteral("읽지 못한 %2 값 %1개는 건너뛰었어요"), name);
 }
 
 std::optional<Property> firstProperty(const Component &component, QLatin1StringView upperName)
@@ -130,43 +135,79 @@ void freeZone(icaltimezone *zone)
     icaltimezone_free(zone, 1);
 }
 
-// Refuses a VTIMEZONE whose expansion libical would not finish in time.
-void checkExpansion(const Component &timezone, const QString &tzid)
+// What expanding a VTIMEZONE asks of libical: its yearly rules, each with
+// the year it starts and how many times a year it occurs. Any other rule,
+// or too many observances or dates, is refused when it is made.
+class Expansion
 {
-    const auto refuse = [&tzid](const QString &why) {
-        throw TodoCalendarImport::ReadError(QStringLiteral("시간대 %1의 정의(VTIMEZONE)는 읽을 수 없어요: %2").arg(tzid, why));
-    };
-    if (timezone.components.size() > maximumObservances)
-        refuse(QStringLiteral("구간(STANDARD, DAYLIGHT)이 %1개보다 많아요").arg(maximumObservances));
-    int dates = 0;
-    for (const Component &observance : timezone.components) {
-        if (!observance.components.isEmpty())
-            refuse(QStringLiteral("구간 안에 다른 구성 요소가 있어요"));
-        for (const QString &line : observance.properties) {
-            const std::optional<Property> property = CalendarContentLines::property(line);
-            if (!property)
-                continue;
-            if (property->name == QLatin1StringView("RDATE") && (dates += property->value.count(u',') + 1) > maximumTimezoneDates)
-                refuse(QStringLiteral("바뀌는 날짜(RDATE)가 %1개보다 많아요").arg(maximumTimezoneDates));
-            if (property->name != QLatin1StringView("RRULE"))
-                continue;
-            QMap<QString, QString> parts;
-            for (const QString &part : property->value.split(u';')) {
-                const qsizetype equals = part.indexOf(u'=');
-                parts.insert(part.left(equals).toUpper(), equals < 0 ? QString() : part.sliced(equals + 1));
+public:
+    Expansion(const Component &timezone, const QString &tzid) : m_tzid(tzid)
+    {
+        if (timezone.components.size() > maximumObservances)
+            refuse(QStringLiteral("구간(STANDARD, DAYLIGHT)이 %1개보다 많아요").arg(maximumObservances));
+        int dates = 0;
+        for (const Component &observance : timezone.components) {
+            if (!observance.components.isEmpty())
+                refuse(QStringLiteral("구간 안에 다른 구성 요소가 있어요"));
+            const std::optional<Property> start = firstProperty(observance, QLatin1StringView("DTSTART"));
+            const std::optional<Fields::DateTimeValue> startValue = start ? Fields::dateTimeValue(start->value.trimmed()) : std::nullopt;
+            for (const QString &line : observance.properties) {
+                const std::optional<Property> property = CalendarContentLines::property(line);
+                if (property && property->name == QLatin1StringView("RDATE")
+                    && (dates += int(property->value.count(u',')) + 1) > maximumTimezoneDates)
+                    refuse(QStringLiteral("바뀌는 날짜(RDATE)가 %1개보다 많아요").arg(maximumTimezoneDates));
+                if (property && property->name == QLatin1StringView("RRULE"))
+                    m_rules.append({startValue ? startValue->day.year() : 1, occurrencesPerYear(*property, line)});
             }
-            const auto values = [&parts](const char *key) { return parts.value(QLatin1StringView(key)).split(u',').size(); };
-            const bool bounded = parts.value(QStringLiteral("FREQ")).compare(QLatin1StringView("YEARLY"), Qt::CaseInsensitive) == 0
-                              && smallInteger(parts.value(QStringLiteral("INTERVAL"), QStringLiteral("1")), 1, 1000)
-                              && values("BYMONTH") <= 1 && values("BYDAY") <= 1 && values("BYMONTHDAY") <= maximumMonthDays
-                              && std::all_of(parts.keyBegin(), parts.keyEnd(), [](const QString &key) {
-                                     return QStringList{"FREQ", "INTERVAL", "COUNT", "UNTIL", "WKST", "BYMONTH", "BYDAY", "BYMONTHDAY"}.contains(key);
-                                 });
-            if (!bounded)
-                refuse(QStringLiteral("해마다 한 번 바뀌는 규칙이 아니에요: %1").arg(line));
         }
     }
-}
+
+    // Refuses a time in `year` when libical would expand too far to reach it.
+    void check(int year) const
+    {
+        qint64 occurrences = 0;
+        for (const auto &[startYear, perYear] : m_rules)
+            occurrences += qint64(std::max(0, year - startYear) + 1) * perYear;
+        if (occurrences > maximumRuleOccurrences)
+            refuse(QStringLiteral("%1년의 시각을 구하려면 바뀌는 규칙을 %2번 넘게 펼쳐야 해요").arg(year).arg(maximumRuleOccurrences));
+    }
+
+private:
+    [[noreturn]] void refuse(const QString &why) const
+    {
+        throw TodoCalendarImport::ReadError(QStringLiteral("시간대 %1의 정의(VTIMEZONE)는 읽을 수 없어요: %2").arg(m_tzid, why));
+    }
+
+    // A yearly rule, in one month (BYMONTH) on one weekday (BYDAY) or up to
+    // seven days (BYMONTHDAY): how many days a year libical looks at.
+    int occurrencesPerYear(const Property &rule, const QString &line) const
+    {
+        QMap<QString, QString> parts;
+        for (const QString &part : rule.value.split(u';')) {
+            const qsizetype equals = part.indexOf(u'=');
+            parts.insert(part.left(equals).toUpper(), equals < 0 ? QString() : part.sliced(equals + 1));
+        }
+        const auto values = [&parts](const char *key) {
+            return parts.contains(QLatin1StringView(key)) ? int(parts.value(QLatin1StringView(key)).split(u',').size()) : 0;
+        };
+        const QString weekday = parts.value(QStringLiteral("BYDAY"));
+        const bool yearly = parts.value(QStringLiteral("FREQ")).compare(QLatin1StringView("YEARLY"), Qt::CaseInsensitive) == 0
+                         && smallInteger(parts.value(QStringLiteral("INTERVAL"), QStringLiteral("1")), 1, 1000)
+                         && values("BYDAY") <= 1 && values("BYMONTHDAY") <= 7
+                         && (values("BYMONTH") == 1 || (values("BYMONTH") == 0 && weekday.isEmpty() && values("BYMONTHDAY") == 0))
+                         && std::all_of(parts.keyBegin(), parts.keyEnd(), [](const QString &key) {
+                                return QStringList{"FREQ", "INTERVAL", "COUNT", "UNTIL", "WKST", "BYMONTH", "BYDAY", "BYMONTHDAY"}.contains(key);
+                            });
+        if (!yearly)
+            refuse(QStringLiteral("해마다 한 번 바뀌는 규칙이 아니에요: %1").arg(line));
+        // A weekday without its ordinal ("SU") is every such day of the month.
+        const bool everyWeekday = !weekday.isEmpty() && !weekday.front().isDigit() && weekday.front() != u'-' && weekday.front() != u'+';
+        return values("BYMONTHDAY") > 0 ? values("BYMONTHDAY") : everyWeekday ? 5 : 1;
+    }
+
+    QString m_tzid;
+    QList<std::pair<int, int>> m_rules; // start year, occurrences a year
+};
 
 // The zones the TZIDs of one calendar name: the system's zone database
 // first (TodoCalendarFields::knownZone), else the calendar's own VTIMEZONE
@@ -188,7 +229,15 @@ public:
     {
         if (const std::optional<QTimeZone> zone = Fields::knownZone(tzid))
             return Fields::atLocalTime(day, time, *zone);
-        icaltimezone *zone = fileZone(tzid);
+        const auto definition = m_definitions.constFind(tzid);
+        if (definition == m_definitions.cend())
+            return std::nullopt;
+        // Checked only for a zone a time needs: any other definition is never expanded.
+        auto expansion = m_expansions.find(tzid);
+        if (expansion == m_expansions.end())
+            expansion = m_expansions.emplace(tzid, Expansion(*definition, tzid)).first;
+        expansion->second.check(day.year());
+        icaltimezone *zone = fileZone(tzid, *definition);
         if (!zone)
             return std::nullopt;
         icaltimetype local = icaltime_null_time();
@@ -202,16 +251,12 @@ public:
     }
 
 private:
-    icaltimezone *fileZone(const QString &tzid)
+    icaltimezone *fileZone(const QString &tzid, const Component &definition)
     {
         if (const auto parsed = m_parsed.find(tzid); parsed != m_parsed.end())
             return parsed->second.get();
-        const auto definition = m_definitions.constFind(tzid);
-        if (definition == m_definitions.cend())
-            return nullptr;
-        checkExpansion(*definition, tzid);
         ZonePointer zone(icaltimezone_new(), freeZone);
-        icalcomponent *component = icalcomponent_new_from_string(definition->text().toUtf8().constData());
+        icalcomponent *component = icalcomponent_new_from_string(definition.text().toUtf8().constData());
         if (!component || !icaltimezone_set_component(zone.get(), component)) {
             if (component)
                 icalcomponent_free(component);
@@ -221,6 +266,7 @@ private:
     }
 
     QHash<QString, Component> m_definitions;
+    std::map<QString, Expansion> m_expansions;
     std::map<QString, ZonePointer> m_parsed;
 };
 
@@ -266,7 +312,7 @@ private:
     void keep(const QString &line) { m_kept.append(line); }
     void unreadableLine(const Property &property)
     {
-        m_report.count(unreadable(property.name));
+        countUnreadable(m_report, property.name);
         m_allRead = false;
     }
     // A mapped line read as it stands: kept only when the export's own line
@@ -329,7 +375,7 @@ private:
             if (const std::optional<QDateTime> at = instant(p))
                 (created ? m_created : m_modified) = InstantClock::fromDateTime(*at);
             else
-                m_report.count(unreadable(name));
+                countUnreadable(m_report, name);
         } else if (name != QLatin1StringView("DTSTAMP")) // DTSTAMP: written anew from the last change
             return false;
         m_seen.insert(name);
@@ -374,15 +420,15 @@ private:
             if (instant && InstantClock::isRepresentable(*instant))
                 field = instant;
             else
-                m_report.count(unreadable(name));
+                countUnreadable(m_report, name);
         };
         const auto integerField = [&](std::optional<qint64> &field) {
             if (!(field = integer(value)))
-                m_report.count(unreadable(name));
+                countUnreadable(m_report, name);
         };
         const auto textField = [&](std::optional<QString> &field) {
             if (!(field = jsonString(value)))
-                m_report.count(unreadable(name));
+                countUnreadable(m_report, name);
         };
         if (name == QLatin1StringView(Fields::createdAt))
             instantField(m_exactCreated);
@@ -427,7 +473,7 @@ private:
     {
         const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
         if (!document.isObject()) {
-            m_report.count(unreadable(name));
+            countUnreadable(m_report, name);
             return;
         }
         const TodoJSONValue value = TodoJSONValue::fromJson(document.object());
@@ -454,7 +500,7 @@ private:
     {
         if (const std::optional<QDateTime> at = m_zones.instant(tzid, day, time))
             return *at;
-        m_report.count(QStringLiteral("알 수 없는 시간대 ") + tzid + QStringLiteral("의 시각 %1개는 적힌 시각 그대로 가져왔어요"));
+        m_report.count(QStringLiteral("알 수 없는 시간대 %2의 시각 %1개는 적힌 시각 그대로 가져왔어요"), tzid);
         return Fields::atLocalTime(day, time, m_zone);
     }
 
@@ -623,7 +669,7 @@ public:
     {
         const CalendarContentLines::Document document = CalendarContentLines::read(bytes);
         if (document.repairedLines > 0)
-            m_report.count(QStringLiteral("UTF-8이 아니거나 제어 문자가 든 줄 %1개는 그 글자를 U+FFFD(�)로 바꿔 가져왔어요"),
+            m_report.count(QStringLiteral("UTF-8이 아니거나 제어 문자가 든 줄 %1개는 그 글자를 U+FFFD(�)로 바꿔 가져왔어요"), {},
                            document.repairedLines);
         bool anyCalendar = false;
         QList<Component> outside;
@@ -634,11 +680,11 @@ public:
             } else if (component.is(QLatin1StringView("VTODO"))) {
                 outside.append(component);
             } else {
-                m_report.count(componentSkip(component));
+                countSkipped(m_report, component);
             }
         }
         if (!outside.isEmpty()) {
-            m_report.count(QStringLiteral("VCALENDAR 밖에 있던 할 일 %1개도 가져왔어요"), int(outside.size()));
+            m_report.count(QStringLiteral("VCALENDAR 밖에 있던 할 일 %1개도 가져왔어요"), {}, int(outside.size()));
             calendar(outside);
         }
         if (!anyCalendar && outside.isEmpty())
@@ -667,7 +713,7 @@ private:
             if (component.is(QLatin1StringView("VTIMEZONE")))
                 continue;
             if (!component.is(QLatin1StringView("VTODO"))) {
-                m_report.count(componentSkip(component));
+                countSkipped(m_report, component);
                 continue;
             }
             const QString place = QString::number(m_place++) + u'\n' + component.text();

@@ -935,11 +935,16 @@ int CommandLineTool::exportCalendar(Options &options)
         } else {
             // A file is replaced whole or not at all; through a link, the
             // file it leads to.
-            writtenDurably([&] {
-                m_files.writeAtomically(target.isSymLink() ? target.canonicalFilePath() : file, {QByteArrayView(document)},
-                                        FileSystem::FileMode::keepingOrUserDefault());
-            });
+            m_files.writeAtomically(target.isSymLink() ? target.canonicalFilePath() : file, {QByteArrayView(document)},
+                                    FileSystem::FileMode::keepingOrUserDefault());
         }
+    } catch (const DurabilityUnconfirmedError &error) {
+        // The file is there: only its durability is unknown.
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("파일은 썼지만 디스크에 안전하게 기록됐는지는 확인하지 못했어요 (%1): %2")
+                         .arg(file, SystemErrorText::korean(error.code()))
+                         .toUtf8()
+                         .constData());
     } catch (const PosixError &error) {
         throw CommandError{QStringLiteral("파일에 쓰지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(error.code()))};
     }

@@ -672,8 +672,18 @@ TEST(TodoCalendarTest, ADocumentAskingTooMuchIsRefusedQuicklyAndClearly)
     const QByteArray secondly = calendarOf({{"UID:t", "DTSTART;TZID=Custom/Bomb:20260101T000000"}},
                                            {"BEGIN:VTIMEZONE", "TZID:Custom/Bomb", "BEGIN:STANDARD", "DTSTART:16010101T000000",
                                             "RRULE:FREQ=SECONDLY", "TZOFFSETFROM:+0000", "TZOFFSETTO:+0100", "END:STANDARD", "END:VTIMEZONE"});
+    // A zone of the file's own, its rules in every month day of a week, from
+    // year 1: a time in 9999 would need 140,000 of them.
+    const auto ownZone = [](const QByteArray &rule, const QByteArray &start, const QByteArray &time) {
+        return calendarOf({{"UID:t", "DTSTART;TZID=Custom/Zone:" + time}},
+                          {"BEGIN:VTIMEZONE", "TZID:Custom/Zone", "BEGIN:DAYLIGHT", "DTSTART:" + start + "0329T020000", rule,
+                           "TZOFFSETFROM:+0100", "TZOFFSETTO:+0200", "END:DAYLIGHT", "BEGIN:STANDARD", "DTSTART:" + start + "1025T030000",
+                           "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU", "TZOFFSETFROM:+0200", "TZOFFSETTO:+0100", "END:STANDARD", "END:VTIMEZONE"});
+    };
+    const QByteArray wide = ownZone("RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=25,26,27,28,29,30,31;BYDAY=SU", "0001", "99990715T090000");
     const std::pair<QByteArray, QString> rows[] = {
         {nestedAlarms, QStringLiteral("10번째 줄: 구성 요소가 8단계보다 깊게 겹쳐 있어요")},
+        {wide, QStringLiteral("시간대 Custom/Zone의 정의(VTIMEZONE)는 읽을 수 없어요: 9999년의 시각을 구하려면 바뀌는 규칙을 20000번 넘게 펼쳐야 해요")},
         {manyTodos, QStringLiteral("구성 요소(BEGIN)가 100000개보다 많아요")},
         {longLine, QStringLiteral("6번째 줄이 1 MiB보다 길어요")},
         {longFolded, QStringLiteral("3번째 줄이 1 MiB보다 길어요")},
@@ -691,10 +701,15 @@ TEST(TodoCalendarTest, ADocumentAskingTooMuchIsRefusedQuicklyAndClearly)
         }
         EXPECT_LT(timer.elapsed(), 5'000) << message.toStdString();
     }
-    // The same bomb under a name the zone database knows is never expanded.
+    // The same bomb under a name the zone database knows is never expanded,
+    // and a zone of the file's own with real rules is read through libical.
     QByteArray named = secondly;
     named.replace("Custom/Bomb", "Europe/Berlin");
     EXPECT_EQ(reading(named).todos.value(0).item.startMinute, 0);
+    const QList<TodoCalendarImport::Reading::Todo> own =
+        reading(ownZone("RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", "1970", "20260715T090000"), QTimeZone::utc()).todos;
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0].item.startMinute, 7 * 60) << "09:00 in summer time is 07:00 UTC";
 }
 
 } // namespace

@@ -85,8 +85,8 @@ TEST_F(CommandLineCalendarTest, ForeignFilesGoThroughExportAndImportUnchanged)
 
         qsizetype occurrences = 0;
         for (const TodoItem &item : FileTodoRepository(first).load()) {
-            if (const TodoJSONValue::Array *kept = item.extraFields.value(QStringLiteral("icalOccurrences")).array())
-                occurrences += kept->size();
+            const TodoJSONValue kept = item.extraFields.value(QStringLiteral("icalOccurrences"));
+            occurrences += kept.array() ? kept.array()->size() : 0;
         }
         EXPECT_EQ(independentTodoCount(exported), FileTodoRepository(first).load().size() + occurrences);
     }
