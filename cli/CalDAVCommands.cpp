@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <termios.h>
@@ -119,7 +120,9 @@ public:
             CalDAVPassword::remove(secrets(), state.account);
             throw;
         }
-        m_context.print(QStringLiteral("추가했어요: %1 (사용자 %2). 비밀번호는 키링에 두었어요.").arg(state.account.server, user));
+        if (!m_whyNotTheKeyring.isEmpty())
+            warn(QStringLiteral("데스크톱 키링(Secret Service)이 응답하지 않아 비밀번호를 비공개 파일에 보관해요 (%1)").arg(m_whyNotTheKeyring));
+        m_context.print(QStringLiteral("추가했어요: %1 (사용자 %2). 비밀번호는 %3에 두었어요.").arg(state.account.server, user, m_passwordPlace));
         printLists(found.lists, state);
         m_context.print(found.lists.isEmpty()
                             ? QStringLiteral("할 일 목록이 없어요. 'zedazur caldav use --create'로 「%1」 목록을 만들 수 있어요.").arg(ownListName)
@@ -215,8 +218,9 @@ public:
             m_context.print(QStringLiteral("경고: http를 허용했어요. 비밀번호와 할 일이 암호화되지 않은 채 오가요."));
         if (!state.account.trustedCertificate.isEmpty())
             m_context.print(QStringLiteral("믿기로 한 인증서: SHA-256 %1").arg(CalDAVCertificate::displayed(state.account.trustedCertificate)));
-        m_context.print(CalDAVPassword::load(secrets(), state.account) ? QStringLiteral("비밀번호: 키링에 있어요")
-                                                                       : QStringLiteral("비밀번호: 키링에 없어요 — 'caldav remove' 뒤 다시 추가해 주세요"));
+        const bool stored = CalDAVPassword::load(secrets(), state.account).has_value();
+        m_context.print(stored ? QStringLiteral("비밀번호: %1에 있어요").arg(m_passwordPlace)
+                               : QStringLiteral("비밀번호: %1에 없어요 — 'zedazur caldav remove' 뒤 다시 추가해 주세요").arg(m_passwordPlace));
         if (!state.list) {
             m_context.print(QStringLiteral("목록: 아직 고르지 않았어요 ('zedazur caldav use')"));
             return 0;
@@ -249,13 +253,19 @@ private:
         std::fprintf(m_context.err, "zedazur: %s\n", line.toUtf8().constData());
     }
 
+    // The secret store, and where it keeps the password in the user's words.
     SecretStore &secrets() const
     {
-        return SecretStoreFactory::processStore([this](const QString &line) {
-            // Only the fallback is worth a word: the password is then in a private file.
-            if (!line.startsWith(QStringLiteral("SecretStore: using")))
-                warn(line);
+        static QString where, whyNotTheKeyring;
+        SecretStore &store = SecretStoreFactory::processStore([](const QString &line) {
+            static const QRegularExpression files(QStringLiteral(R"(^SecretStore: no Secret Service \((.*)\), storing secrets in (.*)$)"));
+            const QRegularExpressionMatch match = files.match(line);
+            where = match.hasMatch() ? QStringLiteral("비공개 파일(%1)").arg(match.captured(2)) : QStringLiteral("데스크톱 키링(Secret Service)");
+            whyNotTheKeyring = match.captured(1);
         });
+        m_passwordPlace = where;
+        m_whyNotTheKeyring = whyNotTheKeyring;
+        return store;
     }
 
     CalDAVState configured() const
@@ -338,6 +348,8 @@ private:
 
     const SyncCommands::Context &m_context;
     const QString m_statePath;
+    mutable QString m_passwordPlace;
+    mutable QString m_whyNotTheKeyring;
 };
 
 } // namespace

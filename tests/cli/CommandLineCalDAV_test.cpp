@@ -125,7 +125,10 @@ TEST_P(CommandLineCalDAVTest, AnAccountIsAddedUsedSyncedAndRemovedWithThePasswor
     EXPECT_EQ(again.value(QStringLiteral("requests")).toInt(), 1);
     EXPECT_EQ(again.value(QStringLiteral("serverTodoCount")).toInt(), 1);
     const Ran status = zedazur({QStringLiteral("caldav"), QStringLiteral("status")});
-    EXPECT_TRUE(status.out.contains(QStringLiteral("비밀번호: 키링에 있어요"))) << status.out.toStdString();
+    const QString place = GetParam() == SecretBackend::files
+                            ? QStringLiteral("비밀번호: 비공개 파일(%1)에 있어요").arg(home.path(QStringLiteral("home/.local/share/Razozori/secrets")))
+                            : QStringLiteral("비밀번호: 데스크톱 키링(Secret Service)에 있어요");
+    EXPECT_TRUE(status.out.contains(place)) << status.out.toStdString();
     EXPECT_TRUE(status.out.contains(QStringLiteral("마지막 동기화: 성공")));
     EXPECT_FALSE(status.out.contains(RadicaleServer::password));
 
