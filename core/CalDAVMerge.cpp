@@ -74,4 +74,18 @@ Pushes pushes(const QList<TodoItem> &merged, const QList<TodoItem> &remote)
     return result;
 }
 
+bool sameTodos(const QList<TodoItem> &a, const QList<TodoItem> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    UuidMap<const TodoItem *> byID;
+    byID.reserve(static_cast<size_t>(a.size()));
+    for (const TodoItem &item : a)
+        byID.emplace(item.id, &item);
+    return std::all_of(b.begin(), b.end(), [&byID](const TodoItem &item) {
+        const auto found = byID.find(item.id);
+        return found != byID.end() && *found->second == item;
+    });
+}
+
 } // namespace CalDAVMerge

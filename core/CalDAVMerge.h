@@ -36,4 +36,7 @@ struct Pushes {
 };
 Pushes pushes(const QList<TodoItem> &merged, const QList<TodoItem> &remote);
 
+// Whether two lists hold the same todos, whatever their order.
+bool sameTodos(const QList<TodoItem> &a, const QList<TodoItem> &b);
+
 } // namespace CalDAVMerge

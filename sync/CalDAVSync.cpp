@@ -167,20 +167,6 @@ private:
     UuidMap<QString> m_pathByID;
 };
 
-// Whether two lists hold the same todos, whatever their order.
-bool sameTodos(const QList<TodoItem> &a, const QList<TodoItem> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    UuidMap<const TodoItem *> byID;
-    for (const TodoItem &item : a)
-        byID.emplace(item.id, &item);
-    return std::all_of(b.begin(), b.end(), [&byID](const TodoItem &item) {
-        const auto found = byID.find(item.id);
-        return found != byID.end() && *found->second == item;
-    });
-}
-
 // One sync of one state on one connection.
 class Run
 {
@@ -233,7 +219,8 @@ private:
             m_state.syncToken = fetched.syncToken;
             m_state.collectionTag = fetched.collectionTag;
         };
-        if (sameTodos(remote, base) && sameTodos(local, base)) {
+        m_outcome.todos = local;
+        if (CalDAVMerge::sameTodos(remote, base) && CalDAVMerge::sameTodos(local, base)) {
             m_state.resources = members.resources();
             commitPosition();
             m_outcome.serverTodos = int(remote.size());
@@ -248,6 +235,7 @@ private:
             merged = CalDAVMerge::merged(base, remote, current);
             file = TodoState(merged);
         });
+        m_outcome.todos = merged;
         SyncChangeReport report;
         report.recordChanges(SyncChangeReport::Side::local, current, merged);
         report.recordMerge(base, current, remote, merged);

@@ -75,6 +75,8 @@ public:
         int retried = 0;  // writes refused because the member changed meanwhile (412), then read again
         int serverTodos = 0; // todos in the list after the sync
         bool lostValuesRecorded = false;
+        // The todo file's list as the sync last read or wrote it.
+        QList<TodoItem> todos;
         // One Korean line each for what was left out (a member that is no
         // todo we read, a todo the server would not take).
         QStringList notes;
