@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalDAVState.h"
+#include "CalDAVStatus.h"
 #include "CalDAVSync.h"
 #include "TodoItem.h"
 
@@ -49,23 +50,7 @@ class CalDAVSyncService : public QObject
     Q_OBJECT
 
 public:
-    struct Status {
-        bool loaded = false; // the account's state has been read
-        std::optional<CalDAVState::Account> account;
-        std::optional<CalDAVState::List> list;
-        std::optional<Instant> lastSyncAt; // when a sync last brought the two sides together
-        QString lastError;                 // the last sync's failure in plain Korean; empty after a success
-        bool working = false;              // a step runs
-        // The lists of the account's server, found when connecting or asked.
-        QList<CalDAVState::List> lists;
-        // Why connecting, finding or making a list failed, in plain Korean.
-        QString setupError;
-        // The SHA-256 fingerprint of a certificate a server was refused for
-        // (untrusted, or not the trusted one), to show the user.
-        QString refusedCertificate;
-
-        friend bool operator==(const Status &, const Status &) = default;
-    };
+    using Status = CalDAVStatus;
 
     explicit CalDAVSyncService(QString todoFilePath, CalDAVSyncServiceOptions options = {}, QObject *parent = nullptr);
     ~CalDAVSyncService() override;
