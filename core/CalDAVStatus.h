@@ -15,7 +15,9 @@ struct CalDAVStatus {
     bool loaded = false; // the account's state has been read
     std::optional<CalDAVState::Account> account;
     std::optional<CalDAVState::List> list;
-    std::optional<Instant> lastSyncAt; // when a sync last brought the two sides together
+    // When the last sync that succeeded ended (the stored time of the last
+    // exchange until this program has synced).
+    std::optional<Instant> lastSyncAt;
     QString lastError;                 // the last sync's failure; empty after a success
     bool working = false;              // a sync or a step runs
     // The lists of the account's server, found when connecting or asked.

@@ -157,21 +157,17 @@ CalDAVSyncService::Work CalDAVSyncService::syncing()
         } catch (const std::exception &failure) {
             error = QString::fromUtf8(failure.what());
         }
-        const std::optional<CalDAVState> state = [&]() -> std::optional<CalDAVState> {
-            try {
-                return CalDAVState::load(CalDAVState::pathFor(m_todoFilePath));
-            } catch (const std::exception &) {
-                return std::nullopt;
-            }
-        }();
-        return [this, outcome, error, state] {
+        // A sync that found nothing to do writes no time down: the status
+        // shows when this program last found both sides agreeing.
+        const std::optional<Instant> finishedAt = outcome ? std::optional(m_options.sync.clock()) : std::nullopt;
+        return [this, outcome, error, finishedAt] {
             const bool wrote = outcome && !outcome->report.changes(SyncChangeReport::Side::local).isEmpty();
             if (outcome)
                 m_lastSynced = outcome->todos;
             publish([&](Status &status) {
                 status.lastError = error;
-                if (state)
-                    status.lastSyncAt = state->lastSyncAt;
+                if (finishedAt)
+                    status.lastSyncAt = finishedAt;
             });
             if (wrote)
                 Q_EMIT todoFileWritten();
