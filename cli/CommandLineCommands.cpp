@@ -80,6 +80,17 @@ QList<CommandSpec> table()
         {QStringLiteral("peer push"), QStringLiteral("이 파일의 할 일 보내기"), {json()}, {}},
         {QStringLiteral("peer sync"), QStringLiteral("받은 뒤 보내기"), {json()}, {}},
         {QStringLiteral("peer status"), QStringLiteral("연결한 서버와 마지막 동기화"), {}, {}},
+        {QStringLiteral("caldav add"), QStringLiteral("캘린더 서버 추가"),
+         {{QStringLiteral("user"), Kind::text, QStringLiteral("사용자 이름")},
+          {QStringLiteral("allow-http"), Kind::flag, QStringLiteral("암호화하지 않는 http 허용")},
+          {QStringLiteral("trust"), Kind::text, QStringLiteral("믿을 인증서의 SHA-256 지문")}},
+         {Kind::text}},
+        {QStringLiteral("caldav lists"), QStringLiteral("서버의 할 일 목록"), {}, {}},
+        {QStringLiteral("caldav use"), QStringLiteral("동기화할 목록 고르기"),
+         {{QStringLiteral("create"), Kind::flag, QStringLiteral("「제다주르」 목록을 새로 만들기")}}, {Kind::text}},
+        {QStringLiteral("caldav sync"), QStringLiteral("서버와 맞추기"), {json()}, {}},
+        {QStringLiteral("caldav status"), QStringLiteral("서버, 목록과 마지막 동기화"), {}, {}},
+        {QStringLiteral("caldav remove"), QStringLiteral("서버 연결과 비밀번호 지우기"), {}, {}},
     };
 }
 
@@ -109,6 +120,34 @@ const QList<CommandSpec> &commands()
 {
     static const QList<CommandSpec> specs = table();
     return specs;
+}
+
+const QList<CommandGroup> &groups()
+{
+    static const QList<CommandGroup> all{
+        {QStringLiteral("peer"), QStringLiteral("다른 컴퓨터와 동기화")},
+        {QStringLiteral("caldav"), QStringLiteral("캘린더 서버(CalDAV)와 동기화")},
+    };
+    return all;
+}
+
+const CommandGroup *group(const QString &word)
+{
+    for (const CommandGroup &candidate : groups()) {
+        if (candidate.name == word)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+QStringList actions(const CommandGroup &group)
+{
+    QStringList words;
+    for (const CommandSpec &spec : commands()) {
+        if (spec.name.startsWith(group.name + u' '))
+            words.append(spec.name.section(u' ', 1));
+    }
+    return words;
 }
 
 const CommandSpec *command(const QStringList &words, qsizetype *wordCount)

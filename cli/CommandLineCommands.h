@@ -46,6 +46,17 @@ struct CommandSpec {
 };
 
 const QList<CommandSpec> &commands();
+
+// A first word that only starts commands ("peer sync", "caldav add").
+struct CommandGroup {
+    QString name;
+    QString description;
+};
+const QList<CommandGroup> &groups();
+// The group named `word`, or null.
+const CommandGroup *group(const QString &word);
+// The second words of the group's commands, in the table's order.
+QStringList actions(const CommandGroup &group);
 // The command whose name the words start with ("peer" takes a second word),
 // or null; `wordCount` is set to the words its name takes.
 const CommandSpec *command(const QStringList &words, qsizetype *wordCount = nullptr);

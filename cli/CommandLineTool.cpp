@@ -155,6 +155,31 @@ iCalendar:
   peer status                  연결한 서버와 그 인증서 핀, 마지막 동기화(때와
                                리비전)를 보여 줍니다. 연결하지 않았으면 1로 끝납니다.
 
+캘린더 서버(CalDAV):
+  caldav add 주소 --user 이름 [--allow-http] [--trust 지문]
+                               캘린더 서버(Nextcloud, Radicale 등)를 추가합니다.
+                               비밀번호(또는 앱 비밀번호)는 터미널에서 묻거나(화면에
+                               보이지 않아요) 표준 입력의 한 줄로 받아 키링에 둡니다.
+                               명령줄로는 받지 않아요. 주소에서 /.well-known/caldav와
+                               사용자의 캘린더 홈을 찾아 할 일 목록을 보여 줍니다.
+      --user 이름              서버의 사용자 이름.
+      --allow-http             암호화하지 않는 http 주소를 허용합니다(비밀번호가
+                               그대로 오가니 믿을 수 있는 망에서만).
+      --trust 지문             시스템이 믿지 않는 인증서(자체 서명)를 그 SHA-256
+                               지문이 맞을 때만 믿습니다. 인증서가 바뀌면 다시
+                               거절합니다.
+  caldav lists                 서버의 할 일 목록을 번호와 함께 보여 줍니다.
+  caldav use 목록 | --create   동기화할 목록을 번호, 이름 또는 주소로 고릅니다.
+                               --create는 「제다주르」 목록을 새로 만들어 고릅니다.
+  caldav sync [--json]         서버와 맞춥니다: 양쪽의 추가, 고침, 완료, 삭제를 주고받고,
+                               같은 할 일의 다른 항목은 둘 다, 같은 항목은 나중에 고친
+                               쪽을 남깁니다(밀린 값은 변경 기록에 남아 'zedazur
+                               undo'로 되살릴 수 있어요). 다른 앱이 쓴 UID, 알림,
+                               반복 규칙 같은 내용은 그대로 둡니다. 보여 주는 내용은
+                               peer sync와 같습니다.
+  caldav status                서버, 목록, 마지막으로 맞춘 때와 결과를 보여 줍니다.
+  caldav remove                서버 연결과 키링의 비밀번호를 지웁니다(할 일은 그대로).
+
 ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나에만 맞는 앞부분
 (대소문자 무관, 숫자로만 된 앞부분은 5자리 이상)입니다.
 
@@ -504,6 +529,12 @@ int CommandLineTool::run(const QStringList &arguments)
         {QStringLiteral("peer push"), syncing(QStringLiteral("peer push"))},
         {QStringLiteral("peer sync"), syncing(QStringLiteral("peer sync"))},
         {QStringLiteral("peer status"), syncing(QStringLiteral("peer status"))},
+        {QStringLiteral("caldav add"), syncing(QStringLiteral("caldav add"))},
+        {QStringLiteral("caldav lists"), syncing(QStringLiteral("caldav lists"))},
+        {QStringLiteral("caldav use"), syncing(QStringLiteral("caldav use"))},
+        {QStringLiteral("caldav sync"), syncing(QStringLiteral("caldav sync"))},
+        {QStringLiteral("caldav status"), syncing(QStringLiteral("caldav status"))},
+        {QStringLiteral("caldav remove"), syncing(QStringLiteral("caldav remove"))},
     };
 
     const auto fail = [this](int code, const QString &message) {
@@ -540,8 +571,10 @@ int CommandLineTool::run(const QStringList &arguments)
     }
     qsizetype commandWords = 1;
     const CommandLine::CommandSpec *spec = CommandLine::command(arguments, &commandWords);
-    if (!spec && arguments.first() == QStringLiteral("peer"))
-        return fail(usageError, QStringLiteral("peer 다음에 pair, pull, push, sync, status 중 하나가 필요해요"));
+    if (const CommandLine::CommandGroup *group = CommandLine::group(arguments.first()); !spec && group) {
+        return fail(usageError, QStringLiteral("%1 다음에 %2 중 하나가 필요해요")
+                                    .arg(group->name, CommandLine::actions(*group).join(QStringLiteral(", "))));
+    }
     if (!spec)
         return fail(usageError, QStringLiteral("알 수 없는 명령이에요: %1").arg(arguments.first()));
     const Command handler = handlers.value(spec->name);
@@ -1017,20 +1050,21 @@ QStringList CommandLineTool::completions(const QStringList &words)
     qsizetype commandWords = 0;
     const CommandLine::CommandSpec *spec = CommandLine::command(words.mid(0, words.size() - 1), &commandWords);
     if (!spec) {
-        // The command's own words: the first, or the second after "peer".
-        const bool afterPeer = words.size() == 2 && words.first() == QStringLiteral("peer");
-        if (words.size() > 1 && !afterPeer)
+        // The command's own words: the first, or the second after a group's.
+        const CommandLine::CommandGroup *group = words.size() == 2 ? CommandLine::group(words.first()) : nullptr;
+        if (words.size() > 1 && !group)
             return {};
         for (const CommandLine::CommandSpec &command : CommandLine::commands()) {
             const QStringList name = command.name.split(u' ');
-            if (command.hidden || (afterPeer && (name.size() != 2 || name.first() != words.first())))
+            if (command.hidden || (group && (name.size() != 2 || name.first() != group->name)))
                 continue;
-            const QString word = name.value(afterPeer ? 1 : 0);
-            const QString description = name.size() == 1 || afterPeer ? command.description : QStringLiteral("다른 컴퓨터와 동기화");
+            const QString word = name.value(group ? 1 : 0);
+            const CommandLine::CommandGroup *starts = name.size() == 2 && !group ? CommandLine::group(name.first()) : nullptr;
+            const QString description = starts ? starts->description : command.description;
             if (!lines.contains(described(word, description)))
                 lines.append(described(word, description));
         }
-        if (!afterPeer)
+        if (!group)
             lines += QStringList{QStringLiteral("--help\t사용법"), QStringLiteral("--version\t버전")};
         return lines;
     }

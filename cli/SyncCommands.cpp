@@ -1,5 +1,6 @@
 #include "SyncCommands.h"
 
+#include "CalDAVCommands.h"
 #include "FileTodoRepository.h"
 #include "HeadlessSyncService.h"
 #include "LocalSyncPairingURI.h"
@@ -221,6 +222,8 @@ private:
 extern "C" __attribute__((visibility("default"))) int zedazurRunSyncCommand(const QString &command, Options &options,
                                                                            const SyncCommands::Context &context)
 {
+    if (command.startsWith(QStringLiteral("caldav ")))
+        return CalDAVCommands::run(command, options, context);
     Commands commands(context);
     if (command == QStringLiteral("serve"))
         return commands.serve(options);

@@ -1,5 +1,6 @@
 #include "FileTodoRepository.h"
 
+#include "CalDAVState.h"
 #include "DecodedTodoFile.h"
 #include "DurabilityUnconfirmedError.h"
 #include "LegacyTodoMigration.h"
@@ -367,6 +368,10 @@ void FileTodoRepository::deleteAllLocalData() const
             TodoFileWriteMark::pathFor(m_fileURL),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v2.json")),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v3.json")),
+            // The calendar-server account and its sync (its password is the
+            // secret store's, which the caller removes with the account).
+            CalDAVState::pathFor(m_fileURL),
+            CalDAVState::lockPathFor(m_fileURL),
             // The command-line tool's short numbers: the ids of its last listing.
             sidePath(u'.' + name + QStringLiteral(".listed")),
             sidePath(QStringLiteral("Backups")),

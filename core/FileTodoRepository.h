@@ -114,9 +114,11 @@ public:
     // written, when the file no longer holds `expected`. On true the file
     // exists: a missing file is written even when `replacement` is empty.
     bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;
-    // Removes the todo file, its write mark, the sync snapshots, the tool's
-    // listing numbers, "Backups" and the migration marker; the first failure
-    // stops and throws. The lock file stays.
+    // Removes the todo file, its write mark, the sync snapshots, the
+    // calendar-server account and its sync state (CalDAVState; its password
+    // is the secret store's), the tool's listing numbers, "Backups" and the
+    // migration marker; the first failure stops and throws. The lock file
+    // stays.
     void deleteAllLocalData() const;
 
     // Runs body under both locks. The body must not call another locking

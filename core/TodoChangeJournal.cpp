@@ -16,10 +16,11 @@ namespace {
 // Bumped when an entry's shape changes; lines of another version are skipped.
 constexpr int formatVersion = 1;
 
-const std::array<std::pair<TodoChangeJournal::Source, QLatin1StringView>, 3> sourceNames{{
+const std::array<std::pair<TodoChangeJournal::Source, QLatin1StringView>, 4> sourceNames{{
     {TodoChangeJournal::Source::commandLine, QLatin1StringView("commandLine")},
     {TodoChangeJournal::Source::desktop, QLatin1StringView("desktop")},
     {TodoChangeJournal::Source::sync, QLatin1StringView("sync")},
+    {TodoChangeJournal::Source::calendarServer, QLatin1StringView("calendarServer")},
 }};
 
 std::optional<TodoChangeJournal::Source> sourceNamed(const QString &text)

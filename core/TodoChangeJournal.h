@@ -34,8 +34,10 @@
 class TodoChangeJournal
 {
 public:
-    // Which program on this computer made a change.
-    enum class Source { commandLine, desktop, sync };
+    // Which program on this computer made a change: `sync` is the phone
+    // sync (its server or the tool's peer), `calendarServer` the sync with a
+    // calendar server (CalDAV), by the desktop program or the tool.
+    enum class Source { commandLine, desktop, sync, calendarServer };
 
     struct Entry {
         Instant at = 0;
@@ -76,7 +78,8 @@ public:
     QList<Entry> entries() const;
     QList<Entry> entriesLocked() const;
 
-    // "commandLine", "desktop", "sync": how a source is stored.
+    // "commandLine", "desktop", "sync", "calendarServer": how a source is
+    // stored.
     static QLatin1StringView sourceKey(Source source);
 
     // The line an entry is stored as, and back; none for a line that does

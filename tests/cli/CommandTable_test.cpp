@@ -158,15 +158,17 @@ TEST_F(CommandTableTest, TabInEveryShellOffersWhatTheTableHolds)
     };
     QList<Row> rows;
     QSet<QString> commands{QStringLiteral("--help"), QStringLiteral("--version")};
-    QSet<QString> peerActions;
+    QHash<QString, QSet<QString>> actions; // of each group ("peer", "caldav")
     for (const CommandSpec *spec : shownCommands()) {
         commands.insert(spec->name.section(u' ', 0, 0));
-        if (spec->name.startsWith(QStringLiteral("peer ")))
-            peerActions.insert(spec->name.section(u' ', 1));
+        if (spec->name.contains(u' '))
+            actions[spec->name.section(u' ', 0, 0)].insert(spec->name.section(u' ', 1));
         rows.append({QStringLiteral("zedazur %1 --").arg(spec->name), setOf(optionNames(*spec))});
     }
     rows.append({QStringLiteral("zedazur "), commands});
-    rows.append({QStringLiteral("zedazur peer "), peerActions});
+    ASSERT_EQ(actions.size(), CommandLine::groups().size());
+    for (const CommandLine::CommandGroup &group : CommandLine::groups())
+        rows.append({QStringLiteral("zedazur %1 ").arg(group.name), actions.value(group.name)});
     for (const auto &[option, kind] : {std::pair{"priority", Kind::priority}, {"category", Kind::category}, {"date", Kind::day},
                                        {"deadline", Kind::day}, {"time", Kind::time}})
         rows.append({QStringLiteral("zedazur add 제목 --%1 ").arg(QLatin1String(option)), setOf(CommandLine::values(kind))});

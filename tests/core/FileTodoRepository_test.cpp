@@ -219,6 +219,7 @@ TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesBu
     repository.save({stored(QStringLiteral("a"))});
     const QStringList sideFiles{QStringLiteral(".todos.json.local-sync-v2.json"), QStringLiteral(".todos.json.local-sync-v3.json"),
                                 QStringLiteral(".todos.json.listed"), QStringLiteral(".todos.json.written"),
+                                QStringLiteral(".todos.json.caldav.json"), QStringLiteral(".todos.json.caldav.lock"),
                                 QStringLiteral("Backups/todos-before-local-only-x.json"), QStringLiteral(".local-only-migration-v1")};
     for (const QString &name : sideFiles)
         writeFile(folder.path(name), "x");

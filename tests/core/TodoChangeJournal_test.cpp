@@ -38,6 +38,7 @@ TEST_F(TodoChangeJournalTest, EntriesComeBackAsTheyWereAppendedInTheBackupsFolde
         entry(QStringLiteral("add"), {{a.id, std::nullopt, a}}),
         entry(QString(), {{a.id, a, edited}}),
         {now + 1, Source::sync, QStringLiteral("pull"), {{a.id, edited, std::nullopt, true}}},
+        {now + 2, Source::calendarServer, QStringLiteral("caldav sync"), {{a.id, a, edited, true}}},
     };
     for (const TodoChangeJournal::Entry &e : written)
         journal.append(e);

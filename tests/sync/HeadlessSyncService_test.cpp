@@ -1,6 +1,7 @@
 // End to end with real processes: `zedazur serve` on one todo file and data
 // folder, `zedazur peer` on another, talking TLS over 127.0.0.1. The DNS-SD
 // case runs only inside tests/sync/run-in-private-network.sh.
+#include "CalDAVTestServer.h"
 #include "FileSecretStore.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncPairingURI.h"
@@ -510,6 +511,58 @@ TEST_F(HeadlessSyncServiceTest, WrongCommandLinesExitWithTwo)
     const Result unpaired = laptop.run({QStringLiteral("peer"), QStringLiteral("pull")});
     EXPECT_EQ(unpaired.exitCode, 1);
     EXPECT_TRUE(unpaired.err.contains(QStringLiteral("peer pair"))) << unpaired.err.toStdString();
+}
+
+TEST_F(HeadlessSyncServiceTest, ATodoFromThePhoneReachesACalendarServerAndOneFromAnotherAppReachesThePhone)
+{
+    // The computer serves the phone and syncs with Radicale, where another
+    // app (python3-caldav) keeps the same list; the laptop plays the phone.
+    // Nothing goes back and forth once all three agree.
+    if (const std::optional<QString> why = RadicaleServer::unavailable())
+        GTEST_SKIP() << why->toStdString();
+    RadicaleServer radicale;
+    radicale.start();
+    OtherCalDAVApp app(radicale);
+    const QString list = app.makeList(QStringLiteral("할 일"));
+    const QByteArray password = RadicaleServer::password.toUtf8() + '\n';
+    ASSERT_EQ(computer.run({QStringLiteral("caldav"), QStringLiteral("add"), radicale.url(), QStringLiteral("--user"), RadicaleServer::user,
+                            QStringLiteral("--allow-http")}, password).exitCode, 0);
+    ASSERT_EQ(computer.run({QStringLiteral("caldav"), QStringLiteral("use"), list}).exitCode, 0);
+    const auto caldavSync = [&] {
+        const Result synced = computer.run({QStringLiteral("caldav"), QStringLiteral("sync"), QStringLiteral("--json")});
+        EXPECT_EQ(synced.exitCode, 0) << synced.err.toStdString();
+        return QJsonDocument::fromJson(synced.out.toUtf8()).object();
+    };
+    const auto phoneSync = [&] {
+        const Result synced = laptop.run({QStringLiteral("peer"), QStringLiteral("sync"), QStringLiteral("--json")});
+        EXPECT_EQ(synced.exitCode, 0) << synced.err.toStdString();
+        return QJsonDocument::fromJson(synced.out.toUtf8()).object();
+    };
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    ASSERT_EQ(pair(laptop, service, service.code).exitCode, 0);
+
+    laptop.add(QStringLiteral("휴대폰에서 만든 일"));
+    phoneSync();
+    caldavSync();
+    bool onServer = false;
+    for (const QJsonValue &todo : app.todos(list))
+        onServer |= todo.toObject().value(QStringLiteral("ical")).toString().contains(QStringLiteral("SUMMARY:휴대폰에서 만든 일"));
+    EXPECT_TRUE(onServer);
+
+    app.add(list, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//App//EN\r\nBEGIN:VTODO\r\nUID:from-other-app\r\n"
+                  "SUMMARY:다른 앱에서 만든 일\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    caldavSync();
+    phoneSync();
+    EXPECT_NE(findTitle(laptop.items(), QStringLiteral("다른 앱에서 만든 일")), nullptr);
+    EXPECT_EQ(contents(computer.items()), contents(laptop.items()));
+
+    const QJsonObject quiet = caldavSync();
+    EXPECT_EQ(quiet.value(QStringLiteral("requests")).toInt(), 1);
+    EXPECT_TRUE(quiet.value(QStringLiteral("changes")).toObject().value(QStringLiteral("local")).toArray().isEmpty());
+    const QJsonObject phoneQuiet = phoneSync();
+    for (const char *side : {"local", "server"})
+        EXPECT_TRUE(phoneQuiet.value(QStringLiteral("changes")).toObject().value(QLatin1String(side)).toArray().isEmpty()) << side;
+    EXPECT_EQ(caldavSync().value(QStringLiteral("requests")).toInt(), 1);
 }
 
 TEST_F(HeadlessSyncServiceTest, ServeIsAdvertisedWithADaemonUnderThePeersPin)

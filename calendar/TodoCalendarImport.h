@@ -15,7 +15,10 @@
 // converted, the zone a TZID names taken from the system's zone database
 // before the file's VTIMEZONE); DUE gives the deadline day; STATUS:COMPLETED,
 // COMPLETED or PERCENT-COMPLETE:100 completes, STATUS:CANCELLED puts the
-// todo away (archivedAt). The UID is kept byte for byte: a todo's id is the
+// todo away (archivedAt). The last change is our own exact
+// X-ZEDAZUR-UPDATED-AT, else LAST-MODIFIED, and LAST-MODIFIED also when it is
+// a later second than ours (another program changed the todo after us).
+// The UID is kept byte for byte: a todo's id is the
 // UID when it is a UUID, else a name-based UUID of the whole UID (the same
 // at every import); a VTODO without one gets an id made from its text and
 // its place in the file. Every line the mapping does not take as it stands

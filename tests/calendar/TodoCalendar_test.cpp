@@ -1,4 +1,5 @@
 #include "TodoCalendarExport.h"
+#include "TodoCalendarFields.h"
 #include "TodoCalendarImport.h"
 #include "TodoDateCoding.h"
 #include "TodoState.h"
@@ -12,6 +13,8 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -352,6 +355,35 @@ TEST(TodoCalendarTest, AnEditInTheFileReplacesAnOlderTodoAndLosesToANewerOne)
     const TodoCalendarImport::Merge older = TodoCalendarImport::merge(editedHereLater, reading.todos, exportedAt);
     EXPECT_EQ(older.keptNewer, 1);
     EXPECT_EQ(older.items, editedHereLater);
+}
+
+TEST(TodoCalendarTest, ALaterLastModifiedOfAnotherProgramIsTheLastChangeInsteadOfOurExactStamp)
+{
+    // Another program that edits our todo stamps LAST-MODIFIED and leaves
+    // our X-ZEDAZUR-UPDATED-AT as it was: a later second than ours is its change.
+    const TodoItem item = everyShape()[0];
+    const QByteArray exported = TodoCalendarExport::document({item}, berlin);
+    const auto lastModified = [](Instant at) {
+        return QByteArray("LAST-MODIFIED:") + TodoCalendarFields::utcText(InstantClock::toDateTime(at, QTimeZone::utc()))->toLatin1();
+    };
+    ASSERT_TRUE(exported.contains(lastModified(item.updatedAt)));
+    struct Row {
+        const char *name;
+        Instant written;
+        Instant read;
+    };
+    const Row rows[] = {
+        {"as we wrote it", item.updatedAt, item.updatedAt},
+        {"an earlier second", item.updatedAt - 60, item.updatedAt},
+        {"a later second", item.updatedAt + 60, std::floor(item.updatedAt) + 60},
+    };
+    for (const Row &row : rows) {
+        QByteArray document = exported;
+        document.replace(lastModified(item.updatedAt), lastModified(row.written));
+        const auto reading = TodoCalendarImport::read(document, exportedAt, berlin);
+        ASSERT_EQ(reading.todos.size(), 1) << row.name;
+        EXPECT_EQ(reading.todos[0].item.updatedAt, row.read) << row.name;
+    }
 }
 
 TEST(TodoCalendarTest, PriorityScaleBothWays)

@@ -16,6 +16,7 @@
 
 #include <libical/ical.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -578,7 +579,10 @@ private:
                                                          : cancelled ? m_modified : std::nullopt;
         m_fields.archivedAt = archived ? archived : cancelled ? std::optional(m_now) : std::nullopt;
         const std::optional<Instant> created = m_exactCreated ? m_exactCreated : m_created;
-        const std::optional<Instant> modified = m_exactModified ? m_exactModified : m_modified;
+        // Our exact stamp, unless another program's LAST-MODIFIED is past the
+        // whole second we wrote beside it: then that program changed it later.
+        const bool changedSince = m_exactModified && m_modified && *m_modified > std::floor(*m_exactModified);
+        const std::optional<Instant> modified = m_exactModified && !changedSince ? m_exactModified : m_modified;
         // Without CREATED, never made after its last change.
         m_fields.createdAt = created.value_or(modified.value_or(m_now));
         m_fields.updatedAt = modified.value_or(m_now);
