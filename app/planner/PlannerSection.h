@@ -14,9 +14,6 @@ enum class PlannerSection { todo, day, week, calendar };
 inline constexpr std::array<PlannerSection, 4> allPlannerSections{PlannerSection::todo, PlannerSection::day,
                                                                   PlannerSection::week, PlannerSection::calendar};
 
-// Where the panel keeps its last section in the settings.
-inline const QString plannerSectionSettingsKey = QStringLiteral("planner.selectedSection");
-
 // "todo", "day", "week", "calendar": the value kept under "planner.selectedSection".
 QString rawValue(PlannerSection section);
 // Exact raw value only.

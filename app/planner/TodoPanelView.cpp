@@ -1,7 +1,6 @@
 #include "TodoPanelView.h"
 
 #include "DayPeriod.h"
-#include "LaunchEnvironment.h"
 #include "LocalDay.h"
 #include "PlannerFocusedDate.h"
 #include "PlannerScreens.h"
@@ -25,7 +24,6 @@
 
 namespace {
 
-const QString selectedSectionKey = QStringLiteral("planner.selectedSection");
 constexpr double cornerRadius = 18;
 constexpr std::chrono::milliseconds screenPreparationDelay{120};
 
@@ -212,8 +210,8 @@ void TodoPanelView::storeAndReportSection()
 {
     // Writing an unchanged value would still rewrite the settings file.
     const QString raw = rawValue(m_selectedSection);
-    if (m_defaults.value(selectedSectionKey).toString() != raw || !m_defaults.contains(selectedSectionKey))
-        m_defaults.setValue(selectedSectionKey, raw);
+    if (m_defaults.value(plannerSectionSettingsKey).toString() != raw || !m_defaults.contains(plannerSectionSettingsKey))
+        m_defaults.setValue(plannerSectionSettingsKey, raw);
     if (m_callbacks.onSectionChanged)
         m_callbacks.onSectionChanged(m_selectedSection);
 }
@@ -226,7 +224,7 @@ void TodoPanelView::showEvent(QShowEvent *event)
     // After the first frames, one screen per turn of the event loop.
     if (m_screenOf.size() < qsizetype(allPlannerSections.size()))
         QTimer::singleShot(screenPreparationDelay, this, &TodoPanelView::prepareNextScreen);
-    if (LaunchEnvironment::previewEditsFirst()) {
+    if (m_callbacks.editsFirstOnShow && m_callbacks.editsFirstOnShow()) {
         // After the first layout, so the sheet lands over the placed panel.
         QTimer::singleShot(0, this, [this] {
             const QList<TodoItem> visible = m_store.visibleItems();

@@ -51,6 +51,9 @@ public:
         std::function<void()> onQuit;
         std::function<void()> onOpenSettings;
         std::function<void(PlannerSection)> onSectionChanged;
+        // Asked at each show: whether the editor opens on the first visible
+        // todo (a preview of the editor); empty: never.
+        std::function<bool()> editsFirstOnShow;
     };
 
     static constexpr double contentPadding = 10;

@@ -2,7 +2,6 @@
 
 #include "BubblePictureCache.h"
 #include "PhoneSync.h"
-#include "PlannerSection.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
 

@@ -14,6 +14,10 @@
 #include <memory>
 #include <optional>
 
+// Where the planner panel keeps its last section, among the appearance's
+// settings.
+inline const QString plannerSectionSettingsKey = QStringLiteral("planner.selectedSection");
+
 // The user's look-and-feel choices, kept in the settings under
 // "appearance.theme", "appearance.plannerScale" and
 // "appearance.removesBackgroundOnImport", and the user's own character

@@ -460,7 +460,7 @@ bool WidgetController::isSettingsWindow(QWindow *window) const
 void WidgetController::makePanelWindow()
 {
     QSettings &defaults = m_appearance->defaults();
-    const QVariant stored = defaults.value(QStringLiteral("planner.selectedSection"));
+    const QVariant stored = defaults.value(plannerSectionSettingsKey);
     const PlannerSection section = initialPlannerSection(
         LaunchEnvironment::previewSection(),
         stored.typeId() == QMetaType::QString ? std::optional(stored.toString()) : std::nullopt);
@@ -471,6 +471,7 @@ void WidgetController::makePanelWindow()
         .onQuit = [self] { if (self) QCoreApplication::quit(); },
         .onOpenSettings = [self] { if (self) self->showSettings(); },
         .onSectionChanged = [self](PlannerSection changed) { if (self) self->resizePanel(changed); },
+        .editsFirstOnShow = LaunchEnvironment::previewEditsFirst,
     };
     m_panelView = new TodoPanelView(m_store, *m_appearance, defaults, std::move(callbacks), section,
                                     QDate::currentDate());

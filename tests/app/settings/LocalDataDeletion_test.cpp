@@ -9,7 +9,6 @@
 #include "MobileSyncCredentials.h"
 #include "MobileSyncManager.h"
 #include "MobileSyncPhoneSync.h"
-#include "PlannerSection.h"
 #include "PosixError.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"

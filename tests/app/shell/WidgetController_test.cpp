@@ -366,6 +366,25 @@ TEST_F(WidgetControllerPanelTest, PreviewSectionSizesThePanelAndCompactScalesIt)
     EXPECT_EQ(controller->panelWindow()->size(), QSize(656, 264));
 }
 
+TEST_F(WidgetControllerPanelTest, PreviewEditFirstOpensTheEditorOnThePanel)
+{
+    // Given ZEDAZUR_PREVIEW_EDIT_FIRST=1 and a todo, the panel opens with its editor on that todo; "true" opens none.
+    store.add(QStringLiteral("첫 번째"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    for (const auto &[value, opens] : {std::pair{"1", true}, std::pair{"true", false}}) {
+        ScopedEnvironment rowEnvironment;
+        rowEnvironment.set("ZEDAZUR_PREVIEW_EDIT_FIRST", QByteArray(value));
+        auto controller = makeController();
+        controller->showPanel();
+        processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+        TaskEditorView *editor = controller->panelView()->editor();
+        EXPECT_EQ(editor != nullptr, opens) << value;
+        if (editor) {
+            EXPECT_EQ(editor->item().title, QStringLiteral("첫 번째"));
+            editor->reject();
+        }
+    }
+}
+
 TEST_F(WidgetControllerPanelTest, SectionChangeHoldsTheRightAndBottomEdges)
 {
     // Given the open compact list panel, switching to 주간 widens it to 656 × 264 with its right and bottom edges where they were.
