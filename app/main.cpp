@@ -1,12 +1,12 @@
-#include "AppDelegate.h"
-#include "AppResources.h"
-#include "LaunchEnvironment.h"
 #include "DiagnosticSink.h"
-#include "FontConfigWarmUp.h"
-#include "PhoneSyncModule.h"
-#include "SingleInstance.h"
-#include "WidgetController.h"
-#include "WidgetView.h"
+#include "shell/AppDelegate.h"
+#include "shell/FontConfigWarmUp.h"
+#include "shell/LaunchEnvironment.h"
+#include "shell/PhoneSyncModule.h"
+#include "shell/SingleInstance.h"
+#include "shell/WidgetController.h"
+#include "ui/AppResources.h"
+#include "widget/WidgetView.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -11,8 +11,8 @@
 // the X server has answered a round trip after it.
 #include "InProcessDesktop.h"
 #include "LocalDay.h"
-#include "MenuBarWeekPopover.h"
-#include "MenuBarWeekView.h"
+#include "week/MenuBarWeekPopover.h"
+#include "week/MenuBarWeekView.h"
 
 #include <benchmark/benchmark.h>
 

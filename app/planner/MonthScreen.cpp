@@ -1,10 +1,10 @@
-#include "MonthScreen.h"
+#include "planner/MonthScreen.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "MonthDayCell.h"
-#include "PlannerDays.h"
-#include "TodoStore.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/MonthDayCell.h"
+#include "planner/PlannerDays.h"
+#include "ui/DateText.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "PlannerDays.h"
+#include "planner/PlannerDays.h"
 
 #include "LocalDay.h"
 

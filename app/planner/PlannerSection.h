@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TodoPlannerScale.h"
+#include "model/TodoPlannerScale.h"
 
 #include <QSizeF>
 #include <QString>

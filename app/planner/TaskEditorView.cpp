@@ -1,9 +1,9 @@
-#include "TaskEditorView.h"
+#include "planner/TaskEditorView.h"
 
-#include "AppResources.h"
-#include "DateText.h"
-#include "RoundedCard.h"
-#include "SegmentedControl.h"
+#include "ui/AppResources.h"
+#include "ui/DateText.h"
+#include "ui/RoundedCard.h"
+#include "ui/SegmentedControl.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "TodoListView.h"
+#include "planner/TodoListView.h"
 
-#include "TodoListModel.h"
+#include "planner/TodoListModel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

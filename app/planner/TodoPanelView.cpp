@@ -1,15 +1,15 @@
-#include "TodoPanelView.h"
+#include "planner/TodoPanelView.h"
 
-#include "DayPeriod.h"
 #include "LocalDay.h"
-#include "PlannerFocusedDate.h"
-#include "PlannerScreens.h"
-#include "SectionTabButton.h"
-#include "StationeryBackdrop.h"
-#include "SymbolButton.h"
-#include "TaskEditorView.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/PlannerFocusedDate.h"
+#include "planner/PlannerScreens.h"
+#include "planner/SectionTabButton.h"
+#include "planner/StationeryBackdrop.h"
+#include "planner/TaskEditorView.h"
+#include "ui/DayPeriod.h"
+#include "ui/SymbolButton.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>

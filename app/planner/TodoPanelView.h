@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlannerSection.h"
-#include "PlannerStyle.h"
-#include "TaskEditorPresentation.h"
+#include "planner/PlannerSection.h"
+#include "planner/TaskEditorPresentation.h"
+#include "ui/PlannerStyle.h"
 
 #include <QDate>
 #include <QDateTime>

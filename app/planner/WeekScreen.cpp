@@ -1,10 +1,10 @@
-#include "WeekScreen.h"
+#include "planner/WeekScreen.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "PlannerDays.h"
-#include "TodoStore.h"
-#include "WeekDayColumn.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/PlannerDays.h"
+#include "planner/WeekDayColumn.h"
+#include "ui/DateText.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,14 +1,14 @@
-#include "AppearanceSettingsView.h"
+#include "settings/AppearanceSettingsView.h"
 
-#include "AutostartEntry.h"
-#include "CharacterImageCard.h"
-#include "LocalDataDeletion.h"
-#include "PhoneSyncBlock.h"
-#include "SettingsControls.h"
-#include "SegmentedControl.h"
-#include "ThemeChoiceButton.h"
-#include "TodoAppearanceStore.h"
-#include "ToggleSwitch.h"
+#include "model/AutostartEntry.h"
+#include "model/TodoAppearanceStore.h"
+#include "settings/CharacterImageCard.h"
+#include "settings/LocalDataDeletion.h"
+#include "settings/PhoneSyncBlock.h"
+#include "settings/SettingsControls.h"
+#include "settings/ThemeChoiceButton.h"
+#include "ui/SegmentedControl.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

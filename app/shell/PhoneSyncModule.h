@@ -2,8 +2,8 @@
 
 #include "FileSystem.h"
 #include "LocalSyncPeerEndpoint.h"
-#include "PhoneSync.h"
 #include "TodoItem.h"
+#include "model/PhoneSync.h"
 
 #include <QList>
 #include <QString>

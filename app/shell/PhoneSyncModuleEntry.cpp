@@ -1,8 +1,8 @@
 // The phone-sync module's entry point (PhoneSyncModule.h); the only symbol
 // the module exports.
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
-#include "PhoneSyncModule.h"
+#include "shell/MobileSyncPhoneSync.h"
+#include "shell/PhoneSyncModule.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
-#include "StatusItemMenu.h"
+#include "shell/StatusItemMenu.h"
 
-#include "AutostartEntry.h"
+#include "model/AutostartEntry.h"
 
 #include <QMessageBox>
 

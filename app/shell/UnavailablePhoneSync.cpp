@@ -1,4 +1,4 @@
-#include "UnavailablePhoneSync.h"
+#include "shell/UnavailablePhoneSync.h"
 
 #include <QMetaObject>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PhoneSync.h"
-#include "PlannerSection.h"
-#include "TodoAppearanceStore.h"
 #include "TodoItem.h"
-#include "TodoStore.h"
-#include "WidgetView.h"
+#include "model/PhoneSync.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/PlannerSection.h"
+#include "widget/WidgetView.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,7 +1,7 @@
-#include "MenuBarAuroraButtonStyle.h"
+#include "week/MenuBarAuroraButtonStyle.h"
 
-#include "MenuBarDotTone.h"
-#include "RoundedFont.h"
+#include "ui/RoundedFont.h"
+#include "week/MenuBarDotTone.h"
 
 #include <QPainter>
 #include <QPainterPath>

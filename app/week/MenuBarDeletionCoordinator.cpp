@@ -1,6 +1,6 @@
-#include "MenuBarDeletionCoordinator.h"
+#include "week/MenuBarDeletionCoordinator.h"
 
-#include "TodoStore.h"
+#include "model/TodoStore.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "MenuBarDeletionUndoToast.h"
+#include "week/MenuBarDeletionUndoToast.h"
 
-#include "RoundedFont.h"
-#include "TextColor.h"
+#include "ui/RoundedFont.h"
+#include "ui/TextColor.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "MenuBarDotTone.h"
+#include "week/MenuBarDotTone.h"
 
 namespace MenuBarDotTones {
 

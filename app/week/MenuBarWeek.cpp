@@ -1,4 +1,4 @@
-#include "MenuBarWeek.h"
+#include "week/MenuBarWeek.h"
 
 #include "LocalDay.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DateText.h"
 #include "Instant.h"
 #include "TodoItem.h"
+#include "ui/DateText.h"
 
 #include <QDate>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "MenuBarWeekDayColumn.h"
+#include "week/MenuBarWeekDayColumn.h"
 
-#include "DateText.h"
-#include "MenuBarDotTone.h"
-#include "RoundedFont.h"
-#include "SymbolButton.h"
-#include "TextColor.h"
+#include "ui/DateText.h"
+#include "ui/RoundedFont.h"
+#include "ui/SymbolButton.h"
+#include "ui/TextColor.h"
+#include "week/MenuBarDotTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MenuBarWeekItemRow.h"
-#include "ThemePalette.h"
+#include "ui/ThemePalette.h"
+#include "week/MenuBarWeekItemRow.h"
 
 #include <QDate>
 #include <QWidget>

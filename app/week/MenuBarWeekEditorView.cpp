@@ -1,10 +1,10 @@
-#include "MenuBarWeekEditorView.h"
+#include "week/MenuBarWeekEditorView.h"
 
-#include "DateText.h"
-#include "MenuBarAuroraButtonStyle.h"
-#include "RoundedCard.h"
-#include "RoundedFont.h"
 #include "TodoFieldLimits.h"
+#include "ui/DateText.h"
+#include "ui/RoundedCard.h"
+#include "ui/RoundedFont.h"
+#include "week/MenuBarAuroraButtonStyle.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

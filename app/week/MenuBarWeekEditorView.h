@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MenuBarDotTone.h"
-#include "MenuBarWeekEditorPresentation.h"
-#include "ThemePalette.h"
+#include "ui/ThemePalette.h"
+#include "week/MenuBarDotTone.h"
+#include "week/MenuBarWeekEditorPresentation.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "MenuBarWeekItemRow.h"
+#include "week/MenuBarWeekItemRow.h"
 
-#include "RoundedFont.h"
-#include "Symbol.h"
+#include "ui/RoundedFont.h"
+#include "ui/Symbol.h"
 
 #include <QKeyEvent>
 #include <QPainter>

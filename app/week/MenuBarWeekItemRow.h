@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MenuBarDotTone.h"
-#include "ThemePalette.h"
 #include "TodoItem.h"
+#include "ui/ThemePalette.h"
+#include "week/MenuBarDotTone.h"
 
 #include <QAbstractButton>
 #include <QStaticText>

@@ -1,6 +1,6 @@
-#include "MenuBarWeekPopover.h"
+#include "week/MenuBarWeekPopover.h"
 
-#include "MenuBarWeekView.h"
+#include "week/MenuBarWeekView.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

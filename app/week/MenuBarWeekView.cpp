@@ -1,15 +1,15 @@
-#include "MenuBarWeekView.h"
+#include "week/MenuBarWeekView.h"
 
 #include "LocalDay.h"
-#include "MenuBarDeletionUndoToast.h"
-#include "MenuBarDotTone.h"
-#include "MenuBarWeekDayColumn.h"
-#include "MenuBarWeekEditorView.h"
-#include "RoundedFont.h"
-#include "SymbolButton.h"
-#include "TextColor.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "ui/RoundedFont.h"
+#include "ui/SymbolButton.h"
+#include "ui/TextColor.h"
+#include "week/MenuBarDeletionUndoToast.h"
+#include "week/MenuBarDotTone.h"
+#include "week/MenuBarWeekDayColumn.h"
+#include "week/MenuBarWeekEditorView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

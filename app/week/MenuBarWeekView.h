@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Clock.h"
-#include "MenuBarDeletionCoordinator.h"
-#include "MenuBarWeek.h"
-#include "MenuBarWeekEditorPresentation.h"
-#include "ThemePalette.h"
+#include "ui/ThemePalette.h"
+#include "week/MenuBarDeletionCoordinator.h"
+#include "week/MenuBarWeek.h"
+#include "week/MenuBarWeekEditorPresentation.h"
 
 #include <QPixmap>
 #include <QPointer>

@@ -7,8 +7,8 @@
 #include "TodoDocumentCoding.h"
 #include "TodoFileWriteMark.h"
 #include "TodoState.h"
-#include "TodoListView.h"
 #include "TodoTestSupport.h"
+#include "planner/TodoListView.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -7,8 +7,8 @@
 // ImageMagick's import. Header-only: only the display tests include it.
 
 #include "AppTestSupport.h"
-#include "TodoStore.h"
 #include "TodoTestSupport.h"
+#include "model/TodoStore.h"
 
 #include <QDir>
 #include <QFile>

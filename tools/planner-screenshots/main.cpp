@@ -9,12 +9,12 @@
 // empty states, planner-sheet.png all list panels side by side. The pixel
 // ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
 #include "LocalDay.h"
-#include "PlannerSection.h"
 #include "ScreenshotSession.h"
-#include "TaskEditorView.h"
-#include "TodoAppearanceStore.h"
-#include "TodoPanelView.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/PlannerSection.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoPanelView.h"
 
 #include <QDir>
 #include <QPainter>

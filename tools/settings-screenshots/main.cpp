@@ -10,15 +10,15 @@
 // (QT_SCALE_FACTOR=2 renders at 2x). Nothing leaves this machine: the sync
 // server listens on 127.0.0.1 only, and settings and secrets live in a
 // temporary folder.
-#include "AppearanceSettingsView.h"
 #include "FileSecretStore.h"
 #include "LocalSyncSecurity.h"
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
 #include "ScreenshotSession.h"
-#include "SettingsWindow.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "settings/AppearanceSettingsView.h"
+#include "settings/SettingsWindow.h"
+#include "shell/MobileSyncPhoneSync.h"
 
 #include <QDir>
 #include <QScrollArea>

@@ -8,12 +8,12 @@
 // "xmark". The pixel ratio is the platform's (QT_SCALE_FACTOR=2 renders at
 // 2x).
 #include "LocalDay.h"
-#include "MenuBarDotTone.h"
-#include "MenuBarWeekDayColumn.h"
-#include "MenuBarWeekView.h"
 #include "ScreenshotSession.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "week/MenuBarDotTone.h"
+#include "week/MenuBarWeekDayColumn.h"
+#include "week/MenuBarWeekView.h"
 
 #include <QDir>
 #include <QSettings>

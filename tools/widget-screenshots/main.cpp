@@ -5,9 +5,9 @@
 //   zedazur-widget-screenshots OUTPUT_FOLDER
 // The pixel ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
 #include "ScreenshotSession.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
-#include "WidgetView.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "widget/WidgetView.h"
 
 #include <QDir>
 #include <QFile>

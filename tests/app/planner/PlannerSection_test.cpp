@@ -1,4 +1,4 @@
-#include "PlannerSection.h"
+#include "planner/PlannerSection.h"
 
 #include <gtest/gtest.h>
 

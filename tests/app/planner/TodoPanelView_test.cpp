@@ -1,12 +1,12 @@
-#include "TodoPanelView.h"
+#include "planner/TodoPanelView.h"
 
-#include "PlannerFocusedDate.h"
-#include "SectionTabButton.h"
-#include "SegmentedControl.h"
-#include "SymbolButton.h"
-#include "TaskEditorView.h"
-#include "TodoListScreen.h"
 #include "WidgetTestSupport.h"
+#include "planner/PlannerFocusedDate.h"
+#include "planner/SectionTabButton.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoListScreen.h"
+#include "ui/SegmentedControl.h"
+#include "ui/SymbolButton.h"
 
 #include <QLineEdit>
 #include <QMenu>

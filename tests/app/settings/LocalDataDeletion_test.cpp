@@ -1,18 +1,18 @@
 // Deleting all local data from the settings: with real stores on the test's
 // own folders, each step failing in turn stops the sequence there, leaves
 // every later store as it was and reports the failing step's own text.
-#include "LocalDataDeletion.h"
+#include "settings/LocalDataDeletion.h"
 
-#include "BubblePictureCache.h"
 #include "FaultyFileSystem.h"
 #include "FileSecretStore.h"
 #include "MobileSyncCredentials.h"
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
 #include "PosixError.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
 #include "WidgetTestSupport.h"
+#include "model/BubblePictureCache.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "shell/MobileSyncPhoneSync.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "shell/AppDelegate.h"
 
 #include "AppTestSupport.h"
 #include "DiagnosticLines.h"

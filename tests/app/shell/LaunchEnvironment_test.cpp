@@ -1,4 +1,4 @@
-#include "LaunchEnvironment.h"
+#include "shell/LaunchEnvironment.h"
 
 #include "AppTestSupport.h"
 

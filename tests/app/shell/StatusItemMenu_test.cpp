@@ -1,9 +1,9 @@
-#include "StatusItemMenu.h"
+#include "shell/StatusItemMenu.h"
 
 #include "AppTestSupport.h"
-#include "AutostartEntry.h"
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "model/AutostartEntry.h"
 
 #include <QFile>
 

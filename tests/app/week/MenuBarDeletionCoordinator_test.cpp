@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
-#include "MenuBarDeletionCoordinator.h"
-#include "TodoStore.h"
+#include "model/TodoStore.h"
+#include "week/MenuBarDeletionCoordinator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MenuBarDotTone.h"
 #include "TodoTestSupport.h"
+#include "week/MenuBarDotTone.h"
 
 #include <gtest/gtest.h>
 

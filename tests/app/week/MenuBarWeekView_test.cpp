@@ -1,13 +1,13 @@
-#include "MenuBarWeekView.h"
+#include "week/MenuBarWeekView.h"
 
 #include "LocalDay.h"
-#include "MenuBarAuroraButtonStyle.h"
-#include "MenuBarDeletionUndoToast.h"
-#include "MenuBarWeekDayColumn.h"
-#include "MenuBarWeekEditorView.h"
-#include "SymbolButton.h"
 #include "TodoFieldLimits.h"
 #include "WidgetTestSupport.h"
+#include "ui/SymbolButton.h"
+#include "week/MenuBarAuroraButtonStyle.h"
+#include "week/MenuBarDeletionUndoToast.h"
+#include "week/MenuBarWeekDayColumn.h"
+#include "week/MenuBarWeekEditorView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "LocalDay.h"
-#include "MenuBarWeek.h"
 #include "TodoTestSupport.h"
+#include "week/MenuBarWeek.h"
 
 #include <gtest/gtest.h>
 

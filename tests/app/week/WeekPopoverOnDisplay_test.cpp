@@ -1,7 +1,7 @@
 #include "DesktopProgramOnDisplay.h"
 #include "LocalDay.h"
-#include "MenuBarDotTone.h"
-#include "MenuBarWeek.h"
+#include "week/MenuBarDotTone.h"
+#include "week/MenuBarWeek.h"
 
 #include <QElapsedTimer>
 

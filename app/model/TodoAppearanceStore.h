@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TodoCharacterState.h"
 #include "TodoFilePlatform.h"
-#include "TodoPlannerScale.h"
-#include "TodoTheme.h"
+#include "model/TodoCharacterState.h"
+#include "model/TodoPlannerScale.h"
+#include "model/TodoTheme.h"
 
 #include <QImage>
 #include <QMap>

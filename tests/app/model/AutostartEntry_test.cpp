@@ -1,4 +1,4 @@
-#include "AutostartEntry.h"
+#include "model/AutostartEntry.h"
 
 #include "AppTestSupport.h"
 #include "TodoTestSupport.h"

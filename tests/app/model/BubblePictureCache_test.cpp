@@ -1,11 +1,11 @@
 // The first speech bubble kept between starts: found only under the exact
 // message, colour and pixel ratio it was drawn for; a torn or damaged file
 // is a miss, never a wrong picture; the files are the user's alone.
-#include "BubblePictureCache.h"
+#include "model/BubblePictureCache.h"
 
-#include "SpeechBubble.h"
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "widget/SpeechBubble.h"
 
 #include <QDir>
 #include <QFile>

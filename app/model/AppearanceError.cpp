@@ -1,4 +1,4 @@
-#include "AppearanceError.h"
+#include "model/AppearanceError.h"
 
 AppearanceError::AppearanceError(Kind kind) : std::runtime_error(description(kind).toStdString()), m_kind(kind) {}
 

@@ -1,4 +1,4 @@
-#include "BubblePictureCache.h"
+#include "model/BubblePictureCache.h"
 
 #include "PosixError.h"
 

@@ -1,4 +1,4 @@
-#include "TodoPlannerScale.h"
+#include "model/TodoPlannerScale.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WidgetGeometry.h"
+#include "widget/WidgetGeometry.h"
 
 #include <QRectF>
 #include <QSizeF>

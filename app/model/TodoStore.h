@@ -3,8 +3,8 @@
 #include "Clock.h"
 #include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
-#include "TodoBubbleMessage.h"
 #include "TodoState.h"
+#include "model/TodoBubbleMessage.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "CharacterImageProcessor.h"
+#include "model/CharacterImageProcessor.h"
 
 #include "AppTestSupport.h"
-#include "AppearanceError.h"
+#include "model/AppearanceError.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "TodoStore.h"
+#include "model/TodoStore.h"
 
 #include "LegacyTodoMigration.h"
 #include "LocalDay.h"

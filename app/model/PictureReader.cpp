@@ -1,4 +1,4 @@
-#include "PictureReader.h"
+#include "model/PictureReader.h"
 
 #include <QFile>
 #include <QImageReader>

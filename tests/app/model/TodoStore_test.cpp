@@ -1,4 +1,4 @@
-#include "TodoStore.h"
+#include "model/TodoStore.h"
 
 #include "AppTestSupport.h"
 #include "DiagnosticLines.h"

@@ -1,7 +1,7 @@
-#include "CharacterImageProcessor.h"
+#include "model/CharacterImageProcessor.h"
 
-#include "AppearanceError.h"
 #include "ProgramModule.h"
+#include "model/AppearanceError.h"
 
 #include <QBuffer>
 #include <QImageWriter>

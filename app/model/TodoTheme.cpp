@@ -1,4 +1,4 @@
-#include "TodoTheme.h"
+#include "model/TodoTheme.h"
 
 QString rawValue(TodoTheme theme)
 {

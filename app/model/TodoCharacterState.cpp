@@ -1,4 +1,4 @@
-#include "TodoCharacterState.h"
+#include "model/TodoCharacterState.h"
 
 QString rawValue(TodoCharacterState state)
 {

@@ -1,4 +1,4 @@
-#include "PanelGeometry.h"
+#include "shell/PanelGeometry.h"
 
 namespace PanelGeometry {
 

@@ -1,6 +1,6 @@
-#include "CharacterImage.h"
+#include "ui/CharacterImage.h"
 
-#include "AppResources.h"
+#include "ui/AppResources.h"
 
 #include <QHash>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TodoAppearanceStore.h"
-#include "TodoCharacterState.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoCharacterState.h"
 
 #include <QImage>
 #include <QRectF>

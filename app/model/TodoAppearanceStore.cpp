@@ -1,10 +1,10 @@
-#include "TodoAppearanceStore.h"
+#include "model/TodoAppearanceStore.h"
 
-#include "AppearanceError.h"
 #include "FileSystem.h"
-#include "CharacterImageProcessor.h"
-#include "PictureReader.h"
 #include "PosixError.h"
+#include "model/AppearanceError.h"
+#include "model/CharacterImageProcessor.h"
+#include "model/PictureReader.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "TodoAppearanceStore.h"
+#include "model/TodoAppearanceStore.h"
 
 #include "AppTestSupport.h"
-#include "AppearanceError.h"
 #include "PosixError.h"
 #include "TodoTestSupport.h"
+#include "model/AppearanceError.h"
 
 #include <QDir>
 #include <QFileInfo>
