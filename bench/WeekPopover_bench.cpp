@@ -11,8 +11,8 @@
 // the X server has answered a round trip after it.
 #include "InProcessDesktop.h"
 #include "LocalDay.h"
-#include "week/MenuBarWeekPopover.h"
-#include "week/MenuBarWeekView.h"
+#include "week/TrayWeekPopover.h"
+#include "week/TrayWeekView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +70,7 @@ double untilPainted(const std::function<bool(QWidget &)> &inWindow, const std::f
 
 bool isInPopover(QWidget &widget)
 {
-    return qobject_cast<MenuBarWeekPopover *>(widget.window()) != nullptr;
+    return qobject_cast<TrayWeekPopover *>(widget.window()) != nullptr;
 }
 
 void settle(int milliseconds = 500) { InProcessDesktop::settle(milliseconds); }
@@ -143,7 +143,7 @@ void BM_PopoverFirstOpening(benchmark::State &state)
             state.SkipWithError("no tray icon: is trayer installed?");
             return;
         }
-        if (f.controller->menuBarWeekPopover()) {
+        if (f.controller->trayWeekPopover()) {
             state.SkipWithError("the popover exists already: run this benchmark first, once");
             return;
         }
@@ -177,7 +177,7 @@ void BM_PopoverLaterOpening(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        if (f.controller->menuBarWeekPopover() && f.controller->menuBarWeekPopover()->isVisible())
+        if (f.controller->trayWeekPopover() && f.controller->trayWeekPopover()->isVisible())
             f.clickTray();
         settle();
         state.ResumeTiming();
@@ -209,12 +209,12 @@ void BM_ChangeElsewhereRedrawsTheOpenPopover(benchmark::State &state)
         state.SkipWithError("no tray icon: is trayer installed?");
         return;
     }
-    if (!f.controller->menuBarWeekPopover() || !f.controller->menuBarWeekPopover()->isVisible())
+    if (!f.controller->trayWeekPopover() || !f.controller->trayWeekPopover()->isVisible())
         f.clickTray();
     settle();
     QList<QUuid> thisWeek;
     for (int day = 0; day < 7; ++day) {
-        for (const TodoItem &item : f.controller->menuBarWeekPopover()->view().week().items(day))
+        for (const TodoItem &item : f.controller->trayWeekPopover()->view().week().items(day))
             thisWeek.append(item.id);
     }
     int step = 0;

@@ -9,8 +9,8 @@
 #include "shell/StatusItemMenu.h"
 #include "ui/AppResources.h"
 #include "ui/X11WindowHints.h"
-#include "week/MenuBarWeekPopover.h"
-#include "week/MenuBarWeekView.h"
+#include "week/TrayWeekPopover.h"
+#include "week/TrayWeekView.h"
 #include "widget/WidgetGeometry.h"
 
 #include <QApplication>
@@ -102,8 +102,8 @@ std::unique_ptr<WidgetController> WidgetController::launch(TodoStore &store, Opt
     controller->show();
     WidgetController *opening = controller.get();
     switch (LaunchEnvironment::launchOpening()) {
-    case LaunchEnvironment::LaunchOpening::menuBarWeek:
-        QTimer::singleShot(launchOpeningDelay, opening, [opening] { opening->showMenuBarWeekPanel(); });
+    case LaunchEnvironment::LaunchOpening::trayWeek:
+        QTimer::singleShot(launchOpeningDelay, opening, [opening] { opening->showTrayWeekPopover(); });
         break;
     case LaunchEnvironment::LaunchOpening::panel:
         QTimer::singleShot(launchOpeningDelay, opening, [opening] { opening->showPanel(); });
@@ -140,12 +140,12 @@ void WidgetController::configureStatusItem()
     // Qt reports as a double click.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            toggleMenuBarWeekPanel();
+            toggleTrayWeekPopover();
     });
     QPointer<WidgetController> self(this);
     m_statusItemMenu = std::make_unique<StatusItemMenu>(StatusItemMenu::Actions{
         .openPlanner = [self] { if (self) self->showPanel(); },
-        .openWeek = [self] { if (self) self->showMenuBarWeekPanel(); },
+        .openWeek = [self] { if (self) self->showTrayWeekPopover(); },
         // Once the menu has let go of the keyboard, so the window keeps the focus.
         .openSettings = [self] { if (self) QMetaObject::invokeMethod(self, &WidgetController::showSettings, Qt::QueuedConnection); },
         .quit = [] { QCoreApplication::quit(); },
@@ -173,32 +173,32 @@ void WidgetController::show()
 
 void WidgetController::updatePanelVisibilityState()
 {
-    m_store.setPanelVisible(isPanelShowing() || isMenuBarWeekShowing());
+    m_store.setPanelVisible(isPanelShowing() || isTrayWeekShowing());
 }
 
 // The week popover.
 
-bool WidgetController::isMenuBarWeekShowing() const
+bool WidgetController::isTrayWeekShowing() const
 {
-    return m_menuBarWeekPopover && m_menuBarWeekPopover->isVisible();
+    return m_trayWeekPopover && m_trayWeekPopover->isVisible();
 }
 
-void WidgetController::toggleMenuBarWeekPanel()
+void WidgetController::toggleTrayWeekPopover()
 {
-    if (isMenuBarWeekShowing())
-        closeMenuBarWeekPanel();
+    if (isTrayWeekShowing())
+        closeTrayWeekPopover();
     else
-        showMenuBarWeekPanel();
+        showTrayWeekPopover();
 }
 
-void WidgetController::showMenuBarWeekPanel()
+void WidgetController::showTrayWeekPopover()
 {
     hidePanel();
     m_store.reloadIfFileChanged();
     if (!m_statusItem)
         return;
-    if (!m_menuBarWeekPopover)
-        makeMenuBarWeekPopover();
+    if (!m_trayWeekPopover)
+        makeTrayWeekPopover();
     const QRect trayIcon = m_statusItem->geometry();
     const std::optional<QRect> anchor = trayIcon.isValid() ? std::optional(trayIcon) : std::nullopt;
     const QScreen *screen = anchor ? QGuiApplication::screenAt(anchor->center()) : nullptr;
@@ -207,35 +207,35 @@ void WidgetController::showMenuBarWeekPanel()
     constexpr double widthWithoutScreen = 880;
     const double screenWidth = screen ? screen->availableGeometry().width() : widthWithoutScreen;
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(int(widthWithoutScreen), 800));
-    m_menuBarWeekPopover->present(MenuBarWeekView::preferredSize(screenWidth), anchor, available);
+    m_trayWeekPopover->present(TrayWeekView::preferredSize(screenWidth), anchor, available);
     updatePanelVisibilityState();
 }
 
-void WidgetController::makeMenuBarWeekPopover()
+void WidgetController::makeTrayWeekPopover()
 {
     const QPointer<WidgetController> self(this);
-    auto *view = new MenuBarWeekView(m_store, *m_appearance, {.onClose = [self] {
+    auto *view = new TrayWeekView(m_store, *m_appearance, {.onClose = [self] {
                                          if (self)
-                                             self->closeMenuBarWeekPanel();
+                                             self->closeTrayWeekPopover();
                                      }});
-    m_menuBarWeekPopover = std::make_unique<MenuBarWeekPopover>(view);
-    m_menuBarWeekPopover->resize(880, MenuBarWeek::height);
+    m_trayWeekPopover = std::make_unique<TrayWeekPopover>(view);
+    m_trayWeekPopover->resize(880, TrayWeek::height);
     // However it closes (a click outside, Escape, the close button).
-    connect(m_menuBarWeekPopover.get(), &MenuBarWeekPopover::didClose, this,
+    connect(m_trayWeekPopover.get(), &TrayWeekPopover::didClose, this,
             &WidgetController::updatePanelVisibilityState);
 }
 
-void WidgetController::closeMenuBarWeekPanel()
+void WidgetController::closeTrayWeekPopover()
 {
-    if (m_menuBarWeekPopover)
-        m_menuBarWeekPopover->hide();
+    if (m_trayWeekPopover)
+        m_trayWeekPopover->hide();
     updatePanelVisibilityState();
 }
 
 void WidgetController::closePlannerSurfaces()
 {
     hidePanel();
-    closeMenuBarWeekPanel();
+    closeTrayWeekPopover();
 }
 
 void WidgetController::comeForward()
@@ -422,7 +422,7 @@ void WidgetController::togglePanel()
 
 void WidgetController::showPanel()
 {
-    closeMenuBarWeekPanel();
+    closeTrayWeekPopover();
     if (!m_panelWindow)
         makePanelWindow();
     positionPanelWindow();
@@ -515,7 +515,7 @@ void WidgetController::setPanelFrame(const QRectF &frame)
 bool WidgetController::panelHasPresentedEditor() const
 {
     // The popover's sheet lives inside its window.
-    if (m_menuBarWeekPopover && m_menuBarWeekPopover->isVisible() && m_menuBarWeekPopover->view().editor())
+    if (m_trayWeekPopover && m_trayWeekPopover->isVisible() && m_trayWeekPopover->view().editor())
         return true;
     for (const QWidget *surface : plannerSurfaces()) {
         for (QWidget *topLevel : QApplication::topLevelWidgets()) {
@@ -540,7 +540,7 @@ QList<const QWidget *> WidgetController::plannerSurfaces() const
     QList<const QWidget *> surfaces;
     if (m_panelWindow)
         surfaces.append(m_panelWindow.get());
-    if (m_menuBarWeekPopover)
-        surfaces.append(m_menuBarWeekPopover.get());
+    if (m_trayWeekPopover)
+        surfaces.append(m_trayWeekPopover.get());
     return surfaces;
 }

@@ -19,7 +19,7 @@
 
 class QScreen;
 class QSystemTrayIcon;
-class MenuBarWeekPopover;
+class TrayWeekPopover;
 class QWindow;
 class SettingsWindow;
 class StatusItemMenu;
@@ -32,7 +32,7 @@ class TodoPanelWindow;
 // item that opens the week, the appearance store and the phone-sync manager.
 //
 // Planner surfaces: togglePanel() (the widget's tap) opens and hides the
-// planner panel beside the widget; toggleMenuBarWeekPanel() (the tray
+// planner panel beside the widget; toggleTrayWeekPopover() (the tray
 // item's click) opens and closes the week popover below the tray icon. The
 // visibility state (TodoStore::isPanelVisible, which hides the bubble)
 // follows both.
@@ -119,13 +119,13 @@ public:
     // surface: the visibility state ignores it.
     void showSettings();
     // The tray item's click: closes the popover when it shows, else
-    // showMenuBarWeekPanel().
-    void toggleMenuBarWeekPanel();
+    // showTrayWeekPopover().
+    void toggleTrayWeekPopover();
     // Hides the panel, reloads a file changed by others, and shows the
-    // popover below the tray icon at MenuBarWeekView::preferredSize for its
+    // popover below the tray icon at TrayWeekView::preferredSize for its
     // screen (the primary one without a tray geometry, 880 points without
     // any). Nothing happens without a tray item.
-    void showMenuBarWeekPanel();
+    void showTrayWeekPopover();
 
     // A later start of the program asked this one to come forward: the
     // widget is raised and the planner panel shown.
@@ -152,7 +152,7 @@ public:
     TodoPanelWindow *panelWindow() const { return m_panelWindow.get(); }
     TodoPanelView *panelView() const { return m_panelView; }
     // Null until the popover is first shown.
-    MenuBarWeekPopover *menuBarWeekPopover() const { return m_menuBarWeekPopover.get(); }
+    TrayWeekPopover *trayWeekPopover() const { return m_trayWeekPopover.get(); }
     // Null until the settings are first shown.
     SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); }
     // The panel's size for a section at the current planner scale, in
@@ -184,11 +184,11 @@ private:
     bool isPlannerOwnedWindow(QWindow *window) const;
     // The panel and the popover, those that exist.
     QList<const QWidget *> plannerSurfaces() const;
-    bool isMenuBarWeekShowing() const;
-    void makeMenuBarWeekPopover();
+    bool isTrayWeekShowing() const;
+    void makeTrayWeekPopover();
     void makeSettingsWindow();
     bool isSettingsWindow(QWindow *window) const;
-    void closeMenuBarWeekPanel();
+    void closeTrayWeekPopover();
     // Hides the panel and closes the popover, updating the state after each.
     void closePlannerSurfaces();
 
@@ -207,7 +207,7 @@ private:
     std::unique_ptr<TodoPanelWindow> m_panelWindow;
     TodoPanelView *m_panelView = nullptr;
     // The week popover; observes both stores, so it goes before them.
-    std::unique_ptr<MenuBarWeekPopover> m_menuBarWeekPopover;
+    std::unique_ptr<TrayWeekPopover> m_trayWeekPopover;
     // Observes the stores and the sync manager, so it goes before them.
     std::unique_ptr<SettingsWindow> m_settingsWindow;
 

@@ -12,8 +12,8 @@
 #include "shell/MobileSyncPhoneSync.h"
 #include "shell/PanelGeometry.h"
 #include "shell/UnavailablePhoneSync.h"
-#include "week/MenuBarWeekPopover.h"
-#include "week/MenuBarWeekView.h"
+#include "week/TrayWeekPopover.h"
+#include "week/TrayWeekView.h"
 #include "widget/WidgetGeometry.h"
 
 #include <QMouseEvent>
@@ -248,9 +248,9 @@ TEST_F(WidgetControllerTest, WeekToggleWithoutATrayOnlyClosesThePanel)
     EXPECT_EQ(controller->statusItem(), nullptr);
     controller->togglePanel();
     ASSERT_TRUE(store.isPanelVisible());
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_FALSE(store.isPanelVisible());
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_FALSE(store.isPanelVisible());
 }
 
@@ -500,15 +500,15 @@ TEST_F(WidgetControllerPanelTest, WeekToggleOpensThePopoverInTheCornerWithoutATr
     controller->show();
     ASSERT_TRUE(processEventsUntil([&] { return controller->statusItem() != nullptr; }, 5s));
     controller->togglePanel();
-    controller->toggleMenuBarWeekPanel();
-    MenuBarWeekPopover *popover = controller->menuBarWeekPopover();
+    controller->toggleTrayWeekPopover();
+    TrayWeekPopover *popover = controller->trayWeekPopover();
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->isVisible());
     EXPECT_FALSE(controller->panelWindow()->isVisible());
     EXPECT_TRUE(store.isPanelVisible());
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize size = MenuBarWeekView::preferredSize(available.width());
-    EXPECT_EQ(popover->geometry(), MenuBarWeekPopover::frame(std::nullopt, size, available));
+    const QSize size = TrayWeekView::preferredSize(available.width());
+    EXPECT_EQ(popover->geometry(), TrayWeekPopover::frame(std::nullopt, size, available));
     if (available.width() - 24 >= size.width()) {
         EXPECT_EQ(popover->geometry().topRight(), QPoint(available.right() - 12, available.top() + 12));
     }
@@ -522,23 +522,23 @@ TEST_F(WidgetControllerPanelTest, WeekToggleOpensThePopoverInTheCornerWithoutATr
     EXPECT_FALSE(popover->isVisible());
     EXPECT_FALSE(store.isPanelVisible());
 
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_TRUE(popover->isVisible());
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_FALSE(popover->isVisible());
-    EXPECT_EQ(controller->menuBarWeekPopover(), popover) << "made once, hidden between showings";
+    EXPECT_EQ(controller->trayWeekPopover(), popover) << "made once, hidden between showings";
 }
 
-TEST(MenuBarWeekPopoverFrameTest, BelowTheIconInsideTheScreenOrAboveABottomTray)
+TEST(TrayWeekPopoverFrameTest, BelowTheIconInsideTheScreenOrAboveABottomTray)
 {
     // Given a tray icon at the top right, at the top left and at the bottom, the popover sits under (or over) it, centred where the screen allows.
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(980, 238);
-    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(1897, 1, 22, 22), size, screen), QRect(QPoint(940, 27), size));
-    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(900, 1, 22, 22), size, screen), QRect(QPoint(420, 27), size));
-    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(5, 1, 22, 22), size, screen), QRect(QPoint(0, 27), size));
-    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(1897, 1056, 22, 22), size, screen), QRect(QPoint(940, 1056 - 4 - 238), size));
-    EXPECT_EQ(MenuBarWeekPopover::frame(std::nullopt, size, QRect(0, 30, 1280, 800)), QRect(QPoint(1280 - 12 - 980, 42), size));
+    EXPECT_EQ(TrayWeekPopover::frame(QRect(1897, 1, 22, 22), size, screen), QRect(QPoint(940, 27), size));
+    EXPECT_EQ(TrayWeekPopover::frame(QRect(900, 1, 22, 22), size, screen), QRect(QPoint(420, 27), size));
+    EXPECT_EQ(TrayWeekPopover::frame(QRect(5, 1, 22, 22), size, screen), QRect(QPoint(0, 27), size));
+    EXPECT_EQ(TrayWeekPopover::frame(QRect(1897, 1056, 22, 22), size, screen), QRect(QPoint(940, 1056 - 4 - 238), size));
+    EXPECT_EQ(TrayWeekPopover::frame(std::nullopt, size, QRect(0, 30, 1280, 800)), QRect(QPoint(1280 - 12 - 980, 42), size));
 }
 
 TEST_F(WidgetControllerPanelTest, LaunchOpensThePanelAfterTheDelayUnlessTheWeekIsAsked)

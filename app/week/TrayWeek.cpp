@@ -1,4 +1,4 @@
-#include "week/MenuBarWeek.h"
+#include "week/TrayWeek.h"
 
 #include "LocalDay.h"
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-MenuBarWeek::MenuBarWeek(const QList<TodoItem> &items, std::optional<QUuid> hiddenId, Instant now,
+TrayWeek::TrayWeek(const QList<TodoItem> &items, std::optional<QUuid> hiddenId, Instant now,
                          const QTimeZone &zone)
     : m_days(weekDays(now, zone)), m_today(LocalDay::day(now, zone))
 {
@@ -23,7 +23,7 @@ MenuBarWeek::MenuBarWeek(const QList<TodoItem> &items, std::optional<QUuid> hidd
         std::stable_sort(items.begin(), items.end(), displaysBefore);
 }
 
-std::array<QDate, 7> MenuBarWeek::weekDays(Instant now, const QTimeZone &zone)
+std::array<QDate, 7> TrayWeek::weekDays(Instant now, const QTimeZone &zone)
 {
     const Instant start = LocalDay::startOfWeek(now, zone);
     std::array<QDate, 7> days;
@@ -32,19 +32,19 @@ std::array<QDate, 7> MenuBarWeek::weekDays(Instant now, const QTimeZone &zone)
     return days;
 }
 
-QString MenuBarWeek::weekTitle(const std::array<QDate, 7> &days, const QLocale &locale)
+QString TrayWeek::weekTitle(const std::array<QDate, 7> &days, const QLocale &locale)
 {
     return DateText::monthDay(days.front(), locale) + QChar(0x2013) + DateText::monthDay(days.back(), locale);
 }
 
-QSize MenuBarWeek::preferredSize(double screenWidth)
+QSize TrayWeek::preferredSize(double screenWidth)
 {
     const double upper = std::min(std::max(screenWidth - 32, 560.0), 980.0);
     const double width = std::min(std::max(0.58 * screenWidth, 760.0), upper);
     return {int(std::lround(width)), height};
 }
 
-bool MenuBarWeek::displaysBefore(const TodoItem &a, const TodoItem &b)
+bool TrayWeek::displaysBefore(const TodoItem &a, const TodoItem &b)
 {
     if (a.isCompleted != b.isCompleted)
         return !a.isCompleted;
@@ -58,13 +58,13 @@ bool MenuBarWeek::displaysBefore(const TodoItem &a, const TodoItem &b)
     return a.createdAt < b.createdAt;
 }
 
-QList<TodoItem> MenuBarWeek::items(const QString &day) const
+QList<TodoItem> TrayWeek::items(const QString &day) const
 {
     const auto found = std::find(m_dayStrings.begin(), m_dayStrings.end(), day);
     return found == m_dayStrings.end() ? QList<TodoItem>() : m_items[found - m_dayStrings.begin()];
 }
 
-int MenuBarWeek::count() const
+int TrayWeek::count() const
 {
     qsizetype total = 0;
     for (const QList<TodoItem> &items : m_items)

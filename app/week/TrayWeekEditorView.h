@@ -1,14 +1,14 @@
 #pragma once
 
 #include "ui/ThemePalette.h"
-#include "week/MenuBarDotTone.h"
-#include "week/MenuBarWeekEditorPresentation.h"
+#include "week/TrayWeekDotTone.h"
+#include "week/TrayWeekEditorPresentation.h"
 
 #include <QWidget>
 
 #include <functional>
 
-class MenuBarAuroraButton;
+class TrayWeekAuroraButton;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -22,7 +22,7 @@ class QLineEdit;
 // it was the derived one; no other field changes. The store is not watched:
 // a reload never touches what is being typed. Keyboard focus stays inside
 // the sheet. Main thread only.
-class MenuBarWeekEditorView : public QWidget
+class TrayWeekEditorView : public QWidget
 {
     Q_OBJECT
 
@@ -35,22 +35,22 @@ public:
         std::function<void()> onCancel;
     };
 
-    MenuBarWeekEditorView(MenuBarWeekEditorPresentation presentation, const ThemePalette &palette,
+    TrayWeekEditorView(TrayWeekEditorPresentation presentation, const ThemePalette &palette,
                           Callbacks callbacks, QWidget *parent = nullptr);
 
-    const MenuBarWeekEditorPresentation &presentation() const { return m_presentation; }
-    MenuBarDotTone tone() const { return m_tone; }
-    void setTone(MenuBarDotTone tone);
+    const TrayWeekEditorPresentation &presentation() const { return m_presentation; }
+    TrayWeekDotTone tone() const { return m_tone; }
+    void setTone(TrayWeekDotTone tone);
     // The item save() would hand over; none while the title is blank.
     std::optional<TodoItem> result() const;
 
     void save();
 
     QLineEdit &titleField() const { return *m_title; }
-    MenuBarAuroraButton *deleteButton() const { return m_delete; }
-    MenuBarAuroraButton &cancelButton() const { return *m_cancel; }
-    MenuBarAuroraButton &saveButton() const { return *m_save; }
-    QAbstractButton &toneButton(MenuBarDotTone tone) const;
+    TrayWeekAuroraButton *deleteButton() const { return m_delete; }
+    TrayWeekAuroraButton &cancelButton() const { return *m_cancel; }
+    TrayWeekAuroraButton &saveButton() const { return *m_save; }
+    QAbstractButton &toneButton(TrayWeekDotTone tone) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -62,10 +62,10 @@ private:
     void applyPalette();
     void updateToneButtons();
 
-    MenuBarWeekEditorPresentation m_presentation;
+    TrayWeekEditorPresentation m_presentation;
     ThemePalette m_palette;
     Callbacks m_callbacks;
-    MenuBarDotTone m_tone;
+    TrayWeekDotTone m_tone;
     bool m_finished = false;
 
     QLabel *m_heading = nullptr;
@@ -73,7 +73,7 @@ private:
     QLineEdit *m_title = nullptr;
     QLabel *m_toneLabel = nullptr;
     QButtonGroup *m_tones = nullptr;
-    MenuBarAuroraButton *m_delete = nullptr;
-    MenuBarAuroraButton *m_cancel = nullptr;
-    MenuBarAuroraButton *m_save = nullptr;
+    TrayWeekAuroraButton *m_delete = nullptr;
+    TrayWeekAuroraButton *m_cancel = nullptr;
+    TrayWeekAuroraButton *m_save = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/ThemePalette.h"
-#include "week/MenuBarWeekItemRow.h"
+#include "week/TrayWeekItemRow.h"
 
 #include <QDate>
 #include <QWidget>
@@ -16,7 +16,7 @@ class SymbolButton;
 // that day, then the first three todos as rows and "+N" for the rest, or
 // "비어 있음". Rows are kept and refilled, so a change of the store does not
 // rebuild the column. Main thread only.
-class MenuBarWeekDayColumn : public QWidget
+class TrayWeekDayColumn : public QWidget
 {
     Q_OBJECT
 
@@ -25,10 +25,10 @@ public:
 
     struct Callbacks {
         std::function<void(QDate)> onAdd;
-        MenuBarWeekItemRow::Callbacks row;
+        TrayWeekItemRow::Callbacks row;
     };
 
-    explicit MenuBarWeekDayColumn(Callbacks callbacks, QWidget *parent = nullptr);
+    explicit TrayWeekDayColumn(Callbacks callbacks, QWidget *parent = nullptr);
 
     // Today in the theme's accent, Saturday and Sunday in a muted rose, other
     // days in the secondary text colour.
@@ -43,7 +43,7 @@ public:
     // The column's last control in the Tab order.
     QWidget &lastInTabOrder() const;
     // The rows showing todos, top to bottom.
-    QList<MenuBarWeekItemRow *> visibleRows() const;
+    QList<TrayWeekItemRow *> visibleRows() const;
     // "+N", or empty when every todo is shown.
     QString moreText() const;
     bool showsEmptyText() const;
@@ -58,7 +58,7 @@ private:
     QWidget *m_badge = nullptr;
     QLabel *m_weekday = nullptr;
     SymbolButton *m_add = nullptr;
-    std::array<MenuBarWeekItemRow *, shownItems> m_rows{};
+    std::array<TrayWeekItemRow *, shownItems> m_rows{};
     QLabel *m_empty = nullptr;
     QLabel *m_more = nullptr;
 };

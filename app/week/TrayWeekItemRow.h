@@ -2,7 +2,7 @@
 
 #include "TodoItem.h"
 #include "ui/ThemePalette.h"
-#include "week/MenuBarDotTone.h"
+#include "week/TrayWeekDotTone.h"
 
 #include <QAbstractButton>
 #include <QStaticText>
@@ -15,7 +15,7 @@
 // edit button (click, Space or Return); an "xmark" that deletes it fades in
 // (ease-out, 0.14 s) while the pointer is over the row or either button has
 // the keyboard focus. Main thread only.
-class MenuBarWeekItemRow : public QAbstractButton
+class TrayWeekItemRow : public QAbstractButton
 {
     Q_OBJECT
 
@@ -28,13 +28,13 @@ public:
         std::function<void(const TodoItem &)> onDelete;
     };
 
-    MenuBarWeekItemRow(Callbacks callbacks, QWidget *parent = nullptr);
+    TrayWeekItemRow(Callbacks callbacks, QWidget *parent = nullptr);
 
-    void setItem(const TodoItem &item, MenuBarDotTone tone);
+    void setItem(const TodoItem &item, TrayWeekDotTone tone);
     void setPalette(const ThemePalette &palette);
 
     const TodoItem &item() const { return m_item; }
-    MenuBarDotTone tone() const { return m_tone; }
+    TrayWeekDotTone tone() const { return m_tone; }
     QAbstractButton &deleteButton() const { return *m_delete; }
     // Hovered, or the row or its delete button has the keyboard focus.
     bool showsDeleteButton() const;
@@ -58,7 +58,7 @@ private:
 
     Callbacks m_callbacks;
     TodoItem m_item;
-    MenuBarDotTone m_tone = MenuBarDotTone::sky;
+    TrayWeekDotTone m_tone = TrayWeekDotTone::sky;
     ThemePalette m_palette = ThemePalette::of(TodoTheme::blossom);
     bool m_hovering = false;
     QAbstractButton *m_delete = nullptr;

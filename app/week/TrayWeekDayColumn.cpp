@@ -1,10 +1,10 @@
-#include "week/MenuBarWeekDayColumn.h"
+#include "week/TrayWeekDayColumn.h"
 
 #include "ui/DateText.h"
 #include "ui/RoundedFont.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextColor.h"
-#include "week/MenuBarDotTone.h"
+#include "week/TrayWeekDotTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +37,7 @@ protected:
         painter.setPen(Qt::NoPen);
         if (isToday) {
             painter.setOpacity(0.58);
-            painter.setBrush(MenuBarDotTones::auroraGradient(square));
+            painter.setBrush(TrayWeekDotTones::auroraGradient(square));
         } else {
             painter.setBrush(ThemePalette::withOpacity(accent, 0.065));
         }
@@ -53,7 +53,7 @@ protected:
 
 } // namespace
 
-MenuBarWeekDayColumn::MenuBarWeekDayColumn(Callbacks callbacks, QWidget *parent)
+TrayWeekDayColumn::TrayWeekDayColumn(Callbacks callbacks, QWidget *parent)
     : QWidget(parent), m_callbacks(std::move(callbacks))
 {
     auto *layout = new QVBoxLayout(this);
@@ -80,8 +80,8 @@ MenuBarWeekDayColumn::MenuBarWeekDayColumn(Callbacks callbacks, QWidget *parent)
     layout->addLayout(header);
     layout->addSpacing(2);
 
-    for (MenuBarWeekItemRow *&row : m_rows) {
-        row = new MenuBarWeekItemRow(m_callbacks.row, this);
+    for (TrayWeekItemRow *&row : m_rows) {
+        row = new TrayWeekItemRow(m_callbacks.row, this);
         row->hide();
         layout->addWidget(row);
     }
@@ -98,19 +98,19 @@ MenuBarWeekDayColumn::MenuBarWeekDayColumn(Callbacks callbacks, QWidget *parent)
     layout->addStretch(1);
     // Tab: the day's "plus", then each row and its "xmark".
     QWidget *previous = m_add;
-    for (MenuBarWeekItemRow *row : m_rows) {
+    for (TrayWeekItemRow *row : m_rows) {
         setTabOrder(previous, row);
         setTabOrder(row, &row->deleteButton());
         previous = &row->deleteButton();
     }
 }
 
-QWidget &MenuBarWeekDayColumn::lastInTabOrder() const
+QWidget &TrayWeekDayColumn::lastInTabOrder() const
 {
     return m_rows.back()->deleteButton();
 }
 
-QColor MenuBarWeekDayColumn::dayLabelColor(QDate date, bool isToday, const ThemePalette &palette)
+QColor TrayWeekDayColumn::dayLabelColor(QDate date, bool isToday, const ThemePalette &palette)
 {
     if (isToday)
         return palette.accent;
@@ -119,7 +119,7 @@ QColor MenuBarWeekDayColumn::dayLabelColor(QDate date, bool isToday, const Theme
     return palette.secondaryText;
 }
 
-void MenuBarWeekDayColumn::setDay(QDate date, bool isToday)
+void TrayWeekDayColumn::setDay(QDate date, bool isToday)
 {
     if (m_date == date && m_isToday == isToday)
         return;
@@ -133,12 +133,12 @@ void MenuBarWeekDayColumn::setDay(QDate date, bool isToday)
     updateLabels();
 }
 
-void MenuBarWeekDayColumn::setItems(const QList<TodoItem> &items)
+void TrayWeekDayColumn::setItems(const QList<TodoItem> &items)
 {
     for (int index = 0; index < shownItems; ++index) {
-        MenuBarWeekItemRow *row = m_rows[index];
+        TrayWeekItemRow *row = m_rows[index];
         if (index < items.size()) {
-            row->setItem(items[index], MenuBarDotTones::resolved(items[index]));
+            row->setItem(items[index], TrayWeekDotTones::resolved(items[index]));
             row->show();
         } else {
             row->hide();
@@ -149,10 +149,10 @@ void MenuBarWeekDayColumn::setItems(const QList<TodoItem> &items)
     m_more->setText(items.size() > shownItems ? QStringLiteral("+%1").arg(items.size() - shownItems) : QString());
 }
 
-void MenuBarWeekDayColumn::setPalette(const ThemePalette &palette)
+void TrayWeekDayColumn::setPalette(const ThemePalette &palette)
 {
     m_palette = palette;
-    for (MenuBarWeekItemRow *row : m_rows)
+    for (TrayWeekItemRow *row : m_rows)
         row->setPalette(palette);
     m_add->setColor(palette.secondaryText);
     setTextColor(*m_empty, ThemePalette::withOpacity(palette.secondaryText, 0.8));
@@ -160,7 +160,7 @@ void MenuBarWeekDayColumn::setPalette(const ThemePalette &palette)
     updateLabels();
 }
 
-void MenuBarWeekDayColumn::updateLabels()
+void TrayWeekDayColumn::updateLabels()
 {
     const QColor color = dayLabelColor(m_date, m_isToday, m_palette);
     auto *badge = static_cast<DayBadge *>(m_badge);
@@ -173,22 +173,22 @@ void MenuBarWeekDayColumn::updateLabels()
     setTextColor(*m_weekday, color);
 }
 
-QList<MenuBarWeekItemRow *> MenuBarWeekDayColumn::visibleRows() const
+QList<TrayWeekItemRow *> TrayWeekDayColumn::visibleRows() const
 {
-    QList<MenuBarWeekItemRow *> rows;
-    for (MenuBarWeekItemRow *row : m_rows) {
+    QList<TrayWeekItemRow *> rows;
+    for (TrayWeekItemRow *row : m_rows) {
         if (!row->isHidden())
             rows.append(row);
     }
     return rows;
 }
 
-QString MenuBarWeekDayColumn::moreText() const
+QString TrayWeekDayColumn::moreText() const
 {
     return m_more->isHidden() ? QString() : m_more->text();
 }
 
-bool MenuBarWeekDayColumn::showsEmptyText() const
+bool TrayWeekDayColumn::showsEmptyText() const
 {
     return !m_empty->isHidden();
 }

@@ -1,4 +1,4 @@
-#include "week/MenuBarWeekView.h"
+#include "week/TrayWeekView.h"
 
 #include "LocalDay.h"
 #include "model/TodoAppearanceStore.h"
@@ -6,10 +6,10 @@
 #include "ui/RoundedFont.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextColor.h"
-#include "week/MenuBarDeletionUndoToast.h"
-#include "week/MenuBarDotTone.h"
-#include "week/MenuBarWeekDayColumn.h"
-#include "week/MenuBarWeekEditorView.h"
+#include "week/TrayWeekDayColumn.h"
+#include "week/TrayWeekDeletionUndoToast.h"
+#include "week/TrayWeekDotTone.h"
+#include "week/TrayWeekEditorView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,13 +72,13 @@ private:
 
 } // namespace
 
-MenuBarWeekView::MenuBarWeekView(TodoStore &store, TodoAppearanceStore &appearance, Options options, QWidget *parent)
+TrayWeekView::TrayWeekView(TodoStore &store, TodoAppearanceStore &appearance, Options options, QWidget *parent)
     : QWidget(parent),
       m_store(store),
       m_appearance(appearance),
       m_options(std::move(options)),
       m_palette(ThemePalette::of(appearance.theme())),
-      m_coordinator(std::make_unique<MenuBarDeletionCoordinator>(store, m_options.deletionDelay))
+      m_coordinator(std::make_unique<TrayWeekDeletionCoordinator>(store, m_options.deletionDelay))
 {
     setAccessibleName(QStringLiteral("주간 일정"));
     // The view takes the focus when it opens, so no control shows a focus
@@ -87,8 +87,8 @@ MenuBarWeekView::MenuBarWeekView(TodoStore &store, TodoAppearanceStore &appearan
     build();
     applyTheme();
     refresh();
-    connect(&m_store, &TodoStore::stateChanged, this, &MenuBarWeekView::refresh);
-    connect(m_coordinator.get(), &MenuBarDeletionCoordinator::pendingChanged, this, [this] {
+    connect(&m_store, &TodoStore::stateChanged, this, &TrayWeekView::refresh);
+    connect(m_coordinator.get(), &TrayWeekDeletionCoordinator::pendingChanged, this, [this] {
         refresh();
         updateUndoToast();
     });
@@ -98,9 +98,9 @@ MenuBarWeekView::MenuBarWeekView(TodoStore &store, TodoAppearanceStore &appearan
     });
 }
 
-MenuBarWeekView::~MenuBarWeekView() = default;
+TrayWeekView::~TrayWeekView() = default;
 
-void MenuBarWeekView::build()
+void TrayWeekView::build()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(padding), int(padding), int(padding), int(padding));
@@ -132,14 +132,14 @@ void MenuBarWeekView::build()
     auto *days = new QHBoxLayout(card);
     days->setContentsMargins(0, 0, 0, 0);
     days->setSpacing(1);
-    const MenuBarWeekDayColumn::Callbacks callbacks{
+    const TrayWeekDayColumn::Callbacks callbacks{
         .onAdd = [this](QDate date) { presentNewTask(date); },
         .row = {.onEdit = [this](const TodoItem &item) { presentEditor(item); },
                 .onDelete = [this](const TodoItem &item) { m_coordinator->requestDelete(item); }},
     };
     QWidget *previous = m_close;
-    for (MenuBarWeekDayColumn *&column : m_columns) {
-        column = new MenuBarWeekDayColumn(callbacks, card);
+    for (TrayWeekDayColumn *&column : m_columns) {
+        column = new TrayWeekDayColumn(callbacks, card);
         days->addWidget(column, 1);
         card->columns.append(column);
         setTabOrder(previous, &column->addButton());
@@ -147,31 +147,31 @@ void MenuBarWeekView::build()
     }
     layout->addWidget(card, 1);
 
-    m_toast = new MenuBarDeletionUndoToast([this] { m_coordinator->undo(); }, this);
+    m_toast = new TrayWeekDeletionUndoToast([this] { m_coordinator->undo(); }, this);
 }
 
-void MenuBarWeekView::applyTheme()
+void TrayWeekView::applyTheme()
 {
     m_palette = ThemePalette::of(m_appearance.theme());
     setTextColor(*m_title, m_palette.primaryText);
     setTextColor(*m_count, m_palette.secondaryText);
     m_close->setColor(m_palette.secondaryText);
     static_cast<WeekCard *>(m_weekCard)->palette = m_palette;
-    for (MenuBarWeekDayColumn *column : m_columns)
+    for (TrayWeekDayColumn *column : m_columns)
         column->setPalette(m_palette);
     m_toast->setPalette(m_palette);
     update();
 }
 
-QString MenuBarWeekView::weekTitle() const
+QString TrayWeekView::weekTitle() const
 {
-    return MenuBarWeek::weekTitle(m_week->days());
+    return TrayWeek::weekTitle(m_week->days());
 }
 
-void MenuBarWeekView::refresh()
+void TrayWeekView::refresh()
 {
-    const std::optional<MenuBarDeletionCoordinator::Pending> &pending = m_coordinator->pending();
-    m_week = std::make_unique<MenuBarWeek>(m_store.state().items, pending ? std::optional(pending->item.id) : std::nullopt,
+    const std::optional<TrayWeekDeletionCoordinator::Pending> &pending = m_coordinator->pending();
+    m_week = std::make_unique<TrayWeek>(m_store.state().items, pending ? std::optional(pending->item.id) : std::nullopt,
                                            m_options.now());
     m_title->setText(weekTitle());
     m_count->setText(QStringLiteral("%1개 일정").arg(m_week->count()));
@@ -182,7 +182,7 @@ void MenuBarWeekView::refresh()
     }
 }
 
-void MenuBarWeekView::presentNewTask(QDate date)
+void TrayWeekView::presentNewTask(QDate date)
 {
     const TodoItem item(TodoItem::Fields{
         .id = QUuid::createUuid(),
@@ -198,20 +198,20 @@ void MenuBarWeekView::presentNewTask(QDate date)
     openEditor({.item = item, .date = date, .isNew = true});
 }
 
-void MenuBarWeekView::presentEditor(const TodoItem &item)
+void TrayWeekView::presentEditor(const TodoItem &item)
 {
     const std::optional<Instant> day = item.scheduledDate ? LocalDay::date(*item.scheduledDate) : std::nullopt;
     openEditor({.item = item, .date = LocalDay::day(day.value_or(m_options.now())), .isNew = false});
 }
 
-void MenuBarWeekView::openEditor(const MenuBarWeekEditorPresentation &presentation)
+void TrayWeekView::openEditor(const TrayWeekEditorPresentation &presentation)
 {
     if (m_editor)
         return;
     auto *veil = new EditorVeil(m_palette.isDark, this);
     m_veil = veil;
     const TodoItem item = presentation.item;
-    MenuBarWeekEditorView::Callbacks callbacks{
+    TrayWeekEditorView::Callbacks callbacks{
         .onSave = [this](const TodoItem &saved) { saveFromEditor(saved); },
         .onDelete = {},
         .onCancel = [this] { dismissEditor(); },
@@ -223,7 +223,7 @@ void MenuBarWeekView::openEditor(const MenuBarWeekEditorPresentation &presentati
             m_coordinator->requestDelete(item);
         };
     }
-    m_editor = new MenuBarWeekEditorView(presentation, m_palette, std::move(callbacks), veil);
+    m_editor = new TrayWeekEditorView(presentation, m_palette, std::move(callbacks), veil);
     veil->setGeometry(rect());
     m_editor->adjustSize();
     placeEditor();
@@ -232,7 +232,7 @@ void MenuBarWeekView::openEditor(const MenuBarWeekEditorPresentation &presentati
     m_editor->titleField().setFocus(Qt::OtherFocusReason);
 }
 
-void MenuBarWeekView::placeEditor()
+void TrayWeekView::placeEditor()
 {
     if (!m_editor)
         return;
@@ -240,17 +240,17 @@ void MenuBarWeekView::placeEditor()
     m_editor->move((width() - m_editor->width()) / 2, std::max(0, (height() - m_editor->height()) / 2));
 }
 
-MenuBarWeekEditorView *MenuBarWeekView::editor() const
+TrayWeekEditorView *TrayWeekView::editor() const
 {
     return m_editor;
 }
 
-std::optional<MenuBarWeekEditorPresentation> MenuBarWeekView::editorPresentation() const
+std::optional<TrayWeekEditorPresentation> TrayWeekView::editorPresentation() const
 {
     return m_editor ? std::optional(m_editor->presentation()) : std::nullopt;
 }
 
-void MenuBarWeekView::saveFromEditor(const TodoItem &item)
+void TrayWeekView::saveFromEditor(const TodoItem &item)
 {
     const bool isNew = m_editor && m_editor->presentation().isNew;
     dismissEditor();
@@ -262,7 +262,7 @@ void MenuBarWeekView::saveFromEditor(const TodoItem &item)
         m_store.replace(item);
 }
 
-void MenuBarWeekView::dismissEditor()
+void TrayWeekView::dismissEditor()
 {
     if (m_veil) {
         m_veil->hide();
@@ -273,15 +273,15 @@ void MenuBarWeekView::dismissEditor()
     setFocus(Qt::OtherFocusReason);
 }
 
-void MenuBarWeekView::updateUndoToast()
+void TrayWeekView::updateUndoToast()
 {
-    if (const std::optional<MenuBarDeletionCoordinator::Pending> &pending = m_coordinator->pending())
+    if (const std::optional<TrayWeekDeletionCoordinator::Pending> &pending = m_coordinator->pending())
         m_toast->present(pending->item.title);
     else
         m_toast->dismiss();
 }
 
-void MenuBarWeekView::showEvent(QShowEvent *event)
+void TrayWeekView::showEvent(QShowEvent *event)
 {
     // The week follows the date: a popover opened after midnight shows the
     // new day. Changes of the store have been drawn as they came.
@@ -292,7 +292,7 @@ void MenuBarWeekView::showEvent(QShowEvent *event)
         setFocus(Qt::OtherFocusReason);
 }
 
-void MenuBarWeekView::resizeEvent(QResizeEvent *event)
+void TrayWeekView::resizeEvent(QResizeEvent *event)
 {
     placeEditor();
     if (m_toast->isVisible())
@@ -300,13 +300,13 @@ void MenuBarWeekView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-void MenuBarWeekView::paintEvent(QPaintEvent *)
+void TrayWeekView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawPixmap(0, 0, backdrop());
 }
 
-const QPixmap &MenuBarWeekView::backdrop()
+const QPixmap &TrayWeekView::backdrop()
 {
     // Drawn once per size, theme and pixel ratio: the gradients over the
     // whole popover are the costliest part of a frame.
@@ -338,7 +338,7 @@ const QPixmap &MenuBarWeekView::backdrop()
     // A soft wash of the dot tones, corner to corner.
     painter.setPen(Qt::NoPen);
     painter.setOpacity(m_palette.isDark ? 0.12 : 0.3);
-    painter.setBrush(MenuBarDotTones::auroraGradient(bounds));
+    painter.setBrush(TrayWeekDotTones::auroraGradient(bounds));
     painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
     painter.setOpacity(1);
     // The card the seven days sit on.

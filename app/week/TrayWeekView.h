@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "ui/ThemePalette.h"
-#include "week/MenuBarDeletionCoordinator.h"
-#include "week/MenuBarWeek.h"
-#include "week/MenuBarWeekEditorPresentation.h"
+#include "week/TrayWeek.h"
+#include "week/TrayWeekDeletionCoordinator.h"
+#include "week/TrayWeekEditorPresentation.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -14,9 +14,9 @@
 #include <functional>
 #include <optional>
 
-class MenuBarDeletionUndoToast;
-class MenuBarWeekDayColumn;
-class MenuBarWeekEditorView;
+class TrayWeekDeletionUndoToast;
+class TrayWeekDayColumn;
+class TrayWeekEditorView;
 class QLabel;
 class SymbolButton;
 class TodoAppearanceStore;
@@ -24,17 +24,17 @@ class TodoStore;
 
 // The week in the tray's popover: a header with the week's dates, the
 // count "N개 일정" and a close button, then the seven days of the current
-// week side by side (see MenuBarWeekDayColumn). From here a todo is added
-// to a day, edited in a small sheet (MenuBarWeekEditorView, covering the
+// week side by side (see TrayWeekDayColumn). From here a todo is added
+// to a day, edited in a small sheet (TrayWeekEditorView, covering the
 // view inside the popover), or deleted with a few seconds to take it back
-// (MenuBarDeletionCoordinator, owned here; the notice slides in at the
+// (TrayWeekDeletionCoordinator, owned here; the notice slides in at the
 // bottom). A pending deletion hides its todo everywhere in the view.
 //
 // Reads the todo store and the appearance store's theme, redraws when
 // either changes and whenever it is shown (the week follows the date);
 // every edit goes through the store. Main thread only; both stores must
 // outlive it.
-class MenuBarWeekView : public QWidget
+class TrayWeekView : public QWidget
 {
     Q_OBJECT
 
@@ -43,20 +43,20 @@ public:
         std::function<void()> onClose;
         // The current instant: the week shown and new todos' creation.
         Clock now = InstantClock::now;
-        // Empty: the environment's delay (see MenuBarDeletionCoordinator).
-        MenuBarDeletionCoordinator::Delay deletionDelay;
+        // Empty: the environment's delay (see TrayWeekDeletionCoordinator).
+        TrayWeekDeletionCoordinator::Delay deletionDelay;
     };
 
     static constexpr double padding = 12;
 
-    MenuBarWeekView(TodoStore &store, TodoAppearanceStore &appearance, Options options, QWidget *parent = nullptr);
-    ~MenuBarWeekView() override;
+    TrayWeekView(TodoStore &store, TodoAppearanceStore &appearance, Options options, QWidget *parent = nullptr);
+    ~TrayWeekView() override;
 
-    // The popover's size for a screen this wide (see MenuBarWeek).
-    static QSize preferredSize(double screenWidth) { return MenuBarWeek::preferredSize(screenWidth); }
+    // The popover's size for a screen this wide (see TrayWeek).
+    static QSize preferredSize(double screenWidth) { return TrayWeek::preferredSize(screenWidth); }
 
     // What the view shows now.
-    const MenuBarWeek &week() const { return *m_week; }
+    const TrayWeek &week() const { return *m_week; }
     QString weekTitle() const;
     int visibleWeekCount() const { return m_week->count(); }
     QList<TodoItem> items(const QString &day) const { return m_week->items(day); }
@@ -67,14 +67,14 @@ public:
     // Opens the sheet for an existing todo, on its day (today if its day
     // does not parse).
     void presentEditor(const TodoItem &item);
-    std::optional<MenuBarWeekEditorPresentation> editorPresentation() const;
+    std::optional<TrayWeekEditorPresentation> editorPresentation() const;
     // Null while no sheet is open.
-    MenuBarWeekEditorView *editor() const;
+    TrayWeekEditorView *editor() const;
 
-    MenuBarDeletionCoordinator &deletionCoordinator() { return *m_coordinator; }
-    MenuBarWeekDayColumn &column(int dayIndex) const { return *m_columns[dayIndex]; }
+    TrayWeekDeletionCoordinator &deletionCoordinator() { return *m_coordinator; }
+    TrayWeekDayColumn &column(int dayIndex) const { return *m_columns[dayIndex]; }
     SymbolButton &closeButton() const { return *m_close; }
-    MenuBarDeletionUndoToast &undoToast() const { return *m_toast; }
+    TrayWeekDeletionUndoToast &undoToast() const { return *m_toast; }
     QLabel &titleLabel() const { return *m_title; }
     QLabel &countLabel() const { return *m_count; }
 
@@ -89,7 +89,7 @@ protected:
 private:
     void build();
     void applyTheme();
-    void openEditor(const MenuBarWeekEditorPresentation &presentation);
+    void openEditor(const TrayWeekEditorPresentation &presentation);
     void placeEditor();
     void dismissEditor();
     void saveFromEditor(const TodoItem &item);
@@ -101,18 +101,18 @@ private:
     TodoAppearanceStore &m_appearance;
     Options m_options;
     ThemePalette m_palette;
-    std::unique_ptr<MenuBarDeletionCoordinator> m_coordinator;
-    std::unique_ptr<MenuBarWeek> m_week;
+    std::unique_ptr<TrayWeekDeletionCoordinator> m_coordinator;
+    std::unique_ptr<TrayWeek> m_week;
 
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;
     SymbolButton *m_close = nullptr;
     QWidget *m_weekCard = nullptr;
-    std::array<MenuBarWeekDayColumn *, 7> m_columns{};
-    MenuBarDeletionUndoToast *m_toast = nullptr;
+    std::array<TrayWeekDayColumn *, 7> m_columns{};
+    TrayWeekDeletionUndoToast *m_toast = nullptr;
     // The sheet and the veil over the week behind it.
     QPointer<QWidget> m_veil;
-    QPointer<MenuBarWeekEditorView> m_editor;
+    QPointer<TrayWeekEditorView> m_editor;
     QPixmap m_backdrop;
     QString m_backdropKey;
 };

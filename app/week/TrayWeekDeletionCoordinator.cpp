@@ -1,4 +1,4 @@
-#include "week/MenuBarDeletionCoordinator.h"
+#include "week/TrayWeekDeletionCoordinator.h"
 
 #include "model/TodoStore.h"
 
@@ -14,22 +14,22 @@ constexpr int longestDelaySeconds = 120;
 
 } // namespace
 
-MenuBarDeletionCoordinator::MenuBarDeletionCoordinator(TodoStore &store, Delay delay, QObject *parent)
+TrayWeekDeletionCoordinator::TrayWeekDeletionCoordinator(TodoStore &store, Delay delay, QObject *parent)
     : QObject(parent), m_store(store), m_delay(std::move(delay))
 {
     if (!m_delay)
         m_delay = [] { return std::chrono::milliseconds(std::chrono::seconds(commitDelaySeconds())); };
 }
 
-MenuBarDeletionCoordinator::~MenuBarDeletionCoordinator() = default;
+TrayWeekDeletionCoordinator::~TrayWeekDeletionCoordinator() = default;
 
-int MenuBarDeletionCoordinator::commitDelaySeconds()
+int TrayWeekDeletionCoordinator::commitDelaySeconds()
 {
     constexpr const char *name = "ZEDAZUR_MENU_BAR_UNDO_DELAY_SECONDS";
     return commitDelaySeconds(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
 }
 
-int MenuBarDeletionCoordinator::commitDelaySeconds(const std::optional<QByteArray> &value)
+int TrayWeekDeletionCoordinator::commitDelaySeconds(const std::optional<QByteArray> &value)
 {
     static const QRegularExpression integer(QStringLiteral(R"(\A[+-]?[0-9]+\z)"));
     if (!value || value->isEmpty() || !integer.match(QString::fromLatin1(*value)).hasMatch())
@@ -42,7 +42,7 @@ int MenuBarDeletionCoordinator::commitDelaySeconds(const std::optional<QByteArra
     return int(std::clamp<qlonglong>(seconds, shortestDelaySeconds, longestDelaySeconds));
 }
 
-void MenuBarDeletionCoordinator::requestDelete(const TodoItem &item)
+void TrayWeekDeletionCoordinator::requestDelete(const TodoItem &item)
 {
     if (m_pending)
         commitPendingDeletion();
@@ -57,13 +57,13 @@ void MenuBarDeletionCoordinator::requestDelete(const TodoItem &item)
     m_commitTask->start(m_delay());
 }
 
-void MenuBarDeletionCoordinator::undo()
+void TrayWeekDeletionCoordinator::undo()
 {
     m_commitTask.reset();
     setPending(std::nullopt);
 }
 
-void MenuBarDeletionCoordinator::commitPendingDeletion(std::optional<QUuid> token)
+void TrayWeekDeletionCoordinator::commitPendingDeletion(std::optional<QUuid> token)
 {
     if (!m_pending || (token && *token != m_pending->token))
         return;
@@ -77,7 +77,7 @@ void MenuBarDeletionCoordinator::commitPendingDeletion(std::optional<QUuid> toke
     setPending(std::nullopt);
 }
 
-void MenuBarDeletionCoordinator::setPending(std::optional<Pending> pending)
+void TrayWeekDeletionCoordinator::setPending(std::optional<Pending> pending)
 {
     if (!pending && !m_pending)
         return;

@@ -18,13 +18,13 @@
 // todos in display order. A todo waiting for its deletion to be committed
 // is left out everywhere, as are archived todos (not visible anywhere) and
 // todos without a day or outside the week.
-class MenuBarWeek
+class TrayWeek
 {
 public:
     static constexpr int height = 238;
 
     // `items`: the store's whole list (no copy of its visible part is made).
-    MenuBarWeek(const QList<TodoItem> &items, std::optional<QUuid> hiddenId, Instant now,
+    TrayWeek(const QList<TodoItem> &items, std::optional<QUuid> hiddenId, Instant now,
                 const QTimeZone &zone = QTimeZone::systemTimeZone());
 
     // The days of the week containing `now`, added as calendar days to its

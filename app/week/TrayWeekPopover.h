@@ -5,14 +5,14 @@
 
 #include <optional>
 
-class MenuBarWeekView;
+class TrayWeekView;
 
 // The tray's popover: a frameless pop-up window holding the week view. Like
 // any pop-up it closes on a click outside it; Escape closes it too. A
 // click on the tray icon that closes it is not handed on to the icon, so
 // that click does not open it again. Hidden, never destroyed, between
 // showings. Main thread only.
-class MenuBarWeekPopover : public QWidget
+class TrayWeekPopover : public QWidget
 {
     Q_OBJECT
 
@@ -23,9 +23,9 @@ public:
     static constexpr int anchorGap = 4;
 
     // Takes `view` as its child.
-    explicit MenuBarWeekPopover(MenuBarWeekView *view, QWidget *parent = nullptr);
+    explicit TrayWeekPopover(TrayWeekView *view, QWidget *parent = nullptr);
 
-    MenuBarWeekView &view() const { return *m_view; }
+    TrayWeekView &view() const { return *m_view; }
 
     // Where a popover of `size` goes: below the anchor (the tray icon),
     // centred on it, or above it when the tray sits at the bottom of the
@@ -46,6 +46,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    MenuBarWeekView *m_view;
+    TrayWeekView *m_view;
     std::optional<QRect> m_anchor;
 };

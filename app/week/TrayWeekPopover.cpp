@@ -1,6 +1,6 @@
-#include "week/MenuBarWeekPopover.h"
+#include "week/TrayWeekPopover.h"
 
-#include "week/MenuBarWeekView.h"
+#include "week/TrayWeekView.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-MenuBarWeekPopover::MenuBarWeekPopover(MenuBarWeekView *view, QWidget *parent)
+TrayWeekPopover::TrayWeekPopover(TrayWeekView *view, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_view(view)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -18,7 +18,7 @@ MenuBarWeekPopover::MenuBarWeekPopover(MenuBarWeekView *view, QWidget *parent)
     layout->addWidget(view);
 }
 
-QRect MenuBarWeekPopover::frame(const std::optional<QRect> &anchor, QSize size, const QRect &available)
+QRect TrayWeekPopover::frame(const std::optional<QRect> &anchor, QSize size, const QRect &available)
 {
     QRect result(QPoint(0, 0), size);
     if (anchor && anchor->isValid()) {
@@ -39,7 +39,7 @@ QRect MenuBarWeekPopover::frame(const std::optional<QRect> &anchor, QSize size, 
     return result;
 }
 
-void MenuBarWeekPopover::present(QSize size, const std::optional<QRect> &anchor, const QRect &available)
+void TrayWeekPopover::present(QSize size, const std::optional<QRect> &anchor, const QRect &available)
 {
     m_anchor = anchor;
     setGeometry(frame(anchor, size, available));
@@ -48,7 +48,7 @@ void MenuBarWeekPopover::present(QSize size, const std::optional<QRect> &anchor,
     activateWindow();
 }
 
-void MenuBarWeekPopover::mousePressEvent(QMouseEvent *event)
+void TrayWeekPopover::mousePressEvent(QMouseEvent *event)
 {
     // A press outside closes the pop-up; on the tray icon it must not reach
     // the icon as well, or the icon would open it again.
@@ -61,7 +61,7 @@ void MenuBarWeekPopover::mousePressEvent(QMouseEvent *event)
     hide();
 }
 
-void MenuBarWeekPopover::keyPressEvent(QKeyEvent *event)
+void TrayWeekPopover::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         hide();
@@ -70,7 +70,7 @@ void MenuBarWeekPopover::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void MenuBarWeekPopover::hideEvent(QHideEvent *event)
+void TrayWeekPopover::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     Q_EMIT didClose();

@@ -13,7 +13,7 @@ class QPushButton;
 // capsule saying "‘제목’ 삭제됨" with a "되돌리기" button. It slides in from
 // the bottom edge while fading in, and leaves the same way (ease-out,
 // 0.16 s). Placed by its parent through `restingFrame`. Main thread only.
-class MenuBarDeletionUndoToast : public QWidget
+class TrayWeekDeletionUndoToast : public QWidget
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ public:
     static constexpr double bottomInset = 9;
     static constexpr std::chrono::milliseconds slideDuration{160};
 
-    explicit MenuBarDeletionUndoToast(std::function<void()> onUndo, QWidget *parent = nullptr);
+    explicit TrayWeekDeletionUndoToast(std::function<void()> onUndo, QWidget *parent = nullptr);
 
     void setPalette(const ThemePalette &palette);
     // Slides in showing the title, or out.

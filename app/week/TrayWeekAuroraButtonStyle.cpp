@@ -1,28 +1,28 @@
-#include "week/MenuBarAuroraButtonStyle.h"
+#include "week/TrayWeekAuroraButtonStyle.h"
 
 #include "ui/RoundedFont.h"
-#include "week/MenuBarDotTone.h"
+#include "week/TrayWeekDotTone.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 
-QLinearGradient MenuBarAuroraButtonStyle::gradient(const QRectF &rect) const
+QLinearGradient TrayWeekAuroraButtonStyle::gradient(const QRectF &rect) const
 {
-    QList<MenuBarDotTone> tones;
+    QList<TrayWeekDotTone> tones;
     switch (kind) {
-    case Kind::primary: tones = {MenuBarDotTone::sky, MenuBarDotTone::pink, MenuBarDotTone::purple}; break;
-    case Kind::secondary: tones = {MenuBarDotTone::mint, MenuBarDotTone::sky}; break;
-    case Kind::remove: tones = {MenuBarDotTone::pink, MenuBarDotTone::purple}; break;
+    case Kind::primary: tones = {TrayWeekDotTone::sky, TrayWeekDotTone::pink, TrayWeekDotTone::purple}; break;
+    case Kind::secondary: tones = {TrayWeekDotTone::mint, TrayWeekDotTone::sky}; break;
+    case Kind::remove: tones = {TrayWeekDotTone::pink, TrayWeekDotTone::purple}; break;
     }
     QLinearGradient result(rect.topLeft(), rect.topRight());
     for (qsizetype index = 0; index < tones.size(); ++index)
-        result.setColorAt(double(index) / double(tones.size() - 1), MenuBarDotTones::color(tones[index]));
+        result.setColorAt(double(index) / double(tones.size() - 1), TrayWeekDotTones::color(tones[index]));
     return result;
 }
 
-void MenuBarAuroraButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString &label,
+void TrayWeekAuroraButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString &label,
                                      const ThemePalette &palette, bool pressed, bool focused, bool enabled) const
 {
     painter.save();
@@ -52,29 +52,29 @@ void MenuBarAuroraButtonStyle::paint(QPainter &painter, const QRectF &rect, cons
     painter.restore();
 }
 
-MenuBarAuroraButton::MenuBarAuroraButton(const QString &text, MenuBarAuroraButtonStyle::Kind kind, QWidget *parent)
+TrayWeekAuroraButton::TrayWeekAuroraButton(const QString &text, TrayWeekAuroraButtonStyle::Kind kind, QWidget *parent)
     : QPushButton(text, parent), m_style{kind}
 {
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
-    setFont(roundedFont(MenuBarAuroraButtonStyle::labelSize, QFont::Bold));
+    setFont(roundedFont(TrayWeekAuroraButtonStyle::labelSize, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void MenuBarAuroraButton::setPalette(const ThemePalette &palette)
+void TrayWeekAuroraButton::setPalette(const ThemePalette &palette)
 {
     m_palette = palette;
     update();
 }
 
-QSize MenuBarAuroraButton::sizeHint() const
+QSize TrayWeekAuroraButton::sizeHint() const
 {
     const double textWidth = QFontMetricsF(font()).horizontalAdvance(text());
-    return {int(std::ceil(textWidth + 2 * MenuBarAuroraButtonStyle::horizontalPadding)),
-            int(MenuBarAuroraButtonStyle::height)};
+    return {int(std::ceil(textWidth + 2 * TrayWeekAuroraButtonStyle::horizontalPadding)),
+            int(TrayWeekAuroraButtonStyle::height)};
 }
 
-void MenuBarAuroraButton::paintEvent(QPaintEvent *)
+void TrayWeekAuroraButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     m_style.paint(painter, rect(), text(), m_palette, isDown(), hasFocus(), isEnabled());

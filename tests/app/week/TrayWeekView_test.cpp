@@ -1,13 +1,13 @@
-#include "week/MenuBarWeekView.h"
+#include "week/TrayWeekView.h"
 
 #include "LocalDay.h"
 #include "TodoFieldLimits.h"
 #include "WidgetTestSupport.h"
 #include "ui/SymbolButton.h"
-#include "week/MenuBarAuroraButtonStyle.h"
-#include "week/MenuBarDeletionUndoToast.h"
-#include "week/MenuBarWeekDayColumn.h"
-#include "week/MenuBarWeekEditorView.h"
+#include "week/TrayWeekAuroraButtonStyle.h"
+#include "week/TrayWeekDayColumn.h"
+#include "week/TrayWeekDeletionUndoToast.h"
+#include "week/TrayWeekEditorView.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,24 +31,24 @@ QString day(int offsetFromToday)
     return today.addDays(offsetFromToday).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-class MenuBarWeekViewTest : public ::testing::Test
+class TrayWeekViewTest : public ::testing::Test
 {
 protected:
-    MenuBarWeekViewTest()
+    TrayWeekViewTest()
     {
         offscreenWidgetApplication();
         redirectUserFolders(environment, folder);
         stores = std::make_unique<WidgetStores>(folder);
     }
 
-    std::unique_ptr<MenuBarWeekView> makeView()
+    std::unique_ptr<TrayWeekView> makeView()
     {
-        auto view = std::make_unique<MenuBarWeekView>(
+        auto view = std::make_unique<TrayWeekView>(
             stores->store, stores->appearance,
-            MenuBarWeekView::Options{.onClose = [this] { ++closes; },
+            TrayWeekView::Options{.onClose = [this] { ++closes; },
                                      .now = [] { return now; },
                                      .deletionDelay = [] { return std::chrono::milliseconds(200); }});
-        view->resize(MenuBarWeekView::preferredSize(1512));
+        view->resize(TrayWeekView::preferredSize(1512));
         view->show();
         return view;
     }
@@ -68,10 +68,10 @@ protected:
         return std::nullopt;
     }
 
-    static QStringList rowTitles(const MenuBarWeekDayColumn &column)
+    static QStringList rowTitles(const TrayWeekDayColumn &column)
     {
         QStringList result;
-        for (const MenuBarWeekItemRow *row : column.visibleRows())
+        for (const TrayWeekItemRow *row : column.visibleRows())
             result.append(row->item().title);
         return result;
     }
@@ -82,7 +82,7 @@ protected:
     int closes = 0;
 };
 
-TEST_F(MenuBarWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
+TEST_F(TrayWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
 {
     // Given five todos on Tuesday, one on Sunday and none elsewhere, Tuesday shows three rows and "+2", empty days "비어 있음".
     for (int index = 1; index <= 5; ++index)
@@ -92,7 +92,7 @@ TEST_F(MenuBarWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
     const auto view = makeView();
     EXPECT_EQ(view->titleLabel().text(), QStringLiteral("12월 14일–12월 20일"));
     EXPECT_EQ(view->countLabel().text(), QStringLiteral("6개 일정"));
-    const MenuBarWeekDayColumn &tuesday = view->column(1);
+    const TrayWeekDayColumn &tuesday = view->column(1);
     EXPECT_EQ(rowTitles(tuesday), (QStringList{QStringLiteral("화요일 1"), QStringLiteral("화요일 2"), QStringLiteral("화요일 3")}));
     EXPECT_EQ(tuesday.moreText(), QStringLiteral("+2"));
     EXPECT_FALSE(tuesday.showsEmptyText());
@@ -103,7 +103,7 @@ TEST_F(MenuBarWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
     EXPECT_EQ(view->column(2).addButton().toolTip(), QStringLiteral("이 날짜에 일정 추가"));
 }
 
-TEST_F(MenuBarWeekViewTest, StoreChangesRedrawTheWeek)
+TEST_F(TrayWeekViewTest, StoreChangesRedrawTheWeek)
 {
     // Given the open view, a todo added and one completed through the store show at once, the completed one last.
     const auto view = makeView();
@@ -116,14 +116,14 @@ TEST_F(MenuBarWeekViewTest, StoreChangesRedrawTheWeek)
     EXPECT_EQ(view->countLabel().text(), QStringLiteral("2개 일정"));
 }
 
-TEST_F(MenuBarWeekViewTest, DeletedRowLeavesAtOnceAndUndoBringsItBackInPlace)
+TEST_F(TrayWeekViewTest, DeletedRowLeavesAtOnceAndUndoBringsItBackInPlace)
 {
     // Given three todos on a day, deleting the middle one hides it and lowers the count at once; "되돌리기" restores it in place.
     add(QStringLiteral("하나"), day(0), 540);
     add(QStringLiteral("둘"), day(0), 600);
     add(QStringLiteral("셋"), day(0), 660);
     const auto view = makeView();
-    MenuBarWeekItemRow *middle = view->column(2).visibleRows()[1];
+    TrayWeekItemRow *middle = view->column(2).visibleRows()[1];
     middle->setFocus();
     ASSERT_TRUE(processEventsUntil([&] { return middle->deleteButton().isVisible(); }, 2s));
     EXPECT_TRUE(middle->showsDeleteButton());
@@ -141,12 +141,12 @@ TEST_F(MenuBarWeekViewTest, DeletedRowLeavesAtOnceAndUndoBringsItBackInPlace)
     EXPECT_TRUE(stored(QStringLiteral("둘")).has_value());
 }
 
-TEST_F(MenuBarWeekViewTest, NewTaskFromADayIsStoredOnThatDayWithHalfAnHour)
+TEST_F(TrayWeekViewTest, NewTaskFromADayIsStoredOnThatDayWithHalfAnHour)
 {
     // Given the Friday "+", typing a title and Return inserts a todo for Friday, 30 minutes, category today, with its tone stored.
     const auto view = makeView();
     QTest::mouseClick(&view->column(4).addButton(), Qt::LeftButton);
-    MenuBarWeekEditorView *editor = view->editor();
+    TrayWeekEditorView *editor = view->editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->presentation().isNew);
     EXPECT_EQ(editor->deleteButton(), nullptr) << "a new todo has nothing to delete";
@@ -155,9 +155,9 @@ TEST_F(MenuBarWeekViewTest, NewTaskFromADayIsStoredOnThatDayWithHalfAnHour)
     EXPECT_FALSE(editor->saveButton().isEnabled()) << "blank titles cannot be saved";
     editor->titleField().clear();
     editor->titleField().setText(QStringLiteral("  금요일 저녁 약속 "));
-    QTest::mouseClick(&editor->toneButton(MenuBarDotTone::mint), Qt::LeftButton);
-    EXPECT_EQ(editor->toneButton(MenuBarDotTone::mint).accessibleDescription(), QStringLiteral("선택됨"));
-    EXPECT_EQ(editor->toneButton(MenuBarDotTone::sky).accessibleDescription(), QString());
+    QTest::mouseClick(&editor->toneButton(TrayWeekDotTone::mint), Qt::LeftButton);
+    EXPECT_EQ(editor->toneButton(TrayWeekDotTone::mint).accessibleDescription(), QStringLiteral("선택됨"));
+    EXPECT_EQ(editor->toneButton(TrayWeekDotTone::sky).accessibleDescription(), QString());
     QTest::keyClick(&editor->titleField(), Qt::Key_Return);
     EXPECT_EQ(view->editor(), nullptr);
     const std::optional<TodoItem> item = stored(QStringLiteral("금요일 저녁 약속"));
@@ -170,7 +170,7 @@ TEST_F(MenuBarWeekViewTest, NewTaskFromADayIsStoredOnThatDayWithHalfAnHour)
     EXPECT_EQ(rowTitles(view->column(4)), QStringList{QStringLiteral("금요일 저녁 약속")});
 }
 
-TEST_F(MenuBarWeekViewTest, EditingKeepsOtherFieldsStoresTheDerivedToneAndLimitsTheTitle)
+TEST_F(TrayWeekViewTest, EditingKeepsOtherFieldsStoresTheDerivedToneAndLimitsTheTitle)
 {
     // Given an existing todo without a tone, the editor preselects the derived tone; a 400-character title is saved as its first 300 units with that tone.
     TodoItem original = add(QStringLiteral("원래 제목"), day(1), 720);
@@ -179,11 +179,11 @@ TEST_F(MenuBarWeekViewTest, EditingKeepsOtherFieldsStoresTheDerivedToneAndLimits
     original = *stored(QStringLiteral("원래 제목"));
     const auto view = makeView();
     QTest::mouseClick(view->column(3).visibleRows().front(), Qt::LeftButton);
-    MenuBarWeekEditorView *editor = view->editor();
+    TrayWeekEditorView *editor = view->editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->presentation().isNew);
     EXPECT_EQ(editor->presentation().date, today.addDays(1));
-    EXPECT_EQ(editor->tone(), MenuBarDotTones::resolved(original));
+    EXPECT_EQ(editor->tone(), TrayWeekDotTones::resolved(original));
     ASSERT_NE(editor->deleteButton(), nullptr);
     const QString longTitle = QString(400, QChar(u'가'));
     editor->titleField().setText(longTitle);
@@ -191,14 +191,14 @@ TEST_F(MenuBarWeekViewTest, EditingKeepsOtherFieldsStoresTheDerivedToneAndLimits
     const TodoItem saved = stores->store.state().items.front();
     EXPECT_EQ(saved.title, longTitle.left(TodoFieldLimits::title));
     EXPECT_EQ(saved.extraFields.value(QStringLiteral("menuBarDotTone")),
-              TodoJSONValue(MenuBarDotTones::rawValue(MenuBarDotTones::resolved(original))));
-    TodoItem expected = MenuBarDotTones::withTone(original, MenuBarDotTones::resolved(original));
+              TodoJSONValue(TrayWeekDotTones::rawValue(TrayWeekDotTones::resolved(original))));
+    TodoItem expected = TrayWeekDotTones::withTone(original, TrayWeekDotTones::resolved(original));
     expected.title = saved.title;
     expected.updatedAt = saved.updatedAt;
     EXPECT_EQ(saved, expected);
 }
 
-TEST_F(MenuBarWeekViewTest, EditorDeleteCanBeUndoneAndEscapeCancels)
+TEST_F(TrayWeekViewTest, EditorDeleteCanBeUndoneAndEscapeCancels)
 {
     // Given the editor of a todo, "삭제" makes it a pending deletion (undoable); Escape in a second editor saves nothing.
     add(QStringLiteral("지울 일"), day(0));
@@ -220,7 +220,7 @@ TEST_F(MenuBarWeekViewTest, EditorDeleteCanBeUndoneAndEscapeCancels)
     EXPECT_TRUE(stored(QStringLiteral("지울 일")).has_value());
 }
 
-TEST_F(MenuBarWeekViewTest, StoreChangeUnderAnOpenEditorKeepsTheTypingAndADeletedTodoComesBackOnlyOnSave)
+TEST_F(TrayWeekViewTest, StoreChangeUnderAnOpenEditorKeepsTheTypingAndADeletedTodoComesBackOnlyOnSave)
 {
     // Given the editor of a todo that another program deletes meanwhile, the typed title stays and "저장" stores it again.
     const TodoItem todo = add(QStringLiteral("다른 곳에서 지워짐"), day(0));
@@ -238,7 +238,7 @@ TEST_F(MenuBarWeekViewTest, StoreChangeUnderAnOpenEditorKeepsTheTypingAndADelete
     EXPECT_EQ(back->id, todo.id);
 }
 
-TEST_F(MenuBarWeekViewTest, CloseButtonCallsBack)
+TEST_F(TrayWeekViewTest, CloseButtonCallsBack)
 {
     // Given the view, its "닫기" button calls the close callback once.
     const auto view = makeView();

@@ -1,6 +1,6 @@
 #include "LocalDay.h"
 #include "TodoTestSupport.h"
-#include "week/MenuBarWeek.h"
+#include "week/TrayWeek.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TodoItem scheduled(const QString &title, const QString &day)
     return item;
 }
 
-QStringList dayTitles(const MenuBarWeek &week, const QString &day)
+QStringList dayTitles(const TrayWeek &week, const QString &day)
 {
     return titles(week.items(day));
 }
@@ -37,7 +37,7 @@ struct WeekCase {
     QDate monday;
 };
 
-TEST(MenuBarWeekTest, WeekDaysAreSevenCalendarDaysFromMonday)
+TEST(TrayWeekTest, WeekDaysAreSevenCalendarDaysFromMonday)
 {
     // Given instants in weeks holding a DST change or a year end, the week is Monday … Sunday, one calendar day apart.
     const WeekCase cases[] = {
@@ -49,22 +49,22 @@ TEST(MenuBarWeekTest, WeekDaysAreSevenCalendarDaysFromMonday)
     };
     for (const WeekCase &week : cases) {
         SCOPED_TRACE(week.name);
-        const std::array<QDate, 7> days = MenuBarWeek::weekDays(week.now, week.zone);
+        const std::array<QDate, 7> days = TrayWeek::weekDays(week.now, week.zone);
         for (int offset = 0; offset < 7; ++offset)
             EXPECT_EQ(days[offset], week.monday.addDays(offset)) << offset;
     }
 }
 
-TEST(MenuBarWeekTest, TitleJoinsFirstAndLastDayInKorean)
+TEST(TrayWeekTest, TitleJoinsFirstAndLastDayInKorean)
 {
     // Given weeks within a month and across a year end, the title is "M월 d일–M월 d일" with an en dash.
-    EXPECT_EQ(MenuBarWeek::weekTitle(MenuBarWeek::weekDays(at(2025, 12, 3, 9, seoul), seoul), korean),
+    EXPECT_EQ(TrayWeek::weekTitle(TrayWeek::weekDays(at(2025, 12, 3, 9, seoul), seoul), korean),
               QStringLiteral("12월 1일–12월 7일"));
-    EXPECT_EQ(MenuBarWeek::weekTitle(MenuBarWeek::weekDays(at(2026, 12, 31, 9, seoul), seoul), korean),
+    EXPECT_EQ(TrayWeek::weekTitle(TrayWeek::weekDays(at(2026, 12, 31, 9, seoul), seoul), korean),
               QStringLiteral("12월 28일–1월 3일"));
 }
 
-TEST(MenuBarWeekTest, ItemsOfADayFollowCompletionStartPriorityCreation)
+TEST(TrayWeekTest, ItemsOfADayFollowCompletionStartPriorityCreation)
 {
     // Given one day's todos in scrambled order, open ones come first, then earlier starts (none last), higher priority, earlier creation.
     const QString day = QStringLiteral("2026-12-15");
@@ -84,14 +84,14 @@ TEST(MenuBarWeekTest, ItemsOfADayFollowCompletionStartPriorityCreation)
     morningCriticalOlder.id = QUuid::createUuid();
     morningCriticalOlder.title = QStringLiteral("morning critical, older");
     morningCriticalOlder.createdAt = morningCritical.createdAt - 10;
-    const MenuBarWeek week({doneEarly, untimed, late, morningLow, morningCritical, morningCriticalOlder}, std::nullopt,
+    const TrayWeek week({doneEarly, untimed, late, morningLow, morningCritical, morningCriticalOlder}, std::nullopt,
                            at(2026, 12, 16, 12, seoul), seoul);
     EXPECT_EQ(dayTitles(week, day), (QStringList{QStringLiteral("morning critical, older"), QStringLiteral("morning critical"),
                                                  QStringLiteral("morning low"), QStringLiteral("late"),
                                                  QStringLiteral("untimed"), QStringLiteral("done early")}));
 }
 
-TEST(MenuBarWeekTest, CountsThisWeeksDatedTodosExceptThePendingDeletion)
+TEST(TrayWeekTest, CountsThisWeeksDatedTodosExceptThePendingDeletion)
 {
     // Given todos in and outside the week, an undated, an archived one and a pending deletion, only the week's shown ones count, completed included.
     TodoItem completed = scheduled(QStringLiteral("completed"), QStringLiteral("2026-12-14"));
@@ -110,7 +110,7 @@ TEST(MenuBarWeekTest, CountsThisWeeksDatedTodosExceptThePendingDeletion)
         undated,
         archived,
     };
-    const MenuBarWeek week(items, pending.id, at(2026, 12, 17, 12, seoul), seoul);
+    const TrayWeek week(items, pending.id, at(2026, 12, 17, 12, seoul), seoul);
     EXPECT_EQ(week.count(), 2);
     EXPECT_TRUE(week.items(QStringLiteral("2026-12-16")).isEmpty());
     EXPECT_TRUE(week.items(QStringLiteral("2026-12-15")).isEmpty()) << "archived todos are not visible";
@@ -118,16 +118,16 @@ TEST(MenuBarWeekTest, CountsThisWeeksDatedTodosExceptThePendingDeletion)
     EXPECT_EQ(dayTitles(week, QStringLiteral("2026-12-20")), QStringList{QStringLiteral("sunday")});
     EXPECT_EQ(week.today(), QDate(2026, 12, 17));
 
-    const MenuBarWeek withoutPending(items, std::nullopt, at(2026, 12, 17, 12, seoul), seoul);
+    const TrayWeek withoutPending(items, std::nullopt, at(2026, 12, 17, 12, seoul), seoul);
     EXPECT_EQ(withoutPending.count(), 3);
 }
 
-TEST(MenuBarWeekTest, PreferredSizeFollowsTheScreenWidth)
+TEST(TrayWeekTest, PreferredSizeFollowsTheScreenWidth)
 {
     // Given the screen widths of the table, the popover is 238 high and 760, 877, 980, 668 or 560 wide.
     const std::pair<double, int> table[] = {{1280, 760}, {1512, 877}, {1800, 980}, {700, 668}, {500, 560}};
     for (const auto &[screen, width] : table)
-        EXPECT_EQ(MenuBarWeek::preferredSize(screen), QSize(width, 238)) << screen;
+        EXPECT_EQ(TrayWeek::preferredSize(screen), QSize(width, 238)) << screen;
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 // face on a gradient of the dot tones with a white outline, pressed buttons
 // shrink a little. `primary` runs sky → pink → purple, `secondary`
 // mint → sky, `delete` pink → purple.
-struct MenuBarAuroraButtonStyle {
+struct TrayWeekAuroraButtonStyle {
     enum class Kind { primary, secondary, remove }; // `delete` is a reserved word in C++
 
     static constexpr double height = 32;
@@ -26,13 +26,13 @@ struct MenuBarAuroraButtonStyle {
                bool pressed, bool focused, bool enabled) const;
 };
 
-// A push button drawn in MenuBarAuroraButtonStyle.
-class MenuBarAuroraButton : public QPushButton
+// A push button drawn in TrayWeekAuroraButtonStyle.
+class TrayWeekAuroraButton : public QPushButton
 {
     Q_OBJECT
 
 public:
-    MenuBarAuroraButton(const QString &text, MenuBarAuroraButtonStyle::Kind kind, QWidget *parent = nullptr);
+    TrayWeekAuroraButton(const QString &text, TrayWeekAuroraButtonStyle::Kind kind, QWidget *parent = nullptr);
 
     void setPalette(const ThemePalette &palette);
     QSize sizeHint() const override;
@@ -41,6 +41,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    MenuBarAuroraButtonStyle m_style;
+    TrayWeekAuroraButtonStyle m_style;
     ThemePalette m_palette = ThemePalette::of(TodoTheme::blossom);
 };

@@ -1,10 +1,10 @@
-#include "week/MenuBarWeekEditorView.h"
+#include "week/TrayWeekEditorView.h"
 
 #include "TodoFieldLimits.h"
 #include "ui/DateText.h"
 #include "ui/RoundedCard.h"
 #include "ui/RoundedFont.h"
-#include "week/MenuBarAuroraButtonStyle.h"
+#include "week/TrayWeekAuroraButtonStyle.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -27,13 +27,13 @@ constexpr double ringWidth = 2.5;
 class ToneButton : public QAbstractButton
 {
 public:
-    ToneButton(MenuBarDotTone tone, QWidget *parent) : QAbstractButton(parent), m_tone(tone)
+    ToneButton(TrayWeekDotTone tone, QWidget *parent) : QAbstractButton(parent), m_tone(tone)
     {
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(MenuBarDotTones::label(tone));
-        setToolTip(MenuBarDotTones::label(tone));
+        setAccessibleName(TrayWeekDotTones::label(tone));
+        setToolTip(TrayWeekDotTones::label(tone));
         const int side = int(toneSide + 2 * tonePadding);
         setFixedSize(side, side);
     }
@@ -49,11 +49,11 @@ protected:
         QRectF dot(0, 0, toneSide, toneSide);
         dot.moveCenter(bounds.center());
         painter.setPen(QPen(QColor(0, 0, 0, 24), 0.75));
-        painter.setBrush(MenuBarDotTones::color(m_tone));
+        painter.setBrush(TrayWeekDotTones::color(m_tone));
         painter.drawEllipse(dot);
         const QRectF ring = dot.adjusted(-1.75, -1.75, 1.75, 1.75);
         if (isChecked()) {
-            painter.setPen(QPen(QBrush(MenuBarDotTones::auroraGradient(ring)), ringWidth));
+            painter.setPen(QPen(QBrush(TrayWeekDotTones::auroraGradient(ring)), ringWidth));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(ring);
             // The pastel ring alone barely shows on white: a hairline in the
@@ -69,19 +69,19 @@ protected:
     }
 
 private:
-    MenuBarDotTone m_tone;
+    TrayWeekDotTone m_tone;
     QColor m_focusColor = Qt::black;
 };
 
 } // namespace
 
-MenuBarWeekEditorView::MenuBarWeekEditorView(MenuBarWeekEditorPresentation presentation, const ThemePalette &palette,
+TrayWeekEditorView::TrayWeekEditorView(TrayWeekEditorPresentation presentation, const ThemePalette &palette,
                                              Callbacks callbacks, QWidget *parent)
     : QWidget(parent),
       m_presentation(std::move(presentation)),
       m_palette(palette),
       m_callbacks(std::move(callbacks)),
-      m_tone(MenuBarDotTones::resolved(m_presentation.item))
+      m_tone(TrayWeekDotTones::resolved(m_presentation.item))
 {
     setAttribute(Qt::WA_StyledBackground, false);
     const QString heading = m_presentation.isNew ? QStringLiteral("일정 추가") : QStringLiteral("일정 수정");
@@ -92,7 +92,7 @@ MenuBarWeekEditorView::MenuBarWeekEditorView(MenuBarWeekEditorPresentation prese
     updateToneButtons();
 }
 
-void MenuBarWeekEditorView::build()
+void TrayWeekEditorView::build()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(int(padding), int(padding), int(padding), int(padding));
@@ -122,19 +122,19 @@ void MenuBarWeekEditorView::build()
     toneRow->addSpacing(6);
     m_tones = new QButtonGroup(this);
     m_tones->setExclusive(true);
-    for (MenuBarDotTone tone : allMenuBarDotTones) {
+    for (TrayWeekDotTone tone : allTrayWeekDotTones) {
         auto *button = new ToneButton(tone, this);
         m_tones->addButton(button, int(tone));
         toneRow->addWidget(button);
     }
     toneRow->addStretch(1);
     layout->addLayout(toneRow);
-    connect(m_tones, &QButtonGroup::idClicked, this, [this](int id) { setTone(MenuBarDotTone(id)); });
+    connect(m_tones, &QButtonGroup::idClicked, this, [this](int id) { setTone(TrayWeekDotTone(id)); });
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (!m_presentation.isNew) {
-        m_delete = new MenuBarAuroraButton(QStringLiteral("삭제"), MenuBarAuroraButtonStyle::Kind::remove, this);
+        m_delete = new TrayWeekAuroraButton(QStringLiteral("삭제"), TrayWeekAuroraButtonStyle::Kind::remove, this);
         connect(m_delete, &QPushButton::clicked, this, [this] {
             if (std::exchange(m_finished, true))
                 return;
@@ -144,8 +144,8 @@ void MenuBarWeekEditorView::build()
         buttons->addWidget(m_delete);
     }
     buttons->addStretch(1);
-    m_cancel = new MenuBarAuroraButton(QStringLiteral("취소"), MenuBarAuroraButtonStyle::Kind::secondary, this);
-    m_save = new MenuBarAuroraButton(QStringLiteral("저장"), MenuBarAuroraButtonStyle::Kind::primary, this);
+    m_cancel = new TrayWeekAuroraButton(QStringLiteral("취소"), TrayWeekAuroraButtonStyle::Kind::secondary, this);
+    m_save = new TrayWeekAuroraButton(QStringLiteral("저장"), TrayWeekAuroraButtonStyle::Kind::primary, this);
     m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
@@ -158,13 +158,13 @@ void MenuBarWeekEditorView::build()
         if (m_callbacks.onCancel)
             m_callbacks.onCancel();
     });
-    connect(m_save, &QPushButton::clicked, this, &MenuBarWeekEditorView::save);
+    connect(m_save, &QPushButton::clicked, this, &TrayWeekEditorView::save);
     connect(m_title, &QLineEdit::textChanged, this, [this] { m_save->setEnabled(result().has_value()); });
     m_save->setEnabled(result().has_value());
     setFocusProxy(m_title);
 }
 
-void MenuBarWeekEditorView::applyPalette()
+void TrayWeekEditorView::applyPalette()
 {
     const ThemePalette &p = m_palette;
     const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
@@ -182,21 +182,21 @@ void MenuBarWeekEditorView::applyPalette()
     m_title->setPalette(colours);
     for (QAbstractButton *button : m_tones->buttons())
         static_cast<ToneButton *>(button)->setFocusColor(p.accent);
-    for (MenuBarAuroraButton *button : {m_delete, m_cancel, m_save}) {
+    for (TrayWeekAuroraButton *button : {m_delete, m_cancel, m_save}) {
         if (button)
             button->setPalette(p);
     }
 }
 
-void MenuBarWeekEditorView::setTone(MenuBarDotTone tone)
+void TrayWeekEditorView::setTone(TrayWeekDotTone tone)
 {
     m_tone = tone;
     updateToneButtons();
 }
 
-void MenuBarWeekEditorView::updateToneButtons()
+void TrayWeekEditorView::updateToneButtons()
 {
-    for (MenuBarDotTone tone : allMenuBarDotTones) {
+    for (TrayWeekDotTone tone : allTrayWeekDotTones) {
         QAbstractButton &button = toneButton(tone);
         button.setChecked(tone == m_tone);
         // Qt has no accessible value for a button: the description says it.
@@ -204,22 +204,22 @@ void MenuBarWeekEditorView::updateToneButtons()
     }
 }
 
-QAbstractButton &MenuBarWeekEditorView::toneButton(MenuBarDotTone tone) const
+QAbstractButton &TrayWeekEditorView::toneButton(TrayWeekDotTone tone) const
 {
     return *m_tones->button(int(tone));
 }
 
-std::optional<TodoItem> MenuBarWeekEditorView::result() const
+std::optional<TodoItem> TrayWeekEditorView::result() const
 {
     const QString title = TodoFieldLimits::normalizedTitle(m_title->text());
     if (title.isEmpty())
         return std::nullopt;
-    TodoItem item = MenuBarDotTones::withTone(m_presentation.item, m_tone);
+    TodoItem item = TrayWeekDotTones::withTone(m_presentation.item, m_tone);
     item.title = title;
     return item;
 }
 
-void MenuBarWeekEditorView::save()
+void TrayWeekEditorView::save()
 {
     const std::optional<TodoItem> item = result();
     if (!item || m_finished)
@@ -229,7 +229,7 @@ void MenuBarWeekEditorView::save()
         m_callbacks.onSave(*item);
 }
 
-void MenuBarWeekEditorView::keyPressEvent(QKeyEvent *event)
+void TrayWeekEditorView::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
@@ -238,7 +238,7 @@ void MenuBarWeekEditorView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // A focused button answers Return itself; elsewhere it saves.
-        if (auto *button = qobject_cast<MenuBarAuroraButton *>(focusWidget()))
+        if (auto *button = qobject_cast<TrayWeekAuroraButton *>(focusWidget()))
             button->click();
         else
             save();
@@ -248,7 +248,7 @@ void MenuBarWeekEditorView::keyPressEvent(QKeyEvent *event)
     }
 }
 
-bool MenuBarWeekEditorView::focusNextPrevChild(bool next)
+bool TrayWeekEditorView::focusNextPrevChild(bool next)
 {
     // Tab cycles through the sheet only: the week behind it is covered.
     QList<QWidget *> chain;
@@ -266,7 +266,7 @@ bool MenuBarWeekEditorView::focusNextPrevChild(bool next)
     return true;
 }
 
-void MenuBarWeekEditorView::paintEvent(QPaintEvent *)
+void TrayWeekEditorView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QColor fill = m_palette.isDark ? m_palette.surface : QColor(Qt::white);

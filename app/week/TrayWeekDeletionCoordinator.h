@@ -22,7 +22,7 @@ class TodoStore;
 // own token, so a late wake-up of an earlier request cannot delete a newer
 // one. Destroying the coordinator while a deletion is pending drops it: the
 // todo stays. Main thread only; the store must outlive it.
-class MenuBarDeletionCoordinator : public QObject
+class TrayWeekDeletionCoordinator : public QObject
 {
     Q_OBJECT
 
@@ -35,8 +35,8 @@ public:
     // How long a deletion waits; the program reads commitDelaySeconds().
     using Delay = std::function<std::chrono::milliseconds()>;
 
-    explicit MenuBarDeletionCoordinator(TodoStore &store, Delay delay = {}, QObject *parent = nullptr);
-    ~MenuBarDeletionCoordinator() override;
+    explicit TrayWeekDeletionCoordinator(TodoStore &store, Delay delay = {}, QObject *parent = nullptr);
+    ~TrayWeekDeletionCoordinator() override;
 
     // ZEDAZUR_MENU_BAR_UNDO_DELAY_SECONDS: an optional "+" or "-" and at least
     // one ASCII digit, clamped to 1…120; 4 when unset, empty, malformed or

@@ -1,4 +1,4 @@
-#include "week/MenuBarWeekItemRow.h"
+#include "week/TrayWeekItemRow.h"
 
 #include "ui/RoundedFont.h"
 #include "ui/Symbol.h"
@@ -74,7 +74,7 @@ protected:
 
 } // namespace
 
-MenuBarWeekItemRow::MenuBarWeekItemRow(Callbacks callbacks, QWidget *parent)
+TrayWeekItemRow::TrayWeekItemRow(Callbacks callbacks, QWidget *parent)
     : QAbstractButton(parent), m_callbacks(std::move(callbacks))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -98,7 +98,7 @@ MenuBarWeekItemRow::MenuBarWeekItemRow(Callbacks callbacks, QWidget *parent)
             [this](const QVariant &value) { setDeleteOpacity(value.toDouble()); });
 }
 
-void MenuBarWeekItemRow::setItem(const TodoItem &item, MenuBarDotTone tone)
+void TrayWeekItemRow::setItem(const TodoItem &item, TrayWeekDotTone tone)
 {
     if (m_item == item && m_tone == tone)
         return;
@@ -111,30 +111,30 @@ void MenuBarWeekItemRow::setItem(const TodoItem &item, MenuBarDotTone tone)
     update();
 }
 
-void MenuBarWeekItemRow::setPalette(const ThemePalette &palette)
+void TrayWeekItemRow::setPalette(const ThemePalette &palette)
 {
     m_palette = palette;
     static_cast<DeleteButton *>(m_delete)->focusColor = palette.accent;
     update();
 }
 
-bool MenuBarWeekItemRow::showsDeleteButton() const
+bool TrayWeekItemRow::showsDeleteButton() const
 {
     return m_hovering || hasFocus() || m_delete->hasFocus();
 }
 
-QSize MenuBarWeekItemRow::sizeHint() const
+QSize TrayWeekItemRow::sizeHint() const
 {
     const double line = QFontMetricsF(roundedFont(titleSize, QFont::DemiBold)).height();
     return {80, int(std::ceil(std::max(minimumHeight, line + 2 * padding)))};
 }
 
-QSize MenuBarWeekItemRow::minimumSizeHint() const
+QSize TrayWeekItemRow::minimumSizeHint() const
 {
     return {40, sizeHint().height()};
 }
 
-void MenuBarWeekItemRow::updateDeleteButton()
+void TrayWeekItemRow::updateDeleteButton()
 {
     const double target = showsDeleteButton() ? 1 : 0;
     if (target > 0)
@@ -152,7 +152,7 @@ void MenuBarWeekItemRow::updateDeleteButton()
     m_fade.start();
 }
 
-void MenuBarWeekItemRow::setDeleteOpacity(double opacity)
+void TrayWeekItemRow::setDeleteOpacity(double opacity)
 {
     m_deleteOpacity = opacity;
     auto *button = static_cast<DeleteButton *>(m_delete);
@@ -163,7 +163,7 @@ void MenuBarWeekItemRow::setDeleteOpacity(double opacity)
     button->update();
 }
 
-bool MenuBarWeekItemRow::event(QEvent *event)
+bool TrayWeekItemRow::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::HoverEnter:
@@ -179,7 +179,7 @@ bool MenuBarWeekItemRow::event(QEvent *event)
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         // After the base class has moved the focus.
-        QMetaObject::invokeMethod(this, &MenuBarWeekItemRow::updateDeleteButton, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TrayWeekItemRow::updateDeleteButton, Qt::QueuedConnection);
         break;
     default:
         break;
@@ -187,14 +187,14 @@ bool MenuBarWeekItemRow::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
-bool MenuBarWeekItemRow::eventFilter(QObject *watched, QEvent *event)
+bool TrayWeekItemRow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_delete && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        QMetaObject::invokeMethod(this, &MenuBarWeekItemRow::updateDeleteButton, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TrayWeekItemRow::updateDeleteButton, Qt::QueuedConnection);
     return QAbstractButton::eventFilter(watched, event);
 }
 
-void MenuBarWeekItemRow::keyPressEvent(QKeyEvent *event)
+void TrayWeekItemRow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         click();
@@ -203,12 +203,12 @@ void MenuBarWeekItemRow::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void MenuBarWeekItemRow::resizeEvent(QResizeEvent *)
+void TrayWeekItemRow::resizeEvent(QResizeEvent *)
 {
     m_delete->move(width() - int(padding) - m_delete->width() + 3, (height() - m_delete->height()) / 2);
 }
 
-void MenuBarWeekItemRow::paintEvent(QPaintEvent *)
+void TrayWeekItemRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -223,7 +223,7 @@ void MenuBarWeekItemRow::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
     }
 
-    const QColor toneColor = MenuBarDotTones::color(m_tone);
+    const QColor toneColor = TrayWeekDotTones::color(m_tone);
     QRectF backdrop(0, 0, dotBackdropSide, dotBackdropSide);
     backdrop.moveCenter(QPointF(padding + dotBackdropSide / 2, card.center().y()));
     painter.setPen(Qt::NoPen);
@@ -250,12 +250,12 @@ void MenuBarWeekItemRow::paintEvent(QPaintEvent *)
     }
 }
 
-QFont MenuBarWeekItemRow::titleFont() const
+QFont TrayWeekItemRow::titleFont() const
 {
     return roundedFont(titleSize, QFont::DemiBold);
 }
 
-const QStaticText &MenuBarWeekItemRow::titleText(double width)
+const QStaticText &TrayWeekItemRow::titleText(double width)
 {
     // Laid out once per title and width: a popover full of rows repaints
     // without shaping its Korean text again.

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 #include "model/TodoStore.h"
-#include "week/MenuBarDeletionCoordinator.h"
+#include "week/TrayWeekDeletionCoordinator.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 constexpr auto delay = 150ms;
 
-class MenuBarDeletionCoordinatorTest : public ::testing::Test
+class TrayWeekDeletionCoordinatorTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -21,7 +21,7 @@ protected:
         store = std::make_unique<TodoStore>(FileTodoRepository(folder.todoFile()));
         for (const char *title : {"A", "B", "C"})
             store->add(QString::fromLatin1(title), TodoCategory::today, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
-        coordinator = std::make_unique<MenuBarDeletionCoordinator>(*store, [] { return std::chrono::milliseconds(delay); });
+        coordinator = std::make_unique<TrayWeekDeletionCoordinator>(*store, [] { return std::chrono::milliseconds(delay); });
     }
 
     TodoItem todo(const char *title) const
@@ -38,10 +38,10 @@ protected:
 
     TestFolder folder;
     std::unique_ptr<TodoStore> store;
-    std::unique_ptr<MenuBarDeletionCoordinator> coordinator;
+    std::unique_ptr<TrayWeekDeletionCoordinator> coordinator;
 };
 
-TEST(MenuBarDeletionDelayTest, ParsesAndClampsTheVariable)
+TEST(TrayWeekDeletionDelayTest, ParsesAndClampsTheVariable)
 {
     // Given the table of values, the delay is 4 for unset, empty or malformed ones, else the integer clamped to 1…120.
     const std::pair<std::optional<QByteArray>, int> table[] = {
@@ -51,22 +51,22 @@ TEST(MenuBarDeletionDelayTest, ParsesAndClampsTheVariable)
         {"9223372036854775807", 120},
     };
     for (const auto &[value, seconds] : table)
-        EXPECT_EQ(MenuBarDeletionCoordinator::commitDelaySeconds(value), seconds) << (value ? value->toStdString() : "unset");
+        EXPECT_EQ(TrayWeekDeletionCoordinator::commitDelaySeconds(value), seconds) << (value ? value->toStdString() : "unset");
 }
 
-TEST(MenuBarDeletionDelayTest, ReadsTheEnvironmentAtEachCall)
+TEST(TrayWeekDeletionDelayTest, ReadsTheEnvironmentAtEachCall)
 {
     // Given the variable set, changed and unset, each call reads its current value.
     ScopedEnvironment environment;
     environment.set("ZEDAZUR_MENU_BAR_UNDO_DELAY_SECONDS", QByteArray("9"));
-    EXPECT_EQ(MenuBarDeletionCoordinator::commitDelaySeconds(), 9);
+    EXPECT_EQ(TrayWeekDeletionCoordinator::commitDelaySeconds(), 9);
     environment.set("ZEDAZUR_MENU_BAR_UNDO_DELAY_SECONDS", QByteArray("-1"));
-    EXPECT_EQ(MenuBarDeletionCoordinator::commitDelaySeconds(), 1);
+    EXPECT_EQ(TrayWeekDeletionCoordinator::commitDelaySeconds(), 1);
     environment.unset("ZEDAZUR_MENU_BAR_UNDO_DELAY_SECONDS");
-    EXPECT_EQ(MenuBarDeletionCoordinator::commitDelaySeconds(), 4);
+    EXPECT_EQ(TrayWeekDeletionCoordinator::commitDelaySeconds(), 4);
 }
 
-TEST_F(MenuBarDeletionCoordinatorTest, RequestWaitsForTheDelayThenDeletesThroughTheStore)
+TEST_F(TrayWeekDeletionCoordinatorTest, RequestWaitsForTheDelayThenDeletesThroughTheStore)
 {
     // Given a request, the todo stays in the store and the file until the delay ends, then both lose it.
     const TodoItem a = todo("A");
@@ -80,7 +80,7 @@ TEST_F(MenuBarDeletionCoordinatorTest, RequestWaitsForTheDelayThenDeletesThrough
     EXPECT_FALSE(fileTitles().contains(QStringLiteral("A")));
 }
 
-TEST_F(MenuBarDeletionCoordinatorTest, SecondRequestCommitsTheFirstAtOnceAndWaitsItsOwnFullDelay)
+TEST_F(TrayWeekDeletionCoordinatorTest, SecondRequestCommitsTheFirstAtOnceAndWaitsItsOwnFullDelay)
 {
     // Given A pending, requesting B deletes A at once; B goes only after its own full delay; undo then restores only B.
     coordinator->requestDelete(todo("A"));
@@ -97,7 +97,7 @@ TEST_F(MenuBarDeletionCoordinatorTest, SecondRequestCommitsTheFirstAtOnceAndWait
     EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
 }
 
-TEST_F(MenuBarDeletionCoordinatorTest, UndoLeavesTheStoreUntouched)
+TEST_F(TrayWeekDeletionCoordinatorTest, UndoLeavesTheStoreUntouched)
 {
     // Given a pending deletion, undo clears it, the store does not change, and the delay passing deletes nothing.
     const QList<TodoItem> before = store->state().items;
@@ -113,7 +113,7 @@ TEST_F(MenuBarDeletionCoordinatorTest, UndoLeavesTheStoreUntouched)
     EXPECT_EQ(store->state().items, before);
 }
 
-TEST_F(MenuBarDeletionCoordinatorTest, StaleWakeUpIsIgnoredAndRepeatedRequestsGetFreshTokens)
+TEST_F(TrayWeekDeletionCoordinatorTest, StaleWakeUpIsIgnoredAndRepeatedRequestsGetFreshTokens)
 {
     // Given A undone and requested again, the old token commits nothing; the new request has a new token.
     coordinator->requestDelete(todo("A"));
@@ -130,7 +130,7 @@ TEST_F(MenuBarDeletionCoordinatorTest, StaleWakeUpIsIgnoredAndRepeatedRequestsGe
     EXPECT_EQ(store->state().items.size(), 2);
 }
 
-TEST_F(MenuBarDeletionCoordinatorTest, CommitWithoutTokenDeletesAnyPendingOne)
+TEST_F(TrayWeekDeletionCoordinatorTest, CommitWithoutTokenDeletesAnyPendingOne)
 {
     // Given a pending deletion, committing without a token deletes it now; with nothing pending it does nothing.
     coordinator->commitPendingDeletion();
@@ -141,7 +141,7 @@ TEST_F(MenuBarDeletionCoordinatorTest, CommitWithoutTokenDeletesAnyPendingOne)
     EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
-TEST_F(MenuBarDeletionCoordinatorTest, ReleasingWhilePendingDeletesNothing)
+TEST_F(TrayWeekDeletionCoordinatorTest, ReleasingWhilePendingDeletesNothing)
 {
     // Given a pending deletion, destroying the coordinator drops it: after the delay the todo is still there.
     coordinator->requestDelete(todo("A"));
@@ -151,11 +151,11 @@ TEST_F(MenuBarDeletionCoordinatorTest, ReleasingWhilePendingDeletesNothing)
     EXPECT_TRUE(fileTitles().contains(QStringLiteral("A")));
 }
 
-TEST_F(MenuBarDeletionCoordinatorTest, AnnouncesEveryChangeOfThePendingDeletion)
+TEST_F(TrayWeekDeletionCoordinatorTest, AnnouncesEveryChangeOfThePendingDeletion)
 {
     // Given request, a second request, and the delay's end, each change of `pending` is announced once.
     int changes = 0;
-    QObject::connect(coordinator.get(), &MenuBarDeletionCoordinator::pendingChanged, [&] { ++changes; });
+    QObject::connect(coordinator.get(), &TrayWeekDeletionCoordinator::pendingChanged, [&] { ++changes; });
     coordinator->requestDelete(todo("A"));
     EXPECT_EQ(changes, 1);
     coordinator->requestDelete(todo("B"));

@@ -1,4 +1,4 @@
-#include "week/MenuBarDeletionUndoToast.h"
+#include "week/TrayWeekDeletionUndoToast.h"
 
 #include "ui/RoundedFont.h"
 #include "ui/TextColor.h"
@@ -56,7 +56,7 @@ protected:
 
 } // namespace
 
-MenuBarDeletionUndoToast::MenuBarDeletionUndoToast(std::function<void()> onUndo, QWidget *parent)
+TrayWeekDeletionUndoToast::TrayWeekDeletionUndoToast(std::function<void()> onUndo, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
@@ -85,7 +85,7 @@ MenuBarDeletionUndoToast::MenuBarDeletionUndoToast(std::function<void()> onUndo,
     hide();
 }
 
-void MenuBarDeletionUndoToast::setPalette(const ThemePalette &palette)
+void TrayWeekDeletionUndoToast::setPalette(const ThemePalette &palette)
 {
     m_palette = palette;
     setTextColor(*m_text, palette.primaryText);
@@ -94,7 +94,7 @@ void MenuBarDeletionUndoToast::setPalette(const ThemePalette &palette)
     update();
 }
 
-void MenuBarDeletionUndoToast::present(const QString &title)
+void TrayWeekDeletionUndoToast::present(const QString &title)
 {
     const QString elided = QFontMetricsF(m_text->font()).elidedText(title, Qt::ElideRight, longestTitleWidth);
     m_text->setText(QStringLiteral("‘") + elided + QStringLiteral("’ 삭제됨"));
@@ -106,7 +106,7 @@ void MenuBarDeletionUndoToast::present(const QString &title)
     animateTo(1);
 }
 
-void MenuBarDeletionUndoToast::dismiss()
+void TrayWeekDeletionUndoToast::dismiss()
 {
     if (!m_presented)
         return;
@@ -114,12 +114,12 @@ void MenuBarDeletionUndoToast::dismiss()
     animateTo(0);
 }
 
-QString MenuBarDeletionUndoToast::text() const
+QString TrayWeekDeletionUndoToast::text() const
 {
     return m_text->text();
 }
 
-QRect MenuBarDeletionUndoToast::restingFrame(const QRect &area) const
+QRect TrayWeekDeletionUndoToast::restingFrame(const QRect &area) const
 {
     const QSize size(std::min(sizeHint().width(), area.width() - 24), capsuleHeight);
     QRect frame(QPoint(0, 0), size);
@@ -128,7 +128,7 @@ QRect MenuBarDeletionUndoToast::restingFrame(const QRect &area) const
     return frame;
 }
 
-void MenuBarDeletionUndoToast::animateTo(double progress)
+void TrayWeekDeletionUndoToast::animateTo(double progress)
 {
     m_slide.stop();
     m_slide.setStartValue(m_progress);
@@ -136,7 +136,7 @@ void MenuBarDeletionUndoToast::animateTo(double progress)
     m_slide.start();
 }
 
-void MenuBarDeletionUndoToast::setProgress(double progress)
+void TrayWeekDeletionUndoToast::setProgress(double progress)
 {
     m_progress = progress;
     m_opacity->setOpacity(progress);
@@ -150,7 +150,7 @@ void MenuBarDeletionUndoToast::setProgress(double progress)
         hide();
 }
 
-void MenuBarDeletionUndoToast::paintEvent(QPaintEvent *)
+void TrayWeekDeletionUndoToast::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -6,7 +6,7 @@
 
 // What the week popover's editor sheet edits: a todo prepared for a day
 // (`isNew`, stored with insert) or an existing one (stored with replace).
-struct MenuBarWeekEditorPresentation {
+struct TrayWeekEditorPresentation {
     TodoItem item;
     // The column's day for a new todo; the todo's day (or today) otherwise.
     QDate date;
