@@ -105,13 +105,13 @@ struct Fixture {
         controller = InProcessDesktop::shownController(*store, folder);
         QElapsedTimer waiting;
         waiting.start();
-        while (!controller->statusItem() && waiting.elapsed() < 20000)
+        while (!controller->trayIcon() && waiting.elapsed() < 20000)
             settle(50);
         settle();
     }
 
     // The tray icon's left click, as Qt reports it.
-    void clickTray() { Q_EMIT controller->statusItem()->activated(QSystemTrayIcon::Trigger); }
+    void clickTray() { Q_EMIT controller->trayIcon()->activated(QSystemTrayIcon::Trigger); }
 
     QTemporaryDir folder;
     pid_t tray = 0;
@@ -139,7 +139,7 @@ void BM_PopoverFirstOpening(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        if (!f.controller->statusItem()) {
+        if (!f.controller->trayIcon()) {
             state.SkipWithError("no tray icon: is trayer installed?");
             return;
         }
@@ -171,7 +171,7 @@ BENCHMARK(BM_MinimalPopupFirstShow)->UseManualTime()->Iterations(5)->Unit(benchm
 void BM_PopoverLaterOpening(benchmark::State &state)
 {
     Fixture &f = fixture();
-    if (!f.controller->statusItem()) {
+    if (!f.controller->trayIcon()) {
         state.SkipWithError("no tray icon: is trayer installed?");
         return;
     }
@@ -205,7 +205,7 @@ BENCHMARK(BM_MinimalPopupLaterShow)->UseManualTime()->Iterations(10)->Unit(bench
 void BM_ChangeElsewhereRedrawsTheOpenPopover(benchmark::State &state)
 {
     Fixture &f = fixture();
-    if (!f.controller->statusItem()) {
+    if (!f.controller->trayIcon()) {
         state.SkipWithError("no tray icon: is trayer installed?");
         return;
     }

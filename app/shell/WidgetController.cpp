@@ -6,7 +6,7 @@
 #include "settings/SettingsWindow.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/PanelGeometry.h"
-#include "shell/StatusItemMenu.h"
+#include "shell/TrayMenu.h"
 #include "ui/AppResources.h"
 #include "ui/X11WindowHints.h"
 #include "week/TrayWeekPopover.h"
@@ -83,7 +83,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
     configureWidgetWindow();
     // Asking whether the desktop has a tray goes through the session bus and
     // can take milliseconds: the tray item follows the widget's first frame.
-    connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::configureStatusItem,
+    connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::configureTrayIcon,
             Qt::QueuedConnection);
 
     if (!LaunchEnvironment::disablesEventMonitors())
@@ -125,33 +125,33 @@ void WidgetController::configureWidgetWindow()
     window.resize(WidgetView::size);
 }
 
-void WidgetController::configureStatusItem()
+void WidgetController::configureTrayIcon()
 {
     // Made also when no tray answers yet: Qt docks the icon once a tray
     // appears, as when the program starts at login before the panel.
-    if (m_statusItem)
+    if (m_trayIcon)
         return;
-    m_statusItem = std::make_unique<QSystemTrayIcon>();
-    m_statusItem->setIcon(calendarIcon());
+    m_trayIcon = std::make_unique<QSystemTrayIcon>();
+    m_trayIcon->setIcon(calendarIcon());
     // QSystemTrayIcon has no accessible name of its own; panels read the
     // tooltip for it.
-    m_statusItem->setToolTip(statusItemToolTip());
+    m_trayIcon->setToolTip(trayIconToolTip());
     // Every left click toggles, also the second one of a quick pair, which
     // Qt reports as a double click.
-    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             toggleTrayWeekPopover();
     });
     QPointer<WidgetController> self(this);
-    m_statusItemMenu = std::make_unique<StatusItemMenu>(StatusItemMenu::Actions{
+    m_trayMenu = std::make_unique<TrayMenu>(TrayMenu::Actions{
         .openPlanner = [self] { if (self) self->showPanel(); },
         .openWeek = [self] { if (self) self->showTrayWeekPopover(); },
         // Once the menu has let go of the keyboard, so the window keeps the focus.
         .openSettings = [self] { if (self) QMetaObject::invokeMethod(self, &WidgetController::showSettings, Qt::QueuedConnection); },
         .quit = [] { QCoreApplication::quit(); },
     });
-    m_statusItem->setContextMenu(m_statusItemMenu.get());
-    m_statusItem->show();
+    m_trayIcon->setContextMenu(m_trayMenu.get());
+    m_trayIcon->show();
 }
 
 void WidgetController::show()
@@ -195,12 +195,12 @@ void WidgetController::showTrayWeekPopover()
 {
     hidePanel();
     m_store.reloadIfFileChanged();
-    if (!m_statusItem)
+    if (!m_trayIcon)
         return;
     if (!m_trayWeekPopover)
         makeTrayWeekPopover();
-    const QRect trayIcon = m_statusItem->geometry();
-    const std::optional<QRect> anchor = trayIcon.isValid() ? std::optional(trayIcon) : std::nullopt;
+    const QRect iconFrame = m_trayIcon->geometry();
+    const std::optional<QRect> anchor = iconFrame.isValid() ? std::optional(iconFrame) : std::nullopt;
     const QScreen *screen = anchor ? QGuiApplication::screenAt(anchor->center()) : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -263,22 +263,22 @@ PhoneSync *WidgetController::mobileSync()
         };
         m_mobileSync = m_makeMobileSync(context);
         // Queued: the switch signals before the server has started or stopped.
-        m_mobileSync->observeChanges(this, [this] { updateStatusItemToolTip(); }, Qt::QueuedConnection);
-        updateStatusItemToolTip();
+        m_mobileSync->observeChanges(this, [this] { updateTrayIconToolTip(); }, Qt::QueuedConnection);
+        updateTrayIconToolTip();
     }
     return m_mobileSync.get();
 }
 
-QString WidgetController::statusItemToolTip() const
+QString WidgetController::trayIconToolTip() const
 {
     return m_mobileSync && m_mobileSync->isEnabled() && m_mobileSync->isListening() ? weekTitle + syncRunningNote
                                                                                      : weekTitle;
 }
 
-void WidgetController::updateStatusItemToolTip()
+void WidgetController::updateTrayIconToolTip()
 {
-    if (m_statusItem)
-        m_statusItem->setToolTip(statusItemToolTip());
+    if (m_trayIcon)
+        m_trayIcon->setToolTip(trayIconToolTip());
 }
 
 void WidgetController::moveWidgetWindow()

@@ -22,7 +22,7 @@ class QSystemTrayIcon;
 class TrayWeekPopover;
 class QWindow;
 class SettingsWindow;
-class StatusItemMenu;
+class TrayMenu;
 class TodoPanelView;
 class TodoPanelWindow;
 
@@ -136,7 +136,7 @@ public:
     PhoneSync *mobileSync();
     // The tray item's tooltip: "주간 일정", and " · 휴대폰 연결 켜짐" after it
     // while the sync server runs, so a listening server is never unseen.
-    QString statusItemToolTip() const;
+    QString trayIconToolTip() const;
 
     // The widget's drag: moves the window by the pointer's travel since the
     // drag began, kept inside the available area of the widget's screen.
@@ -146,7 +146,7 @@ public:
     TodoAppearanceStore &appearance() { return *m_appearance; }
     WidgetView &widgetWindow() { return *m_widgetWindow; }
     // Null when the desktop has no tray, and until the widget's first frame.
-    QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon.get(); }
     const QTimer &bubbleTimer() const { return m_bubbleTimer; }
     // Null until the panel is first shown.
     TodoPanelWindow *panelWindow() const { return m_panelWindow.get(); }
@@ -164,8 +164,8 @@ protected:
 
 private:
     void configureWidgetWindow();
-    void configureStatusItem();
-    void updateStatusItemToolTip();
+    void configureTrayIcon();
+    void updateTrayIconToolTip();
     void installEventMonitors();
     void setWidgetWindowOrigin(QPointF origin);
     QScreen *widgetScreen(const QRectF &rect) const;
@@ -198,8 +198,8 @@ private:
     // After the appearance store: the view observes it and goes first.
     std::unique_ptr<WidgetView> m_widgetWindow;
     // Outlives the tray item that shows it.
-    std::unique_ptr<StatusItemMenu> m_statusItemMenu;
-    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    std::unique_ptr<TrayMenu> m_trayMenu;
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     std::unique_ptr<PhoneSync> m_mobileSync;
     QTimer m_bubbleTimer;
 

@@ -197,12 +197,12 @@ TEST_F(WidgetControllerTest, TrayToolTipSaysWhenPhonesCanConnect)
     auto *phoneSync = dynamic_cast<MobileSyncPhoneSync *>(controller.mobileSync());
     ASSERT_NE(phoneSync, nullptr);
     MobileSyncManager *manager = &phoneSync->manager();
-    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정"));
+    EXPECT_EQ(controller.trayIconToolTip(), QStringLiteral("주간 일정"));
     manager->setEnabled(true);
     ASSERT_TRUE(manager->isListening());
-    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정 · 휴대폰 연결 켜짐"));
+    EXPECT_EQ(controller.trayIconToolTip(), QStringLiteral("주간 일정 · 휴대폰 연결 켜짐"));
     manager->setEnabled(false);
-    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정"));
+    EXPECT_EQ(controller.trayIconToolTip(), QStringLiteral("주간 일정"));
 }
 
 TEST_F(WidgetControllerTest, ShowPlacesTheWidgetAtThePrimaryScreensCorner)
@@ -245,7 +245,7 @@ TEST_F(WidgetControllerTest, WeekToggleWithoutATrayOnlyClosesThePanel)
     const auto controller = makeController();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "this desktop has a tray";
-    EXPECT_EQ(controller->statusItem(), nullptr);
+    EXPECT_EQ(controller->trayIcon(), nullptr);
     controller->togglePanel();
     ASSERT_TRUE(store.isPanelVisible());
     controller->toggleTrayWeekPopover();
@@ -498,7 +498,7 @@ TEST_F(WidgetControllerPanelTest, WeekToggleOpensThePopoverInTheCornerWithoutATr
     // Escape with its editor sheet open reaches the sheet, without it closes the popover.
     const auto controller = makeController();
     controller->show();
-    ASSERT_TRUE(processEventsUntil([&] { return controller->statusItem() != nullptr; }, 5s));
+    ASSERT_TRUE(processEventsUntil([&] { return controller->trayIcon() != nullptr; }, 5s));
     controller->togglePanel();
     controller->toggleTrayWeekPopover();
     TrayWeekPopover *popover = controller->trayWeekPopover();

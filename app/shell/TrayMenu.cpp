@@ -1,10 +1,10 @@
-#include "shell/StatusItemMenu.h"
+#include "shell/TrayMenu.h"
 
 #include "model/AutostartEntry.h"
 
 #include <QMessageBox>
 
-StatusItemMenu::StatusItemMenu(Actions actions, QWidget *parent) : QMenu(parent)
+TrayMenu::TrayMenu(Actions actions, QWidget *parent) : QMenu(parent)
 {
     addCallbackAction(QStringLiteral("플래너 열기"), actions.openPlanner);
     addCallbackAction(QStringLiteral("주간 일정"), actions.openWeek);
@@ -12,20 +12,20 @@ StatusItemMenu::StatusItemMenu(Actions actions, QWidget *parent) : QMenu(parent)
     addSeparator();
     m_startAtLogin = addAction(QStringLiteral("로그인할 때 시작"));
     m_startAtLogin->setCheckable(true);
-    connect(m_startAtLogin, &QAction::triggered, this, &StatusItemMenu::setStartAtLogin);
+    connect(m_startAtLogin, &QAction::triggered, this, &TrayMenu::setStartAtLogin);
     connect(this, &QMenu::aboutToShow, this, [this] { m_startAtLogin->setChecked(AutostartEntry::isEnabled()); });
     addSeparator();
     addCallbackAction(QStringLiteral("종료"), actions.quit);
 }
 
-void StatusItemMenu::addCallbackAction(const QString &text, const std::function<void()> &callback)
+void TrayMenu::addCallbackAction(const QString &text, const std::function<void()> &callback)
 {
     if (!callback)
         return;
     connect(addAction(text), &QAction::triggered, this, [callback] { callback(); });
 }
 
-void StatusItemMenu::setStartAtLogin(bool enabled)
+void TrayMenu::setStartAtLogin(bool enabled)
 {
     try {
         AutostartEntry::setEnabled(enabled);

@@ -1,4 +1,4 @@
-#include "shell/StatusItemMenu.h"
+#include "shell/TrayMenu.h"
 
 #include "AppTestSupport.h"
 #include "TodoTestSupport.h"
@@ -11,10 +11,10 @@
 
 namespace {
 
-class StatusItemMenuTest : public ::testing::Test
+class TrayMenuTest : public ::testing::Test
 {
 protected:
-    StatusItemMenuTest()
+    TrayMenuTest()
     {
         offscreenWidgetApplication();
         redirectUserFolders(environment, folder);
@@ -45,11 +45,11 @@ protected:
 
 } // namespace
 
-TEST_F(StatusItemMenuTest, ItemsInOrderEachCallingItsAction)
+TEST_F(TrayMenuTest, ItemsInOrderEachCallingItsAction)
 {
     // Given every action, the menu lists them in order with the login check before "종료", and each item calls its own action.
     QStringList called;
-    StatusItemMenu menu({
+    TrayMenu menu({
         .openPlanner = [&] { called.append(QStringLiteral("planner")); },
         .openWeek = [&] { called.append(QStringLiteral("week")); },
         .openSettings = [&] { called.append(QStringLiteral("settings")); },
@@ -64,16 +64,16 @@ TEST_F(StatusItemMenuTest, ItemsInOrderEachCallingItsAction)
                                    QStringLiteral("week")}));
 }
 
-TEST_F(StatusItemMenuTest, ItemsWithoutAnActionAreLeftOut)
+TEST_F(TrayMenuTest, ItemsWithoutAnActionAreLeftOut)
 {
-    StatusItemMenu menu({.openPlanner = [] {}, .quit = [] {}});
+    TrayMenu menu({.openPlanner = [] {}, .quit = [] {}});
     EXPECT_EQ(texts(menu), (QStringList{QStringLiteral("플래너 열기"), QStringLiteral("로그인할 때 시작"), QStringLiteral("종료")}));
 }
 
-TEST_F(StatusItemMenuTest, LoginCheckFollowsAndWritesTheAutostartEntry)
+TEST_F(TrayMenuTest, LoginCheckFollowsAndWritesTheAutostartEntry)
 {
     // Given an entry written elsewhere, opening the menu shows it checked; unchecking removes the entry and checking writes it again.
-    StatusItemMenu menu({});
+    TrayMenu menu({});
     QAction *startAtLogin = menu.startAtLoginAction();
     AutostartEntry::setEnabled(true, QStringLiteral("/usr/bin/zedazur-app"));
 

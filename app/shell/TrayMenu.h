@@ -8,7 +8,7 @@
 // "로그인할 때 시작" (a check that reads and writes the login-start entry
 // each time the menu opens, so a change made elsewhere shows) and "종료".
 // An action whose callback is empty is left out.
-class StatusItemMenu : public QMenu
+class TrayMenu : public QMenu
 {
     Q_OBJECT
 
@@ -20,7 +20,7 @@ public:
         std::function<void()> quit;
     };
 
-    explicit StatusItemMenu(Actions actions, QWidget *parent = nullptr);
+    explicit TrayMenu(Actions actions, QWidget *parent = nullptr);
 
     QAction *startAtLoginAction() const { return m_startAtLogin; }
 
