@@ -39,7 +39,7 @@ LocalSyncResponse LocalSyncStorage::fetchTodos()
     LocalSyncDocument document;
     {
         const std::lock_guard lock(m_storageLock);
-        document = reconcileMacFileLocked();
+        document = reconcileLocalFileLocked();
         if (m_readMemo) {
             if (!m_readMemo->fetchResponse)
                 m_readMemo->fetchResponse = LocalSyncResponse::document(LocalSyncResponse::ok, document);
@@ -91,7 +91,7 @@ LocalSyncResponse LocalSyncStorage::pushTodos(const LocalSyncPushRequest &reques
     return response;
 }
 
-LocalSyncDocument LocalSyncStorage::reconcileMacFileLocked()
+LocalSyncDocument LocalSyncStorage::reconcileLocalFileLocked()
 {
     return retryingConcurrentChanges<LocalSyncDocument>([&]() -> std::optional<LocalSyncDocument> {
         Reconciled reconciled = readAndReconcileLocked();

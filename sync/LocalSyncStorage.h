@@ -75,7 +75,7 @@ public:
     // edits and deletions when there are any. Throws LocalSyncStorageError
     // (a snapshot without todo file, a snapshot naming two devices),
     // PosixError, TodoCodingError, LocalSyncMergeError.
-    LocalSyncDocument reconcileMacFileLocked();
+    LocalSyncDocument reconcileLocalFileLocked();
 
 private:
     // The document read from disk and reconciled, with what the file held.

@@ -4,7 +4,7 @@
 #include "LocalSyncSecurity.h"
 #include "LocalSyncTLSIdentityStore.h"
 #include "MobileSyncCredentials.h"
-#include "MobileSyncKeychain.h"
+#include "MobileSyncKeyring.h"
 #include "SecretStoreFactory.h"
 
 #include <QDateTime>
@@ -70,7 +70,7 @@ void MobileSyncManager::prepareCredentials()
         if (m_defaults->value(tokenRotationRequiredKey).toBool()) {
             token = makeAndSaveToken();
             m_defaults->remove(tokenRotationRequiredKey);
-        } else if (std::optional<QString> stored = MobileSyncKeychain::loadToken(m_secretStore)) {
+        } else if (std::optional<QString> stored = MobileSyncKeyring::loadToken(m_secretStore)) {
             token = *stored;
         } else {
             token = makeAndSaveToken();
@@ -88,7 +88,7 @@ void MobileSyncManager::prepareCredentials()
 QString MobileSyncManager::makeAndSaveToken()
 {
     const QString token = QString::fromLatin1(LocalSyncSecurity::randomBytes(tokenByteCount).toBase64());
-    MobileSyncKeychain::saveToken(m_secretStore, token);
+    MobileSyncKeyring::saveToken(m_secretStore, token);
     return token;
 }
 
@@ -244,7 +244,7 @@ void MobileSyncManager::deleteAllLocalData()
     forgetPairedDevices();
     m_defaults->remove(enabledKey);
     m_defaults->setValue(tokenRotationRequiredKey, true);
-    if (!publishingFailure([&] { MobileSyncKeychain::deleteToken(m_secretStore); }))
+    if (!publishingFailure([&] { MobileSyncKeyring::deleteToken(m_secretStore); }))
         return;
     m_defaults->remove(tokenRotationRequiredKey);
     setSecurityError(std::nullopt);

@@ -11,7 +11,7 @@
 #include "LocalSyncTLSIdentityStore.h"
 #include "LocalSyncTestClient.h"
 #include "MobileSyncCredentials.h"
-#include "MobileSyncKeychain.h"
+#include "MobileSyncKeyring.h"
 #include "TodoTestSupport.h"
 
 #include <QDateTime>
@@ -85,7 +85,7 @@ protected:
                                                    [this] { return now.load(); });
     }
 
-    std::optional<QString> storedToken() { return MobileSyncKeychain::loadToken(files); }
+    std::optional<QString> storedToken() { return MobileSyncKeyring::loadToken(files); }
 
     // Pairs like a phone, on a thread of its own while the event loop runs here.
     LocalSyncPeerClient::Pairing pair(const MobileSyncManager &manager, const QString &code,

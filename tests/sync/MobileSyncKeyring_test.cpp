@@ -1,6 +1,6 @@
 // The connection token in the secret store: its item, the length rules and
 // the Korean failure texts of saving, loading and deleting.
-#include "MobileSyncKeychain.h"
+#include "MobileSyncKeyring.h"
 
 #include "ApplicationIdentifier.h"
 #include "FaultySecretStore.h"
@@ -22,45 +22,45 @@ FaultySecretStore::Fault failingOnToken(Operation operation, std::int32_t status
     };
 }
 
-class MobileSyncKeychainTest : public testing::Test
+class MobileSyncKeyringTest : public testing::Test
 {
 protected:
     TestFolder folder;
     FileSecretStore files{folder.path(QStringLiteral("secrets"))};
 };
 
-TEST_F(MobileSyncKeychainTest, TheTokenIsAGenericPasswordOfTheSyncService)
+TEST_F(MobileSyncKeyringTest, TheTokenIsAGenericPasswordOfTheSyncService)
 {
     // The item is named by the sync service and the account "mac-auth-token".
-    const SecretItemAttributes item = MobileSyncKeychain::tokenItem();
+    const SecretItemAttributes item = MobileSyncKeyring::tokenItem();
     EXPECT_EQ(item.itemClass, SecretItemKind::genericPassword);
     EXPECT_EQ(item.service, QStringLiteral("app.zedazur.zedazur.mobile-sync"));
     EXPECT_EQ(item.service, ApplicationIdentifier::mobileSyncService);
     EXPECT_EQ(item.account, QStringLiteral("mac-auth-token"));
 }
 
-class MobileSyncKeychainBackendTest : public SecretBackendTest
+class MobileSyncKeyringBackendTest : public SecretBackendTest
 {
 };
 
-TEST_P(MobileSyncKeychainBackendTest, SavingAddsThenUpdatesAndDeletingTwiceIsFine)
+TEST_P(MobileSyncKeyringBackendTest, SavingAddsThenUpdatesAndDeletingTwiceIsFine)
 {
     // A first save adds the item, a second replaces it; deleting a missing token succeeds.
     SecretStore &store = *m_store;
-    MobileSyncKeychain::saveToken(store, QStringLiteral("first"));
-    EXPECT_EQ(MobileSyncKeychain::loadToken(store), QStringLiteral("first"));
-    MobileSyncKeychain::saveToken(store, QStringLiteral("second"));
-    EXPECT_EQ(MobileSyncKeychain::loadToken(*open()), QStringLiteral("second")) << "as a later run sees it";
-    EXPECT_EQ(store.copyMatching(MobileSyncKeychain::tokenItem()).value, QByteArray("second"));
-    MobileSyncKeychain::deleteToken(store);
-    EXPECT_EQ(MobileSyncKeychain::loadToken(store), std::nullopt);
-    EXPECT_NO_THROW(MobileSyncKeychain::deleteToken(store));
+    MobileSyncKeyring::saveToken(store, QStringLiteral("first"));
+    EXPECT_EQ(MobileSyncKeyring::loadToken(store), QStringLiteral("first"));
+    MobileSyncKeyring::saveToken(store, QStringLiteral("second"));
+    EXPECT_EQ(MobileSyncKeyring::loadToken(*open()), QStringLiteral("second")) << "as a later run sees it";
+    EXPECT_EQ(store.copyMatching(MobileSyncKeyring::tokenItem()).value, QByteArray("second"));
+    MobileSyncKeyring::deleteToken(store);
+    EXPECT_EQ(MobileSyncKeyring::loadToken(store), std::nullopt);
+    EXPECT_NO_THROW(MobileSyncKeyring::deleteToken(store));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, MobileSyncKeychainBackendTest, testing::ValuesIn(SecretStoreBackends::reachable()),
+INSTANTIATE_TEST_SUITE_P(Backends, MobileSyncKeyringBackendTest, testing::ValuesIn(SecretStoreBackends::reachable()),
                          SecretStoreBackends::name);
 
-TEST_F(MobileSyncKeychainTest, SaveFailuresNameTheirOperationAndStatus)
+TEST_F(MobileSyncKeyringTest, SaveFailuresNameTheirOperationAndStatus)
 {
     // Each failing step gives the exact Korean text with its status.
     const struct {
@@ -85,25 +85,25 @@ TEST_F(MobileSyncKeychainTest, SaveFailuresNameTheirOperationAndStatus)
         SCOPED_TRACE(row.name);
         FaultySecretStore store(files, row.fault);
         try {
-            MobileSyncKeychain::saveToken(store, row.token);
+            MobileSyncKeyring::saveToken(store, row.token);
             ADD_FAILURE() << "saved";
-        } catch (const MobileSyncKeychainError &error) {
+        } catch (const MobileSyncKeyringError &error) {
             EXPECT_EQ(error.localizedDescription(), row.text);
         }
         EXPECT_EQ(!store.changes().isEmpty(), row.storeTouched);
-        EXPECT_EQ(MobileSyncKeychain::loadToken(files), std::nullopt);
+        EXPECT_EQ(MobileSyncKeyring::loadToken(files), std::nullopt);
     }
 }
 
-TEST_F(MobileSyncKeychainTest, ATokenOf1024BytesIsStored)
+TEST_F(MobileSyncKeyringTest, ATokenOf1024BytesIsStored)
 {
     // The limit is inclusive.
     const QString token(1024, u'x');
-    MobileSyncKeychain::saveToken(files, token);
-    EXPECT_EQ(MobileSyncKeychain::loadToken(files), token);
+    MobileSyncKeyring::saveToken(files, token);
+    EXPECT_EQ(MobileSyncKeyring::loadToken(files), token);
 }
 
-TEST_F(MobileSyncKeychainTest, LoadingGivesNothingForUnusableValues)
+TEST_F(MobileSyncKeyringTest, LoadingGivesNothingForUnusableValues)
 {
     // Stored bytes that are not a usable token load as no token.
     const struct {
@@ -116,28 +116,28 @@ TEST_F(MobileSyncKeychainTest, LoadingGivesNothingForUnusableValues)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        files.remove(MobileSyncKeychain::tokenItem());
-        ASSERT_EQ(files.add(MobileSyncKeychain::tokenItem(), row.stored), SecretStatus::success);
-        EXPECT_EQ(MobileSyncKeychain::loadToken(files), std::nullopt);
+        files.remove(MobileSyncKeyring::tokenItem());
+        ASSERT_EQ(files.add(MobileSyncKeyring::tokenItem(), row.stored), SecretStatus::success);
+        EXPECT_EQ(MobileSyncKeyring::loadToken(files), std::nullopt);
     }
     FaultySecretStore failing(files, failingOnToken(Operation::copyMatching, unavailable));
-    MobileSyncKeychain::saveToken(files, QStringLiteral("good"));
-    EXPECT_EQ(MobileSyncKeychain::loadToken(failing), std::nullopt) << "a failing store";
+    MobileSyncKeyring::saveToken(files, QStringLiteral("good"));
+    EXPECT_EQ(MobileSyncKeyring::loadToken(failing), std::nullopt) << "a failing store";
 }
 
-TEST_F(MobileSyncKeychainTest, DeleteFailureOtherThanNotFoundIsReported)
+TEST_F(MobileSyncKeyringTest, DeleteFailureOtherThanNotFoundIsReported)
 {
     // Only success and "not found" are fine when deleting.
-    MobileSyncKeychain::saveToken(files, QStringLiteral("token"));
+    MobileSyncKeyring::saveToken(files, QStringLiteral("token"));
     FaultySecretStore store(files, failingOnToken(Operation::remove, unavailable));
     try {
-        MobileSyncKeychain::deleteToken(store);
+        MobileSyncKeyring::deleteToken(store);
         ADD_FAILURE() << "deleted";
-    } catch (const MobileSyncKeychainError &error) {
+    } catch (const MobileSyncKeyringError &error) {
         EXPECT_EQ(error.localizedDescription(), QStringLiteral("Mac 연결 토큰을 Keychain에서 삭제하지 못했습니다 (-25291)."));
         EXPECT_EQ(error.status(), unavailable);
     }
-    EXPECT_EQ(MobileSyncKeychain::loadToken(files), QStringLiteral("token"));
+    EXPECT_EQ(MobileSyncKeyring::loadToken(files), QStringLiteral("token"));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
-#include "MobileSyncKeychain.h"
+#include "MobileSyncKeyring.h"
 
 #include "ApplicationIdentifier.h"
 #include "SecretStore.h"
 
 #include <QStringDecoder>
 
-namespace MobileSyncKeychain {
+namespace MobileSyncKeyring {
 
 namespace {
 
@@ -29,15 +29,15 @@ void saveToken(SecretStore &store, const QString &token)
 {
     const QByteArray bytes = token.toUtf8();
     if (!isStorable(bytes))
-        throw MobileSyncKeychainError(invalidParameterStatus, MobileSyncKeychainError::saving);
+        throw MobileSyncKeyringError(invalidParameterStatus, MobileSyncKeyringError::saving);
     const std::int32_t updated = store.update(tokenItem(), bytes);
     if (updated == SecretStatus::success)
         return;
     if (updated != SecretStatus::itemNotFound)
-        throw MobileSyncKeychainError(updated, MobileSyncKeychainError::updating);
+        throw MobileSyncKeyringError(updated, MobileSyncKeyringError::updating);
     const std::int32_t added = store.add(tokenItem(), bytes);
     if (added != SecretStatus::success)
-        throw MobileSyncKeychainError(added, MobileSyncKeychainError::saving);
+        throw MobileSyncKeyringError(added, MobileSyncKeyringError::saving);
 }
 
 std::optional<QString> loadToken(SecretStore &store)
@@ -56,7 +56,7 @@ void deleteToken(SecretStore &store)
 {
     const std::int32_t status = store.remove(tokenItem());
     if (status != SecretStatus::success && status != SecretStatus::itemNotFound)
-        throw MobileSyncKeychainError(status, MobileSyncKeychainError::deleting);
+        throw MobileSyncKeyringError(status, MobileSyncKeyringError::deleting);
 }
 
-} // namespace MobileSyncKeychain
+} // namespace MobileSyncKeyring

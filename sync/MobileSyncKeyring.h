@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MobileSyncKeychainError.h"
+#include "MobileSyncKeyringError.h"
 #include "SecretItemAttributes.h"
 
 #include <QString>
@@ -17,7 +17,7 @@ class SecretStore;
 // UTF-8 bytes. Nothing here logs or shows the token.
 //
 // Blocking (the secret store may ask a daemon); any thread.
-namespace MobileSyncKeychain {
+namespace MobileSyncKeyring {
 
 inline constexpr qsizetype maximumTokenBytes = 1024;
 // The status of a token refused before the store is asked.
@@ -26,7 +26,7 @@ inline constexpr std::int32_t invalidParameterStatus = -50;
 SecretItemAttributes tokenItem();
 
 // Updates the stored token, or adds it when there is none. Throws
-// MobileSyncKeychainError: -50 "저장" for an empty or over-long token (the
+// MobileSyncKeyringError: -50 "저장" for an empty or over-long token (the
 // store untouched), the add's status with "저장", any other update failure
 // with "갱신".
 void saveToken(SecretStore &store, const QString &token);
@@ -34,7 +34,7 @@ void saveToken(SecretStore &store, const QString &token);
 // value is not UTF-8, empty, or longer than 1024 bytes.
 std::optional<QString> loadToken(SecretStore &store);
 // Removes the stored token; a missing one is fine. Throws
-// MobileSyncKeychainError with "삭제" for any other failure.
+// MobileSyncKeyringError with "삭제" for any other failure.
 void deleteToken(SecretStore &store);
 
-} // namespace MobileSyncKeychain
+} // namespace MobileSyncKeyring

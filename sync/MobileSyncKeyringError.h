@@ -9,7 +9,7 @@
 // user-facing Korean description in UTF-8: "Mac 연결 토큰을 Keychain에서 " +
 // operation + "하지 못했습니다 (" + status + ")." The text never contains the
 // token.
-class MobileSyncKeychainError : public std::runtime_error
+class MobileSyncKeyringError : public std::runtime_error
 {
 public:
     // The three operations the text names.
@@ -17,7 +17,7 @@ public:
     static inline const QString updating = QStringLiteral("갱신");
     static inline const QString deleting = QStringLiteral("삭제");
 
-    MobileSyncKeychainError(std::int32_t status, const QString &operation);
+    MobileSyncKeyringError(std::int32_t status, const QString &operation);
 
     // The secret-store status (SecretStatus), -50 for a token refused before
     // the store was asked.
