@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
         WidgetController::Options options;
         options.bubblePictures = BubblePictureCache::inUserCacheFolder();
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) {
-            PhoneSyncModule::Context moduleContext{.fileURL = context.fileURL,
+            PhoneSyncModule::Context moduleContext{.filePath = context.filePath,
                                                    .onTodosWritten = context.onTodosWritten,
                                                    .listenAt = LaunchEnvironment::syncListenAddress()};
             return PhoneSyncModule::make(moduleContext);

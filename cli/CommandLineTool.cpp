@@ -285,7 +285,7 @@ const FileTodoRepository &CommandLineTool::repository()
             std::fprintf(m_err, "%s\n", line.toUtf8().constData());
         });
         const bool isSync = m_command.startsWith(QStringLiteral("peer "));
-        m_repository.emplace(FileTodoRepository(chosen.fileURL(), m_files)
+        m_repository.emplace(FileTodoRepository(chosen.filePath(), m_files)
                                  .recordingChanges(isSync ? TodoChangeJournal::Source::sync
                                                           : TodoChangeJournal::Source::commandLine,
                                                    m_command, [this] { return now(); },
@@ -298,7 +298,7 @@ const FileTodoRepository &CommandLineTool::repository()
 
 QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
 {
-    QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(repository().fileURL(), m_files).entries();
+    QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(repository().filePath(), m_files).entries();
     std::reverse(entries.begin(), entries.end());
     return entries;
 }
@@ -310,7 +310,7 @@ std::function<bool(const QUuid &)> CommandLineTool::syncDeletionChecker()
         for (const LocalSyncTombstone &tombstone : document.tombstones)
             deleted.insert(tombstone.id);
     };
-    const LocalSyncSnapshotStore snapshots(repository().fileURL(), m_files);
+    const LocalSyncSnapshotStore snapshots(repository().filePath(), m_files);
     if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath()))
         collect(LocalSyncSnapshotStore::decodedSnapshot(*bytes).document);
     if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
@@ -325,7 +325,7 @@ QList<TodoItem> CommandLineTool::loadForReading()
     if (!reading.fileLocked) {
         std::fprintf(m_err, "zedazur: %s\n",
                      QStringLiteral("할 일 폴더에 쓸 수 없어 파일 잠금 없이 읽었어요: %1")
-                         .arg(QFileInfo(repository().fileURL()).absolutePath())
+                         .arg(QFileInfo(repository().filePath()).absolutePath())
                          .toUtf8()
                          .constData());
     }
@@ -363,7 +363,7 @@ QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &basel
 
 ListedNumbers CommandLineTool::listedNumbers()
 {
-    return ListedNumbers(repository().fileURL());
+    return ListedNumbers(repository().filePath());
 }
 
 Instant CommandLineTool::now()
@@ -482,7 +482,7 @@ int CommandLineTool::run(const QStringList &arguments)
         return fail(failure, error.message);
     } catch (const TodoCodingError &error) {
         return fail(failure, QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2")
-                                 .arg(repository().fileURL(), SystemErrorText::korean(QString::fromStdString(error.what()))));
+                                 .arg(repository().filePath(), SystemErrorText::korean(QString::fromStdString(error.what()))));
     } catch (const std::exception &error) {
         return fail(failure, SystemErrorText::korean(QString::fromStdString(error.what())));
     }
@@ -719,7 +719,7 @@ int CommandLineTool::show(Options &options)
 int CommandLineTool::path(Options &options)
 {
     options.expectPositional(0, 0, QStringLiteral("path는 인자를 받지 않아요"));
-    print(repository().fileURL());
+    print(repository().filePath());
     return success;
 }
 

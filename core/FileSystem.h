@@ -113,7 +113,7 @@ public:
     // the process lock alone and says so (holdsFileLock() false). Reading
     // without the file lock is sound, since every writer replaces the file
     // with a rename: the reader sees the old or the new list, whole.
-    virtual std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) = 0;
+    virtual std::unique_ptr<Lock> lockTodoFile(const QString &filePath, LockUse use = LockUse::write) = 0;
 
     // Removes the temporaries that writeAtomically leaves beside `target`
     // when its writer is killed: regular files named "." + the target's

@@ -57,7 +57,7 @@ FileTodoRepository::LockedStep::~LockedStep()
 
 QList<TodoItem> FileTodoRepository::readUnlocked() const
 {
-    return decodedUnlocked(m_files->readIfExists(m_fileURL));
+    return decodedUnlocked(m_files->readIfExists(m_filePath));
 }
 
 QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> bytes) const
@@ -65,10 +65,10 @@ QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> by
     if (!bytes)
         return {};
     LastDecoded &last = lastDecoded();
-    if (last.path == m_fileURL && last.file.isDecodedFrom(*bytes))
+    if (last.path == m_filePath && last.file.isDecodedFrom(*bytes))
         last.file.holdBytes(std::move(*bytes));
     else
-        last = {m_fileURL, DecodedTodoFile(std::move(*bytes))};
+        last = {m_filePath, DecodedTodoFile(std::move(*bytes))};
     return last.file.items();
 }
 
@@ -82,15 +82,15 @@ void FileTodoRepository::writeUnlocked(const QList<QByteArrayView> &pieces, std:
 {
     // Under the lock no writer of ours is between creating and renaming its
     // temporary, so any temporary there is a killed writer's.
-    m_files->removeStaleTemporaries(m_fileURL);
+    m_files->removeStaleTemporaries(m_filePath);
     // The todo file is the user's document: a new one follows the umask.
-    m_files->writeAtomically(m_fileURL, pieces, FileSystem::FileMode::keepingOrUserDefault());
+    m_files->writeAtomically(m_filePath, pieces, FileSystem::FileMode::keepingOrUserDefault());
     if (!openItemsEnd)
         return; // an older mark cannot match these bytes
     // No sync of its own and no temporary: a mark lost or torn in a crash
     // only fails to match, and the next add takes the full path.
     try {
-        const QString markPath = TodoFileWriteMark::pathFor(m_fileURL);
+        const QString markPath = TodoFileWriteMark::pathFor(m_filePath);
         m_files->removeIfExists(markPath);
         m_files->openForAppending(markPath)->append(TodoFileWriteMark::of(pieces, *openItemsEnd));
     } catch (const std::exception &) {
@@ -127,7 +127,7 @@ void FileTodoRepository::writeAndRecordUnlocked(const std::function<void()> &wri
     const auto record = [&] {
         const Recording &recording = *m_recording;
         try {
-            TodoChangeJournal(m_fileURL, *m_files)
+            TodoChangeJournal(m_filePath, *m_files)
                 .appendLocked({recording.clock(), recording.source, recording.action, changes()});
         } catch (const std::exception &error) {
             recording.diagnostics(QStringLiteral("변경은 저장했지만 변경 기록을 남기지 못했어요: %1").arg(QString::fromUtf8(error.what())));
@@ -144,7 +144,7 @@ void FileTodoRepository::writeAndRecordUnlocked(const std::function<void()> &wri
 
 QString FileTodoRepository::sidePath(const QString &name) const
 {
-    return QFileInfo(m_fileURL).absolutePath() + u'/' + name;
+    return QFileInfo(m_filePath).absolutePath() + u'/' + name;
 }
 
 QList<TodoItem> FileTodoRepository::load() const
@@ -154,7 +154,7 @@ QList<TodoItem> FileTodoRepository::load() const
 
 FileTodoRepository::Reading FileTodoRepository::loadWithoutWriting() const
 {
-    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL, FileSystem::LockUse::readOnly);
+    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_filePath, FileSystem::LockUse::readOnly);
     const LockedStep step;
     return {readUnlocked(), lock->holdsFileLock()};
 }
@@ -222,7 +222,7 @@ std::optional<TodoItem> FileTodoRepository::insertNew(const TodoItem &item, cons
 {
     const TodoItem migrated = LegacyTodoMigration::migrated(item, today);
     return withFileLock([&]() -> std::optional<TodoItem> {
-        std::optional<QByteArray> bytes = m_files->readIfExists(m_fileURL);
+        std::optional<QByteArray> bytes = m_files->readIfExists(m_filePath);
         if (std::optional<TodoItem> spliced = splicedUnlocked(bytes, migrated))
             return spliced;
         const QList<TodoItem> current = decodedUnlocked(std::move(bytes));
@@ -242,7 +242,7 @@ std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<
         return std::nullopt;
     std::optional<QByteArray> mark;
     try {
-        mark = m_files->readIfExists(TodoFileWriteMark::pathFor(m_fileURL));
+        mark = m_files->readIfExists(TodoFileWriteMark::pathFor(m_filePath));
     } catch (const std::exception &) {
         return std::nullopt; // an unreadable mark is no mark
     }
@@ -277,10 +277,10 @@ bool FileTodoRepository::replaceIfUnchanged(const QList<TodoItem> &expected, con
 void FileTodoRepository::deleteAllLocalData() const
 {
     withFileLock([&] {
-        const QString name = QFileInfo(m_fileURL).fileName();
+        const QString name = QFileInfo(m_filePath).fileName();
         const QStringList paths{
-            m_fileURL,
-            TodoFileWriteMark::pathFor(m_fileURL),
+            m_filePath,
+            TodoFileWriteMark::pathFor(m_filePath),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v2.json")),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v3.json")),
             // The command-line tool's short numbers: the ids of its last listing.

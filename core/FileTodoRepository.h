@@ -25,8 +25,8 @@ class FileTodoRepository
 {
 public:
     // Every file step goes through `files`, which must outlive the value.
-    explicit FileTodoRepository(QString fileURL, FileSystem &files = FileSystem::system())
-        : m_fileURL(std::move(fileURL)), m_files(&files)
+    explicit FileTodoRepository(QString filePath, FileSystem &files = FileSystem::system())
+        : m_filePath(std::move(filePath)), m_files(&files)
     {
     }
 
@@ -39,7 +39,7 @@ public:
                                         Clock clock = InstantClock::now,
                                         DiagnosticSink diagnostics = writeStandardErrorLine) const;
 
-    const QString &fileURL() const { return m_fileURL; }
+    const QString &filePath() const { return m_filePath; }
     FileSystem &fileSystem() const { return *m_files; }
 
     // The list in the file; empty when the file does not exist.
@@ -90,7 +90,7 @@ public:
     template <typename Body>
     auto withFileLock(Body &&body) const
     {
-        const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL);
+        const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_filePath);
         const LockedStep step;
         return body();
     }
@@ -172,7 +172,7 @@ private:
     void writeUnlocked(const QList<QByteArrayView> &pieces, std::optional<qsizetype> openItemsEnd) const;
     QString sidePath(const QString &name) const;
 
-    QString m_fileURL;
+    QString m_filePath;
     FileSystem *m_files;
     std::shared_ptr<const Recording> m_recording; // none: nothing is recorded
 };

@@ -251,10 +251,10 @@ void PosixFileSystem::removeIfExists(const QString &path)
         throw PosixError::fromErrorCode(error, QStringLiteral("Removal"), path);
 }
 
-std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &fileURL, LockUse use)
+std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &filePath, LockUse use)
 {
     std::unique_lock process(processLock());
-    const QFileInfo file(fileURL);
+    const QFileInfo file(filePath);
     const QString path = file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".lock");
     const auto withoutFileLock = [&](const PosixError &error) -> std::unique_ptr<Lock> {
         if (use != LockUse::readOnly || !isReadOnlyRefusal(error.code()))

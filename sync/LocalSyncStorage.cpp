@@ -17,14 +17,14 @@ void assertOnMainThread()
 
 } // namespace
 
-LocalSyncStorage::LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
+LocalSyncStorage::LocalSyncStorage(QString filePath, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
                                    Clock clock)
-    : m_repository(FileTodoRepository(fileURL).recordingChanges(TodoChangeJournal::Source::sync, {}, clock)),
-      m_snapshots(fileURL, m_repository.fileSystem()),
+    : m_repository(FileTodoRepository(filePath).recordingChanges(TodoChangeJournal::Source::sync, {}, clock)),
+      m_snapshots(filePath, m_repository.fileSystem()),
       m_bootstrapDeviceID(std::move(bootstrapDeviceID)),
       m_onTodosWritten(std::move(onTodosWritten)),
       m_clock(std::move(clock)),
-      m_inputWatch({m_snapshots.currentPath(), fileURL}, m_repository.fileSystem())
+      m_inputWatch({m_snapshots.currentPath(), filePath}, m_repository.fileSystem())
 {
 }
 
@@ -107,7 +107,7 @@ LocalSyncStorage::Inputs LocalSyncStorage::readInputsLocked()
     m_inputWatch.markBeforeRead();
     Inputs inputs;
     inputs.snapshot = files.readIfExists(m_snapshots.currentPath());
-    inputs.todoFile = m_repository.withFileLock([&] { return files.readIfExists(fileURL()); });
+    inputs.todoFile = m_repository.withFileLock([&] { return files.readIfExists(filePath()); });
     return inputs;
 }
 

@@ -45,7 +45,7 @@ public:
     // written nothing, and the server tries again a little later.
     static constexpr int maximumCommitAttempts = 3;
 
-    LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
+    LocalSyncStorage(QString filePath, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
                      Clock clock = InstantClock::now);
     LocalSyncStorage(const LocalSyncStorage &) = delete;
     LocalSyncStorage &operator=(const LocalSyncStorage &) = delete;
@@ -54,7 +54,7 @@ public:
     // computer's device identifier until a snapshot names one.
     static QString bootstrapDeviceID(const QByteArray &certificatePin);
 
-    const QString &fileURL() const { return m_repository.fileURL(); }
+    const QString &filePath() const { return m_repository.filePath(); }
     const LocalSyncSnapshotStore &snapshotStore() const { return m_snapshots; }
     std::mutex &storageLock() { return m_storageLock; }
 

@@ -36,11 +36,11 @@ std::optional<Instant> storedInstant(const QVariant &value)
 
 } // namespace
 
-MobileSyncManager::MobileSyncManager(QString fileURL, std::unique_ptr<QSettings> defaults,
+MobileSyncManager::MobileSyncManager(QString filePath, std::unique_ptr<QSettings> defaults,
                                      TodosWrittenHandler onTodosWritten, MobileSyncManagerOptions options,
                                      Clock clock, DiagnosticSink diagnostics, QObject *parent)
     : QObject(parent),
-      m_fileURL(std::move(fileURL)),
+      m_filePath(std::move(filePath)),
       m_defaults(defaults ? std::move(defaults)
                           : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                         QStringLiteral("Razozori"), QStringLiteral("Razozori"))),
@@ -116,7 +116,7 @@ LocalSyncServer *MobileSyncManager::server()
     // moved to this thread through the event loop, which drops it when the
     // manager is gone by then.
     m_server = std::make_unique<LocalSyncServer>(
-        m_fileURL, m_credentials, *m_tlsIdentity,
+        m_filePath, m_credentials, *m_tlsIdentity,
         [this](const QList<TodoItem> &items) {
             if (m_onTodosWritten)
                 m_onTodosWritten(items);

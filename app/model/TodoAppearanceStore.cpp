@@ -77,7 +77,7 @@ TodoAppearanceStore::TodoAppearanceStore(std::unique_ptr<QSettings> defaults, co
       m_defaults(defaults ? std::move(defaults)
                           : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                         QStringLiteral("Razozori"), QStringLiteral("Razozori"))),
-      m_customCharacterDirectoryURL(characterDirectory(platform)),
+      m_customCharacterDirectory(characterDirectory(platform)),
       m_theme(themeSetting(m_defaults->value(themeKey))),
       m_plannerScale(plannerScaleSetting(m_defaults->value(plannerScaleKey))),
       m_removesBackgroundOnImport(boolSetting(m_defaults->value(removesBackgroundKey)))
@@ -86,7 +86,7 @@ TodoAppearanceStore::TodoAppearanceStore(std::unique_ptr<QSettings> defaults, co
         // Checked first: the first picture read sets up every image reader
         // of the program, a cost for the start when there is nothing to read.
         QImage image;
-        if (QFileInfo::exists(customCharacterFileURL(state)) && image.load(customCharacterFileURL(state)))
+        if (QFileInfo::exists(customCharacterFilePath(state)) && image.load(customCharacterFilePath(state)))
             m_customCharacterImages.insert(state, image);
     }
 }
@@ -104,9 +104,9 @@ QString TodoAppearanceStore::characterDirectory(const TodoFilePlatform &platform
     return base + QStringLiteral("/Razozori/Appearance");
 }
 
-QString TodoAppearanceStore::customCharacterFileURL(TodoCharacterState state) const
+QString TodoAppearanceStore::customCharacterFilePath(TodoCharacterState state) const
 {
-    return m_customCharacterDirectoryURL + u'/' + pictureName(state) + QStringLiteral(".png");
+    return m_customCharacterDirectory + u'/' + pictureName(state) + QStringLiteral(".png");
 }
 
 void TodoAppearanceStore::setTheme(TodoTheme theme)
@@ -187,14 +187,14 @@ void TodoAppearanceStore::importCharacterInBackground(TodoCharacterState state, 
 
 void TodoAppearanceStore::storeCharacterPNGData(TodoCharacterState state, const QByteArray &png)
 {
-    FileSystem::system().createFolder(m_customCharacterDirectoryURL);
-    FileSystem::system().writeAtomically(customCharacterFileURL(state), png);
+    FileSystem::system().createFolder(m_customCharacterDirectory);
+    FileSystem::system().writeAtomically(customCharacterFilePath(state), png);
     setCustomCharacterImage(state, decodedPNG(png));
 }
 
 void TodoAppearanceStore::resetCharacter(TodoCharacterState state)
 {
-    const QString file = customCharacterFileURL(state);
+    const QString file = customCharacterFilePath(state);
     std::error_code error;
     std::filesystem::remove(fileSystemPath(file), error);
     if (error)
@@ -205,9 +205,9 @@ void TodoAppearanceStore::resetCharacter(TodoCharacterState state)
 void TodoAppearanceStore::deleteAllLocalData()
 {
     std::error_code error;
-    std::filesystem::remove_all(fileSystemPath(m_customCharacterDirectoryURL), error);
+    std::filesystem::remove_all(fileSystemPath(m_customCharacterDirectory), error);
     if (error)
-        throwFileSystemError(QStringLiteral("remove"), m_customCharacterDirectoryURL, error);
+        throwFileSystemError(QStringLiteral("remove"), m_customCharacterDirectory, error);
     for (TodoCharacterState state : allTodoCharacterStates)
         setCustomCharacterImage(state, std::nullopt);
     setTheme(TodoTheme::blossom);

@@ -64,8 +64,8 @@ public:
     // The poses with a picture of the user's; the others use the built-in
     // or drawn character.
     const CharacterImages &customCharacterImages() const { return m_customCharacterImages; }
-    const QString &customCharacterDirectoryURL() const { return m_customCharacterDirectoryURL; }
-    QString customCharacterFileURL(TodoCharacterState state) const;
+    const QString &customCharacterDirectory() const { return m_customCharacterDirectory; }
+    QString customCharacterFilePath(TodoCharacterState state) const;
     QSettings &defaults() { return *m_defaults; }
 
     // Reads the picture (PNG, JPEG, HEIC, …), cuts the background away when
@@ -102,7 +102,7 @@ private:
     void assign(Value &field, Value value, const QString &key, const QVariant &stored);
 
     std::unique_ptr<QSettings> m_defaults;
-    QString m_customCharacterDirectoryURL;
+    QString m_customCharacterDirectory;
     TodoTheme m_theme;
     TodoPlannerScale m_plannerScale;
     bool m_removesBackgroundOnImport;

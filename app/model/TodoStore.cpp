@@ -248,7 +248,7 @@ void TodoStore::publish(TodoState next)
 
 std::optional<FileSystem::Stamp> TodoStore::currentFileStamp() const
 {
-    return m_repository.fileSystem().stamp(m_repository.fileURL());
+    return m_repository.fileSystem().stamp(m_repository.filePath());
 }
 
 QString TodoStore::today() const

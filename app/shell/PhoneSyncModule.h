@@ -21,7 +21,7 @@ namespace PhoneSyncModule {
 // What the manager is made from.
 struct Context {
     // The todo file the store works on.
-    QString fileURL;
+    QString filePath;
     // Called with the list the server has just written to the file.
     std::function<void(const QList<TodoItem> &items)> onTodosWritten;
     // Where the server listens; none: every interface, port 4567.

@@ -19,7 +19,7 @@ extern "C" __attribute__((visibility("default"))) PhoneSync *zedazurMakePhoneSyn
             options.server.port = context.listenAt->port;
         }
         return new MobileSyncPhoneSync(
-            std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten, std::move(options)));
+            std::make_unique<MobileSyncManager>(context.filePath, nullptr, context.onTodosWritten, std::move(options)));
     } catch (const std::exception &failure) {
         *error = QString::fromUtf8(failure.what());
         return nullptr;

@@ -249,7 +249,7 @@ PhoneSync *WidgetController::mobileSync()
     if (!m_mobileSync && m_makeMobileSync) {
         const QPointer<TodoStore> store(&m_store);
         MobileSyncContext context{
-            .fileURL = m_store.repository().fileURL(),
+            .filePath = m_store.repository().filePath(),
             .onTodosWritten =
                 [store](const QList<TodoItem> &items) {
                     // Direct on the store's thread, queued from any other;

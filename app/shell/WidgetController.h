@@ -56,7 +56,7 @@ public:
     // What the phone-sync manager is built from.
     struct MobileSyncContext {
         // The todo file the store works on.
-        QString fileURL;
+        QString filePath;
         // Gives the store a list the sync server has written to the file.
         // Callable from any thread: the store adopts it on the main thread,
         // and nothing happens once the store is gone.

@@ -44,7 +44,7 @@ TEST_F(FileTodoRepositoryTest, LoadOfAMissingFolderCreatesTheFolderAndLockFile)
     ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_size, 0);
-    EXPECT_FALSE(QFileInfo::exists(nested.fileURL())) << "reading creates no todo file";
+    EXPECT_FALSE(QFileInfo::exists(nested.filePath())) << "reading creates no todo file";
 }
 
 TEST_F(FileTodoRepositoryTest, SaveThenLoadRoundTripsAndNormalises)
@@ -54,7 +54,7 @@ TEST_F(FileTodoRepositoryTest, SaveThenLoadRoundTripsAndNormalises)
     const QList<TodoItem> items{stored(QStringLiteral("a")), padded};
     repository.save(items);
     EXPECT_EQ(titles(repository.load()), (QStringList{QStringLiteral("a"), QStringLiteral("spaced")}));
-    EXPECT_TRUE(readFile(repository.fileURL()).startsWith("[\n"));
+    EXPECT_TRUE(readFile(repository.filePath()).startsWith("[\n"));
 }
 
 TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNextSave)
@@ -63,11 +63,11 @@ TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNex
         {"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"},
         {"id": "00000000-0000-0000-0000-000000000002", "title": "gone", "isCompleted": false, "createdAt": "0", "deletedAt": "0"}
     ]})";
-    writeFile(repository.fileURL(), original);
+    writeFile(repository.filePath(), original);
     const QList<TodoItem> loaded = repository.load();
     ASSERT_EQ(titles(loaded), QStringList{QStringLiteral("kept")});
     repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
-    const QByteArray rewritten = readFile(repository.fileURL());
+    const QByteArray rewritten = readFile(repository.filePath());
     EXPECT_TRUE(rewritten.startsWith("[")) << "written back as a bare array";
     EXPECT_FALSE(rewritten.contains("gone"));
     EXPECT_FALSE(rewritten.contains("deletedAt"));
@@ -75,10 +75,10 @@ TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNex
 
 TEST_F(FileTodoRepositoryTest, AFileSavedWithAByteOrderMarkLoadsAndIsWrittenWithout)
 {
-    writeFile(repository.fileURL(), "\xEF\xBB\xBF" R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"}])");
+    writeFile(repository.filePath(), "\xEF\xBB\xBF" R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"}])");
     ASSERT_EQ(titles(repository.load()), QStringList{QStringLiteral("kept")});
     repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
-    EXPECT_TRUE(readFile(repository.fileURL()).startsWith("["));
+    EXPECT_TRUE(readFile(repository.filePath()).startsWith("["));
     EXPECT_EQ(titles(repository.load()), (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(FileTodoRepositoryTest, ANumberBeyond64BitsInAnExtraFieldKeepsTheFileRead
 {
     // Once written back as plain digits the reader refused, locking everyone
     // out of the file.
-    writeFile(repository.fileURL(), R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "big", "isCompleted": false,
+    writeFile(repository.filePath(), R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "big", "isCompleted": false,
         "createdAt": "0", "wide": [18446744073709551615, -9223372036854775808, 100000000000000000000, 123456789012345680000]}])");
     const QList<TodoItem> loaded = repository.load();
     ASSERT_EQ(loaded.size(), 1);
@@ -99,21 +99,21 @@ TEST_F(FileTodoRepositoryTest, ANumberBeyond64BitsInAnExtraFieldKeepsTheFileRead
 TEST_F(FileTodoRepositoryTest, ADamagedFileIsNeverOverwrittenByTheMergingWriters)
 {
     const QByteArray damaged = "[{\"id\": \"not finished\"";
-    writeFile(repository.fileURL(), damaged);
+    writeFile(repository.filePath(), damaged);
     const QList<TodoItem> proposal{stored(QStringLiteral("new"))};
     EXPECT_THROW(repository.load(), TodoCodingError);
     EXPECT_THROW(repository.update([](TodoState &state) { state.items.clear(); }), TodoCodingError);
     EXPECT_THROW(repository.saveMergingChanges({}, proposal), TodoCodingError);
     EXPECT_THROW(repository.replaceIfUnchanged({}, proposal), TodoCodingError);
-    EXPECT_EQ(readFile(repository.fileURL()), damaged);
+    EXPECT_EQ(readFile(repository.filePath()), damaged);
 }
 
 TEST_F(FileTodoRepositoryTest, UpdateWritesOnlyWhenTheListChangesAndPassesErrorsOn)
 {
     repository.save({stored(QStringLiteral("a"))});
-    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.filePath());
     repository.update([](TodoState &) {});
-    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.fileURL()), modified);
+    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.filePath()), modified);
     EXPECT_THROW(repository.update([](TodoState &state) {
         state.items.clear();
         throw std::runtime_error("refused");
@@ -139,15 +139,15 @@ TEST_F(FileTodoRepositoryTest, ASavedMergeEqualToTheFileWritesNothing)
 {
     const TodoItem a = stored(QStringLiteral("a"));
     repository.save({a});
-    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.filePath());
     TodoItem otherEdit = a;
     otherEdit.title = QStringLiteral("same change");
     otherEdit.updatedAt = 200.0;
     repository.save({otherEdit});
-    const auto afterOther = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    const auto afterOther = FileTodoRepository::currentFileModifiedAt(repository.filePath());
     ASSERT_NE(afterOther, modified);
     EXPECT_EQ(repository.saveMergingChanges({a}, {a}), QList<TodoItem>{otherEdit});
-    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.fileURL()), afterOther);
+    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.filePath()), afterOther);
 }
 
 TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesButNotTheLock)
@@ -160,7 +160,7 @@ TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesBu
         writeFile(folder.path(name), "x");
     writeFile(folder.path(QStringLiteral("unrelated.txt")), "keep");
     repository.deleteAllLocalData();
-    EXPECT_FALSE(QFileInfo::exists(repository.fileURL()));
+    EXPECT_FALSE(QFileInfo::exists(repository.filePath()));
     for (const QString &name : sideFiles)
         EXPECT_FALSE(QFileInfo::exists(folder.path(name))) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("Backups"))));
@@ -173,7 +173,7 @@ TEST_F(FileTodoRepositoryTest, ALockFailureIsPassedOnAndNothingIsReadOrWritten)
 {
     // Given a lock that cannot be taken, every operation throws the file system's error and touches nothing.
     repository.save({stored(QStringLiteral("a"))});
-    const QByteArray before = readFile(repository.fileURL());
+    const QByteArray before = readFile(repository.filePath());
     const std::pair<const char *, std::function<void(const FileTodoRepository &)>> rows[] = {
         {"load", [](const FileTodoRepository &r) { r.load(); }},
         {"save", [](const FileTodoRepository &r) { r.save({}); }},
@@ -186,13 +186,13 @@ TEST_F(FileTodoRepositoryTest, ALockFailureIsPassedOnAndNothingIsReadOrWritten)
         SCOPED_TRACE(name);
         FaultyFileSystem files(FaultyFileSystem::failingAt(Operation::lock, 1, ENOLCK));
         try {
-            operation(FileTodoRepository(repository.fileURL(), files));
+            operation(FileTodoRepository(repository.filePath(), files));
             ADD_FAILURE() << "went ahead without the lock";
         } catch (const PosixError &error) {
             EXPECT_EQ(error.code(), ENOLCK);
         }
-        EXPECT_EQ(files.calls(), (QList<FaultyFileSystem::Call>{{Operation::lock, repository.fileURL()}}));
-        EXPECT_EQ(readFile(repository.fileURL()), before);
+        EXPECT_EQ(files.calls(), (QList<FaultyFileSystem::Call>{{Operation::lock, repository.filePath()}}));
+        EXPECT_EQ(readFile(repository.filePath()), before);
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(FileTodoRepositoryTest, ASaveThatFailsAtAnyStepLeavesTheOldFileAndReports
     // Given a save that fails at each step up to the rename, the error comes out, the file keeps its bytes and no temporary stays.
     const TodoItem a = stored(QStringLiteral("a"));
     repository.save({a});
-    const QByteArray before = readFile(repository.fileURL());
+    const QByteArray before = readFile(repository.filePath());
     TodoItem edited = a;
     edited.title = QStringLiteral("edited");
     const std::pair<const char *, std::function<void(const FileTodoRepository &)>> writers[] = {
@@ -213,12 +213,12 @@ TEST_F(FileTodoRepositoryTest, ASaveThatFailsAtAnyStepLeavesTheOldFileAndReports
             SCOPED_TRACE(testing::Message() << name << " failing at " << ::name(step));
             FaultyFileSystem files(FaultyFileSystem::failingAt(step, 1, ENOSPC));
             try {
-                write(FileTodoRepository(repository.fileURL(), files));
+                write(FileTodoRepository(repository.filePath(), files));
                 ADD_FAILURE() << "reported success";
             } catch (const PosixError &error) {
                 EXPECT_EQ(error.code(), ENOSPC);
             }
-            EXPECT_EQ(readFile(repository.fileURL()), before);
+            EXPECT_EQ(readFile(repository.filePath()), before);
             EXPECT_EQ(files.count(Operation::rename), step == Operation::rename ? 1 : 0);
             EXPECT_EQ(files.count(Operation::syncFolder), 0);
             EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
@@ -235,7 +235,7 @@ TEST_F(FileTodoRepositoryTest, AFailedFolderSyncAfterTheRenameIsReportedOnceAndN
     TodoItem edited = a;
     edited.title = QStringLiteral("edited");
     FaultyFileSystem files(FaultyFileSystem::failingAt(Operation::syncFolder, 1, EIO));
-    const FileTodoRepository failing(repository.fileURL(), files);
+    const FileTodoRepository failing(repository.filePath(), files);
 
     try {
         failing.saveMergingChanges({a}, {edited});
@@ -243,7 +243,7 @@ TEST_F(FileTodoRepositoryTest, AFailedFolderSyncAfterTheRenameIsReportedOnceAndN
     } catch (const DurabilityUnconfirmedError &error) {
         EXPECT_EQ(error.code(), EIO);
         const QString text = QString::fromUtf8(error.what());
-        EXPECT_TRUE(text.startsWith(repository.fileURL() + QStringLiteral(" was written, but its durability is not confirmed (")))
+        EXPECT_TRUE(text.startsWith(repository.filePath() + QStringLiteral(" was written, but its durability is not confirmed (")))
             << error.what();
         EXPECT_TRUE(text.contains(QStringLiteral("failed for ") + folder.path(QString()).chopped(1))) << error.what();
     }
@@ -265,14 +265,14 @@ TEST_F(FileTodoRepositoryTest, ASaveRemovesTheTemporariesOfKilledWritersUnderThe
     writeFile(folder.path(QStringLiteral(".todos.json.tmp-000000")), "[");
     writeFile(folder.path(QStringLiteral("notes.txt.tmp-Kx81Qz")), "another program's");
     FaultyFileSystem files;
-    FileTodoRepository(repository.fileURL(), files).save({stored(QStringLiteral("b"))});
+    FileTodoRepository(repository.filePath(), files).save({stored(QStringLiteral("b"))});
 
     EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral(".todos.json.written"),
                            QStringLiteral("notes.txt.tmp-Kx81Qz"), QStringLiteral("todos.json")}));
     ASSERT_GE(files.calls().size(), 2);
     EXPECT_EQ(files.calls()[0].operation, Operation::lock);
-    EXPECT_EQ(files.calls()[1], (FaultyFileSystem::Call{Operation::removeStaleTemporaries, repository.fileURL()}));
+    EXPECT_EQ(files.calls()[1], (FaultyFileSystem::Call{Operation::removeStaleTemporaries, repository.filePath()}));
     EXPECT_EQ(titles(repository.load()), QStringList{QStringLiteral("b")});
 }
 
@@ -287,11 +287,11 @@ TEST_F(FileTodoRepositoryTest, ANewTodoFileFollowsTheUmaskAndAnExistingOneKeepsI
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         return info.st_mode & 07777;
     };
-    EXPECT_EQ(modeOf(repository.fileURL()), 0664u);
+    EXPECT_EQ(modeOf(repository.filePath()), 0664u);
     EXPECT_EQ(modeOf(folder.path(QStringLiteral(".todos.json.lock"))), 0600u);
-    ASSERT_EQ(::chmod(QFile::encodeName(repository.fileURL()).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(repository.filePath()).constData(), 0640), 0);
     repository.save({stored(QStringLiteral("b"))});
-    EXPECT_EQ(modeOf(repository.fileURL()), 0640u);
+    EXPECT_EQ(modeOf(repository.filePath()), 0640u);
 }
 
 // The three-way merge: the caller last saw `baseline`, wants `proposed`; the file now holds `current`.
@@ -395,7 +395,7 @@ TEST_F(FileTodoRepositoryTest, SaveMergingChangesRebasesOntoAnotherWritersSave)
     const TodoItem a = stored(QStringLiteral("a"));
     repository.save({a});
     const QList<TodoItem> baseline = repository.load();
-    FileTodoRepository(repository.fileURL()).update([](TodoState &state) {
+    FileTodoRepository(repository.filePath()).update([](TodoState &state) {
         state.add(QStringLiteral("theirs"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now);
     });
     TodoState mine(baseline);

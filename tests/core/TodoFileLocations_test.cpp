@@ -204,14 +204,14 @@ TEST_F(TodoFileLocationsTest, TheDataPathOverrideAndTheTemporaryFallback)
         else
             qunsetenv("ZEDAZUR_DATA_PATH");
         QStringList warnings;
-        EXPECT_EQ(TodoFileChoice::makeRepository(QStringLiteral("Test"), [&](const QString &line) { warnings.append(line); }, platform).fileURL(),
+        EXPECT_EQ(TodoFileChoice::makeRepository(QStringLiteral("Test"), [&](const QString &line) { warnings.append(line); }, platform).filePath(),
                   row.expected);
         EXPECT_TRUE(warnings.isEmpty());
     }
     qunsetenv("ZEDAZUR_DATA_PATH");
     hasDataFolder = false;
     QStringList warnings;
-    EXPECT_EQ(TodoFileChoice::makeRepository(QStringLiteral("Test"), [&](const QString &line) { warnings.append(line); }, platform).fileURL(),
+    EXPECT_EQ(TodoFileChoice::makeRepository(QStringLiteral("Test"), [&](const QString &line) { warnings.append(line); }, platform).filePath(),
               folder.path(QStringLiteral("tmp/Razozori/todos.json")));
     EXPECT_EQ(warnings, QStringList{QStringLiteral("Test: using temporary storage after Application Support lookup failed: no data folder")});
 }

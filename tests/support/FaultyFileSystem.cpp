@@ -90,10 +90,10 @@ void FaultyFileSystem::removeIfExists(const QString &path)
     m_inner.removeIfExists(path);
 }
 
-std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &fileURL, LockUse use)
+std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &filePath, LockUse use)
 {
-    pass(Operation::lock, fileURL);
-    return m_inner.lockTodoFile(fileURL, use);
+    pass(Operation::lock, filePath);
+    return m_inner.lockTodoFile(filePath, use);
 }
 
 void FaultyFileSystem::removeStaleTemporaries(const QString &target)

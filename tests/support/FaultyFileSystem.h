@@ -55,7 +55,7 @@ public:
     std::optional<Stamp> stamp(const QString &path) override;
     void createFolder(const QString &path) override;
     void removeIfExists(const QString &path) override;
-    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) override;
+    std::unique_ptr<Lock> lockTodoFile(const QString &filePath, LockUse use = LockUse::write) override;
     void removeStaleTemporaries(const QString &target) override;
     std::unique_ptr<WritableFile> openForAppending(const QString &path) override;
     std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) override;

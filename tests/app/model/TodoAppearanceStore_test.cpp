@@ -168,7 +168,7 @@ TEST_F(TodoAppearanceStoreTest, ImportsPNGAndJPEGAsPNGFilesOfTheSameSize)
     EXPECT_EQ(changes, 2);
     const QString busyFile = pictureFolder() + QStringLiteral("/character-busy.png");
     const QString doneFile = pictureFolder() + QStringLiteral("/character-done.png");
-    EXPECT_EQ(store->customCharacterFileURL(TodoCharacterState::busy), busyFile);
+    EXPECT_EQ(store->customCharacterFilePath(TodoCharacterState::busy), busyFile);
     QImage busy;
     ASSERT_TRUE(busy.load(busyFile, "PNG"));
     EXPECT_EQ(busy.size(), QSize(96, 72));

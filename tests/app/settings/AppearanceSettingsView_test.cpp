@@ -51,7 +51,7 @@ protected:
         options.server.bindAddress = QStringLiteral("127.0.0.1");
         options.server.port = 0;
         manager = std::make_unique<MobileSyncManager>(
-            stores.store.repository().fileURL(),
+            stores.store.repository().filePath(),
             std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat), nullptr, options,
             InstantClock::now, [](const QString &) {});
         phoneSync = std::make_unique<MobileSyncPhoneSync>(*manager);

@@ -51,7 +51,7 @@ struct Stores {
         options.server.port = 0;
         std::unique_ptr<QSettings> syncSettings = settings();
         syncSettings->setValue(MobileSyncManager::lastPairedDeviceNameKey, QStringLiteral("민지의 iPhone"));
-        return std::make_unique<MobileSyncManager>(store.repository().fileURL(), std::move(syncSettings), nullptr,
+        return std::make_unique<MobileSyncManager>(store.repository().filePath(), std::move(syncSettings), nullptr,
                                                    options, InstantClock::now, [](const QString &) {});
     }
 
@@ -60,7 +60,7 @@ struct Stores {
     {
         return appearance.theme() == TodoTheme::night &&
                appearance.customCharacterImages().contains(TodoCharacterState::busy) &&
-               QFile::exists(appearance.customCharacterFileURL(TodoCharacterState::busy)) &&
+               QFile::exists(appearance.customCharacterFilePath(TodoCharacterState::busy)) &&
                QFile::exists(bubbles.folder());
     }
     bool syncKept() const
@@ -130,7 +130,7 @@ TEST_F(LocalDataDeletionTest, EachFailureStopsTheSequenceAndLeavesTheLaterStores
             EXPECT_FALSE(outcome.errorMessage);
             EXPECT_EQ(outcome.completionMessage,
                       QStringLiteral("할 일, 복구 이력, 캐릭터 이미지, 화면 설정과 연결 정보를 삭제했습니다."));
-            EXPECT_FALSE(QFile::exists(stores.appearance.customCharacterDirectoryURL()));
+            EXPECT_FALSE(QFile::exists(stores.appearance.customCharacterDirectory()));
             EXPECT_FALSE(stores.manager->credentials()->token()) << "the token is gone";
             EXPECT_FALSE(stores.settings()->contains(QStringLiteral("appearance.theme")));
             break;

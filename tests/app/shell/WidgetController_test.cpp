@@ -128,7 +128,7 @@ TEST_F(WidgetControllerTest, SyncManagerBootstrapFollowsTheFlag)
         EXPECT_NE(manager, nullptr) << row.name;
         EXPECT_EQ(controller->mobileSync(), manager) << row.name;
         EXPECT_EQ(factory.calls, 1) << row.name;
-        EXPECT_EQ(factory.context.fileURL, folder.todoFile()) << row.name;
+        EXPECT_EQ(factory.context.filePath, folder.todoFile()) << row.name;
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(WidgetControllerTest, TrayToolTipSaysWhenPhonesCanConnect)
         managerOptions.server.bindAddress = QStringLiteral("127.0.0.1");
         managerOptions.server.port = 0;
         return std::make_unique<MobileSyncPhoneSync>(std::make_unique<MobileSyncManager>(
-            context.fileURL,
+            context.filePath,
             std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat),
             context.onTodosWritten, managerOptions));
     };
