@@ -101,35 +101,20 @@ public:
     static TodoItem mergeConcurrentItem(const TodoItem &baseline, const TodoItem &proposed, const TodoItem &current);
 
     // ---- Locations (all static) ----
-    static QString appGroupIdentifier();
-    static QStringList iCloudContainerIdentifiers();
+    // <data folder>/<appIdentifier>/todos.json; only the data folder is
+    // created. Throws what the platform's data folder throws.
+    static QString localFilePath(const QString &appIdentifier,
+                                 const TodoFilePlatform &platform = TodoFilePlatform::system());
+    // localFilePath(), with its folder created and the one-time migration
+    // marker written there when it is missing (other copies of the file
+    // live nowhere on Linux, so the migration itself has nothing to bring).
+    // Throws as localFilePath() and PosixError; on failure the marker is left
+    // unwritten.
+    static QString prepareLocalFilePath(const QString &appIdentifier,
+                                        const TodoFilePlatform &platform = TodoFilePlatform::system(),
+                                        FileSystem &files = FileSystem::system());
 
-    // <data folder>/<appIdentifier>/todos.json; only the data folder is created.
-    static QString applicationSupportFileURL(const QString &appIdentifier,
-                                             const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // Brings a newer copy from the other locations into the local file once
-    // (backup, validation, marker) and returns the local path. Throws; the
-    // local file is replaced only by a copy that decoded.
-    static QString prepareLocalOnlyFileURL(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                           const QStringList &iCloudContainerIdentifiers,
-                                           const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // The older resolution: mirrors the newest copy into every candidate and
-    // returns the first candidate. Mirroring errors are ignored.
-    static QString sharedTodosFileURL(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                      const QStringList &iCloudContainerIdentifiers,
-                                      const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // Copies `from` to `to` when `to` is missing, under `to`'s lock.
-    static void migrateLegacyTodosIfNeeded(const QString &from, const QString &to);
-
-    static QStringList resolveCandidateTodoFileURLs(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                                    const QStringList &iCloudContainerIdentifiers,
-                                                    const TodoFilePlatform &platform);
-    static QStringList deduplicatedURLs(const QStringList &urls);
-    static std::optional<QString> newestExistingTodoFileURL(const QStringList &urls);
-    // Modification time in nanoseconds since 1970; none when unavailable.
-    static std::optional<qint64> currentFileModifiedAt(const QString &url);
-    static void synchronizeTodoFile(const QString &sourceURL, const QStringList &destinations);
-
+    // The marker beside the todo file: its migration is done.
     static QString migrationMarkerName() { return QStringLiteral(".local-only-migration-v1"); }
 
 private:

@@ -97,7 +97,7 @@ QString TodoAppearanceStore::characterDirectory(const TodoFilePlatform &platform
 {
     QString base;
     try {
-        base = platform.applicationSupportDirectory();
+        base = platform.dataDirectory();
     } catch (const std::exception &) {
         base = platform.temporaryDirectory();
     }

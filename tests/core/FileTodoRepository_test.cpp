@@ -111,9 +111,9 @@ TEST_F(FileTodoRepositoryTest, ADamagedFileIsNeverOverwrittenByTheMergingWriters
 TEST_F(FileTodoRepositoryTest, UpdateWritesOnlyWhenTheListChangesAndPassesErrorsOn)
 {
     repository.save({stored(QStringLiteral("a"))});
-    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.filePath());
+    const auto modified = FileSystem::system().stamp(repository.filePath());
     repository.update([](TodoState &) {});
-    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.filePath()), modified);
+    EXPECT_EQ(FileSystem::system().stamp(repository.filePath()), modified);
     EXPECT_THROW(repository.update([](TodoState &state) {
         state.items.clear();
         throw std::runtime_error("refused");
@@ -139,15 +139,15 @@ TEST_F(FileTodoRepositoryTest, ASavedMergeEqualToTheFileWritesNothing)
 {
     const TodoItem a = stored(QStringLiteral("a"));
     repository.save({a});
-    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.filePath());
+    const auto modified = FileSystem::system().stamp(repository.filePath());
     TodoItem otherEdit = a;
     otherEdit.title = QStringLiteral("same change");
     otherEdit.updatedAt = 200.0;
     repository.save({otherEdit});
-    const auto afterOther = FileTodoRepository::currentFileModifiedAt(repository.filePath());
+    const auto afterOther = FileSystem::system().stamp(repository.filePath());
     ASSERT_NE(afterOther, modified);
     EXPECT_EQ(repository.saveMergingChanges({a}, {a}), QList<TodoItem>{otherEdit});
-    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.filePath()), afterOther);
+    EXPECT_EQ(FileSystem::system().stamp(repository.filePath()), afterOther);
 }
 
 TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesButNotTheLock)
