@@ -1,7 +1,7 @@
 #include "shell/PhoneSyncModule.h"
 
 #include "ProgramModule.h"
-#include "shell/UnavailablePhoneSync.h"
+#include "model/UnavailablePhoneSync.h"
 
 namespace PhoneSyncModule {
 

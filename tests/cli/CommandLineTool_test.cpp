@@ -6,9 +6,9 @@
 #include "SystemErrorText.h"
 #include "TodoDocumentCoding.h"
 #include "TodoFileWriteMark.h"
+#include "TodoListView.h"
 #include "TodoState.h"
 #include "TodoTestSupport.h"
-#include "planner/TodoListView.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "TerminalStyle.h"
+#include "TodoListView.h"
 #include "TodoQuery.h"
 #include "TodoTestSupport.h"
-#include "planner/TodoListView.h"
 
 #include <gtest/gtest.h>
 

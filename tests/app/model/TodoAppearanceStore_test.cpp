@@ -364,7 +364,7 @@ TEST_F(TodoAppearanceStoreTest, PictureFolderFallsBackToTemporaryFolder)
 {
     // Given a data folder that cannot be found, the pictures go under the temporary folder.
     const TodoFilePlatform platform{
-        {}, {}, []() -> QString { throw PosixError(ENOENT, QStringLiteral("no data folder")); },
+        []() -> QString { throw PosixError(ENOENT, QStringLiteral("no data folder")); },
         [this] { return folder.path(QStringLiteral("tmp")); }};
     EXPECT_EQ(TodoAppearanceStore::characterDirectory(platform), folder.path(QStringLiteral("tmp/Razozori/Appearance")));
     EXPECT_EQ(TodoAppearanceStore::characterDirectory(TodoFilePlatform::system()), pictureFolder());

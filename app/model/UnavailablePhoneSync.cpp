@@ -1,4 +1,4 @@
-#include "shell/UnavailablePhoneSync.h"
+#include "model/UnavailablePhoneSync.h"
 
 #include <QMetaObject>
 
