@@ -313,7 +313,7 @@ std::function<bool(const QUuid &)> CommandLineTool::syncDeletionChecker()
     const LocalSyncSnapshotStore snapshots(repository().filePath(), m_files);
     if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath()))
         collect(LocalSyncSnapshotStore::decodedSnapshot(*bytes).document);
-    if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
+    if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath(), m_files);
         peer && peer->lastDocument)
         collect(*peer->lastDocument);
     return [deleted = std::move(deleted)](const QUuid &id) { return deleted.contains(id); };
@@ -363,7 +363,7 @@ QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &basel
 
 ListedNumbers CommandLineTool::listedNumbers()
 {
-    return ListedNumbers(repository().filePath());
+    return ListedNumbers(repository().filePath(), m_files);
 }
 
 Instant CommandLineTool::now()

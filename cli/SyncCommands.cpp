@@ -221,6 +221,7 @@ private:
 extern "C" __attribute__((visibility("default"))) int zedazurRunSyncCommand(const QString &command, Options &options,
                                                                            const SyncCommands::Context &context)
 {
+    FileSystem::shareSystem(*context.programFiles);
     Commands commands(context);
     if (command == QStringLiteral("serve"))
         return commands.serve(options);

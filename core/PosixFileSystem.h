@@ -4,7 +4,8 @@
 
 // FileSystem on POSIX calls: open/read for reads, mkostemp + write + fsync
 // + rename + fsync of the folder for atomic writes, stat for stamps, mkdir
-// for folders, and lockf on the lock file beside a todo file.
+// for folders, lockf on the lock file beside a todo file and flock on other
+// lock files.
 class PosixFileSystem final : public FileSystem
 {
 public:
@@ -20,4 +21,7 @@ public:
     std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) override;
     void rename(const QString &from, const QString &to) override;
     void syncFolder(const QString &folder) override;
+    void createPrivateFolder(const QString &path) override;
+    std::unique_ptr<Lock> lockExclusively(const QString &lockFile) override;
+    QStringList regularFileNames(const QString &folder) override;
 };

@@ -5,11 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <unistd.h>
+#include <optional>
 
 namespace AutostartEntry {
 namespace {
@@ -52,14 +50,19 @@ QString path()
     return configHome() + QStringLiteral("/autostart/app.zedazur.desktop");
 }
 
-bool isEnabled()
+bool isEnabled(FileSystem &files)
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> text;
+    try {
+        text = files.readIfExists(path());
+    } catch (const PosixError &) {
+        return false;
+    }
+    if (!text)
         return false;
     QByteArray group;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    for (const QByteArray &untrimmed : text->split('\n')) {
+        const QByteArray line = untrimmed.trimmed();
         if (line.startsWith('['))
             group = line;
         else if (group == "[Desktop Entry]" && line.startsWith("Hidden=") && line.mid(7).trimmed() == "true")
@@ -68,17 +71,15 @@ bool isEnabled()
     return true;
 }
 
-void setEnabled(bool enabled, const QString &program)
+void setEnabled(bool enabled, const QString &program, FileSystem &files)
 {
     const QString file = path();
     if (enabled) {
-        FileSystem &files = FileSystem::system();
         files.createFolder(QFileInfo(file).absolutePath());
         files.writeAtomically(file, entry(program.isEmpty() ? QCoreApplication::applicationFilePath() : program), 0644);
         return;
     }
-    if (::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT)
-        throw PosixError::fromErrno(QStringLiteral("unlink"), file);
+    files.removeIfExists(file);
 }
 
 } // namespace AutostartEntry

@@ -2,19 +2,12 @@
 
 #include "PosixError.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 #include <xxhash.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -51,25 +44,10 @@ XXH64_canonical_t hashOf(const uchar *bytes, size_t size)
     return hash;
 }
 
-bool writeAll(int fd, const void *data, size_t size)
-{
-    const auto *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
 } // namespace
 
-BubblePictureCache::BubblePictureCache(QString folder)
-    : m_folder(std::move(folder))
+BubblePictureCache::BubblePictureCache(QString folder, FileSystem &files)
+    : m_folder(std::move(folder)), m_files(&files)
 {
 }
 
@@ -87,10 +65,12 @@ QString BubblePictureCache::filePath(bool namesNextTask) const
 std::optional<QImage> BubblePictureCache::find(const TodoBubbleMessage &message, QColor accent,
                                                double devicePixelRatio, bool namesNextTask) const
 {
-    QFile file(filePath(namesNextTask));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = m_files->readIfExists(filePath(namesNextTask)).value_or(QByteArray());
+    } catch (const PosixError &) {
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    }
     Header header;
     if (bytes.size() < qsizetype(sizeof header))
         return std::nullopt;
@@ -127,23 +107,20 @@ void BubblePictureCache::keep(const TodoBubbleMessage &message, QColor accent, b
                         .devicePixelRatio = picture.devicePixelRatio(),
                         .pixelsHash = hashOf(pixels.constBits(), pixelBytes)};
 
-    if (!QDir().mkpath(m_folder) || !QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return;
-    const QByteArray target = QFile::encodeName(filePath(namesNextTask));
-    const QByteArray temporary = target + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return;
-    // No fsync: a picture torn by a crash only fails its hash and is drawn again.
-    const bool written = writeAll(fd, &header, sizeof header) && writeAll(fd, pixels.constBits(), pixelBytes);
-    if (::close(fd) != 0 || !written || ::rename(temporary.constData(), target.constData()) != 0)
-        ::unlink(temporary.constData());
+    // No sync: a picture torn by a crash only fails its hash and is drawn again.
+    try {
+        m_files->createFolder(m_folder);
+        m_files->replaceWithoutSyncing(filePath(namesNextTask),
+                                       {QByteArrayView(reinterpret_cast<const char *>(&header), sizeof header),
+                                        QByteArrayView(reinterpret_cast<const char *>(pixels.constBits()),
+                                                       qsizetype(pixelBytes))},
+                                       FileSystem::FileMode(0600));
+    } catch (const PosixError &) {
+        // Drawn again at the next start.
+    }
 }
 
 void BubblePictureCache::clear() const
 {
-    std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(m_folder).toStdString()), error);
-    if (error)
-        throw PosixError::fromErrorCode(error, QStringLiteral("remove"), m_folder);
+    m_files->removeIfExists(m_folder);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "model/TodoBubbleMessage.h"
 
 #include <QColor>
@@ -19,7 +20,8 @@
 class BubblePictureCache
 {
 public:
-    explicit BubblePictureCache(QString folder);
+    // Every file step goes through `files`, which must outlive the value.
+    explicit BubblePictureCache(QString folder, FileSystem &files = FileSystem::system());
     // "Razozori/bubbles" in $XDG_CACHE_HOME (default ~/.cache).
     static BubblePictureCache inUserCacheFolder();
 
@@ -38,4 +40,5 @@ private:
     QString filePath(bool namesNextTask) const;
 
     QString m_folder;
+    FileSystem *m_files;
 };

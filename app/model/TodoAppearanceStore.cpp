@@ -6,14 +6,11 @@
 #include "model/CharacterImageProcessor.h"
 #include "model/PictureReader.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
 
 #include <exception>
-#include <filesystem>
 
 namespace {
 
@@ -44,17 +41,6 @@ bool boolSetting(const QVariant &stored)
     return text == QStringLiteral("true") || text == QStringLiteral("1");
 }
 
-std::filesystem::path fileSystemPath(const QString &path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-[[noreturn]] void throwFileSystemError(const QString &what, const QString &path, const std::error_code &error)
-{
-    throw PosixError(error.value(), QStringLiteral("%1 failed for %2: %3")
-                                        .arg(what, path, QString::fromLocal8Bit(error.message())));
-}
-
 std::optional<QImage> decodedPNG(const QByteArray &png)
 {
     QImage image;
@@ -72,11 +58,12 @@ struct PreparedPicture {
 } // namespace
 
 TodoAppearanceStore::TodoAppearanceStore(std::unique_ptr<QSettings> defaults, const TodoFilePlatform &platform,
-                                         QObject *parent)
+                                         FileSystem &files, QObject *parent)
     : QObject(parent),
       m_defaults(defaults ? std::move(defaults)
                           : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                         QStringLiteral("Razozori"), QStringLiteral("Razozori"))),
+      m_files(files),
       m_customCharacterDirectory(characterDirectory(platform)),
       m_theme(themeSetting(m_defaults->value(themeKey))),
       m_plannerScale(plannerScaleSetting(m_defaults->value(plannerScaleKey))),
@@ -85,8 +72,14 @@ TodoAppearanceStore::TodoAppearanceStore(std::unique_ptr<QSettings> defaults, co
     for (TodoCharacterState state : allTodoCharacterStates) {
         // Checked first: the first picture read sets up every image reader
         // of the program, a cost for the start when there is nothing to read.
+        std::optional<QByteArray> stored;
+        try {
+            stored = m_files.readIfExists(customCharacterFilePath(state));
+        } catch (const PosixError &) {
+            // Unreadable: the pose keeps the built-in picture.
+        }
         QImage image;
-        if (QFileInfo::exists(customCharacterFilePath(state)) && image.load(customCharacterFilePath(state)))
+        if (stored && image.loadFromData(*stored))
             m_customCharacterImages.insert(state, image);
     }
 }
@@ -187,27 +180,20 @@ void TodoAppearanceStore::importCharacterInBackground(TodoCharacterState state, 
 
 void TodoAppearanceStore::storeCharacterPNGData(TodoCharacterState state, const QByteArray &png)
 {
-    FileSystem::system().createFolder(m_customCharacterDirectory);
-    FileSystem::system().writeAtomically(customCharacterFilePath(state), png);
+    m_files.createFolder(m_customCharacterDirectory);
+    m_files.writeAtomically(customCharacterFilePath(state), png);
     setCustomCharacterImage(state, decodedPNG(png));
 }
 
 void TodoAppearanceStore::resetCharacter(TodoCharacterState state)
 {
-    const QString file = customCharacterFilePath(state);
-    std::error_code error;
-    std::filesystem::remove(fileSystemPath(file), error);
-    if (error)
-        throwFileSystemError(QStringLiteral("remove"), file, error);
+    m_files.removeIfExists(customCharacterFilePath(state));
     setCustomCharacterImage(state, std::nullopt);
 }
 
 void TodoAppearanceStore::deleteAllLocalData()
 {
-    std::error_code error;
-    std::filesystem::remove_all(fileSystemPath(m_customCharacterDirectory), error);
-    if (error)
-        throwFileSystemError(QStringLiteral("remove"), m_customCharacterDirectory, error);
+    m_files.removeIfExists(m_customCharacterDirectory);
     for (TodoCharacterState state : allTodoCharacterStates)
         setCustomCharacterImage(state, std::nullopt);
     setTheme(TodoTheme::blossom);

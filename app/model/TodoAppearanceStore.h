@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "TodoFilePlatform.h"
 #include "model/TodoCharacterState.h"
 #include "model/TodoPlannerScale.h"
@@ -42,10 +43,11 @@ public:
 
     // Reads the settings from `defaults` (null: the program's settings,
     // organisation and application "Razozori") and the pictures already in
-    // the picture folder; the folder is not created here.
+    // the picture folder; the folder is not created here. Every file step
+    // goes through `files`, which must outlive the store.
     explicit TodoAppearanceStore(std::unique_ptr<QSettings> defaults = {},
                                  const TodoFilePlatform &platform = TodoFilePlatform::system(),
-                                 QObject *parent = nullptr);
+                                 FileSystem &files = FileSystem::system(), QObject *parent = nullptr);
     TodoAppearanceStore(const TodoAppearanceStore &) = delete;
     TodoAppearanceStore &operator=(const TodoAppearanceStore &) = delete;
     ~TodoAppearanceStore() override;
@@ -102,6 +104,7 @@ private:
     void assign(Value &field, Value value, const QString &key, const QVariant &stored);
 
     std::unique_ptr<QSettings> m_defaults;
+    FileSystem &m_files;
     QString m_customCharacterDirectory;
     TodoTheme m_theme;
     TodoPlannerScale m_plannerScale;

@@ -14,7 +14,7 @@
 // (the program's by default), after asking `fault` whether to fail it
 // instead, and records every call with its path. A failed call throws
 // PosixError with the fault's errno, as the real one would; a failed stamp
-// answers none. One thread at a time.
+// answers none, a failed folder listing no names. One thread at a time.
 class FaultyFileSystem final : public FileSystem
 {
 public:
@@ -31,6 +31,10 @@ public:
         syncTemporary,
         rename,
         syncFolder,
+        closeTemporary,
+        createPrivateFolder,
+        lockExclusively,
+        listFolder,
     };
     struct Call {
         Operation operation;
@@ -61,6 +65,9 @@ public:
     std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) override;
     void rename(const QString &from, const QString &to) override;
     void syncFolder(const QString &folder) override;
+    void createPrivateFolder(const QString &path) override;
+    std::unique_ptr<Lock> lockExclusively(const QString &lockFile) override;
+    QStringList regularFileNames(const QString &folder) override;
 
     // Records the call; throws when the fault fails it.
     void pass(Operation operation, const QString &path);

@@ -3,6 +3,7 @@
 // that bring two todo files together.
 #include "LocalSyncPeer.h"
 
+#include "FaultyFileSystem.h"
 #include "FileSecretStore.h"
 #include "LocalSyncPeerError.h"
 #include "LocalSyncSecurity.h"
@@ -318,6 +319,31 @@ TEST_F(LocalSyncPeerTest, AStateFileWithoutTheLastSyncTimeStillReads)
     try {
         LocalSyncPeerState::load(statePath);
         ADD_FAILURE() << "read a damaged time";
+    } catch (const LocalSyncPeerError &error) {
+        EXPECT_EQ(error.kind(), Kind::unreadableState);
+    }
+}
+
+TEST_F(LocalSyncPeerTest, TheStateFileGoesThroughTheTodoFilesFileSystem)
+{
+    // Given a peer whose todo file lives on a recording file system, its state is written and read there, and a failing read is an unreadable state.
+    using Operation = FaultyFileSystem::Operation;
+    FaultyFileSystem files;
+    LocalSyncPeer recorded{statePath, FileTodoRepository(local.filePath(), files)};
+    LocalSyncPeerState state;
+    state.server = QStringLiteral("127.0.0.1:4567");
+    state.certificatePin = QByteArray(32, 'p');
+    state.token = QStringLiteral("token");
+    state.deviceID = QStringLiteral("peer-1");
+    state.deviceName = QStringLiteral("노트북");
+    state.save(statePath, files);
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::rename, statePath}));
+    EXPECT_EQ(recorded.pairedState(), state);
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::read, statePath}));
+    files.setFault(FaultyFileSystem::failingAt(Operation::read, 1, EACCES));
+    try {
+        recorded.pairedState();
+        ADD_FAILURE() << "read a state it could not read";
     } catch (const LocalSyncPeerError &error) {
         EXPECT_EQ(error.kind(), Kind::unreadableState);
     }

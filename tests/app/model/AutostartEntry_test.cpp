@@ -1,13 +1,14 @@
 #include "model/AutostartEntry.h"
 
 #include "AppTestSupport.h"
+#include "FaultyFileSystem.h"
+#include "PosixError.h"
 #include "TodoTestSupport.h"
 
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -58,4 +59,20 @@ TEST_F(AutostartEntryTest, EntryHiddenByTheDesktopCountsAsOff)
     EXPECT_FALSE(AutostartEntry::isEnabled());
     writeFile(entry, "[Desktop Action Other]\nHidden=true\n[Desktop Entry]\nType=Application\nHidden=false\n");
     EXPECT_TRUE(AutostartEntry::isEnabled());
+}
+
+TEST_F(AutostartEntryTest, TheEntryGoesThroughTheGivenFileSystem)
+{
+    // Given a file system that records and fails steps, the switch reads, writes and removes the entry through it, and a failed removal is reported.
+    using Operation = FaultyFileSystem::Operation;
+    FaultyFileSystem files;
+    AutostartEntry::setEnabled(true, QStringLiteral("/usr/bin/zedazur-app"), files);
+    EXPECT_TRUE(AutostartEntry::isEnabled(files));
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::rename, AutostartEntry::path()}));
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::read, AutostartEntry::path()}));
+    files.setFault(FaultyFileSystem::failingAt(Operation::remove, 1, EACCES));
+    EXPECT_THROW(AutostartEntry::setEnabled(false, {}, files), PosixError);
+    EXPECT_TRUE(AutostartEntry::isEnabled());
+    files.setFault(FaultyFileSystem::failingAt(Operation::read, 1, EACCES));
+    EXPECT_FALSE(AutostartEntry::isEnabled(files)) << "an entry that cannot be read is no entry";
 }

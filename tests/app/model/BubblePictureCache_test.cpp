@@ -3,6 +3,8 @@
 // is a miss, never a wrong picture; the files are the user's alone.
 #include "model/BubblePictureCache.h"
 
+#include "FaultyFileSystem.h"
+#include "PosixError.h"
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "widget/SpeechBubble.h"
@@ -107,6 +109,31 @@ TEST_F(BubblePictureCacheTest, FilesAreTheUsersAloneAndClearRemovesThem)
     EXPECT_FALSE(QFileInfo::exists(cache.folder()));
     EXPECT_FALSE(cache.find(nextTask, accent, 2, true));
     EXPECT_NO_THROW(cache.clear());
+}
+
+TEST_F(BubblePictureCacheTest, EveryStepGoesThroughItsFileSystemAndAFailedOneIsAMiss)
+{
+    // Given the cache on a file system that records and fails steps, keeping and finding use only it, and a failed step keeps nothing and finds nothing.
+    using Operation = FaultyFileSystem::Operation;
+    FaultyFileSystem files;
+    const BubblePictureCache faulty(folder.path(QStringLiteral("faulty")), files);
+    faulty.keep(nextTask, accent, true, nextTaskPicture);
+    EXPECT_EQ(files.count(Operation::createFolder), 1);
+    EXPECT_EQ(files.count(Operation::closeTemporary), 1) << "written without a sync";
+    EXPECT_EQ(files.count(Operation::syncTemporary), 0);
+    EXPECT_EQ(files.count(Operation::rename), 1);
+    ASSERT_TRUE(faulty.find(nextTask, accent, 2, true));
+    EXPECT_EQ(files.count(Operation::read), 1);
+
+    files.setFault(FaultyFileSystem::failingAt(Operation::read));
+    EXPECT_FALSE(faulty.find(nextTask, accent, 2, true)) << "an unreadable file is a miss";
+    files.setFault(FaultyFileSystem::failingAt(Operation::rename));
+    EXPECT_NO_THROW(faulty.keep(count, accent, false, countPicture));
+    files.setFault({});
+    EXPECT_FALSE(faulty.find(count, accent, 1, false));
+    EXPECT_TRUE(faulty.find(nextTask, accent, 2, true)) << "the other kind stays";
+    files.setFault(FaultyFileSystem::failingAt(Operation::remove));
+    EXPECT_THROW(faulty.clear(), PosixError);
 }
 
 } // namespace

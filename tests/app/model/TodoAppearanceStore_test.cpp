@@ -1,6 +1,7 @@
 #include "model/TodoAppearanceStore.h"
 
 #include "AppTestSupport.h"
+#include "FaultyFileSystem.h"
 #include "PosixError.h"
 #include "TodoTestSupport.h"
 #include "model/AppearanceError.h"
@@ -400,6 +401,34 @@ TEST(TodoAppearanceValuesTest, RawValuesLabelsAndColours)
         EXPECT_EQ(pictureName(state), QString::fromLatin1(picture));
         EXPECT_EQ(todoCharacterStateFromRawValue(QString::fromLatin1(raw)), state);
     }
+}
+
+TEST_F(TodoAppearanceStoreTest, PicturesGoThroughTheStoresFileSystem)
+{
+    // Given a store on a file system that records and fails steps, a picture is written, read back by a new store and removed only through it, and a failed write keeps the older picture.
+    using Operation = FaultyFileSystem::Operation;
+    FaultyFileSystem files;
+    const auto store = std::make_unique<TodoAppearanceStore>(settings(), TodoFilePlatform::system(), files);
+    const QString file = store->customCharacterFilePath(TodoCharacterState::busy);
+    store->importCharacter(TodoCharacterState::busy, writePicture(characterPicture(), "PNG", QStringLiteral("a.png")));
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::rename, file}));
+
+    files.clearCalls();
+    const auto reopened = std::make_unique<TodoAppearanceStore>(settings(), TodoFilePlatform::system(), files);
+    EXPECT_TRUE(reopened->customCharacterImages().contains(TodoCharacterState::busy));
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::read, file}));
+
+    files.setFault(FaultyFileSystem::failingAt(Operation::rename, 1, ENOSPC));
+    EXPECT_THROW(reopened->importCharacter(TodoCharacterState::busy,
+                                           writePicture(characterPicture({40, 40}), "PNG", QStringLiteral("b.png"))),
+                 PosixError);
+    EXPECT_EQ(reopened->customCharacterImages().value(TodoCharacterState::busy).size(), QSize(96, 72));
+    files.setFault(FaultyFileSystem::failingAt(Operation::remove, 1, EACCES));
+    EXPECT_THROW(reopened->resetCharacter(TodoCharacterState::busy), PosixError);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    files.setFault({});
+    reopened->resetCharacter(TodoCharacterState::busy);
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 } // namespace
