@@ -74,7 +74,7 @@ bool certificateIsCurrentlyValid(const QByteArray &certificate)
 
 QString keyringStatusMessage(std::int32_t status)
 {
-    return QStringLiteral("Keychain status %1").arg(status);
+    return QStringLiteral("키링 상태 %1").arg(status);
 }
 
 QString openSSLFailureMessage()

@@ -29,7 +29,7 @@ void saveToken(SecretStore &store, const QString &token)
 {
     const QByteArray bytes = token.toUtf8();
     if (!isStorable(bytes))
-        throw MobileSyncKeyringError(invalidParameterStatus, MobileSyncKeyringError::saving);
+        throw MobileSyncKeyringError(SecretStatus::invalidValue, MobileSyncKeyringError::saving);
     const std::int32_t updated = store.update(tokenItem(), bytes);
     if (updated == SecretStatus::success)
         return;

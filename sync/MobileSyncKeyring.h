@@ -20,13 +20,11 @@ class SecretStore;
 namespace MobileSyncKeyring {
 
 inline constexpr qsizetype maximumTokenBytes = 1024;
-// The status of a token refused before the store is asked.
-inline constexpr std::int32_t invalidParameterStatus = -50;
 
 SecretItemAttributes tokenItem();
 
 // Updates the stored token, or adds it when there is none. Throws
-// MobileSyncKeyringError: -50 "저장" for an empty or over-long token (the
+// MobileSyncKeyringError: SecretStatus::invalidValue "저장" for an empty or over-long token (the
 // store untouched), the add's status with "저장", any other update failure
 // with "갱신".
 void saveToken(SecretStore &store, const QString &token);

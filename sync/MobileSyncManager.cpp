@@ -16,7 +16,7 @@
 namespace {
 
 const QString missingCredentialsText =
-    QStringLiteral("안전한 Mac 연결 자격증명을 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
+    QStringLiteral("이 컴퓨터의 안전한 연결 자격증명을 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
 const QString missingIdentityText = QStringLiteral("TLS identity를 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
 const QString noPairingCodeText = QStringLiteral("안전한 연결 코드를 만들지 못했습니다.");
 

@@ -71,15 +71,15 @@ TEST_F(MobileSyncKeyringTest, SaveFailuresNameTheirOperationAndStatus)
         QString text;
     } rows[] = {
         {"empty token", QString(), failingOnToken(Operation::add, SecretStatus::success), false,
-         QStringLiteral("Mac 연결 토큰을 Keychain에서 저장하지 못했습니다 (-50).")},
+         QStringLiteral("이 컴퓨터의 연결 토큰을 키링에 저장하지 못했습니다 (22).")},
         {"1025-byte token", QString(1025, u'a'), failingOnToken(Operation::add, SecretStatus::success), false,
-         QStringLiteral("Mac 연결 토큰을 Keychain에서 저장하지 못했습니다 (-50).")},
+         QStringLiteral("이 컴퓨터의 연결 토큰을 키링에 저장하지 못했습니다 (22).")},
         {"342 characters but 1026 UTF-8 bytes", QString(342, u'가'), failingOnToken(Operation::add, SecretStatus::success),
-         false, QStringLiteral("Mac 연결 토큰을 Keychain에서 저장하지 못했습니다 (-50).")},
+         false, QStringLiteral("이 컴퓨터의 연결 토큰을 키링에 저장하지 못했습니다 (22).")},
         {"update fails", QStringLiteral("token"), failingOnToken(Operation::update, unavailable), true,
-         QStringLiteral("Mac 연결 토큰을 Keychain에서 갱신하지 못했습니다 (-25291).")},
+         QStringLiteral("이 컴퓨터의 연결 토큰을 키링에서 갱신하지 못했습니다 (107).")},
         {"add fails", QStringLiteral("token"), failingOnToken(Operation::add, SecretStatus::ioError), true,
-         QStringLiteral("Mac 연결 토큰을 Keychain에서 저장하지 못했습니다 (-36).")},
+         QStringLiteral("이 컴퓨터의 연결 토큰을 키링에 저장하지 못했습니다 (5).")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -134,7 +134,7 @@ TEST_F(MobileSyncKeyringTest, DeleteFailureOtherThanNotFoundIsReported)
         MobileSyncKeyring::deleteToken(store);
         ADD_FAILURE() << "deleted";
     } catch (const MobileSyncKeyringError &error) {
-        EXPECT_EQ(error.localizedDescription(), QStringLiteral("Mac 연결 토큰을 Keychain에서 삭제하지 못했습니다 (-25291)."));
+        EXPECT_EQ(error.localizedDescription(), QStringLiteral("이 컴퓨터의 연결 토큰을 키링에서 삭제하지 못했습니다 (107)."));
         EXPECT_EQ(error.status(), unavailable);
     }
     EXPECT_EQ(MobileSyncKeyring::loadToken(files), QStringLiteral("token"));
