@@ -1,5 +1,6 @@
 #include "planner/MonthScreen.h"
 
+#include "TodoDays.h"
 #include "model/TodoStore.h"
 #include "planner/DateNavigator.h"
 #include "planner/MonthDayCell.h"
@@ -97,7 +98,7 @@ void MonthScreen::refresh()
     const QDate month = date();
     m_navigator->setTitle(monthTitle(month));
     const QList<QDate> grid = PlannerDays::monthGrid(month);
-    const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, grid, true);
+    const QList<QList<TodoItem>> candidates = TodoDays(grid).todosByDay(store().state().items, true);
     const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < grid.size(); ++index) {
         const QDate day = grid[index];

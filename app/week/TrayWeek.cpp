@@ -1,34 +1,36 @@
 #include "week/TrayWeek.h"
 
 #include "LocalDay.h"
+#include "TodoDays.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 TrayWeek::TrayWeek(const QList<TodoItem> &items, std::optional<QUuid> hiddenId, Instant now,
-                         const QTimeZone &zone)
+                   const QTimeZone &zone)
     : m_days(weekDays(now, zone)), m_today(LocalDay::day(now, zone))
 {
-    for (int index = 0; index < 7; ++index)
-        m_dayStrings[index] = m_days[index].toString(QStringLiteral("yyyy-MM-dd"));
+    const TodoDays week(QList<QDate>(m_days.begin(), m_days.end()), zone);
+    QList<const TodoItem *> shown;
     for (const TodoItem &item : items) {
-        if (item.archivedAt || !item.scheduledDate || (hiddenId && item.id == *hiddenId))
-            continue;
-        const auto day = std::find(m_dayStrings.begin(), m_dayStrings.end(), *item.scheduledDate);
-        if (day != m_dayStrings.end())
-            m_items[day - m_dayStrings.begin()].append(item);
+        if (!item.archivedAt && !(hiddenId && item.id == *hiddenId))
+            shown.append(&item);
     }
-    for (QList<TodoItem> &items : m_items)
-        std::stable_sort(items.begin(), items.end(), displaysBefore);
+    const QList<QList<const TodoItem *>> byDay = week.todosByDay(shown);
+    for (int index = 0; index < 7; ++index) {
+        m_dayStrings[index] = TodoDays::key(m_days[index], zone);
+        for (const TodoItem *item : byDay[index])
+            m_items[index].append(*item);
+        std::stable_sort(m_items[index].begin(), m_items[index].end(), displaysBefore);
+    }
 }
 
 std::array<QDate, 7> TrayWeek::weekDays(Instant now, const QTimeZone &zone)
 {
-    const Instant start = LocalDay::startOfWeek(now, zone);
+    const TodoDays week = TodoDays::week(LocalDay::day(now, zone), zone);
     std::array<QDate, 7> days;
-    for (int offset = 0; offset < 7; ++offset)
-        days[offset] = LocalDay::day(LocalDay::addingDays(offset, start, zone), zone);
+    std::copy(week.days().begin(), week.days().end(), days.begin());
     return days;
 }
 
