@@ -177,7 +177,7 @@ QWidget *TodoPanelView::screen(PlannerSection section)
             .store = m_store,
             .appearance = m_appearance,
             .focusedDate = *m_focusedDate,
-            .onEdit = [this](const TodoItem &item) { presentEditor({TaskEditorPresentation::Mode::edit, item}); },
+            .onEdit = [this](const TodoItem &item) { presentEditor({TodoEditorPresentation::Mode::edit, item}); },
             .onAdd = [this](QDate date) { presentNewTask(date); },
         };
         screen = makePlannerScreen(section, context, m_screens);
@@ -229,7 +229,7 @@ void TodoPanelView::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] {
             const QList<TodoItem> visible = m_store.visibleItems();
             if (!visible.isEmpty())
-                presentEditor({TaskEditorPresentation::Mode::edit, visible.first()});
+                presentEditor({TodoEditorPresentation::Mode::edit, visible.first()});
         });
     }
 }
@@ -253,21 +253,23 @@ TodoItem TodoPanelView::newTask(QDate date, const QDateTime &now)
 void TodoPanelView::presentNewTask(QDate date)
 {
     m_focusedDate->setDate(date);
-    presentEditor({TaskEditorPresentation::Mode::create, newTask(date, QDateTime::currentDateTime())});
+    presentEditor({TodoEditorPresentation::Mode::create, newTask(date, QDateTime::currentDateTime())});
 }
 
-void TodoPanelView::presentEditor(const TaskEditorPresentation &presentation)
+void TodoPanelView::presentEditor(const TodoEditorPresentation &presentation)
 {
     if (m_editor)
         return;
-    const TaskEditorPresentation::Mode mode = presentation.mode;
+    const TodoEditorPresentation::Mode mode = presentation.mode;
     auto onSave = [this, mode](const TodoItem &item) {
-        if (mode == TaskEditorPresentation::Mode::create)
+        if (mode == TodoEditorPresentation::Mode::create)
             m_store.insert(item);
         else
             m_store.replace(item);
     };
-    m_editor = new TaskEditorView(presentation.item, presentation.editorTitle(), m_style, std::move(onSave), {},
+    const QString title =
+        mode == TodoEditorPresentation::Mode::create ? QStringLiteral("일정 추가") : QStringLiteral("할 일 편집");
+    m_editor = new TaskEditorView(presentation.item, title, m_style, std::move(onSave), {},
                                   window());
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     m_editor->placeOver(*window());

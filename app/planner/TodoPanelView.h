@@ -1,8 +1,8 @@
 #pragma once
 
 #include "planner/PlannerSection.h"
-#include "planner/TaskEditorPresentation.h"
 #include "ui/PlannerStyle.h"
+#include "ui/TodoEditorPresentation.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -71,7 +71,7 @@ public:
     // saves); the focused date moves to `date`.
     void presentNewTask(QDate date);
     // The editor on `presentation`; does nothing while an editor is open.
-    void presentEditor(const TaskEditorPresentation &presentation);
+    void presentEditor(const TodoEditorPresentation &presentation);
     // The open editor sheet, null when none.
     TaskEditorView *editor() const;
 

@@ -75,7 +75,7 @@ private:
 
 } // namespace
 
-TrayWeekEditorView::TrayWeekEditorView(TrayWeekEditorPresentation presentation, const ThemePalette &palette,
+TrayWeekEditorView::TrayWeekEditorView(TodoEditorPresentation presentation, const ThemePalette &palette,
                                              Callbacks callbacks, QWidget *parent)
     : QWidget(parent),
       m_presentation(std::move(presentation)),
@@ -84,7 +84,8 @@ TrayWeekEditorView::TrayWeekEditorView(TrayWeekEditorPresentation presentation, 
       m_tone(TrayWeekDotTones::resolved(m_presentation.item))
 {
     setAttribute(Qt::WA_StyledBackground, false);
-    const QString heading = m_presentation.isNew ? QStringLiteral("일정 추가") : QStringLiteral("일정 수정");
+    const QString heading = m_presentation.mode == TodoEditorPresentation::Mode::create ? QStringLiteral("일정 추가")
+                                                                                       : QStringLiteral("일정 수정");
     setAccessibleName(heading);
     setFixedWidth(int(sheetWidth));
     build();
@@ -133,7 +134,7 @@ void TrayWeekEditorView::build()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    if (!m_presentation.isNew) {
+    if (m_presentation.mode == TodoEditorPresentation::Mode::edit) {
         m_delete = new TrayWeekAuroraButton(QStringLiteral("삭제"), TrayWeekAuroraButtonStyle::Kind::remove, this);
         connect(m_delete, &QPushButton::clicked, this, [this] {
             if (std::exchange(m_finished, true))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/ThemePalette.h"
+#include "ui/TodoEditorPresentation.h"
 #include "week/TrayWeekDotTone.h"
-#include "week/TrayWeekEditorPresentation.h"
 
 #include <QWidget>
 
@@ -35,10 +35,10 @@ public:
         std::function<void()> onCancel;
     };
 
-    TrayWeekEditorView(TrayWeekEditorPresentation presentation, const ThemePalette &palette,
+    TrayWeekEditorView(TodoEditorPresentation presentation, const ThemePalette &palette,
                           Callbacks callbacks, QWidget *parent = nullptr);
 
-    const TrayWeekEditorPresentation &presentation() const { return m_presentation; }
+    const TodoEditorPresentation &presentation() const { return m_presentation; }
     TrayWeekDotTone tone() const { return m_tone; }
     void setTone(TrayWeekDotTone tone);
     // The item save() would hand over; none while the title is blank.
@@ -62,7 +62,7 @@ private:
     void applyPalette();
     void updateToneButtons();
 
-    TrayWeekEditorPresentation m_presentation;
+    TodoEditorPresentation m_presentation;
     ThemePalette m_palette;
     Callbacks m_callbacks;
     TrayWeekDotTone m_tone;

@@ -195,16 +195,18 @@ void TrayWeekView::presentNewTask(QDate date)
         .priority = TodoPriority::normal,
         .origin = TodoOrigin::manual(),
     });
-    openEditor({.item = item, .date = date, .isNew = true});
+    openEditor({.mode = TodoEditorPresentation::Mode::create, .item = item, .date = date});
 }
 
 void TrayWeekView::presentEditor(const TodoItem &item)
 {
     const std::optional<Instant> day = item.scheduledDate ? LocalDay::date(*item.scheduledDate) : std::nullopt;
-    openEditor({.item = item, .date = LocalDay::day(day.value_or(m_options.now())), .isNew = false});
+    openEditor({.mode = TodoEditorPresentation::Mode::edit,
+                .item = item,
+                .date = LocalDay::day(day.value_or(m_options.now()))});
 }
 
-void TrayWeekView::openEditor(const TrayWeekEditorPresentation &presentation)
+void TrayWeekView::openEditor(const TodoEditorPresentation &presentation)
 {
     if (m_editor)
         return;
@@ -216,7 +218,7 @@ void TrayWeekView::openEditor(const TrayWeekEditorPresentation &presentation)
         .onDelete = {},
         .onCancel = [this] { dismissEditor(); },
     };
-    if (!presentation.isNew) {
+    if (presentation.mode == TodoEditorPresentation::Mode::edit) {
         // Through the coordinator, so a deletion here can be undone too.
         callbacks.onDelete = [this, item] {
             dismissEditor();
@@ -245,14 +247,14 @@ TrayWeekEditorView *TrayWeekView::editor() const
     return m_editor;
 }
 
-std::optional<TrayWeekEditorPresentation> TrayWeekView::editorPresentation() const
+std::optional<TodoEditorPresentation> TrayWeekView::editorPresentation() const
 {
     return m_editor ? std::optional(m_editor->presentation()) : std::nullopt;
 }
 
 void TrayWeekView::saveFromEditor(const TodoItem &item)
 {
-    const bool isNew = m_editor && m_editor->presentation().isNew;
+    const bool isNew = m_editor && m_editor->presentation().mode == TodoEditorPresentation::Mode::create;
     dismissEditor();
     // A todo deleted elsewhere while its sheet was open comes back as the
     // person saved it.

@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "ui/ThemePalette.h"
+#include "ui/TodoEditorPresentation.h"
 #include "week/TrayWeek.h"
 #include "week/TrayWeekDeletionCoordinator.h"
-#include "week/TrayWeekEditorPresentation.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -67,7 +67,7 @@ public:
     // Opens the sheet for an existing todo, on its day (today if its day
     // does not parse).
     void presentEditor(const TodoItem &item);
-    std::optional<TrayWeekEditorPresentation> editorPresentation() const;
+    std::optional<TodoEditorPresentation> editorPresentation() const;
     // Null while no sheet is open.
     TrayWeekEditorView *editor() const;
 
@@ -89,7 +89,7 @@ protected:
 private:
     void build();
     void applyTheme();
-    void openEditor(const TrayWeekEditorPresentation &presentation);
+    void openEditor(const TodoEditorPresentation &presentation);
     void placeEditor();
     void dismissEditor();
     void saveFromEditor(const TodoItem &item);

@@ -160,7 +160,7 @@ TEST_F(TodoPanelViewTest, EditorSavesCreateAsInsertAndEditAsReplace)
     EXPECT_EQ(panel->editor(), nullptr);
 
     const TodoItem before = FileTodoRepository(folder.todoFile()).load().first();
-    panel->presentEditor({TaskEditorPresentation::Mode::edit, before});
+    panel->presentEditor({TodoEditorPresentation::Mode::edit, before});
     ASSERT_NE(panel->editor(), nullptr);
     EXPECT_EQ(panel->editor()->windowTitle(), QStringLiteral("할 일 편집"));
     panel->editor()->priorityPicker().setCurrentIndex(3);

@@ -412,7 +412,7 @@ TEST_F(WidgetControllerPanelTest, EscapeHidesThePanelUnlessTheEditorIsOpen)
     auto controller = makeController();
     controller->showPanel();
     TodoPanelView &panel = *controller->panelView();
-    panel.presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
+    panel.presentEditor({TodoEditorPresentation::Mode::edit, store.visibleItems().first()});
     ASSERT_NE(panel.editor(), nullptr);
     pressEscape(panel.editor()->windowHandle());
     EXPECT_TRUE(controller->panelWindow()->isVisible());
@@ -432,7 +432,7 @@ TEST_F(WidgetControllerPanelTest, ClicksInPlannerWindowsKeepThePanel)
     settleAfterShow();
     controller->showPanel();
     TodoPanelView &panel = *controller->panelView();
-    panel.presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
+    panel.presentEditor({TodoEditorPresentation::Mode::edit, store.visibleItems().first()});
     const auto press = [](QWindow *window) {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);

@@ -148,7 +148,7 @@ TEST_F(TrayWeekViewTest, NewTaskFromADayIsStoredOnThatDayWithHalfAnHour)
     QTest::mouseClick(&view->column(4).addButton(), Qt::LeftButton);
     TrayWeekEditorView *editor = view->editor();
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->presentation().isNew);
+    EXPECT_EQ(editor->presentation().mode, TodoEditorPresentation::Mode::create);
     EXPECT_EQ(editor->deleteButton(), nullptr) << "a new todo has nothing to delete";
     EXPECT_FALSE(editor->saveButton().isEnabled());
     QTest::keyClicks(&editor->titleField(), QStringLiteral("   "));
@@ -181,7 +181,7 @@ TEST_F(TrayWeekViewTest, EditingKeepsOtherFieldsStoresTheDerivedToneAndLimitsThe
     QTest::mouseClick(view->column(3).visibleRows().front(), Qt::LeftButton);
     TrayWeekEditorView *editor = view->editor();
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->presentation().isNew);
+    EXPECT_EQ(editor->presentation().mode, TodoEditorPresentation::Mode::edit);
     EXPECT_EQ(editor->presentation().date, today.addDays(1));
     EXPECT_EQ(editor->tone(), TrayWeekDotTones::resolved(original));
     ASSERT_NE(editor->deleteButton(), nullptr);
