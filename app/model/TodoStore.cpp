@@ -64,14 +64,10 @@ void TodoStore::load()
     // Taken before the read: a write after it shows as a change at the next
     // check, never as the stamp of a list the store has not read.
     m_lastFileStamp = currentFileStamp();
-    QList<TodoItem> loaded;
-    try {
-        loaded = m_repository.load();
-    } catch (const std::exception &error) {
-        reportLoadFailure(error);
+    const std::optional<QList<TodoItem>> read = readFile();
+    if (!read)
         return;
-    }
-    setLoadFailure(std::nullopt);
+    const QList<TodoItem> &loaded = *read;
     const QList<TodoItem> migrated = LegacyTodoMigration::migrated(loaded, today());
     m_state = TodoState(migrated);
     // The file keeps the list it had until the migration is saved, so that
@@ -216,17 +212,12 @@ void TodoStore::reloadIfFileChanged()
     if (stamp == m_lastFileStamp)
         return;
     m_lastFileStamp = stamp;
-    QList<TodoItem> loaded;
-    try {
-        loaded = m_repository.load();
-    } catch (const std::exception &error) {
-        reportLoadFailure(error);
+    const std::optional<QList<TodoItem>> loaded = readFile();
+    if (!loaded)
         return;
-    }
-    setLoadFailure(std::nullopt);
-    m_persistedItems = loaded;
-    if (loaded != m_state.items)
-        publish(TodoState(loaded));
+    m_persistedItems = *loaded;
+    if (*loaded != m_state.items)
+        publish(TodoState(*loaded));
     returnFreedMemoryLater(this);
 }
 
@@ -256,11 +247,19 @@ QString TodoStore::today() const
     return LocalDay::string(m_clock());
 }
 
-void TodoStore::reportLoadFailure(const std::exception &error)
+std::optional<QList<TodoItem>> TodoStore::readFile()
 {
-    const QString reason = QString::fromUtf8(error.what());
-    m_diagnostics(QStringLiteral("ZedazurApp: failed to load todos: ") + reason);
-    setLoadFailure(reason);
+    std::optional<QList<TodoItem>> loaded;
+    try {
+        loaded = m_repository.load();
+    } catch (const std::exception &error) {
+        const QString reason = QString::fromUtf8(error.what());
+        m_diagnostics(QStringLiteral("ZedazurApp: failed to load todos: ") + reason);
+        setLoadFailure(reason);
+        return std::nullopt;
+    }
+    setLoadFailure(std::nullopt);
+    return loaded;
 }
 
 void TodoStore::setLoadFailure(const std::optional<QString> &reason)

@@ -114,7 +114,9 @@ private:
     // Publishes the edited copy and saves it when it differs from `state()`.
     void commit(TodoState edited);
     void persist();
-    void reportLoadFailure(const std::exception &error);
+    // The file's list, the load failure cleared; none, the failure reported
+    // and shown, when the file cannot be read.
+    std::optional<QList<TodoItem>> readFile();
     void setLoadFailure(const std::optional<QString> &reason);
     void reportSaveFailure(const std::exception &error) const;
     // What one stat() of the file tells; none when it cannot be read.
