@@ -4,6 +4,7 @@
 #include "ui/DateText.h"
 #include "ui/RoundedCard.h"
 #include "ui/RoundedFont.h"
+#include "ui/StyleSheet.h"
 #include "week/TrayWeekAuroraButtonStyle.h"
 
 #include <QAbstractButton>
@@ -168,14 +169,10 @@ void TrayWeekEditorView::build()
 void TrayWeekEditorView::applyPalette()
 {
     const ThemePalette &p = m_palette;
-    const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
-    const QColor field = p.isDark ? p.surface.lighter(135) : QColor(Qt::white);
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }"
-                                 "QLabel#secondary { color: %2; }"
-                                 "QLineEdit { border: 1px solid %3; border-radius: 7px; padding: 5px 8px;"
-                                 " background: %4; color: %1; selection-background-color: %5; selection-color: white; }"
-                                 "QLineEdit:focus { border-color: %5; }")
-                      .arg(css(p.primaryText), css(p.secondaryText), css(p.separator), css(field), css(p.accent)));
+                                 "QLabel#secondary { color: %2; }")
+                      .arg(StyleSheet::color(p.primaryText), StyleSheet::color(p.secondaryText))
+                  + StyleSheet::textFields({QStringLiteral("QLineEdit")}, p, 7, 5, 8));
     m_date->setObjectName(QStringLiteral("secondary"));
     m_toneLabel->setObjectName(QStringLiteral("secondary"));
     QPalette colours = m_title->palette();
