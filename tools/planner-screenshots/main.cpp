@@ -16,9 +16,7 @@
 #include "planner/TaskEditorView.h"
 #include "planner/TodoPanelView.h"
 
-#include <QDir>
 #include <QPainter>
-#include <QSettings>
 #include <QTextStream>
 
 #include <functional>
@@ -149,13 +147,10 @@ void fillMonth(TodoStore &store)
 QImage renderPanel(const QString &folder, const Look &look, PlannerSection section,
                    const std::function<void(TodoStore &)> &fillStore)
 {
-    QDir().mkpath(folder);
-    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
-    fillStore(store);
-    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
-    appearance.setTheme(look.theme);
-    appearance.setPlannerScale(look.scale);
-    TodoPanelView panel(store, appearance, appearance.defaults(), {}, section, QDate::currentDate());
+    SceneStores stores(folder, look.theme);
+    fillStore(stores.store);
+    stores.appearance.setPlannerScale(look.scale);
+    TodoPanelView panel(stores.store, stores.appearance, stores.appearance.defaults(), {}, section, QDate::currentDate());
     panel.setAttribute(Qt::WA_TranslucentBackground);
     panel.resize(panelSize(section, look.scale).toSize());
     panel.show();

@@ -15,8 +15,6 @@
 #include "week/TrayWeekDotTone.h"
 #include "week/TrayWeekView.h"
 
-#include <QDir>
-#include <QSettings>
 #include <QTextStream>
 #include <QTimer>
 
@@ -75,13 +73,10 @@ enum class Scene { week, editor, newTask, undo };
 
 QImage render(const QString &folder, TodoTheme theme, Scene scene)
 {
-    QDir().mkpath(folder);
-    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
-    fill(store);
-    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
-    appearance.setTheme(theme);
+    SceneStores stores(folder, theme);
+    fill(stores.store);
     const Instant noon = LocalDay::startOfDay(today) + 12 * 3600;
-    TrayWeekView view(store, appearance, {.onClose = {}, .now = [noon] { return noon; }, .deletionDelay = {}});
+    TrayWeekView view(stores.store, stores.appearance, {.onClose = {}, .now = [noon] { return noon; }, .deletionDelay = {}});
     view.setAttribute(Qt::WA_TranslucentBackground);
     view.resize(TrayWeekView::preferredSize(1512));
     view.show();
