@@ -77,7 +77,7 @@ class Commands
 {
 public:
     explicit Commands(const SyncCommands::Context &context)
-        : m_context(context), m_statePath(CalDAVState::pathFor(context.repository.fileURL()))
+        : m_context(context), m_statePath(CalDAVState::pathFor(context.repository.filePath()))
     {
     }
 
@@ -177,7 +177,7 @@ public:
         syncOptions.lockWait = syncLockWait;
         syncOptions.clock = m_context.clock;
         syncOptions.diagnostics = [this](const QString &line) { warn(line); };
-        const CalDAVSync::Outcome outcome = CalDAVSync(m_context.repository.fileURL(), secrets(), syncOptions, m_context.files).run();
+        const CalDAVSync::Outcome outcome = CalDAVSync(m_context.repository.filePath(), secrets(), syncOptions, m_context.files).run();
         if (options.has(QStringLiteral("json"))) {
             QJsonObject object = SyncReportView::json(outcome.report);
             object.insert(QStringLiteral("list"), QJsonObject{{QStringLiteral("name"), state.list->name}, {QStringLiteral("url"), state.list->url}});
@@ -242,7 +242,7 @@ public:
         const CalDAVState state = configured();
         CalDAVPassword::remove(secrets(), state.account);
         m_context.files.removeIfExists(m_statePath);
-        m_context.files.removeIfExists(CalDAVState::lockPathFor(m_context.repository.fileURL()));
+        m_context.files.removeIfExists(CalDAVState::lockPathFor(m_context.repository.filePath()));
         m_context.print(QStringLiteral("캘린더 서버 연결과 비밀번호를 지웠어요. 할 일은 이 컴퓨터와 서버에 그대로 있어요."));
         return 0;
     }

@@ -383,7 +383,7 @@ const FileTodoRepository &CommandLineTool::repository()
             std::fprintf(m_err, "%s\n", line.toUtf8().constData());
         });
         const bool isSync = m_command.startsWith(QStringLiteral("peer "));
-        m_repository.emplace(FileTodoRepository(chosen.fileURL(), m_files)
+        m_repository.emplace(FileTodoRepository(chosen.filePath(), m_files)
                                  .recordingChanges(isSync ? TodoChangeJournal::Source::sync
                                                           : TodoChangeJournal::Source::commandLine,
                                                    m_command, [this] { return now(); },
@@ -397,7 +397,7 @@ const FileTodoRepository &CommandLineTool::repository()
 
 QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
 {
-    QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(repository().fileURL(), m_files).entries();
+    QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(repository().filePath(), m_files).entries();
     std::reverse(entries.begin(), entries.end());
     return entries;
 }
@@ -406,7 +406,7 @@ UuidSet CommandLineTool::peerDeletions()
 {
     UuidSet deleted;
     try {
-        if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
+        if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath(), m_files);
             peer && peer->lastDocument) {
             for (const LocalSyncTombstone &tombstone : peer->lastDocument->tombstones)
                 deleted.insert(tombstone.id);
@@ -419,7 +419,7 @@ UuidSet CommandLineTool::peerDeletions()
 
 UuidSet CommandLineTool::syncDeletionsLocked()
 {
-    UuidSet deleted = FileTodoRepository::snapshotDeletionsLocked(repository().fileURL(), m_files);
+    UuidSet deleted = FileTodoRepository::snapshotDeletionsLocked(repository().filePath(), m_files);
     deleted.merge(peerDeletions());
     return deleted;
 }
@@ -430,7 +430,7 @@ QList<TodoItem> CommandLineTool::loadForReading()
     if (!reading.fileLocked) {
         std::fprintf(m_err, "zedazur: %s\n",
                      QStringLiteral("할 일 폴더에 쓸 수 없어 파일 잠금 없이 읽었어요: %1")
-                         .arg(QFileInfo(repository().fileURL()).absolutePath())
+                         .arg(QFileInfo(repository().filePath()).absolutePath())
                          .toUtf8()
                          .constData());
     }
@@ -468,7 +468,7 @@ QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &basel
 
 ListedNumbers CommandLineTool::listedNumbers()
 {
-    return ListedNumbers(repository().fileURL(), m_files);
+    return ListedNumbers(repository().filePath(), m_files);
 }
 
 Instant CommandLineTool::now()
@@ -592,12 +592,12 @@ int CommandLineTool::run(const QStringList &arguments)
         return fail(failure, QStringLiteral("다른 프로그램이 할 일 파일을 쓰고 있어서 %1초 동안 기다렸지만 잠금이 풀리지 않았어요 (%2). "
                                             "잠시 뒤에 다시 해 주세요")
                                  .arg(std::chrono::duration_cast<std::chrono::seconds>(error.waited()).count())
-                                 .arg(repository().fileURL()));
+                                 .arg(repository().filePath()));
     } catch (const UnstorableTodoError &error) {
         return fail(failure, QString::fromUtf8(error.what()));
     } catch (const TodoCodingError &error) {
         return fail(failure, QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2")
-                                 .arg(repository().fileURL(), SystemErrorText::korean(QString::fromStdString(error.what()))));
+                                 .arg(repository().filePath(), SystemErrorText::korean(QString::fromStdString(error.what()))));
     } catch (const std::exception &error) {
         return fail(failure, SystemErrorText::korean(QString::fromStdString(error.what())));
     }
@@ -838,7 +838,7 @@ int CommandLineTool::show(Options &options)
 int CommandLineTool::path(Options &options)
 {
     options.expectPositional(0, 0, QStringLiteral("path는 인자를 받지 않아요"));
-    print(repository().fileURL());
+    print(repository().filePath());
     return success;
 }
 

@@ -124,7 +124,7 @@ int HeadlessSyncService::run(const Options &options)
     managerOptions.server.port = options.port;
     managerOptions.remembersSwitch = options.enablesSetting;
     MobileSyncManager manager(
-        options.fileURL, {},
+        options.filePath, {},
         [this](const QList<TodoItem> &items) { print(QStringLiteral("받음: 할 일 %1개를 저장했어요").arg(items.size())); },
         std::move(managerOptions), m_clock, [this](const QString &line) { diagnose(line); });
     QObject::connect(&manager, &MobileSyncManager::lastPairedDeviceChanged, &manager, [this, &manager] {

@@ -24,21 +24,10 @@ void ListedNumbers::remember(const QList<QUuid> &ids) const
     text.reserve(ids.size() * 37);
     for (const QUuid &id : ids)
         text += id.toByteArray(QUuid::WithoutBraces) + '\n';
-    // A whole file or none under the name, but no flush to disk: losing the
-    // numbers in a crash costs only a new listing.
-    std::optional<QString> temporary;
     try {
-        const std::unique_ptr<FileSystem::WritableFile> file = m_files->createTemporary(m_path, FileSystem::FileMode(0600));
-        temporary = file->path();
-        file->append(text);
-        m_files->rename(*temporary, m_path);
+        m_files->replaceWithoutSyncing(m_path, {text}, FileSystem::FileMode(0600));
     } catch (const std::exception &) {
-        try {
-            if (temporary)
-                m_files->removeIfExists(*temporary);
-        } catch (const std::exception &) {
-            // Nothing more to do for a convenience.
-        }
+        // The next listing numbers them again.
     }
 }
 
@@ -52,16 +41,14 @@ int ListedNumbers::append(const QUuid &id) const
 
 QList<QUuid> ListedNumbers::ids() const
 {
-    QList<QUuid> result;
     std::optional<QByteArray> bytes;
     try {
         bytes = m_files->readIfExists(m_path);
     } catch (const std::exception &) {
-        return result; // not a file of ours: no numbers
+        // Not a file of ours, or none: as good as no listing.
     }
-    if (!bytes)
-        return result;
-    for (const QByteArray &line : bytes->split('\n')) {
+    QList<QUuid> result;
+    for (const QByteArray &line : bytes.value_or(QByteArray()).split('\n')) {
         const QUuid id = QUuid::fromString(QLatin1String(line.trimmed()));
         if (!id.isNull())
             result.append(id);

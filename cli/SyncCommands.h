@@ -2,11 +2,11 @@
 
 #include "Clock.h"
 #include "CommandLineOptions.h"
+#include "FileSystem.h"
 
 #include <cstdio>
 #include <functional>
 
-class FileSystem;
 class FileTodoRepository;
 
 // `serve`, `peer pair|pull|push|sync|status` and `caldav …`: the commands
@@ -28,6 +28,9 @@ struct Context {
     FileSystem &files;
     // One line on `out`.
     std::function<void(const QString &)> print;
+    // The tool's FileSystem::system(), which the module shares: its own
+    // copy of the core library must take the tool's process lock.
+    FileSystem *programFiles = &FileSystem::system();
 };
 
 // Runs `command` ("serve", "peer pair", …) with its parsed options. Throws

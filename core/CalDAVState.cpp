@@ -35,15 +35,15 @@ void CalDAVState::resetList(std::optional<List> chosen)
     lastError.clear();
 }
 
-QString CalDAVState::pathFor(const QString &todoFileURL)
+QString CalDAVState::pathFor(const QString &todoFilePath)
 {
-    const QFileInfo file(todoFileURL);
+    const QFileInfo file(todoFilePath);
     return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".caldav.json");
 }
 
-QString CalDAVState::lockPathFor(const QString &todoFileURL)
+QString CalDAVState::lockPathFor(const QString &todoFilePath)
 {
-    const QFileInfo file(todoFileURL);
+    const QFileInfo file(todoFilePath);
     return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".caldav.lock");
 }
 

@@ -74,10 +74,10 @@ struct CalDAVState {
     // one (everything on both sides merged by id).
     void resetList(std::optional<List> list);
 
-    static QString pathFor(const QString &todoFileURL);
+    static QString pathFor(const QString &todoFilePath);
     // "." + the todo file's name + ".caldav.lock" beside it: held by the
     // sync that runs, so that two never run on one file at once.
-    static QString lockPathFor(const QString &todoFileURL);
+    static QString lockPathFor(const QString &todoFilePath);
 
     // The file that cannot be read, or holds no account, as a Korean text.
     struct ReadError : std::runtime_error {

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -12,9 +13,10 @@
 #include <optional>
 
 // Every file-system step the todo file, its lock and its folder need (and
-// the small private files kept like it: snapshots, secrets, the peer's
-// state), behind one narrow interface, so that tests can record the steps
-// and make any one of them fail. FileSystem::system() is the program's
+// the small files kept like it: snapshots, secrets, the peer's state, the
+// tool's listing numbers, the kept speech bubbles), behind one narrow
+// interface, so that tests can record the steps and make any one of them
+// fail. FileSystem::system() is the program's
 // (PosixFileSystem). Operations throw PosixError ("<what> failed for <path>:
 // <system text>") unless they say otherwise. Safe to call from any thread.
 class FileSystem
@@ -66,6 +68,9 @@ public:
         virtual void append(const QByteArray &bytes) = 0;
         // Flushes the contents to the disk and closes the file.
         virtual void syncAndClose() = 0;
+        // Closes the file without flushing it: what the kernel holds may
+        // still be lost in a crash.
+        virtual void close() = 0;
     };
 
     // Locks held until destroyed.
@@ -133,7 +138,7 @@ public:
     // the process lock alone and says so (holdsFileLock() false). Reading
     // without the file lock is sound, since every writer replaces the file
     // with a rename: the reader sees the old or the new list, whole.
-    virtual std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write,
+    virtual std::unique_ptr<Lock> lockTodoFile(const QString &filePath, LockUse use = LockUse::write,
                                                std::chrono::milliseconds wait = defaultLockWait) = 0;
 
     // Removes the temporaries that writeAtomically leaves beside `target`
@@ -160,6 +165,23 @@ public:
     // Makes the folder's entries (a rename into it) durable.
     virtual void syncFolder(const QString &folder) = 0;
 
+    // A folder only this user may enter, for secrets: its missing parents
+    // are made as createFolder makes them, the folder itself 0700; an
+    // existing one must be a real folder (not a link) owned by this user, and
+    // is narrowed to 0700. Throws "Private folder creation|lstat|check|chmod
+    // failed for …".
+    virtual void createPrivateFolder(const QString &path) = 0;
+    // An exclusive flock on `lockFile` (made 0600 when missing, never through
+    // a link), held until the Lock is destroyed. Unlike the todo file's lockf,
+    // a flock belongs to the open file, so two holders in one process
+    // exclude each other too. Blocks; on failure ("Lock open failed for …",
+    // "Lock flock failed for …") nothing is held.
+    virtual std::unique_ptr<Lock> lockExclusively(const QString &lockFile) = 0;
+    // The names of the regular files in `folder` (links left out), in byte
+    // order of their names; empty when the folder cannot be read. Never
+    // throws.
+    virtual QStringList regularFileNames(const QString &folder) = 0;
+
     // Durable atomic replacement: writes a temporary file beside `path`,
     // syncs it, renames it over `path` and syncs the folder, so a crash
     // leaves either the old or the new contents. When a step up to the
@@ -171,9 +193,22 @@ public:
     void writeAtomically(const QString &path, const QByteArray &bytes, FileMode mode = FileMode::keeping(0600));
     // The same, the contents given as pieces written one after another.
     void writeAtomically(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode);
+    // Atomic replacement without the syncs, for a file whose loss costs only
+    // work done again (a cache, a convenience): a reader sees the old or the
+    // new contents whole, but after a crash the file may be missing, empty
+    // or torn. When a step fails the temporary is removed, the old file is
+    // untouched and the error is thrown.
+    void replaceWithoutSyncing(const QString &path, const QList<QByteArrayView> &pieces,
+                               FileMode mode = FileMode::keeping(0600));
 
 protected:
     FileSystem() = default;
     FileSystem(const FileSystem &) = delete;
     FileSystem &operator=(const FileSystem &) = delete;
+
+private:
+    // writeAtomically and replaceWithoutSyncing: the temporary written,
+    // closed (synced when `durable`) and renamed over `path`, or removed.
+    void replaceThroughTemporary(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode,
+                                 bool durable);
 };

@@ -59,7 +59,7 @@ FileTodoRepository::LockedStep::~LockedStep()
 
 QList<TodoItem> FileTodoRepository::readUnlocked() const
 {
-    return decodedUnlocked(m_files->readIfExists(m_fileURL));
+    return decodedUnlocked(m_files->readIfExists(m_filePath));
 }
 
 QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> bytes) const
@@ -67,10 +67,10 @@ QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> by
     if (!bytes)
         return {};
     LastDecoded &last = lastDecoded();
-    if (last.path == m_fileURL && last.file.isDecodedFrom(*bytes))
+    if (last.path == m_filePath && last.file.isDecodedFrom(*bytes))
         last.file.holdBytes(std::move(*bytes));
     else
-        last = {m_fileURL, DecodedTodoFile(std::move(*bytes))};
+        last = {m_filePath, DecodedTodoFile(std::move(*bytes))};
     return last.file.items();
 }
 
@@ -84,7 +84,7 @@ void FileTodoRepository::writeUnlocked(const QList<QByteArrayView> &pieces, std:
 {
     // A link is followed, so the list lands where the link leads, which
     // readers also read, instead of replacing the link by a file of its own.
-    const QString target = m_files->linkedFile(m_fileURL);
+    const QString target = m_files->linkedFile(m_filePath);
     // Under the lock no writer of ours is between creating and renaming its
     // temporary, so any temporary there is a killed writer's.
     m_files->removeStaleTemporaries(target);
@@ -95,7 +95,7 @@ void FileTodoRepository::writeUnlocked(const QList<QByteArrayView> &pieces, std:
     // No sync of its own and no temporary: a mark lost or torn in a crash
     // only fails to match, and the next add takes the full path.
     try {
-        const QString markPath = TodoFileWriteMark::pathFor(m_fileURL);
+        const QString markPath = TodoFileWriteMark::pathFor(m_filePath);
         m_files->removeIfExists(markPath);
         m_files->openForAppending(markPath)->append(TodoFileWriteMark::of(pieces, *openItemsEnd));
     } catch (const std::exception &) {
@@ -124,7 +124,7 @@ FileTodoRepository FileTodoRepository::keepingSyncIDs() const
     return copy;
 }
 
-UuidSet FileTodoRepository::snapshotDeletionsLocked(const QString &fileURL, FileSystem &files)
+UuidSet FileTodoRepository::snapshotDeletionsLocked(const QString &filePath, FileSystem &files)
 {
     // The last snapshot decoded, by its stamp: a snapshot of a long list
     // takes a while to decode, and it changes only when a phone syncs.
@@ -134,7 +134,7 @@ UuidSet FileTodoRepository::snapshotDeletionsLocked(const QString &fileURL, File
         std::optional<FileSystem::Stamp> stamp;
         UuidSet ids;
     } last;
-    const QString path = LocalSyncSnapshotStore(fileURL, files).currentPath();
+    const QString path = LocalSyncSnapshotStore(filePath, files).currentPath();
     const std::optional<FileSystem::Stamp> stamp = files.stamp(path);
     if (!stamp)
         return {};
@@ -162,7 +162,7 @@ QList<TodoItem> FileTodoRepository::withSyncDeletedIDsRenewedUnlocked(const QLis
     const auto isBack = [&held](const TodoItem &item) { return !held.contains(item.id); };
     if (std::none_of(items.begin(), items.end(), isBack))
         return items;
-    UuidSet deleted = snapshotDeletionsLocked(m_fileURL, *m_files);
+    UuidSet deleted = snapshotDeletionsLocked(m_filePath, *m_files);
     if (m_moreSyncDeletions)
         deleted.merge(m_moreSyncDeletions());
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -204,7 +204,7 @@ void FileTodoRepository::writeAndRecordUnlocked(const std::function<void()> &wri
     const auto record = [&] {
         const Recording &recording = *m_recording;
         try {
-            TodoChangeJournal(m_fileURL, *m_files)
+            TodoChangeJournal(m_filePath, *m_files)
                 .appendLocked({recording.clock(), recording.source, recording.action, changes()});
         } catch (const std::exception &error) {
             recording.diagnostics(QStringLiteral("변경은 저장했지만 변경 기록을 남기지 못했어요: %1").arg(QString::fromUtf8(error.what())));
@@ -221,7 +221,7 @@ void FileTodoRepository::writeAndRecordUnlocked(const std::function<void()> &wri
 
 QString FileTodoRepository::sidePath(const QString &name) const
 {
-    return QFileInfo(m_fileURL).absolutePath() + u'/' + name;
+    return QFileInfo(m_filePath).absolutePath() + u'/' + name;
 }
 
 QList<TodoItem> FileTodoRepository::load() const
@@ -232,7 +232,7 @@ QList<TodoItem> FileTodoRepository::load() const
 FileTodoRepository::Reading FileTodoRepository::loadWithoutWriting() const
 {
     const std::unique_ptr<FileSystem::Lock> lock =
-        m_files->lockTodoFile(m_fileURL, FileSystem::LockUse::readOnly, m_lockWait);
+        m_files->lockTodoFile(m_filePath, FileSystem::LockUse::readOnly, m_lockWait);
     const LockedStep step;
     return {readUnlocked(), lock->holdsFileLock()};
 }
@@ -303,7 +303,7 @@ std::optional<TodoItem> FileTodoRepository::insertNew(const TodoItem &item, cons
 {
     const TodoItem migrated = LegacyTodoMigration::migrated(item, today);
     return withFileLock([&]() -> std::optional<TodoItem> {
-        std::optional<QByteArray> bytes = m_files->readIfExists(m_fileURL);
+        std::optional<QByteArray> bytes = m_files->readIfExists(m_filePath);
         if (std::optional<TodoItem> spliced = splicedUnlocked(bytes, migrated))
             return spliced;
         const QList<TodoItem> current = decodedUnlocked(std::move(bytes));
@@ -323,7 +323,7 @@ std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<
         return std::nullopt;
     std::optional<QByteArray> mark;
     try {
-        mark = m_files->readIfExists(TodoFileWriteMark::pathFor(m_fileURL));
+        mark = m_files->readIfExists(TodoFileWriteMark::pathFor(m_filePath));
     } catch (const std::exception &) {
         return std::nullopt; // an unreadable mark is no mark
     }
@@ -345,7 +345,7 @@ std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<
 bool FileTodoRepository::replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const
 {
     return withFileLock([&] {
-        std::optional<QByteArray> bytes = m_files->readIfExists(m_fileURL);
+        std::optional<QByteArray> bytes = m_files->readIfExists(m_filePath);
         const bool missing = !bytes;
         const QList<TodoItem> current = decodedUnlocked(std::move(bytes));
         if (current != TodoState(expected).items)
@@ -362,16 +362,16 @@ bool FileTodoRepository::replaceIfUnchanged(const QList<TodoItem> &expected, con
 void FileTodoRepository::deleteAllLocalData() const
 {
     withFileLock([&] {
-        const QString name = QFileInfo(m_fileURL).fileName();
+        const QString name = QFileInfo(m_filePath).fileName();
         const QStringList paths{
-            m_fileURL,
-            TodoFileWriteMark::pathFor(m_fileURL),
+            m_filePath,
+            TodoFileWriteMark::pathFor(m_filePath),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v2.json")),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v3.json")),
             // The calendar-server account and its sync (its password is the
             // secret store's, which the caller removes with the account).
-            CalDAVState::pathFor(m_fileURL),
-            CalDAVState::lockPathFor(m_fileURL),
+            CalDAVState::pathFor(m_filePath),
+            CalDAVState::lockPathFor(m_filePath),
             // The command-line tool's short numbers: the ids of its last listing.
             sidePath(u'.' + name + QStringLiteral(".listed")),
             sidePath(QStringLiteral("Backups")),

@@ -40,8 +40,8 @@ class FileTodoRepository
 {
 public:
     // Every file step goes through `files`, which must outlive the value.
-    explicit FileTodoRepository(QString fileURL, FileSystem &files = FileSystem::system())
-        : m_fileURL(std::move(fileURL)), m_files(&files)
+    explicit FileTodoRepository(QString filePath, FileSystem &files = FileSystem::system())
+        : m_filePath(std::move(filePath)), m_files(&files)
     {
     }
 
@@ -65,14 +65,14 @@ public:
     FileTodoRepository renewingIDsAlsoDeletedBy(SyncDeletions deletions) const;
     // A copy for the sync's own writers: every id is written as given.
     FileTodoRepository keepingSyncIDs() const;
-    // The ids the sync snapshot beside `fileURL` carries as tombstones; none
+    // The ids the sync snapshot beside `filePath` carries as tombstones; none
     // when there is no snapshot or it does not decode (a damaged snapshot
     // fails every sync, which needs a person anyway). Kept between calls
     // while the snapshot's stamp stays the same; the caller holds the file's
     // locks.
-    static UuidSet snapshotDeletionsLocked(const QString &fileURL, FileSystem &files);
+    static UuidSet snapshotDeletionsLocked(const QString &filePath, FileSystem &files);
 
-    const QString &fileURL() const { return m_fileURL; }
+    const QString &filePath() const { return m_filePath; }
     FileSystem &fileSystem() const { return *m_files; }
 
     // The list in the file; empty when the file does not exist.
@@ -127,7 +127,7 @@ public:
     auto withFileLock(Body &&body) const
     {
         const std::unique_ptr<FileSystem::Lock> lock =
-            m_files->lockTodoFile(m_fileURL, FileSystem::LockUse::write, m_lockWait);
+            m_files->lockTodoFile(m_filePath, FileSystem::LockUse::write, m_lockWait);
         const LockedStep step;
         return body();
     }
@@ -138,35 +138,20 @@ public:
     static TodoItem mergeConcurrentItem(const TodoItem &baseline, const TodoItem &proposed, const TodoItem &current);
 
     // ---- Locations (all static) ----
-    static QString appGroupIdentifier();
-    static QStringList iCloudContainerIdentifiers();
+    // <data folder>/<appIdentifier>/todos.json; only the data folder is
+    // created. Throws what the platform's data folder throws.
+    static QString localFilePath(const QString &appIdentifier,
+                                 const TodoFilePlatform &platform = TodoFilePlatform::system());
+    // localFilePath(), with its folder created and the one-time migration
+    // marker written there when it is missing (other copies of the file
+    // live nowhere on Linux, so the migration itself has nothing to bring).
+    // Throws as localFilePath() and PosixError; on failure the marker is left
+    // unwritten.
+    static QString prepareLocalFilePath(const QString &appIdentifier,
+                                        const TodoFilePlatform &platform = TodoFilePlatform::system(),
+                                        FileSystem &files = FileSystem::system());
 
-    // <data folder>/<appIdentifier>/todos.json; only the data folder is created.
-    static QString applicationSupportFileURL(const QString &appIdentifier,
-                                             const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // Brings a newer copy from the other locations into the local file once
-    // (backup, validation, marker) and returns the local path. Throws; the
-    // local file is replaced only by a copy that decoded.
-    static QString prepareLocalOnlyFileURL(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                           const QStringList &iCloudContainerIdentifiers,
-                                           const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // The older resolution: mirrors the newest copy into every candidate and
-    // returns the first candidate. Mirroring errors are ignored.
-    static QString sharedTodosFileURL(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                      const QStringList &iCloudContainerIdentifiers,
-                                      const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // Copies `from` to `to` when `to` is missing, under `to`'s lock.
-    static void migrateLegacyTodosIfNeeded(const QString &from, const QString &to);
-
-    static QStringList resolveCandidateTodoFileURLs(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                                    const QStringList &iCloudContainerIdentifiers,
-                                                    const TodoFilePlatform &platform);
-    static QStringList deduplicatedURLs(const QStringList &urls);
-    static std::optional<QString> newestExistingTodoFileURL(const QStringList &urls);
-    // Modification time in nanoseconds since 1970; none when unavailable.
-    static std::optional<qint64> currentFileModifiedAt(const QString &url);
-    static void synchronizeTodoFile(const QString &sourceURL, const QStringList &destinations);
-
+    // The marker beside the todo file: its migration is done.
     static QString migrationMarkerName() { return QStringLiteral(".local-only-migration-v1"); }
 
 private:
@@ -213,7 +198,7 @@ private:
     void writeUnlocked(const QList<QByteArrayView> &pieces, std::optional<qsizetype> openItemsEnd) const;
     QString sidePath(const QString &name) const;
 
-    QString m_fileURL;
+    QString m_filePath;
     FileSystem *m_files;
     std::shared_ptr<const Recording> m_recording; // none: nothing is recorded
     std::chrono::milliseconds m_lockWait = FileSystem::defaultLockWait;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -82,6 +83,11 @@ public:
     {
         if (::fsync(m_fd.get()) != 0)
             throw PosixError::fromErrno(QStringLiteral("fsync"), m_path);
+        close();
+    }
+
+    void close() override
+    {
         if (!m_fd.close())
             throw PosixError::fromErrno(QStringLiteral("close"), m_path);
     }
@@ -115,6 +121,16 @@ public:
 
 private:
     const int m_fd;
+};
+
+// An flock held on an open lock file; closing the file lets it go.
+class PosixFileLock final : public FileSystem::Lock
+{
+public:
+    explicit PosixFileLock(int fd) : m_fd(fd) {}
+
+private:
+    const FileDescriptor m_fd;
 };
 
 // The errors of a folder or file the user may read but not write.
@@ -366,10 +382,10 @@ void PosixFileSystem::removeIfExists(const QString &path)
         throw PosixError::fromErrorCode(error, QStringLiteral("Removal"), path);
 }
 
-std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &fileURL, LockUse use,
+std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &filePath, LockUse use,
                                                                std::chrono::milliseconds wait)
 {
-    const QFileInfo file(fileURL);
+    const QFileInfo file(filePath);
     const QString path = file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".lock");
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::unique_lock process(processLock(), deadline);
@@ -443,4 +459,48 @@ void PosixFileSystem::syncFolder(const QString &folder)
     FileDescriptor fd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || ::fsync(fd.get()) != 0)
         throw PosixError::fromErrno(QStringLiteral("fsync"), folder);
+}
+
+void PosixFileSystem::createPrivateFolder(const QString &path)
+{
+    createFolder(QFileInfo(path).absolutePath());
+    const QByteArray folder = encoded(path);
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        throw PosixError::fromErrno(QStringLiteral("Private folder creation"), path);
+    struct stat status {};
+    if (::lstat(folder.constData(), &status) != 0)
+        throw PosixError::fromErrno(QStringLiteral("Private folder lstat"), path);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+        errno = ENOTDIR;
+        throw PosixError::fromErrno(QStringLiteral("Private folder check"), path);
+    }
+    if ((status.st_mode & 07777) != 0700 && ::chmod(folder.constData(), 0700) != 0)
+        throw PosixError::fromErrno(QStringLiteral("Private folder chmod"), path);
+}
+
+std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockExclusively(const QString &lockFile)
+{
+    FileDescriptor fd(::open(encoded(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0)
+        throw PosixError::fromErrno(QStringLiteral("Lock open"), lockFile);
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw PosixError::fromErrno(QStringLiteral("Lock flock"), lockFile);
+    }
+    return std::make_unique<PosixFileLock>(fd.release());
+}
+
+QStringList PosixFileSystem::regularFileNames(const QString &folder)
+{
+    const std::unique_ptr<DIR, int (*)(DIR *)> entries(::opendir(encoded(folder).constData()), ::closedir);
+    QStringList names;
+    if (!entries)
+        return names;
+    while (const dirent *entry = ::readdir(entries.get())) {
+        struct stat info {};
+        if (::fstatat(::dirfd(entries.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -96,8 +96,8 @@ TodoChangeJournal::Entry withoutTodos(TodoChangeJournal::Entry entry)
 
 } // namespace
 
-TodoChangeJournal::TodoChangeJournal(const QString &todoFileURL, FileSystem &files)
-    : m_todoFileURL(todoFileURL), m_path(pathFor(todoFileURL)), m_files(&files)
+TodoChangeJournal::TodoChangeJournal(const QString &todoFilePath, FileSystem &files)
+    : m_todoFilePath(todoFilePath), m_path(pathFor(todoFilePath)), m_files(&files)
 {
 }
 
@@ -110,15 +110,15 @@ QLatin1StringView TodoChangeJournal::sourceKey(Source source)
     return {};
 }
 
-QString TodoChangeJournal::pathFor(const QString &todoFileURL)
+QString TodoChangeJournal::pathFor(const QString &todoFilePath)
 {
-    const QFileInfo file(todoFileURL);
+    const QFileInfo file(todoFilePath);
     return file.absolutePath() + QStringLiteral("/Backups/") + file.fileName() + QStringLiteral(".journal");
 }
 
 void TodoChangeJournal::append(const Entry &entry) const
 {
-    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_todoFileURL);
+    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_todoFilePath);
     appendLocked(entry);
 }
 
@@ -177,7 +177,7 @@ void TodoChangeJournal::compactLocked(qint64 incomingBytes) const
 
 QList<TodoChangeJournal::Entry> TodoChangeJournal::entries() const
 {
-    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_todoFileURL, FileSystem::LockUse::readOnly);
+    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_todoFilePath, FileSystem::LockUse::readOnly);
     return entriesLocked();
 }
 

@@ -61,10 +61,10 @@ public:
     static constexpr qint64 maximumEntryBytes = maximumBytes / 4;
 
     // `files` must outlive the value.
-    explicit TodoChangeJournal(const QString &todoFileURL, FileSystem &files = FileSystem::system());
+    explicit TodoChangeJournal(const QString &todoFilePath, FileSystem &files = FileSystem::system());
 
     // <folder of the todo file>/Backups/<todo file name>.journal
-    static QString pathFor(const QString &todoFileURL);
+    static QString pathFor(const QString &todoFilePath);
     const QString &path() const { return m_path; }
 
     // Records an entry; one without changes is not recorded. Throws
@@ -92,7 +92,7 @@ private:
     // The lines within the journal's last `maximumBytes` bytes.
     QList<QByteArray> newestLinesLocked(qint64 maximumBytes) const;
 
-    QString m_todoFileURL;
+    QString m_todoFilePath;
     QString m_path;
     FileSystem *m_files;
 };

@@ -523,7 +523,7 @@ private:
         if (lost.isEmpty())
             return;
         try {
-            TodoChangeJournal(m_repository.fileURL(), m_files)
+            TodoChangeJournal(m_repository.filePath(), m_files)
                 .append({now, TodoChangeJournal::Source::calendarServer, m_options.action, lost, true, lost.size()});
             m_outcome.lostValuesRecorded = true;
         } catch (const std::exception &error) {
@@ -556,8 +556,8 @@ private:
 
 } // namespace
 
-CalDAVSync::CalDAVSync(QString todoFileURL, SecretStore &secrets, Options options, FileSystem &files)
-    : m_todoFileURL(std::move(todoFileURL)), m_secrets(secrets), m_options(std::move(options)), m_files(files)
+CalDAVSync::CalDAVSync(QString todoFilePath, SecretStore &secrets, Options options, FileSystem &files)
+    : m_todoFilePath(std::move(todoFilePath)), m_secrets(secrets), m_options(std::move(options)), m_files(files)
 {
 }
 
@@ -571,8 +571,8 @@ void CalDAVSync::cancel()
 
 CalDAVSync::Outcome CalDAVSync::run()
 {
-    const QString statePath = CalDAVState::pathFor(m_todoFileURL);
-    const SyncLock lock(CalDAVState::lockPathFor(m_todoFileURL), m_options.lockWait);
+    const QString statePath = CalDAVState::pathFor(m_todoFilePath);
+    const SyncLock lock(CalDAVState::lockPathFor(m_todoFilePath), m_options.lockWait);
     std::optional<CalDAVState> loaded = CalDAVState::load(statePath, m_files);
     if (!loaded || !loaded->list)
         throw CalDAVError(Kind::notConfigured);
@@ -595,7 +595,7 @@ CalDAVSync::Outcome CalDAVSync::run()
         m_connection = nullptr;
     });
 
-    const FileTodoRepository repository = FileTodoRepository(m_todoFileURL, m_files)
+    const FileTodoRepository repository = FileTodoRepository(m_todoFilePath, m_files)
                                               .recordingChanges(TodoChangeJournal::Source::calendarServer, m_options.action,
                                                                 m_options.clock, m_options.diagnostics);
     Outcome outcome;

@@ -82,14 +82,14 @@ public:
         QStringList notes;
     };
 
-    CalDAVSync(QString todoFileURL, SecretStore &secrets, Options options, FileSystem &files = FileSystem::system());
+    CalDAVSync(QString todoFilePath, SecretStore &secrets, Options options, FileSystem &files = FileSystem::system());
 
     Outcome run();
     // Stops a run on its next step or wait with CalDAVError (cancelled).
     void cancel();
 
 private:
-    QString m_todoFileURL;
+    QString m_todoFilePath;
     SecretStore &m_secrets;
     Options m_options;
     FileSystem &m_files;

@@ -50,7 +50,7 @@ LocalSyncPeer::LocalSyncPeer(QString statePath, FileTodoRepository repository, L
 
 LocalSyncPeerState LocalSyncPeer::pairedState() const
 {
-    std::optional<LocalSyncPeerState> state = LocalSyncPeerState::load(m_statePath);
+    std::optional<LocalSyncPeerState> state = LocalSyncPeerState::load(m_statePath, m_repository.fileSystem());
     if (!state) {
         throw LocalSyncPeerError(LocalSyncPeerError::Kind::notPaired,
                                  QStringLiteral("아직 연결한 서버가 없어요. 먼저 'zedazur peer pair'로 연결해 주세요."));
@@ -114,7 +114,7 @@ LocalSyncPeerState LocalSyncPeer::store(const LocalSyncPeerEndpoint &endpoint,
     state.token = pairing.token;
     state.deviceID = QStringLiteral("peer-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     state.deviceName = deviceName;
-    state.save(m_statePath);
+    state.save(m_statePath, m_repository.fileSystem());
     return state;
 }
 
@@ -139,7 +139,7 @@ void LocalSyncPeer::accept(LocalSyncPeerState &state, const QList<TodoItem> &bas
     report.recordMerge(baseline, current, document.items, merged);
     state.lastDocument = document;
     state.lastSyncAt = m_clock();
-    state.save(m_statePath);
+    state.save(m_statePath, m_repository.fileSystem());
 }
 
 LocalSyncPeer::Summary LocalSyncPeer::pull()

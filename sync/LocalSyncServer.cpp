@@ -172,14 +172,14 @@ struct LocalSyncServer::Impl {
         int maximumUnauthenticated = 0;
     };
 
-    Impl(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials, LocalSyncTLSIdentity tlsIdentity,
+    Impl(QString filePath, std::shared_ptr<MobileSyncCredentials> credentials, LocalSyncTLSIdentity tlsIdentity,
          TodosWrittenHandler onTodosWritten, DevicePairedHandler onDevicePaired, Options options, Clock clock,
          DiagnosticSink diagnostics)
         : options(options),
           diagnostics(std::move(diagnostics)),
           identity(std::move(tlsIdentity)),
           endpoints(std::move(credentials), std::move(onDevicePaired)),
-          storage(std::move(fileURL), LocalSyncStorage::bootstrapDeviceID(identity.certificatePin),
+          storage(std::move(filePath), LocalSyncStorage::bootstrapDeviceID(identity.certificatePin),
                   std::move(onTodosWritten), std::move(clock),
                   [this](const QString &line) { report(line); }),
           mainThread(std::make_unique<QObject>())
@@ -803,11 +803,11 @@ void LocalSyncServer::Impl::stopListening()
     listener.reset();
 }
 
-LocalSyncServer::LocalSyncServer(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials,
+LocalSyncServer::LocalSyncServer(QString filePath, std::shared_ptr<MobileSyncCredentials> credentials,
                                  LocalSyncTLSIdentity tlsIdentity, TodosWrittenHandler onTodosWritten,
                                  DevicePairedHandler onDevicePaired, Options options, Clock clock,
                                  DiagnosticSink diagnostics)
-    : m_impl(std::make_unique<Impl>(std::move(fileURL), std::move(credentials), std::move(tlsIdentity),
+    : m_impl(std::make_unique<Impl>(std::move(filePath), std::move(credentials), std::move(tlsIdentity),
                                     std::move(onTodosWritten), std::move(onDevicePaired), options, std::move(clock),
                                     std::move(diagnostics)))
 {

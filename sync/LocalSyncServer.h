@@ -94,14 +94,14 @@ public:
 
     using Options = LocalSyncServerOptions;
 
-    // Keeps the arguments; does not listen yet. `fileURL` is the todo file;
+    // Keeps the arguments; does not listen yet. `filePath` is the todo file;
     // the credentials are shared with their owner, who may change the token
     // and pairing window at any time. The device identifier the computer
     // uses before any snapshot exists comes from the identity's pin. Either
     // handler may be empty. The clock stamps the computer's own deletions;
     // the server's lines (below, and a request answered 500 with its cause)
     // go to `diagnostics`, from any thread.
-    LocalSyncServer(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials,
+    LocalSyncServer(QString filePath, std::shared_ptr<MobileSyncCredentials> credentials,
                     LocalSyncTLSIdentity tlsIdentity, TodosWrittenHandler onTodosWritten,
                     DevicePairedHandler onDevicePaired, Options options = Options(), Clock clock = InstantClock::now,
                     DiagnosticSink diagnostics = writeStandardErrorLine);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DayPeriod.h"
 #include "TodoItem.h"
+#include "ui/DayPeriod.h"
 
 #include <QDate>
 #include <QString>

@@ -1,10 +1,11 @@
-#include "WeekScreen.h"
+#include "planner/WeekScreen.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "PlannerDays.h"
-#include "TodoStore.h"
-#include "WeekDayColumn.h"
+#include "TodoDays.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/PlannerDays.h"
+#include "planner/WeekDayColumn.h"
+#include "ui/DateText.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -85,9 +86,10 @@ QColor WeekScreen::weekdayColor(QDate day, bool isToday, const ThemePalette &pal
 
 void WeekScreen::refresh()
 {
-    const QList<QDate> days = PlannerDays::weekDays(date());
+    const TodoDays week = TodoDays::week(date());
+    const QList<QDate> &days = week.days();
     m_navigator->setTitle(weekTitle(days));
-    const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, days, false);
+    const QList<QList<TodoItem>> candidates = week.todosByDay(store().state().items);
     const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < days.size(); ++index) {
         const QDate day = days[index];

@@ -1,10 +1,9 @@
-#include "LocalDataDeletion.h"
+#include "settings/LocalDataDeletion.h"
 
-#include "BubblePictureCache.h"
-#include "PhoneSync.h"
-#include "PlannerSection.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/BubblePictureCache.h"
+#include "model/PhoneSync.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
 
 #include <exception>
 

@@ -8,8 +8,8 @@
 #include "TodoChangeJournal.h"
 #include "TodoDocumentCoding.h"
 #include "TodoFileWriteMark.h"
-#include "TodoState.h"
 #include "TodoListView.h"
+#include "TodoState.h"
 #include "TodoTestSupport.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "PosixFileSystem.h"
 
+#include "FaultyFileSystem.h"
 #include "PosixError.h"
 #include "TodoFileBusyError.h"
 #include "TodoTestSupport.h"
@@ -389,6 +390,88 @@ TEST_F(PosixFileSystemTest, ReadTailTakesTheEndOfAFileOfAnySize)
     writeFile(path(QStringLiteral("short")), "short");
     EXPECT_EQ(files.readTailIfExists(path(QStringLiteral("short")), 100), "short");
     EXPECT_EQ(files.readTailIfExists(path(QStringLiteral("missing")), 100), std::nullopt);
+TEST_F(PosixFileSystemTest, AReplaceWithoutSyncingLandsWholeWithoutFlushingAndLeavesNothingOnFailure)
+{
+    // Given the quick replacement of a cache file, it lands whole with its mode through a closed (never synced) temporary, and a failed step leaves the old file.
+    const QString target = path(QStringLiteral("cache"));
+    files.replaceWithoutSyncing(target, {"one ", "two"}, FileSystem::FileMode(0640));
+    EXPECT_EQ(readFile(target), QByteArray("one two"));
+    EXPECT_EQ(modeOf(target), 0640u);
+
+    FaultyFileSystem recorded({}, files);
+    recorded.replaceWithoutSyncing(target, {"three"});
+    EXPECT_EQ(readFile(target), QByteArray("three"));
+    QList<FaultyFileSystem::Operation> steps;
+    for (const FaultyFileSystem::Call &call : recorded.calls())
+        steps.append(call.operation);
+    using Operation = FaultyFileSystem::Operation;
+    EXPECT_EQ(steps, (QList<Operation>{Operation::createTemporary, Operation::writeTemporary, Operation::closeTemporary,
+                                       Operation::rename}));
+
+    FaultyFileSystem failing(FaultyFileSystem::failingAt(Operation::closeTemporary), files);
+    EXPECT_THROW(failing.replaceWithoutSyncing(target, {"four"}), PosixError);
+    EXPECT_EQ(readFile(target), QByteArray("three"));
+    EXPECT_EQ(leftovers({QStringLiteral("cache")}), QStringList()) << "the temporary was removed";
+}
+
+TEST_F(PosixFileSystemTest, APrivateFolderIsMadeOrNarrowedAndNeverALink)
+{
+    // Given a missing folder, a too open one and a link to a folder, the first two end as 0700 folders and the link is refused.
+    const QString made = path(QStringLiteral("a/secrets"));
+    files.createPrivateFolder(made);
+    EXPECT_EQ(modeOf(made), 0700u);
+
+    const QString open = path(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    files.createPrivateFolder(open);
+    EXPECT_EQ(modeOf(open), 0700u);
+
+    const QString link = path(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(open, link));
+    try {
+        files.createPrivateFolder(link);
+        ADD_FAILURE() << "took a link for a private folder";
+    } catch (const PosixError &error) {
+        EXPECT_EQ(error.code(), ENOTDIR);
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Private folder check failed for ")))
+            << error.what();
+    }
+}
+
+TEST_F(PosixFileSystemTest, AnExclusiveLockKeepsOutAnotherHolderInTheSameProcess)
+{
+    // Given a held flock, a second locker of the same file waits until it is let go; the lock file is private and never a link.
+    const QString lockFile = path(QStringLiteral(".lock"));
+    std::unique_ptr<FileSystem::Lock> held = files.lockExclusively(lockFile);
+    EXPECT_EQ(modeOf(lockFile), 0600u);
+    std::atomic<bool> secondHeld = false;
+    std::thread second([&] {
+        const std::unique_ptr<FileSystem::Lock> lock = files.lockExclusively(lockFile);
+        secondHeld = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(secondHeld) << "both held the lock";
+    held.reset();
+    second.join();
+    EXPECT_TRUE(secondHeld);
+
+    const QString link = path(QStringLiteral("link.lock"));
+    ASSERT_TRUE(QFile::link(lockFile, link));
+    EXPECT_THROW(files.lockExclusively(link), PosixError);
+}
+
+TEST_F(PosixFileSystemTest, RegularFileNamesLeaveOutLinksAndFolders)
+{
+    // Given files, a folder and a link in a folder, the regular files' names come in byte order; a missing folder has none.
+    writeFile(path(QStringLiteral("list/b")), "b");
+    writeFile(path(QStringLiteral("list/a")), "a");
+    writeFile(path(QStringLiteral("list/.hidden")), "h");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("list/folder"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("list/a")), path(QStringLiteral("list/link"))));
+    EXPECT_EQ(files.regularFileNames(path(QStringLiteral("list"))),
+              (QStringList{QStringLiteral(".hidden"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(files.regularFileNames(path(QStringLiteral("missing"))), QStringList());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // that bring two todo files together.
 #include "LocalSyncPeer.h"
 
+#include "FaultyFileSystem.h"
 #include "FileSecretStore.h"
 #include "LocalSyncPeerError.h"
 #include "LocalSyncSecurity.h"
@@ -50,7 +51,7 @@ protected:
         options.server.port = 0;
         configure(options.server);
         manager = std::make_unique<MobileSyncManager>(
-            server.fileURL(), std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat),
+            server.filePath(), std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat),
             nullptr, options, [this] {
                 // The server's storage reads the clock between reading the
                 // todo file and committing: where another writer is played.
@@ -117,7 +118,7 @@ TEST_F(LocalSyncPeerTest, PairingKeepsTheTokenAndThePinInAPrivateFile)
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(statePath).absolutePath()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0700u);
-    EXPECT_FALSE(QFile::exists(local.fileURL())) << "pairing leaves the todo file alone";
+    EXPECT_FALSE(QFile::exists(local.filePath())) << "pairing leaves the todo file alone";
 }
 
 TEST_F(LocalSyncPeerTest, AServerWithAnotherCertificateGetsNothing)
@@ -135,8 +136,8 @@ TEST_F(LocalSyncPeerTest, AServerWithAnotherCertificateGetsNothing)
         EXPECT_EQ(error.kind(), Kind::certificatePinMismatch);
         EXPECT_FALSE(error.localizedDescription().contains(state.token)) << "the token is never shown";
     }
-    EXPECT_FALSE(QFile::exists(LocalSyncSnapshotStore(server.fileURL()).currentPath())) << "no request reached the server";
-    EXPECT_FALSE(QFile::exists(local.fileURL()));
+    EXPECT_FALSE(QFile::exists(LocalSyncSnapshotStore(server.filePath()).currentPath())) << "no request reached the server";
+    EXPECT_FALSE(QFile::exists(local.filePath()));
 }
 
 TEST_F(LocalSyncPeerTest, PairingFromAQrCodeTriesItsAddressesInOrder)
@@ -186,7 +187,7 @@ TEST_F(LocalSyncPeerTest, PairingRefusalsAndWhatCounts)
     EXPECT_EQ(manager->credentials()->failedPairingAttempts(QStringLiteral("127.0.0.1")), 4) << "the trailing space does not count";
     EXPECT_EQ(pairingFailure(right), std::nullopt) << lastError.toStdString();
     EXPECT_EQ(pairingFailure(right), Kind::pairingRefused) << "the code is single-use";
-    EXPECT_FALSE(QFile::exists(local.fileURL()));
+    EXPECT_FALSE(QFile::exists(local.filePath()));
 }
 
 TEST_F(LocalSyncPeerTest, WithoutPairingPullAndPushSaySo)
@@ -322,6 +323,31 @@ TEST_F(LocalSyncPeerTest, AStateFileWithoutTheLastSyncTimeStillReads)
     try {
         LocalSyncPeerState::load(statePath);
         ADD_FAILURE() << "read a damaged time";
+    } catch (const LocalSyncPeerError &error) {
+        EXPECT_EQ(error.kind(), Kind::unreadableState);
+    }
+}
+
+TEST_F(LocalSyncPeerTest, TheStateFileGoesThroughTheTodoFilesFileSystem)
+{
+    // Given a peer whose todo file lives on a recording file system, its state is written and read there, and a failing read is an unreadable state.
+    using Operation = FaultyFileSystem::Operation;
+    FaultyFileSystem files;
+    LocalSyncPeer recorded{statePath, FileTodoRepository(local.filePath(), files)};
+    LocalSyncPeerState state;
+    state.server = QStringLiteral("127.0.0.1:4567");
+    state.certificatePin = QByteArray(32, 'p');
+    state.token = QStringLiteral("token");
+    state.deviceID = QStringLiteral("peer-1");
+    state.deviceName = QStringLiteral("노트북");
+    state.save(statePath, files);
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::rename, statePath}));
+    EXPECT_EQ(recorded.pairedState(), state);
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::read, statePath}));
+    files.setFault(FaultyFileSystem::failingAt(Operation::read, 1, EACCES));
+    try {
+        recorded.pairedState();
+        ADD_FAILURE() << "read a state it could not read";
     } catch (const LocalSyncPeerError &error) {
         EXPECT_EQ(error.kind(), Kind::unreadableState);
     }

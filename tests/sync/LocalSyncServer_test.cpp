@@ -90,7 +90,7 @@ protected:
             options.bindAddress = QStringLiteral("127.0.0.1");
         options.port = 0;
         server = std::make_unique<LocalSyncServer>(
-            fileURL, credentials, testIdentity(),
+            filePath, credentials, testIdentity(),
             [this](const QList<TodoItem> &items) { writtenLists.push_back(items); },
             [this](const QString &name) {
                 const std::lock_guard lock(pairedMutex);
@@ -118,14 +118,14 @@ protected:
     }
     std::optional<LocalSyncReplicaSnapshot> snapshot()
     {
-        return LocalSyncSnapshotStore(fileURL).loadSnapshotLocked();
+        return LocalSyncSnapshotStore(filePath).loadSnapshotLocked();
     }
     QString bootstrapID() const { return LocalSyncStorage::bootstrapDeviceID(testIdentity().certificatePin); }
 
     DiagnosticLines diagnostics;
     QTemporaryDir folder;
-    const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
-    const FileTodoRepository repository{fileURL};
+    const QString filePath = folder.filePath(QStringLiteral("todos.json"));
+    const FileTodoRepository repository{filePath};
     std::atomic<Instant> now = 800'000'000;
     std::shared_ptr<MobileSyncCredentials> credentials = std::make_shared<MobileSyncCredentials>(
         token, testIdentity().certificatePin, [this] { return now.load(); });
@@ -210,7 +210,7 @@ TEST_F(LocalSyncServerTest, ListenerFailureIsOneLineOnStandardError)
     LocalSyncServerOptions options;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.port = port;
-    LocalSyncServer second(fileURL, credentials, testIdentity(), {}, {}, options, InstantClock::now, diagnostics.sink());
+    LocalSyncServer second(filePath, credentials, testIdentity(), {}, {}, options, InstantClock::now, diagnostics.sink());
     second.start();
     EXPECT_FALSE(second.isListening());
     EXPECT_EQ(diagnostics.lines(), QStringList{QStringLiteral("LocalSyncServer: listener failed Address already in use")});
@@ -224,7 +224,7 @@ TEST_F(LocalSyncServerTest, UnusableIdentityIsReportedAndNothingListens)
     LocalSyncServerOptions options;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.port = 0;
-    LocalSyncServer broken(fileURL, credentials, mismatched, {}, {}, options, InstantClock::now, diagnostics.sink());
+    LocalSyncServer broken(filePath, credentials, mismatched, {}, {}, options, InstantClock::now, diagnostics.sink());
     broken.start();
     EXPECT_EQ(diagnostics.lines(), QStringList{QStringLiteral("LocalSyncServer: TLS identity wrapping failed")});
     EXPECT_FALSE(broken.isListening());
@@ -239,7 +239,7 @@ TEST_F(LocalSyncServerTest, StopsAndRestartsOnTheSamePort)
     LocalSyncServerOptions options;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.port = fixedPort;
-    server = std::make_unique<LocalSyncServer>(fileURL, credentials, testIdentity(), nullptr, nullptr, options);
+    server = std::make_unique<LocalSyncServer>(filePath, credentials, testIdentity(), nullptr, nullptr, options);
     server->start();
     ASSERT_TRUE(server->isListening());
     EXPECT_EQ(statusOf(raw("GET /nowhere HTTP/1.1\r\n\r\n")), 404);
@@ -407,7 +407,7 @@ TEST_F(LocalSyncServerTest, TodoFileLockedByAnotherProgramIsAnswered503WhileTheM
     repository.save({item(1, "a", 10)});
     startServer({.busyFileTimeout = 500ms});
     ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
-    LockHoldingProcess holder(fileURL, 5);
+    LockHoldingProcess holder(filePath, 5);
     ASSERT_TRUE(holder.holds());
     int ticks = 0;
     QTimer ticker;
@@ -436,7 +436,7 @@ TEST_F(LocalSyncServerTest, FIFOAtTheJournalNeitherHoldsTheServerNorFailsThePush
     // A FIFO where the change journal goes: the push is saved and answered,
     // the journal's failure is one line, and the next request is served.
     repository.save({item(1, "a", 10)});
-    const QString journal = TodoChangeJournal::pathFor(fileURL);
+    const QString journal = TodoChangeJournal::pathFor(filePath);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(journal).absolutePath()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
     startServer();
@@ -458,7 +458,7 @@ TEST_F(LocalSyncServerTest, FirstPushOfTombstonesOnlyLeavesATodoFileBesideTheSna
     const std::optional<Reply> pushed =
         push(pushOf(0, {}, {{gone, 700'000'000, LocalSyncFixtures::phoneID}}));
     ASSERT_EQ(statusOf(pushed), 200);
-    EXPECT_TRUE(QFile::exists(fileURL));
+    EXPECT_TRUE(QFile::exists(filePath));
     ASSERT_TRUE(snapshot());
     EXPECT_EQ(snapshot()->document.tombstones.size(), 1);
     const std::optional<Reply> fetched = get();
@@ -592,14 +592,14 @@ TEST_F(LocalSyncServerTest, FirstFetchCommitsTheFileAsRevisionOne)
     EXPECT_EQ(snapshot()->deviceID, bootstrapID());
     EXPECT_TRUE(writtenLists.empty()) << "the computer's own edits are not reported back";
 
-    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(fileURL).currentPath());
-    const ino_t fileInode = inodeOf(fileURL);
+    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(filePath).currentPath());
+    const ino_t fileInode = inodeOf(filePath);
     const std::optional<Reply> second = get();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->header("X-Todo-Revision"), "1");
     EXPECT_EQ(decodedDocument(*second), document);
-    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(fileURL).currentPath()), snapshotInode);
-    EXPECT_EQ(inodeOf(fileURL), fileInode);
+    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(filePath).currentPath()), snapshotInode);
+    EXPECT_EQ(inodeOf(filePath), fileInode);
 }
 
 TEST_F(LocalSyncServerTest, MacDeletionBecomesATombstoneFromTheMac)
@@ -643,14 +643,14 @@ TEST_F(LocalSyncServerTest, IdenticalPushWritesNothing)
     repository.save({item(1, "a", 10)});
     startServer();
     ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
-    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(fileURL).currentPath());
-    const ino_t fileInode = inodeOf(fileURL);
+    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(filePath).currentPath());
+    const ino_t fileInode = inodeOf(filePath);
     const std::optional<Reply> reply = push(pushOf(1, {item(1, "a", 10)}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(statusOf(reply), 200);
     EXPECT_EQ(reply->header("X-Todo-Revision"), "1");
-    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(fileURL).currentPath()), snapshotInode);
-    EXPECT_EQ(inodeOf(fileURL), fileInode);
+    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(filePath).currentPath()), snapshotInode);
+    EXPECT_EQ(inodeOf(filePath), fileInode);
     EXPECT_TRUE(writtenLists.empty());
 }
 
@@ -748,13 +748,13 @@ TEST_F(LocalSyncServerTest, MissingTodoFileWithASnapshotFailsUntilRepaired)
     repository.save({item(1, "a", 10)});
     startServer();
     ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
-    ASSERT_TRUE(QFile::remove(fileURL));
+    ASSERT_TRUE(QFile::remove(filePath));
     EXPECT_EQ(statusOf(get()), 500);
     EXPECT_EQ(statusOf(push(pushOf(1, {item(2, "b", 20)}))), 500);
     EXPECT_EQ(statusOf(get()), 500);
     EXPECT_EQ(diagnostics.lines(),
               QStringList(3, QStringLiteral("LocalSyncServer: missingDatabaseWithExistingSnapshot (answered 500)")));
-    EXPECT_FALSE(QFile::exists(fileURL)) << "never recreated from the snapshot";
+    EXPECT_FALSE(QFile::exists(filePath)) << "never recreated from the snapshot";
     repository.save({item(1, "a", 10)});
     const std::optional<Reply> repaired = get();
     EXPECT_EQ(statusOf(repaired), 200);

@@ -36,13 +36,13 @@ protected:
     }
 
     QTemporaryDir folder;
-    const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
-    const FileTodoRepository repository{fileURL};
+    const QString filePath = folder.filePath(QStringLiteral("todos.json"));
+    const FileTodoRepository repository{filePath};
     std::function<void()> duringCommit;
     std::vector<QList<TodoItem>> written;
     // The storage reads its clock between reading the todo file and
     // committing, which is where another process's write is played.
-    LocalSyncStorage storage{fileURL, LocalSyncFixtures::macID,
+    LocalSyncStorage storage{filePath, LocalSyncFixtures::macID,
                              [this](const QList<TodoItem> &items) { written.push_back(items); }, [this] {
                                  if (duringCommit)
                                      duringCommit();
@@ -134,20 +134,20 @@ TEST_F(LocalSyncStorageTest, RepeatedFetchSeesAnEditOfTheSameSize)
     ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
     const LocalSyncResponse again = storage.fetchTodos();
     EXPECT_EQ(documentOf(again).revision, 1u);
-    const qint64 sizeBefore = QFileInfo(fileURL).size();
+    const qint64 sizeBefore = QFileInfo(filePath).size();
     repository.save({item(1, "b", 10)});
-    ASSERT_EQ(QFileInfo(fileURL).size(), sizeBefore);
+    ASSERT_EQ(QFileInfo(filePath).size(), sizeBefore);
     const LocalSyncDocument document = documentOf(storage.fetchTodos());
     EXPECT_EQ(document.revision, 2u);
     EXPECT_EQ(summary(document.items), std::vector<std::string>{"1:b"});
 }
 
 // `zedazur` run as another process on the storage's todo file.
-QString runTool(const QString &fileURL, const QStringList &arguments)
+QString runTool(const QString &filePath, const QStringList &arguments)
 {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), fileURL);
+    environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), filePath);
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(ZEDAZUR_CLI_PATH), arguments);
     EXPECT_TRUE(tool.waitForFinished(30'000));
@@ -162,12 +162,12 @@ TEST_F(LocalSyncStorageTest, APhonesEditIsJournaledAndUndoneKeepingALaterEditOfA
     ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
     const LocalSyncPushRequest push{3, 1, LocalSyncFixtures::phoneID, {item(1, "a from phone", 50), item(2, "b", 10)}, {}};
     ASSERT_EQ(storage.pushTodos(push).status, "200 OK");
-    runTool(fileURL, {QStringLiteral("edit"), LocalSyncFixtures::uuid(2).toString(QUuid::WithoutBraces), QStringLiteral("--title"),
+    runTool(filePath, {QStringLiteral("edit"), LocalSyncFixtures::uuid(2).toString(QUuid::WithoutBraces), QStringLiteral("--title"),
                       QStringLiteral("b from the tool")});
 
-    const QString history = runTool(fileURL, {QStringLiteral("history")});
+    const QString history = runTool(filePath, {QStringLiteral("history")});
     EXPECT_TRUE(history.contains(QStringLiteral("  동기화\n   고침 (제목): a from phone"))) << history.toStdString();
-    runTool(fileURL, {QStringLiteral("undo"), QStringLiteral("2")});
+    runTool(filePath, {QStringLiteral("undo"), QStringLiteral("2")});
     EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:b from the tool"}));
     // The undo is the newest edit: the next sync carries it instead of the phone's title.
     EXPECT_EQ(summary(documentOf(storage.fetchTodos()).items), (std::vector<std::string>{"1:a", "2:b from the tool"}));
@@ -183,7 +183,7 @@ TEST_F(LocalSyncStorageTest, APhonesDeletionUndoneComesBackUnderANewIDThatTheNex
     ASSERT_EQ(storage.pushTodos(push).status, "200 OK");
     ASSERT_EQ(summary(repository.load()), (std::vector<std::string>{"2:b"}));
 
-    const QString said = runTool(fileURL, {QStringLiteral("undo")});
+    const QString said = runTool(filePath, {QStringLiteral("undo")});
     EXPECT_TRUE(said.contains(QStringLiteral("동기화에서 지워진 ID라 새 ID"))) << said.toStdString();
     const QList<TodoItem> restored = repository.load();
     ASSERT_EQ(restored.size(), 2);
@@ -204,13 +204,13 @@ TEST_F(LocalSyncStorageTest, ATodoImportedBackAfterThePhoneSawItsDeletionReaches
     repository.save({item(1, "a", 10), item(2, "b", 10)});
     ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
     const QString exported = folder.filePath(QStringLiteral("todos.ics"));
-    runTool(fileURL, {QStringLiteral("export"), QStringLiteral("--ics"), exported});
-    runTool(fileURL, {QStringLiteral("rm"), LocalSyncFixtures::uuid(1).toString(QUuid::WithoutBraces)});
+    runTool(filePath, {QStringLiteral("export"), QStringLiteral("--ics"), exported});
+    runTool(filePath, {QStringLiteral("rm"), LocalSyncFixtures::uuid(1).toString(QUuid::WithoutBraces)});
     const LocalSyncDocument phoneSaw = documentOf(storage.fetchTodos());
     ASSERT_EQ(phoneSaw.tombstones.size(), 1);
     ASSERT_EQ(phoneSaw.tombstones[0].id, LocalSyncFixtures::uuid(1));
 
-    runTool(fileURL, {QStringLiteral("import"), exported});
+    runTool(filePath, {QStringLiteral("import"), exported});
     const QList<TodoItem> imported = repository.load();
     ASSERT_EQ(imported.size(), 2);
     const auto back = std::find_if(imported.begin(), imported.end(), [](const TodoItem &i) { return i.title == QStringLiteral("a"); });

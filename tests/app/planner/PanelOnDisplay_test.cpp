@@ -1,17 +1,17 @@
 #include "DesktopProgramOnDisplay.h"
 
-#include "DateNavigator.h"
-#include "DayTimelineScreen.h"
-#include "MonthDayCell.h"
-#include "MonthScreen.h"
-#include "PlannerDays.h"
-#include "PlannerFocusedDate.h"
-#include "SymbolButton.h"
-#include "TodoPanelView.h"
-#include "WeekDayColumn.h"
-#include "WeekDayHeaderButton.h"
-#include "WeekScreen.h"
 #include "WidgetTestSupport.h"
+#include "planner/DateNavigator.h"
+#include "planner/DayTimelineScreen.h"
+#include "planner/MonthDayCell.h"
+#include "planner/MonthScreen.h"
+#include "planner/PlannerDays.h"
+#include "planner/PlannerFocusedDate.h"
+#include "planner/TodoPanelView.h"
+#include "planner/WeekDayColumn.h"
+#include "planner/WeekDayHeaderButton.h"
+#include "planner/WeekScreen.h"
+#include "ui/SymbolButton.h"
 
 #include <QLineEdit>
 
