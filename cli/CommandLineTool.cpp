@@ -390,7 +390,7 @@ const FileTodoRepository &CommandLineTool::repository()
                                                    [this](const QString &line) {
                                                        std::fprintf(m_err, "zedazur: %s\n", line.toUtf8().constData());
                                                    })
-                                 .renewingIDsAlsoDeletedBy(&CommandLineTool::peerDeletions));
+                                 .renewingIDsAlsoDeletedBy([this] { return peerDeletions(); }));
     }
     return *m_repository;
 }

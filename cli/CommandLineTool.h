@@ -74,7 +74,7 @@ private:
     // file and of this computer's peer state. Read under the file's lock.
     UuidSet syncDeletionsLocked();
     // The peer state's alone; none when it cannot be read.
-    static UuidSet peerDeletions();
+    UuidSet peerDeletions();
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
     QList<TodoItem> loadForReading();

@@ -390,6 +390,8 @@ TEST_F(PosixFileSystemTest, ReadTailTakesTheEndOfAFileOfAnySize)
     writeFile(path(QStringLiteral("short")), "short");
     EXPECT_EQ(files.readTailIfExists(path(QStringLiteral("short")), 100), "short");
     EXPECT_EQ(files.readTailIfExists(path(QStringLiteral("missing")), 100), std::nullopt);
+}
+
 TEST_F(PosixFileSystemTest, AReplaceWithoutSyncingLandsWholeWithoutFlushingAndLeavesNothingOnFailure)
 {
     // Given the quick replacement of a cache file, it lands whole with its mode through a closed (never synced) temporary, and a failed step leaves the old file.
