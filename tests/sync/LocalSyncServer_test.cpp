@@ -500,7 +500,10 @@ TEST_F(LocalSyncServerTest, SlowReaderGetsTheWholeAnswer)
             Connection::open(port, {}, {.receiveBufferBytes = 256 * 1024});
         connection->write("GET /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
                           + "\r\nX-Todo-Sync-Version: 3\r\n\r\n");
-        const QByteArray received = connection->readSlowly(64 * 1024, 3, 30);
+        // The first 64 KiB, a pause of three seconds, then what the server
+        // had sent before it gave up, until its close.
+        QByteArray received = connection->readSlowly(64 * 1024, 3, 3.2);
+        received += connection->readAll(10);
         return std::pair(received.size(), connection->peerClosed());
     });
     EXPECT_LT(stalled.first, reply.first->body.size());
