@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TodoRepeat.h"
+#include "TodoState.h"
+
+#include <QDate>
+#include <QList>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <optional>
+
+// Repeating todos (TodoRepeat): only the open occurrence of a series is a
+// todo; completing it makes the next one. Everything here is a function of
+// the list, the instant given and the zone, so every writer (the desktop
+// program, the tool, on any computer) that sees the same list makes the
+// same todos, and the merge of two such writers keeps one of each.
+namespace TodoSeries {
+
+// The id of the occurrence after the one with `id`: a name-based (version 5)
+// UUID of it. The completed occurrence names the series and its day, so two
+// writers that complete it make one next todo, even when they count "from
+// completion" from different days.
+QUuid nextID(const QUuid &id);
+
+// The day the series of `item` stands on: the series day of an occurrence
+// moved alone, else its scheduled day, else its deadline. None when that is
+// no "YYYY-MM-DD" day.
+std::optional<QDate> seriesDay(const TodoItem &item, const TodoRepeat &repeat);
+
+// The occurrence after `completed`, which was completed at its `updatedAt`:
+// its own id (nextID), open, created and updated at that instant, every
+// other field copied, the scheduled day moved to the rule's next day and the
+// deadline by as many days, the start of the series kept, COUNT one less;
+// no failures, archive time or "next". Counted from the series day, or from
+// the completion day in `zone` (and then after the series day too). None
+// when the series ends (COUNT reached, past UNTIL) or `completed` does not
+// repeat. A todo without any day counts from its completion.
+std::optional<TodoItem> successor(const TodoItem &completed, const QTimeZone &zone);
+
+// Brings `state` in line with its completions, however they were made (here,
+// by the tool, by a phone that knows nothing of repeating):
+// - a completed, unarchived occurrence without "next" gets its successor
+//   (unless the list has it already) and "next" set;
+// - an open one with "next" (its completion undone) loses it, and its
+//   successor goes when nobody changed it since it was made (still open,
+//   updatedAt equal to createdAt).
+// Each occurrence it marks is stamped `now` (never earlier than it was), so
+// the marked version wins the sync's newest-wins rule. True when anything
+// changed.
+bool reconcile(TodoState &state, Instant now, const QTimeZone &zone);
+
+// The days after its own on which the series of the open todo `item` will
+// come (as if each occurrence is done on its day), within `from`…`to`, at
+// most `limit`. Empty for a completed, archived or non-repeating todo.
+QList<QDate> comingDays(const TodoItem &item, QDate from, QDate to, const QTimeZone &zone, qsizetype limit = 62);
+
+} // namespace TodoSeries
