@@ -1,11 +1,15 @@
 #include "ReminderLedger.h"
 
+#include "TodoFilePlatform.h"
+
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -43,7 +47,8 @@ std::optional<QList<ReminderLedger::Key>> keys(const QJsonValue &value)
 ReminderLedger ReminderLedger::startingAt(Instant now)
 {
     ReminderLedger ledger;
-    ledger.handledThrough = now;
+    // What is due at `now` itself still comes.
+    ledger.handledThrough = std::nextafter(now, -std::numeric_limits<double>::infinity());
     return ledger;
 }
 
@@ -66,6 +71,14 @@ std::optional<ReminderLedger> ReminderLedger::decoded(const QByteArray &bytes)
     if (!delivered || !snoozes)
         return std::nullopt;
     return ReminderLedger{handled.toDouble(), *delivered, *snoozes};
+}
+
+QString ReminderLedger::pathFor(const QString &todoFileURL)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(QFileInfo(todoFileURL).absoluteFilePath().toUtf8(), QCryptographicHash::Sha256);
+    return TodoFilePlatform::stateHome() + QStringLiteral("/Razozori/reminders/") +
+           QString::fromLatin1(digest.toHex().left(16)) + QStringLiteral(".json");
 }
 
 std::optional<ReminderLedger> ReminderLedger::load(const QString &path, FileSystem &files)

@@ -40,6 +40,12 @@ struct ReminderLedger {
     // None for bytes that are not such a ledger.
     static std::optional<ReminderLedger> decoded(const QByteArray &bytes);
 
+    // Where this computer keeps the ledger of the todo file at `todoFileURL`:
+    // "Razozori/reminders/<first 16 hex digits of the SHA-256 of its
+    // absolute path>.json" in $XDG_STATE_HOME (~/.local/state), one per todo
+    // file, beside no todo file (a folder shared with another computer
+    // would share it too).
+    static QString pathFor(const QString &todoFileURL);
     // The ledger in the file at `path`; none when there is none or it cannot
     // be read (it is only a cache of what was delivered). Never throws.
     static std::optional<ReminderLedger> load(const QString &path, FileSystem &files = FileSystem::system());

@@ -2,12 +2,16 @@
 
 #include "AppResources.h"
 #include "AppearanceSettingsView.h"
+#include "DesktopNotifications.h"
 #include "LaunchEnvironment.h"
 #include "MenuBarWeekPopover.h"
 #include "MenuBarWeekView.h"
 #include "PanelGeometry.h"
 #include "SettingsWindow.h"
+#include "ReminderLedger.h"
 #include "StatusItemMenu.h"
+#include "SystemWakeTimer.h"
+#include "TaskEditorPresentation.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
 #include "WidgetGeometry.h"
@@ -59,7 +63,9 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
     : QObject(parent),
       m_store(store),
       m_makeMobileSync(std::move(options.makeMobileSync)),
-      m_appearance(options.appearance ? std::move(options.appearance) : std::make_unique<TodoAppearanceStore>())
+      m_appearance(options.appearance ? std::move(options.appearance) : std::make_unique<TodoAppearanceStore>()),
+      m_reminderOptions(std::move(options.reminders)),
+      m_reminderSettings(std::make_unique<ReminderSettings>(m_appearance->defaults()))
 {
     std::function<bool()> coinFlip = options.coinFlip ? std::move(options.coinFlip) : WidgetView::fairCoinFlip;
 
@@ -88,6 +94,9 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
 
     if (!LaunchEnvironment::disablesEventMonitors())
         installEventMonitors();
+    connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::startReminders,
+            Qt::QueuedConnection);
+    connect(&m_store, &TodoStore::stateChanged, this, &WidgetController::clearStaleBubbleReminder);
     // The sync libraries load with the manager: after the first frame too.
     if (!LaunchEnvironment::disablesMobileSyncBootstrap())
         connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::mobileSync,
@@ -242,6 +251,51 @@ void WidgetController::comeForward()
 {
     m_widgetWindow->raise();
     showPanel();
+}
+
+void WidgetController::openTodo(const QUuid &id)
+{
+    showPanel();
+    const TodoItem *item = id.isNull() ? nullptr : m_store.state().item(id);
+    if (item && m_panelView)
+        m_panelView->presentEditor({TaskEditorPresentation::Mode::edit, *item});
+}
+
+void WidgetController::startReminders()
+{
+    if (m_reminders)
+        return;
+    Options::Reminders &options = m_reminderOptions;
+    m_notifications = options.makeNotifications ? options.makeNotifications() : std::make_unique<DesktopNotifications>();
+    m_wakeTimer = options.makeWakeTimer ? options.makeWakeTimer() : std::make_unique<SystemWakeTimer>();
+    const QPointer<WidgetController> self(this);
+    m_reminders = std::make_unique<ReminderScheduler>(
+        m_store, *m_reminderSettings, *m_notifications, *m_wakeTimer,
+        options.ledgerPath.value_or(ReminderLedger::pathFor(m_store.repository().fileURL())),
+        ReminderScheduler::Callbacks{
+            .openTodo = [self](const QUuid &id) { if (self) self->openTodo(id); },
+            .showInBubble = [self](const TodoBubbleMessage &message, const QUuid &id) {
+                if (self) self->showReminderInBubble(message, id);
+            },
+        },
+        options.clock ? options.clock : Clock(InstantClock::now));
+}
+
+void WidgetController::showReminderInBubble(const TodoBubbleMessage &message, const QUuid &todoID)
+{
+    m_bubbleReminderTodo = todoID;
+    m_widgetWindow->showNotice(message);
+}
+
+void WidgetController::clearStaleBubbleReminder()
+{
+    if (!m_widgetWindow->notice() || m_bubbleReminderTodo.isNull())
+        return;
+    const TodoItem *item = m_store.state().item(m_bubbleReminderTodo);
+    if (!item || item->isCompleted || item->archivedAt) {
+        m_bubbleReminderTodo = QUuid();
+        m_widgetWindow->clearNotice();
+    }
 }
 
 PhoneSync *WidgetController::mobileSync()
@@ -414,6 +468,14 @@ bool WidgetController::isPanelShowing() const
 
 void WidgetController::togglePanel()
 {
+    // A reminder in the bubble: the tap opens its todo.
+    if (m_widgetWindow->notice()) {
+        const QUuid todo = m_bubbleReminderTodo;
+        m_bubbleReminderTodo = QUuid();
+        m_widgetWindow->clearNotice();
+        openTodo(todo);
+        return;
+    }
     if (isPanelShowing())
         hidePanel();
     else
@@ -447,7 +509,7 @@ void WidgetController::showSettings()
 void WidgetController::makeSettingsWindow()
 {
     const QPointer<WidgetController> self(this);
-    auto *view = new AppearanceSettingsView(*m_appearance, m_store, mobileSync(),
+    auto *view = new AppearanceSettingsView(*m_appearance, m_store, mobileSync(), *m_reminderSettings,
                                             [self] { if (self && self->m_settingsWindow) self->m_settingsWindow->close(); });
     m_settingsWindow = std::make_unique<SettingsWindow>(view);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Clock.h"
+#include "NotificationService.h"
 #include "PhoneSync.h"
 #include "PlannerSection.h"
+#include "ReminderScheduler.h"
+#include "ReminderSettings.h"
 #include "TodoAppearanceStore.h"
 #include "TodoItem.h"
 #include "TodoStore.h"
+#include "WakeTimer.h"
 #include "WidgetView.h"
 
 #include <QObject>
@@ -36,6 +41,11 @@ class TodoPanelWindow;
 // item's click) opens and closes the week popover below the tray icon. The
 // visibility state (TodoStore::isPanelVisible, which hides the bubble)
 // follows both.
+//
+// Reminders (ReminderScheduler) start once the widget's first frame has
+// settled. Activating a reminder opens the panel with the todo in the
+// editor; without a notification service the bubble tells the reminder
+// instead, and tapping the character then opens that todo.
 //
 // Event monitors (unless ZEDAZUR_DISABLE_EVENT_MONITORS is "1"): Escape
 // anywhere in the program hides the planner surfaces and is swallowed,
@@ -75,6 +85,15 @@ public:
         // Where the first bubble's picture is kept between starts; none:
         // always drawn.
         std::optional<BubblePictureCache> bubblePictures;
+        // What reminders go through; each left empty is the program's own:
+        // the desktop's notification service, the computer's wake timer,
+        // the system clock, the ledger of the todo file in the state folder.
+        struct Reminders {
+            std::function<std::unique_ptr<NotificationService>()> makeNotifications;
+            std::function<std::unique_ptr<WakeTimer>()> makeWakeTimer;
+            Clock clock;
+            std::optional<QString> ledgerPath;
+        } reminders;
     };
 
     static constexpr std::chrono::milliseconds bubbleInterval{12000};
@@ -130,6 +149,15 @@ public:
     // A later start of the program asked this one to come forward: the
     // widget is raised and the planner panel shown.
     void comeForward();
+
+    // Shows the panel with the todo `id` in the editor (with none open
+    // already); a null or unknown id shows the panel alone.
+    void openTodo(const QUuid &id);
+    // Starts the reminders (once; the launch does it after the first frame).
+    void startReminders();
+    ReminderSettings &reminderSettings() { return *m_reminderSettings; }
+    // Null until the reminders start.
+    ReminderScheduler *reminders() const { return m_reminders.get(); }
 
     // Makes phone sync (loading its module) on first use; null without a
     // factory.
@@ -189,6 +217,10 @@ private:
     void makeSettingsWindow();
     bool isSettingsWindow(QWindow *window) const;
     void closeMenuBarWeekPanel();
+    // The bubble tells a reminder for `todoID` (no notification service).
+    void showReminderInBubble(const TodoBubbleMessage &message, const QUuid &todoID);
+    // The bubble's reminder goes once its todo stops reminding.
+    void clearStaleBubbleReminder();
     // Hides the panel and closes the popover, updating the state after each.
     void closePlannerSurfaces();
 
@@ -202,6 +234,15 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<PhoneSync> m_mobileSync;
     QTimer m_bubbleTimer;
+
+    Options::Reminders m_reminderOptions;
+    std::unique_ptr<ReminderSettings> m_reminderSettings;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<WakeTimer> m_wakeTimer;
+    // After the services and settings it uses.
+    std::unique_ptr<ReminderScheduler> m_reminders;
+    // The todo of the reminder the bubble tells; null when none.
+    QUuid m_bubbleReminderTodo;
 
     // The planner panel; observes both stores, so it goes before them.
     std::unique_ptr<TodoPanelWindow> m_panelWindow;

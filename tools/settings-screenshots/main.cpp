@@ -16,6 +16,7 @@
 #include "MobileSyncManager.h"
 #include "MobileSyncPhoneSync.h"
 #include "ScreenshotSession.h"
+#include "ReminderSettings.h"
 #include "SettingsWindow.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
@@ -60,7 +61,8 @@ void render(const Scene &scene, const ScreenshotSession &session, FileSecretStor
         manager.beginPairing();
 
     MobileSyncPhoneSync phoneSync(manager);
-    SettingsWindow window(new AppearanceSettingsView(appearance, store, &phoneSync, {}));
+    ReminderSettings reminders(appearance.defaults());
+    SettingsWindow window(new AppearanceSettingsView(appearance, store, &phoneSync, reminders, {}));
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(session.file(sceneName(scene)));

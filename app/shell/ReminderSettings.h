@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class QSettings;
+
+// The reminders' settings, kept under "reminders.enabled" (true unless set
+// to false: every reminder off) and "reminders.deadlineHour" (the hour of a
+// deadline's morning reminder, 0 to 23, 9 when unset or out of range).
+// `changed()` follows every assignment that changes a value. Main thread
+// only; `settings` outlives it.
+class ReminderSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int defaultDeadlineHour = 9;
+
+    explicit ReminderSettings(QSettings &settings, QObject *parent = nullptr);
+
+    bool isEnabled() const { return m_enabled; }
+    int deadlineHour() const { return m_deadlineHour; }
+    void setEnabled(bool enabled);
+    void setDeadlineHour(int hour);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QSettings &m_settings;
+    bool m_enabled;
+    int m_deadlineHour;
+};
