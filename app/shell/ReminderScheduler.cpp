@@ -135,6 +135,10 @@ void ReminderScheduler::actionInvoked(uint id, const QString &key)
         return;
     const QUuid todoID = *shown;
     m_shown.remove(id);
+    // Daemons close a notification whose action was chosen; one that keeps
+    // it (resident) is told.
+    if (key != defaultAction)
+        m_notifications.close(id);
     if (key == doneAction && !todoID.isNull()) {
         m_store.setCompleted(todoID, true);
     } else if (key == snoozeAction && !todoID.isNull()) {
