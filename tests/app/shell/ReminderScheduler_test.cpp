@@ -7,6 +7,7 @@
 #include "DiagnosticLines.h"
 #include "LocalDay.h"
 #include "ReminderSettings.h"
+#include "ReminderTestDoubles.h"
 #include "TodoReminders.h"
 #include "TodoStore.h"
 
@@ -23,40 +24,6 @@ Instant at(const char *localTime)
     const QDateTime local = QDateTime::fromString(QString::fromLatin1(localTime), Qt::ISODate);
     return InstantClock::fromDateTime(QDateTime(local.date(), local.time(), seoul));
 }
-
-class RecordingNotifications : public NotificationService
-{
-public:
-    struct Shown {
-        Notification notification;
-        uint id;
-    };
-    void show(const Notification &notification, std::function<void(std::optional<uint>)> shown) override
-    {
-        if (!available) {
-            shown(std::nullopt);
-            return;
-        }
-        this->shown.append({notification, nextID});
-        shown(nextID++);
-    }
-    void close(uint id) override { closed.append(id); }
-    void invoke(uint id, const QString &key) { Q_EMIT actionInvoked(id, key); }
-
-    bool available = true;
-    uint nextID = 1;
-    QList<Shown> shown;
-    QList<uint> closed;
-};
-
-class ManualWakeTimer : public WakeTimer
-{
-public:
-    void wakeAt(std::optional<Instant> at) override { armedAt = at; }
-    void fire() { Q_EMIT woke(); }
-    void clockSet() { Q_EMIT clockChanged(); }
-    std::optional<Instant> armedAt;
-};
 
 class ReminderSchedulerTest : public ::testing::Test
 {
