@@ -125,6 +125,43 @@ bool reconcile(TodoState &state, Instant now, const QTimeZone &zone)
     return changed;
 }
 
+bool movesOccurrence(const TodoItem &original, const TodoItem &edited)
+{
+    const std::optional<TodoRepeat> before = TodoRepeat::of(original);
+    const std::optional<TodoRepeat> after = TodoRepeat::of(edited);
+    if (!before || !after || before->rule != after->rule || original.isCompleted)
+        return false;
+    return original.scheduledDate != edited.scheduledDate || original.startMinute != edited.startMinute ||
+           (!original.scheduledDate && original.deadlineDate != edited.deadlineDate);
+}
+
+TodoItem moved(const TodoItem &original, TodoItem edited, MoveScope scope)
+{
+    std::optional<TodoRepeat> repeat = TodoRepeat::of(edited);
+    const std::optional<TodoRepeat> before = TodoRepeat::of(original);
+    if (!repeat || !before)
+        return edited;
+    const std::optional<QDate> oldDay = seriesDay(original, *before);
+    if (scope == MoveScope::thisOccurrence) {
+        const TodoRepeat::Moved from = before->movedFrom.value_or(
+            TodoRepeat::Moved{oldDay ? dayText(*oldDay) : QString(), original.startMinute});
+        const bool isBack = edited.startMinute == from.startMinute &&
+                            (edited.scheduledDate ? edited.scheduledDate : edited.deadlineDate) == from.day;
+        repeat->movedFrom = isBack ? std::nullopt : std::optional(from);
+        return repeat->appliedTo(std::move(edited));
+    }
+    repeat->movedFrom.reset();
+    const std::optional<QDate> newDay = seriesDay(edited, *repeat);
+    RecurrenceRule &rule = repeat->rule;
+    if (oldDay && newDay) {
+        if (rule.byDay == QList<RecurrenceRule::Weekday>{{0, oldDay->dayOfWeek()}})
+            rule.byDay = {{0, newDay->dayOfWeek()}};
+        if (rule.byMonthDay == QList<int>{oldDay->day()})
+            rule.byMonthDay = {newDay->day()};
+    }
+    return repeat->appliedTo(std::move(edited));
+}
+
 QList<QDate> comingDays(const TodoItem &item, QDate from, QDate to, const QTimeZone &zone, qsizetype limit)
 {
     if (item.isCompleted || item.archivedAt || !item.extraFields.contains(TodoRepeat::extraFieldKey))

@@ -50,6 +50,21 @@ std::optional<TodoItem> successor(const TodoItem &completed, const QTimeZone &zo
 // changed.
 bool reconcile(TodoState &state, Instant now, const QTimeZone &zone);
 
+// Whether saving `edited`, a changed copy of the open occurrence `original`,
+// moves that occurrence within its series: both repeat by the same rule and
+// the day or the start time changed. Then the person says which they mean.
+bool movesOccurrence(const TodoItem &original, const TodoItem &edited);
+enum class MoveScope {
+    // "이 일정만": the series keeps its day and start ("movedFrom" records
+    // them; moving back to them clears it).
+    thisOccurrence,
+    // "이후 모든 일정": the series goes on from the new day and start; a
+    // rule naming the old day (BYDAY with its weekday alone, BYMONTHDAY
+    // with its date alone) names the new one.
+    followingOccurrences,
+};
+TodoItem moved(const TodoItem &original, TodoItem edited, MoveScope scope);
+
 // The days after its own on which the series of the open todo `item` will
 // come (as if each occurrence is done on its day), within `from`…`to`, at
 // most `limit`. Empty for a completed, archived or non-repeating todo.

@@ -13,6 +13,8 @@
 #include "ScreenshotSession.h"
 #include "TaskEditorView.h"
 #include "TodoAppearanceStore.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "TodoPanelView.h"
 #include "TodoStore.h"
 
@@ -175,6 +177,10 @@ QImage renderEditor(const Look &look)
         .notes = QStringLiteral("지난 분기 수치와 비교표 넣기\n디자인팀 피드백 반영"),
         .priority = TodoPriority::high,
     });
+    item = TodoReminders{{10, 60}, true, {}}.appliedTo(item);
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20271231");
+    item = repeat.appliedTo(item);
     TaskEditorView editor(item, QStringLiteral("할 일 편집"), PlannerStyle::of(look.theme, look.scale), {}, {});
     editor.show();
     QCoreApplication::processEvents();
