@@ -204,6 +204,34 @@ TEST(TodoSeriesTest, ComingDaysOfAnOpenSeries)
     EXPECT_EQ(days(chore, "2026-01-01", "2026-01-31"), "2026-01-08 2026-01-12 2026-01-15");
 }
 
+TEST(TodoSeriesTest, MovingAnOccurrenceAloneOrWithTheFollowingOnes)
+{
+    // Given a Monday chore of a weekly rule naming Monday, at 09:00: moving it to Wednesday 14:00 asks; "this only"
+    // keeps the series' Monday 09:00 (and moving it back clears that); "following" makes the rule name Wednesday.
+    TodoItem chore = repeating("FREQ=WEEKLY;BYDAY=MO", QStringLiteral("2026-01-05"));
+    chore.startMinute = 540;
+    TodoItem edited = chore;
+    edited.scheduledDate = QStringLiteral("2026-01-07");
+    edited.startMinute = 840;
+    ASSERT_TRUE(TodoSeries::movesOccurrence(chore, edited));
+    TodoItem retitled = chore;
+    retitled.title = QStringLiteral("재활용");
+    EXPECT_FALSE(TodoSeries::movesOccurrence(chore, retitled));
+
+    const TodoItem alone = TodoSeries::moved(chore, edited, TodoSeries::MoveScope::thisOccurrence);
+    EXPECT_EQ(TodoRepeat::of(alone)->movedFrom, (TodoRepeat::Moved{QStringLiteral("2026-01-05"), 540}));
+    EXPECT_EQ(TodoSeries::successor(completedAt(alone, 0), seoul)->scheduledDate, QStringLiteral("2026-01-12"));
+    TodoItem back = alone;
+    back.scheduledDate = QStringLiteral("2026-01-05");
+    back.startMinute = 540;
+    EXPECT_FALSE(TodoRepeat::of(TodoSeries::moved(alone, back, TodoSeries::MoveScope::thisOccurrence))->movedFrom);
+
+    const TodoItem following = TodoSeries::moved(chore, edited, TodoSeries::MoveScope::followingOccurrences);
+    EXPECT_EQ(TodoRepeat::of(following)->rule.text(), QStringLiteral("FREQ=WEEKLY;BYDAY=WE"));
+    EXPECT_FALSE(TodoRepeat::of(following)->movedFrom);
+    EXPECT_EQ(TodoSeries::successor(completedAt(following, 0), seoul)->scheduledDate, QStringLiteral("2026-01-14"));
+}
+
 TEST(TodoSeriesTest, ARepeatFieldWeCannotReadIsKeptAndDoesNotRepeat)
 {
     TodoItem item = makeTodo(QStringLiteral("x"), 100.0, true);
