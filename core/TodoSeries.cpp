@@ -177,4 +177,16 @@ QList<QDate> comingDays(const TodoItem &item, QDate from, QDate to, const QTimeZ
     return days;
 }
 
+QList<QList<TodoItem>> comingByDay(const QList<TodoItem> &items, const QList<QDate> &days, const QTimeZone &zone)
+{
+    QList<QList<TodoItem>> byDay(days.size());
+    if (days.isEmpty())
+        return byDay;
+    for (const TodoItem &item : items) {
+        for (const QDate &day : comingDays(item, days.first(), days.last(), zone, days.size()))
+            byDay[days.first().daysTo(day)].append(item);
+    }
+    return byDay;
+}
+
 } // namespace TodoSeries

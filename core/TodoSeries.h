@@ -70,4 +70,9 @@ TodoItem moved(const TodoItem &original, TodoItem edited, MoveScope scope);
 // most `limit`. Empty for a completed, archived or non-repeating todo.
 QList<QDate> comingDays(const TodoItem &item, QDate from, QDate to, const QTimeZone &zone, qsizetype limit = 62);
 
+// For each of `days` (consecutive, ascending), the open repeating todos of
+// `items` whose series comes that day (comingDays), in the list's order:
+// the todos themselves, to be shown faintly and opened as they are.
+QList<QList<TodoItem>> comingByDay(const QList<TodoItem> &items, const QList<QDate> &days, const QTimeZone &zone);
+
 } // namespace TodoSeries

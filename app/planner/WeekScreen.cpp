@@ -3,6 +3,7 @@
 #include "DateNavigator.h"
 #include "DateText.h"
 #include "PlannerDays.h"
+#include "TodoSeries.h"
 #include "TodoStore.h"
 #include "WeekDayColumn.h"
 
@@ -88,11 +89,12 @@ void WeekScreen::refresh()
     const QList<QDate> days = PlannerDays::weekDays(date());
     m_navigator->setTitle(weekTitle(days));
     const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, days, false);
+    const QList<QList<TodoItem>> coming = TodoSeries::comingByDay(store().state().items, days, QTimeZone::systemTimeZone());
     const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < days.size(); ++index) {
         const QDate day = days[index];
         m_columns[index]->setDay(day, day == today, weekdayColor(day, day == today, style().palette),
-                                 items(candidates[index], PlannerDays::key(day)));
+                                 items(candidates[index], PlannerDays::key(day)), coming[index]);
         m_columns[index]->setKeyboardFocus(hasFocus() && day == date());
     }
 }

@@ -1,6 +1,7 @@
 #include "MenuBarWeek.h"
 
 #include "LocalDay.h"
+#include "TodoSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,14 @@ MenuBarWeek::MenuBarWeek(const QList<TodoItem> &items, std::optional<QUuid> hidd
     }
     for (QList<TodoItem> &items : m_items)
         std::stable_sort(items.begin(), items.end(), displaysBefore);
+    const QList<QList<TodoItem>> coming =
+        TodoSeries::comingByDay(items, QList<QDate>(m_days.begin(), m_days.end()), zone);
+    for (int index = 0; index < 7; ++index) {
+        for (const TodoItem &item : coming[index]) {
+            if (!hiddenId || item.id != *hiddenId)
+                m_coming[index].append(item);
+        }
+    }
 }
 
 std::array<QDate, 7> MenuBarWeek::weekDays(Instant now, const QTimeZone &zone)

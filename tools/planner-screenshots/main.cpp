@@ -145,6 +145,16 @@ void fillMonth(TodoStore &store)
     add(QStringLiteral("보험 서류 제출"), today.addDays(-3), 600, TodoPriority::normal, false, today.addDays(9));
     add(QStringLiteral("이미 낸 과제"), today.addDays(-1), 600, TodoPriority::normal, true, today.addDays(5));
     store.add(QStringLiteral("날짜 없는 할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    // Two series: their coming occurrences show faintly.
+    const auto addSeries = [&](const QString &title, QDate day, const char *rule) {
+        TodoItem item(TodoItem::Fields{.id = QUuid::createUuid(), .title = title, .createdAt = InstantClock::now(),
+                                       .scheduledDate = LocalDay::string(LocalDay::startOfDay(day)), .startMinute = 1200});
+        TodoRepeat repeat;
+        repeat.rule = *RecurrenceRule::parse(QString::fromLatin1(rule));
+        store.insert(TodoReminders{{10}, false, {}}.appliedTo(repeat.appliedTo(item)));
+    };
+    addSeries(QStringLiteral("화분에 물 주기"), today, "FREQ=WEEKLY;BYDAY=MO,TH");
+    addSeries(QStringLiteral("월세 이체"), first.addDays(24), "FREQ=MONTHLY");
 }
 
 // The panel over a desktop-grey backdrop, as it would sit on a screen.

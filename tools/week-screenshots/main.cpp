@@ -13,6 +13,8 @@
 #include "MenuBarWeekView.h"
 #include "ScreenshotSession.h"
 #include "TodoAppearanceStore.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "TodoStore.h"
 
 #include <QDir>
@@ -61,6 +63,17 @@ void fill(TodoStore &store)
             if (sample.completed)
                 store.setCompleted(item.id, true);
         }
+    }
+    // A reminding series on Tuesdays and Fridays: its bell and loop, and
+    // Friday's coming occurrence drawn faintly.
+    store.add(QStringLiteral("화분에 물 주기"), TodoCategory::general, monday.addDays(1).toString(QStringLiteral("yyyy-MM-dd")),
+              1200, 30, TodoOrigin::manual());
+    for (const TodoItem &item : store.state().items) {
+        if (item.title != QStringLiteral("화분에 물 주기"))
+            continue;
+        TodoRepeat repeat;
+        repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY;BYDAY=TU,FR");
+        store.replace(TodoReminders{{10}, false, {}}.appliedTo(repeat.appliedTo(item)));
     }
 }
 
