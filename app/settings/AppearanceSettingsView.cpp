@@ -354,6 +354,8 @@ void AppearanceSettingsView::applyStyle()
         "QComboBox { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 4px 10px; }"
         "QComboBox:focus { border: 2px solid %5; padding: 3px 9px; }"
         "QComboBox:disabled { color: %2; }"
+        "QComboBox::drop-down { border: none; width: 20px; }"
+        "QComboBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 12px; height: 12px; }"
         "QComboBox QAbstractItemView { color: %1; background: %3; selection-background-color: %5; selection-color: white; }")
                       .arg(hex(palette.primaryText), hex(palette.secondaryText), hex(m_style.entryFill()),
                            hex(palette.separator), hex(palette.accent), hex(destructive),

@@ -3,6 +3,7 @@
 #include "BubblePictureCache.h"
 #include "PhoneSync.h"
 #include "PlannerSection.h"
+#include "ReminderLedger.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
 
@@ -13,7 +14,12 @@ namespace LocalDataDeletion {
 Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync)
 {
     return Steps{
-        .deleteTodos = [&store] { store.deleteAllLocalData(); },
+        .deleteTodos =
+            [&store] {
+                store.deleteAllLocalData();
+                // What reminders this computer delivered names todos too.
+                store.repository().fileSystem().removeIfExists(ReminderLedger::pathFor(store.repository().fileURL()));
+            },
         .deleteAppearance =
             [&appearance] {
                 appearance.deleteAllLocalData();

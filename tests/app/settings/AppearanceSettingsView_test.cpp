@@ -133,10 +133,10 @@ TEST_F(AppearanceSettingsViewTest, TheRemindersSwitchAndTheDeadlineHourGoIntoThe
     ASSERT_TRUE(toggle && hour);
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_EQ(hour->currentText(), QStringLiteral("오전 9시"));
-    click(hour);
-    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : hour, Qt::Key_Up);
-    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : hour, Qt::Key_Up);
-    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : hour, Qt::Key_Return);
+    view().scrollArea().ensureWidgetVisible(hour);
+    hour->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hour, Qt::Key_Up);
+    QTest::keyClick(hour, Qt::Key_Up);
     EXPECT_EQ(reminders.deadlineHour(), 7);
     EXPECT_EQ(stores.appearance.defaults().value(QStringLiteral("reminders.deadlineHour")).toInt(), 7);
     click(toggle);
