@@ -10,7 +10,6 @@ namespace {
 // Our namespace for the ids of next occurrences (itself a name-based UUID).
 const QUuid nextOccurrenceNamespace = QUuid::createUuidV5(QUuid(), QStringLiteral("app.zedazur.repeat.next"));
 
-
 QString dayText(QDate date)
 {
     return date.toString(Qt::ISODate);
@@ -24,6 +23,12 @@ bool isUnchangedSince(const TodoItem &item)
 void stamp(TodoItem &item, Instant now)
 {
     item.updatedAt = std::max(item.updatedAt, now);
+}
+
+// The start time of the series: an occurrence moved alone keeps the series'.
+std::optional<qint64> seriesStart(const TodoItem &item, const TodoRepeat &repeat)
+{
+    return repeat.movedFrom ? repeat.movedFrom->startMinute : item.startMinute;
 }
 
 } // namespace
@@ -49,7 +54,7 @@ std::optional<TodoItem> successor(const TodoItem &completed, const QTimeZone &zo
         return std::nullopt;
     const std::optional<QDate> ownDay = seriesDay(completed, *repeat);
     const QDate completionDay = LocalDay::day(completed.updatedAt, zone);
-    const std::optional<qint64> startMinute = repeat->movedFrom ? repeat->movedFrom->startMinute : completed.startMinute;
+    const std::optional<qint64> startMinute = seriesStart(completed, *repeat);
 
     // COUNT is this todo's own count of what is left; the search ignores it.
     RecurrenceRule search = repeat->rule;
@@ -170,8 +175,8 @@ QList<QDate> comingDays(const TodoItem &item, QDate from, QDate to, const QTimeZ
     const std::optional<QDate> first = repeat ? seriesDay(item, *repeat) : std::nullopt;
     if (!first)
         return {};
-    const std::optional<qint64> startMinute = repeat->movedFrom ? repeat->movedFrom->startMinute : item.startMinute;
-    QList<QDate> days = repeat->rule.days(*first, std::max(*first, from.addDays(-1)), to, limit, zone, startMinute);
+    QList<QDate> days =
+        repeat->rule.days(*first, std::max(*first, from.addDays(-1)), to, limit, zone, seriesStart(item, *repeat));
     // A todo moved alone is shown on its own day; the series goes on from its day.
     days.removeAll(LocalDay::exactDay(item.scheduledDate).value_or(QDate()));
     return days;
