@@ -56,6 +56,7 @@ private:
     int move(Options &options);
     int show(Options &options);
     int history(Options &options);
+    int reminders(Options &options);
     int undo(Options &options);
     int path(Options &options);
     // `serve` and `peer …`, run by the sync commands' module.

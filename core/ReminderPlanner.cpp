@@ -20,6 +20,19 @@ void keepEarliest(std::optional<Instant> &next, Instant at)
 
 } // namespace
 
+Settings Settings::read(const QSettings &settings)
+{
+    return {.enabled = settings.value(enabledKey, true).toBool(),
+            .deadlineHour = validHour(settings.value(deadlineHourKey))};
+}
+
+int Settings::validHour(const QVariant &stored)
+{
+    bool ok = false;
+    const int hour = stored.toInt(&ok);
+    return ok && hour >= 0 && hour <= 23 ? hour : defaultDeadlineHour;
+}
+
 Round round(const QList<TodoItem> &items, const ReminderLedger &ledger, Instant now, const Settings &settings,
             const QTimeZone &zone)
 {

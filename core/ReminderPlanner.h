@@ -5,6 +5,7 @@
 #include "TodoReminders.h"
 
 #include <QList>
+#include <QSettings>
 #include <QTimeZone>
 
 #include <optional>
@@ -22,9 +23,20 @@ inline constexpr double missedAfterSeconds = 60;
 // How long delivered reminders are remembered past their instant.
 inline constexpr double rememberedSeconds = 2 * 24 * 3600;
 
+// How this computer reminds, kept in the programs' settings.
 struct Settings {
-    // The hour of a deadline's morning reminder.
-    int deadlineHour = 9;
+    static inline const QString enabledKey = QStringLiteral("reminders.enabled");
+    static inline const QString deadlineHourKey = QStringLiteral("reminders.deadlineHour");
+    static constexpr int defaultDeadlineHour = 9;
+
+    // Off: nothing reminds (true unless set to false).
+    bool enabled = true;
+    // The hour of a deadline's morning reminder, 0 to 23.
+    int deadlineHour = defaultDeadlineHour;
+
+    // What `settings` hold; an hour out of range or unreadable is the default.
+    static Settings read(const QSettings &settings);
+    static int validHour(const QVariant &stored);
 };
 
 struct Due {

@@ -36,11 +36,6 @@ std::optional<TodoRepeat::Moved> moved(const TodoJSONValue &value)
 
 } // namespace
 
-bool TodoRepeat::isPresent(const TodoItem &item)
-{
-    return item.extraFields.contains(extraFieldKey);
-}
-
 std::optional<TodoRepeat> TodoRepeat::of(const TodoItem &item)
 {
     const auto field = item.extraFields.constFind(extraFieldKey);

@@ -37,8 +37,6 @@ struct TodoRepeat {
 
     // None when the todo does not repeat (as above).
     static std::optional<TodoRepeat> of(const TodoItem &item);
-    // Whether the todo has a "repeat" field at all, readable or not.
-    static bool isPresent(const TodoItem &item);
 
     TodoJSONValue toJSON() const;
     // `item` with this as its field.

@@ -1,32 +1,22 @@
 #include "ReminderSettings.h"
 
+#include "ReminderPlanner.h"
+
 #include <QSettings>
 
-namespace {
-
-const QString enabledKey = QStringLiteral("reminders.enabled");
-const QString deadlineHourKey = QStringLiteral("reminders.deadlineHour");
-
-int validHour(const QVariant &stored)
-{
-    bool ok = false;
-    const int hour = stored.toInt(&ok);
-    return ok && hour >= 0 && hour <= 23 ? hour : ReminderSettings::defaultDeadlineHour;
-}
-
-} // namespace
+using Keys = ReminderPlanner::Settings;
 
 ReminderSettings::ReminderSettings(QSettings &settings, QObject *parent)
-    : QObject(parent),
-      m_settings(settings),
-      m_enabled(settings.value(enabledKey, true).toBool()),
-      m_deadlineHour(validHour(settings.value(deadlineHourKey)))
+    : QObject(parent), m_settings(settings)
 {
+    const ReminderPlanner::Settings read = ReminderPlanner::Settings::read(settings);
+    m_enabled = read.enabled;
+    m_deadlineHour = read.deadlineHour;
 }
 
 void ReminderSettings::setEnabled(bool enabled)
 {
-    m_settings.setValue(enabledKey, enabled);
+    m_settings.setValue(Keys::enabledKey, enabled);
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
@@ -35,8 +25,8 @@ void ReminderSettings::setEnabled(bool enabled)
 
 void ReminderSettings::setDeadlineHour(int hour)
 {
-    const int valid = validHour(hour);
-    m_settings.setValue(deadlineHourKey, valid);
+    const int valid = Keys::validHour(hour);
+    m_settings.setValue(Keys::deadlineHourKey, valid);
     if (valid == m_deadlineHour)
         return;
     m_deadlineHour = valid;

@@ -4,9 +4,10 @@
 
 class QSettings;
 
-// The reminders' settings, kept under "reminders.enabled" (true unless set
-// to false: every reminder off) and "reminders.deadlineHour" (the hour of a
-// deadline's morning reminder, 0 to 23, 9 when unset or out of range).
+// The reminders' settings as the desktop program changes them, kept as
+// ReminderPlanner::Settings reads them: "reminders.enabled" (true unless
+// set to false: every reminder off) and "reminders.deadlineHour" (the hour
+// of a deadline's morning reminder, 0 to 23, 9 when unset or out of range).
 // `changed()` follows every assignment that changes a value. Main thread
 // only; `settings` outlives it.
 class ReminderSettings : public QObject
@@ -14,8 +15,6 @@ class ReminderSettings : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int defaultDeadlineHour = 9;
-
     explicit ReminderSettings(QSettings &settings, QObject *parent = nullptr);
 
     bool isEnabled() const { return m_enabled; }
@@ -28,6 +27,6 @@ Q_SIGNALS:
 
 private:
     QSettings &m_settings;
-    bool m_enabled;
-    int m_deadlineHour;
+    bool m_enabled = true;
+    int m_deadlineHour = 9;
 };
