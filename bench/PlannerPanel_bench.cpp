@@ -16,19 +16,19 @@
 //
 // A frame counts as painted once the window's paint event has run and the X
 // server has answered a round trip after it.
-#include "DateNavigator.h"
 #include "InProcessDesktop.h"
 #include "LocalDay.h"
-#include "MonthScreen.h"
-#include "SymbolButton.h"
-#include "TodoListScreen.h"
-#include "TodoListView.h"
-#include "TodoPanelView.h"
-#include "TodoPanelWindow.h"
 #include "TodoRepeat.h"
-#include "TodoStore.h"
-#include "WeekScreen.h"
-#include "WidgetController.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/MonthScreen.h"
+#include "planner/TodoListScreen.h"
+#include "planner/TodoListView.h"
+#include "planner/TodoPanelView.h"
+#include "planner/TodoPanelWindow.h"
+#include "planner/WeekScreen.h"
+#include "shell/WidgetController.h"
+#include "ui/SymbolButton.h"
 
 #include <benchmark/benchmark.h>
 

@@ -47,7 +47,7 @@ struct Options {
     void exclusive(const QString &a, const QString &b) const
     {
         if (has(a) && has(b))
-            throw UsageError{QStringLiteral("--%1와 --%2는 함께 쓸 수 없어요").arg(a, b)};
+            throw UsageError{QStringLiteral("--%1 옵션과 --%2 옵션은 함께 쓸 수 없어요").arg(a, b)};
     }
 };
 

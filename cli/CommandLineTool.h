@@ -21,6 +21,9 @@
 // their first use (SyncCommands). Each command reads the
 // clock once and stamps that instant on everything it changes; "today" of
 // the views and of date words is that instant's day in the system zone.
+// Whatever a command writes to its output is checked: output that could not
+// all be written (a full disk, a closed pipe) fails the command, exit 1 with
+// a Korean message, however the command itself went.
 namespace CommandLine {
 struct Options;
 }
@@ -67,10 +70,12 @@ private:
     const FileTodoRepository &repository();
     // The journal's entries, newest first.
     QList<TodoChangeJournal::Entry> historyNewestFirst();
-    // Whether a todo brought back under `id` would be deleted again by the
-    // next sync: a sync (the server's snapshot beside the todo file, or this
-    // computer's peer state) holds a deletion record for it.
-    std::function<bool(const QUuid &)> syncDeletionChecker();
+    // The ids a todo brought back under would be deleted again by the next
+    // sync: the deletion records of the server's snapshot beside the todo
+    // file and of this computer's peer state. Read under the file's lock.
+    UuidSet syncDeletionsLocked();
+    // The peer state's alone; none when it cannot be read.
+    UuidSet peerDeletions() const;
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
     QList<TodoItem> loadForReading();
@@ -87,6 +92,14 @@ private:
     Instant now();
     QDate today();
     void print(const QString &text);
+    // Every byte of output goes through here; the first write error is kept.
+    void write(QByteArrayView bytes);
+    // The candidates for the last of `words` (the command line after the
+    // program's name, the word being completed last), from the command
+    // table, one "candidate<TAB>description" a line; ":files" (":files:*.ics"
+    // for calendars) asks the shell for file names.
+    QStringList completions(const QStringList &words);
+    QStringList todoCandidates();
 
     std::FILE *m_in = stdin;
     std::FILE *m_out;
@@ -96,4 +109,6 @@ private:
     std::optional<FileTodoRepository> m_repository;
     std::optional<Instant> m_now;
     QString m_command;
+    // errno of the first write to m_out that failed.
+    int m_outputError = 0;
 };

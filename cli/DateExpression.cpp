@@ -1,5 +1,7 @@
 #include "DateExpression.h"
 
+#include "LocalDay.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -107,12 +109,20 @@ std::optional<int> weekday(const QString &text)
     return std::nullopt;
 }
 
-std::optional<QDate> day(const QString &text, QDate today)
+std::optional<QDate> day(const QString &text, QDate today, const QTimeZone &zone)
 {
     const QString words = normalized(text);
-    for (const auto &reader : {relativeWord, weekdayPhrase, offsetPhrase, numericDate}) {
-        if (const std::optional<QDate> date = reader(words, today))
-            return date;
+    if (const std::optional<QDate> date = numericDate(words, today))
+        return date;
+    for (const auto &reader : {relativeWord, weekdayPhrase, offsetPhrase}) {
+        std::optional<QDate> date = reader(words, today);
+        if (!date)
+            continue;
+        // Counting on past a skipped day; a zone skips one day at most.
+        const int step = *date < today ? -1 : 1;
+        for (int i = 0; i < 2 && !LocalDay::exists(*date, zone); ++i)
+            date = date->addDays(step);
+        return date;
     }
     return std::nullopt;
 }
@@ -144,9 +154,12 @@ bool continuesWith(const QString &value, const QString &next)
                                         QStringLiteral("다음 주"), QStringLiteral("이번주"), QStringLiteral("다음주"),
                                         QStringLiteral("오전"), QStringLiteral("오후")};
     static const QRegularExpression minutes(QStringLiteral(R"(^(\d{1,2}분|반)$)"));
+    static const QRegularExpression month(QStringLiteral(R"(^\d{1,2} ?월$)")), dayOfMonth(QStringLiteral(R"(^\d{1,2}일$)"));
     const QString words = normalized(value);
     if (incomplete.contains(words))
         return true;
+    if (month.match(words).hasMatch())
+        return dayOfMonth.match(normalized(next)).hasMatch();
     return words.endsWith(u'시') && minutes.match(normalized(next)).hasMatch();
 }
 

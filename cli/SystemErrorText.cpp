@@ -33,6 +33,7 @@ const QList<std::pair<int, const char *>> &errnoTexts()
         {EIO, "입출력 오류가 났어요"},
         {EMFILE, "열린 파일이 너무 많아요"},
         {ENAMETOOLONG, "이름이 너무 길어요"},
+        {ELOOP, "심볼릭 링크라서 따라가지 않았어요"},
         {EINTR, "중단되었어요"},
     };
     return texts;
@@ -68,6 +69,11 @@ QString korean(const QString &message)
     for (const auto &[english, korean] : phrases())
         text.replace(QLatin1String(english), QString::fromUtf8(korean), Qt::CaseInsensitive);
     return text;
+}
+
+QString korean(int errnoValue)
+{
+    return korean(QString::fromLocal8Bit(std::strerror(errnoValue)));
 }
 
 } // namespace SystemErrorText

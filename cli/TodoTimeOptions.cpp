@@ -82,12 +82,6 @@ TodoItem withRepeat(TodoItem item, const Options &options, QDate today)
 
 } // namespace
 
-QList<CommandLine::KnownOption> known()
-{
-    return {{remind, true, false, true}, {noRemind, false}, {repeatOption, true, false, false, RepeatExpression::continuesWith},
-            {until, true, true},        {times, true},      {noRepeat, false}};
-}
-
 bool isGiven(const Options &options)
 {
     for (const QString &name : {remind, noRemind, repeatOption, until, times, noRepeat}) {

@@ -4,7 +4,6 @@
 #include "TodoItem.h"
 
 #include <QDate>
-#include <QList>
 
 // The reminder and repeat options of `add` and `edit`:
 //   --remind WORDS   the todo's reminders, replacing those it had
@@ -19,9 +18,6 @@
 // deadline's one a deadline (those a todo keeps when its time goes stay,
 // silent). A repeating todo without any day is given today.
 namespace TodoTimeOptions {
-
-// The options, for the command table.
-QList<CommandLine::KnownOption> known();
 
 // Whether any of them is given.
 bool isGiven(const CommandLine::Options &options);

@@ -82,6 +82,16 @@ QDate firstOfAstronomicalYear(qint64 year)
 
 } // namespace
 
+QDateTime atLocalTime(QDate day, QTime time, const QTimeZone &zone)
+{
+    return startOfExistingDay(day, zone) ? resolvedLocalTime(day, time, zone) : QDateTime();
+}
+
+bool exists(QDate day, const QTimeZone &zone)
+{
+    return startOfExistingDay(day, zone).has_value();
+}
+
 QDate day(Instant instant, const QTimeZone &zone)
 {
     return InstantClock::toDateTime(instant, zone).date();

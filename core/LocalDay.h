@@ -36,6 +36,14 @@ QString timeLabel(qint64 minutesAfterMidnight);
 
 // The calendar day of an instant in a zone.
 QDate day(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// The moment the zone's clock shows `time` on `day`: a repeated time is its
+// first occurrence, a time the zone skipped moves forward by the gap (02:30
+// on a day that jumps from 02:00 to 03:00 is 03:30). Invalid on a day the
+// zone skipped.
+QDateTime atLocalTime(QDate day, QTime time, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// Whether the zone's clock shows the day at all (Pacific/Apia skipped
+// 2011-12-30).
+bool exists(QDate day, const QTimeZone &zone = QTimeZone::systemTimeZone());
 // Start of a calendar day in a zone (the first existing moment on a day
 // that begins inside a daylight-saving gap; the start of the next day on a
 // day the zone skipped).

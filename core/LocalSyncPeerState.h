@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "LocalSyncDocument.h"
 
 #include <QByteArray>
@@ -29,10 +30,10 @@ struct LocalSyncPeerState {
 
     // Nothing when the file does not exist. Throws LocalSyncPeerError
     // (unreadableState) when it cannot be read or is not a complete state.
-    static std::optional<LocalSyncPeerState> load(const QString &path);
+    static std::optional<LocalSyncPeerState> load(const QString &path, FileSystem &files = FileSystem::system());
     // Replaces the file with mode 0600, creating its folder (0700) if
     // needed. Throws PosixError.
-    void save(const QString &path) const;
+    void save(const QString &path, FileSystem &files = FileSystem::system()) const;
 
     friend bool operator==(const LocalSyncPeerState &, const LocalSyncPeerState &) = default;
 };

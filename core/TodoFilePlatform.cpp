@@ -30,8 +30,6 @@ QString TodoFilePlatform::stateHome()
 const TodoFilePlatform &TodoFilePlatform::system()
 {
     static const TodoFilePlatform platform{
-        [](const QString &) { return std::optional<QString>(); },
-        [](const QString &) { return std::optional<QString>(); },
         [] {
             const QString folder = dataHome();
             FileSystem::system().createFolder(folder);

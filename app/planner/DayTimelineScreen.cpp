@@ -1,11 +1,11 @@
-#include "DayTimelineScreen.h"
+#include "planner/DayTimelineScreen.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "DayPeriodCard.h"
-#include "PlannerDays.h"
-#include "QuickEntryCard.h"
-#include "TodoStore.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/DayPeriodCard.h"
+#include "planner/PlannerDays.h"
+#include "ui/DateText.h"
+#include "ui/QuickEntryCard.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
-#include "MonthDayCell.h"
+#include "planner/MonthDayCell.h"
 
-#include "RoundedCard.h"
+#include "ui/RoundedCard.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>

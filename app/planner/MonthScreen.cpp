@@ -1,11 +1,12 @@
-#include "MonthScreen.h"
+#include "planner/MonthScreen.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "MonthDayCell.h"
-#include "PlannerDays.h"
+#include "TodoDays.h"
 #include "TodoSeries.h"
-#include "TodoStore.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/MonthDayCell.h"
+#include "planner/PlannerDays.h"
+#include "ui/DateText.h"
 
 #include <QLabel>
 
@@ -98,7 +99,7 @@ void MonthScreen::refresh()
     const QDate month = date();
     m_navigator->setTitle(monthTitle(month));
     const QList<QDate> grid = PlannerDays::monthGrid(month);
-    const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, grid, true);
+    const QList<QList<TodoItem>> candidates = TodoDays(grid).todosByDay(store().state().items, true);
     const QList<QList<TodoItem>> coming = TodoSeries::comingByDay(store().state().items, grid, QTimeZone::systemTimeZone());
     const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < grid.size(); ++index) {

@@ -1,4 +1,4 @@
-#include "MoreCountLabel.h"
+#include "planner/MoreCountLabel.h"
 
 MoreCountLabel::MoreCountLabel(QWidget *parent) : QLabel(parent)
 {

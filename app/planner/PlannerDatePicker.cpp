@@ -1,6 +1,6 @@
-#include "PlannerDatePicker.h"
+#include "planner/PlannerDatePicker.h"
 
-#include "DateText.h"
+#include "ui/DateText.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerScreens.h"
-#include "PlannerStyle.h"
+#include "planner/PlannerScreens.h"
+#include "ui/PlannerStyle.h"
 
 #include <QDate>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "ReminderPicker.h"
+#include "planner/ReminderPicker.h"
 
 #include "TimeText.h"
 

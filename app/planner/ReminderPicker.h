@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerStyle.h"
 #include "TodoReminders.h"
+#include "ui/PlannerStyle.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "RepeatChoice.h"
+#include "planner/RepeatChoice.h"
 
 #include <algorithm>
 

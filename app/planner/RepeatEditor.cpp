@@ -1,8 +1,8 @@
-#include "RepeatEditor.h"
+#include "planner/RepeatEditor.h"
 
-#include "PlannerDatePicker.h"
-#include "SegmentedControl.h"
 #include "TimeText.h"
+#include "planner/PlannerDatePicker.h"
+#include "ui/SegmentedControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>

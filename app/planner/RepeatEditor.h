@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerStyle.h"
-#include "RepeatChoice.h"
+#include "planner/RepeatChoice.h"
+#include "ui/PlannerStyle.h"
 
 #include <QDate>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "TaskEditorForm.h"
+#include "planner/TaskEditorForm.h"
 
 #include "LocalDay.h"
 

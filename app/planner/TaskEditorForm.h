@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DayPeriod.h"
-#include "RepeatChoice.h"
 #include "TodoItem.h"
 #include "TodoReminders.h"
+#include "planner/RepeatChoice.h"
+#include "ui/DayPeriod.h"
 
 #include <QDate>
 #include <QString>

@@ -1,12 +1,14 @@
-#include "TaskEditorView.h"
+#include "planner/TaskEditorView.h"
 
-#include "AppResources.h"
-#include "PlannerDatePicker.h"
-#include "ReminderPicker.h"
-#include "RepeatEditor.h"
-#include "RoundedCard.h"
-#include "SegmentedControl.h"
 #include "TodoSeries.h"
+#include "planner/PlannerDatePicker.h"
+#include "planner/ReminderPicker.h"
+#include "planner/RepeatEditor.h"
+#include "ui/AppResources.h"
+#include "ui/DateText.h"
+#include "ui/RoundedCard.h"
+#include "ui/SegmentedControl.h"
+#include "ui/StyleSheet.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -274,46 +276,56 @@ void TaskEditorView::applyStyle()
 
     // Every colour is in the sheet's style: Qt's styles would otherwise draw
     // light fields and black labels under the night theme.
-    const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
-    const QColor fieldFill = palette.isDark ? palette.surface.lighter(135) : QColor(Qt::white);
-    const QString sheet = QStringLiteral(
-        "QLabel, QCheckBox { color: %1; background: transparent; }"
-        "QLabel#fieldLabel { color: %2; }"
-        "QLineEdit, QPlainTextEdit, QDateEdit, QComboBox, QSpinBox, QPushButton#reminderPicker { border: 1px solid %3;"
-        " border-radius: %4px; padding: %5px %6px; background: %7; color: %1; selection-background-color: %8;"
-        " selection-color: white; text-align: left; }"
-        "QLineEdit:focus, QPlainTextEdit:focus, QDateEdit:focus, QComboBox:focus, QSpinBox:focus,"
-        " QPushButton#reminderPicker:focus { border-color: %8; }"
-        "QComboBox::drop-down, QPushButton#reminderPicker::menu-indicator { border: none; width: %9px; }"
-        "QComboBox::down-arrow, QPushButton#reminderPicker::menu-indicator { image: url(:/icons/chevron-down.svg);"
-        " width: %10px; height: %10px; subcontrol-position: right center; right: %5px; }"
-        "QComboBox QAbstractItemView { background: %7; color: %1; selection-background-color: %8; selection-color: white; }"
-        "QPushButton#reminderPicker:disabled, QComboBox:disabled { color: %2; }"
-        // The count changes with the keys, the wheel or typing: Qt's own
-        // arrows do not take the sheet's look.
-        "QSpinBox::up-button, QSpinBox::down-button { width: 0px; border: none; }"
-        "QDateEdit::drop-down { border: none; width: %9px; }"
-        "QDateEdit::down-arrow { image: url(:/icons/chevron-down.svg); width: %10px; height: %10px; }"
-        "QCheckBox { spacing: %5px; }"
-        "QCheckBox::indicator { width: %10px; height: %10px; border: 1px solid %3; border-radius: %11px; background: %7; }"
-        "QCheckBox::indicator:checked { background: %8; border-color: %8; image: url(:/icons/check.svg); }"
-        "QCheckBox:focus { color: %8; }"
-        "QPushButton#save { background: %8; color: white; border: none; border-radius: %4px; padding: %5px %12px; }"
-        "QPushButton#save:disabled { background: %13; }"
-        "QPushButton#save:focus { border: 2px solid %1; }"
-        "QPushButton#cancel { background: transparent; color: %1; border: 1px solid %3; border-radius: %4px; padding: %5px %12px; }"
-        "QPushButton#cancel:focus { border-color: %8; }")
-        .arg(css(palette.primaryText), css(palette.secondaryText), css(palette.separator))
-        .arg(s.pxRounded(7))
-        .arg(s.pxRounded(5))
-        .arg(s.pxRounded(8))
-        .arg(css(fieldFill), css(palette.accent))
-        .arg(s.pxRounded(22))
-        .arg(s.pxRounded(16))
-        .arg(s.pxRounded(4))
-        .arg(s.pxRounded(16))
-        .arg(css(ThemePalette::withOpacity(palette.accent, 0.35)));
-    setStyleSheet(sheet);
+    using StyleSheet::color;
+    const int radius = s.pxRounded(7);
+    const int fieldPadding = s.pxRounded(5);
+    const int indicatorSide = s.pxRounded(16);
+    const QString fields = StyleSheet::textFields({QStringLiteral("QLineEdit"), QStringLiteral("QPlainTextEdit"),
+                                                   QStringLiteral("QDateEdit"), QStringLiteral("QComboBox"),
+                                                   QStringLiteral("QSpinBox"), QStringLiteral("QPushButton#reminderPicker")},
+                                                  palette, radius, fieldPadding, s.pxRounded(8));
+    const QString dateField = QStringLiteral("QDateEdit::drop-down { border: none; width: %1px; }"
+                                             "QDateEdit::down-arrow { image: url(:/icons/chevron-down.svg); width: %2px;"
+                                             " height: %2px; }")
+                                  .arg(s.pxRounded(22))
+                                  .arg(indicatorSide);
+    // The reminder menu's button reads like the fields beside it; the
+    // repeat's count changes with the keys, the wheel or typing, as Qt's own
+    // arrows do not take the sheet's look.
+    const QString choiceFields =
+        QStringLiteral(
+            "QPushButton#reminderPicker { text-align: left; }"
+            "QComboBox::drop-down, QPushButton#reminderPicker::menu-indicator { border: none; width: %1px; }"
+            "QComboBox::down-arrow, QPushButton#reminderPicker::menu-indicator { image: url(:/icons/chevron-down.svg);"
+            " width: %2px; height: %2px; subcontrol-position: right center; right: %3px; }"
+            "QComboBox QAbstractItemView { background: %4; color: %5; selection-background-color: %6;"
+            " selection-color: white; }"
+            "QPushButton#reminderPicker:disabled, QComboBox:disabled { color: %7; }"
+            "QSpinBox::up-button, QSpinBox::down-button { width: 0px; border: none; }")
+            .arg(s.pxRounded(22))
+            .arg(indicatorSide)
+            .arg(fieldPadding)
+            .arg(color(StyleSheet::fieldFill(palette)), color(palette.primaryText), color(palette.accent),
+                 color(palette.secondaryText));
+    const QString checkBox = QStringLiteral("QCheckBox { spacing: %1px; }").arg(fieldPadding)
+        + StyleSheet::checkBoxIndicator(indicatorSide, s.pxRounded(4), palette.separator, StyleSheet::fieldFill(palette),
+                                        palette.accent);
+    const QString buttons =
+        QStringLiteral(
+            "QPushButton#save { background: %3; color: white; border: none; border-radius: %4px; padding: %5px %6px; }"
+            "QPushButton#save:disabled { background: %7; }"
+            "QPushButton#save:focus { border: 2px solid %1; }"
+            "QPushButton#cancel { background: transparent; color: %1; border: 1px solid %2; border-radius: %4px; padding: %5px %6px; }"
+            "QPushButton#cancel:focus { border-color: %3; }")
+            .arg(color(palette.primaryText), color(palette.separator), color(palette.accent))
+            .arg(radius)
+            .arg(fieldPadding)
+            .arg(s.pxRounded(16))
+            .arg(color(ThemePalette::withOpacity(palette.accent, 0.35)));
+    setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; background: transparent; }"
+                                 "QLabel#fieldLabel { color: %2; }")
+                      .arg(color(palette.primaryText), color(palette.secondaryText))
+                  + fields + dateField + choiceFields + checkBox + buttons);
     m_save->setObjectName(QStringLiteral("save"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
 

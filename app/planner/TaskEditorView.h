@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlannerStyle.h"
-#include "TaskEditorForm.h"
 #include "TodoItem.h"
+#include "planner/TaskEditorForm.h"
+#include "ui/PlannerStyle.h"
 
 #include <QDialog>
 

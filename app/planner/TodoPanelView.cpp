@@ -1,16 +1,15 @@
-#include "TodoPanelView.h"
+#include "planner/TodoPanelView.h"
 
-#include "DayPeriod.h"
-#include "LaunchEnvironment.h"
 #include "LocalDay.h"
-#include "PlannerFocusedDate.h"
-#include "PlannerScreens.h"
-#include "SectionTabButton.h"
-#include "StationeryBackdrop.h"
-#include "SymbolButton.h"
-#include "TaskEditorView.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/PlannerFocusedDate.h"
+#include "planner/PlannerScreens.h"
+#include "planner/SectionTabButton.h"
+#include "planner/StationeryBackdrop.h"
+#include "planner/TaskEditorView.h"
+#include "ui/DayPeriod.h"
+#include "ui/SymbolButton.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -25,7 +24,6 @@
 
 namespace {
 
-const QString selectedSectionKey = QStringLiteral("planner.selectedSection");
 constexpr double cornerRadius = 18;
 constexpr std::chrono::milliseconds screenPreparationDelay{120};
 
@@ -179,7 +177,7 @@ QWidget *TodoPanelView::screen(PlannerSection section)
             .store = m_store,
             .appearance = m_appearance,
             .focusedDate = *m_focusedDate,
-            .onEdit = [this](const TodoItem &item) { presentEditor({TaskEditorPresentation::Mode::edit, item}); },
+            .onEdit = [this](const TodoItem &item) { presentEditor({TodoEditorPresentation::Mode::edit, item}); },
             .onAdd = [this](QDate date) { presentNewTask(date); },
         };
         screen = makePlannerScreen(section, context, m_screens);
@@ -212,8 +210,8 @@ void TodoPanelView::storeAndReportSection()
 {
     // Writing an unchanged value would still rewrite the settings file.
     const QString raw = rawValue(m_selectedSection);
-    if (m_defaults.value(selectedSectionKey).toString() != raw || !m_defaults.contains(selectedSectionKey))
-        m_defaults.setValue(selectedSectionKey, raw);
+    if (m_defaults.value(plannerSectionSettingsKey).toString() != raw || !m_defaults.contains(plannerSectionSettingsKey))
+        m_defaults.setValue(plannerSectionSettingsKey, raw);
     if (m_callbacks.onSectionChanged)
         m_callbacks.onSectionChanged(m_selectedSection);
 }
@@ -226,12 +224,12 @@ void TodoPanelView::showEvent(QShowEvent *event)
     // After the first frames, one screen per turn of the event loop.
     if (m_screenOf.size() < qsizetype(allPlannerSections.size()))
         QTimer::singleShot(screenPreparationDelay, this, &TodoPanelView::prepareNextScreen);
-    if (LaunchEnvironment::previewEditsFirst()) {
+    if (m_callbacks.editsFirstOnShow && m_callbacks.editsFirstOnShow()) {
         // After the first layout, so the sheet lands over the placed panel.
         QTimer::singleShot(0, this, [this] {
             const QList<TodoItem> visible = m_store.visibleItems();
             if (!visible.isEmpty())
-                presentEditor({TaskEditorPresentation::Mode::edit, visible.first()});
+                presentEditor({TodoEditorPresentation::Mode::edit, visible.first()});
         });
     }
 }
@@ -255,21 +253,23 @@ TodoItem TodoPanelView::newTask(QDate date, const QDateTime &now)
 void TodoPanelView::presentNewTask(QDate date)
 {
     m_focusedDate->setDate(date);
-    presentEditor({TaskEditorPresentation::Mode::create, newTask(date, QDateTime::currentDateTime())});
+    presentEditor({TodoEditorPresentation::Mode::create, newTask(date, QDateTime::currentDateTime())});
 }
 
-void TodoPanelView::presentEditor(const TaskEditorPresentation &presentation)
+void TodoPanelView::presentEditor(const TodoEditorPresentation &presentation)
 {
     if (m_editor)
         return;
-    const TaskEditorPresentation::Mode mode = presentation.mode;
+    const TodoEditorPresentation::Mode mode = presentation.mode;
     auto onSave = [this, mode](const TodoItem &item) {
-        if (mode == TaskEditorPresentation::Mode::create)
+        if (mode == TodoEditorPresentation::Mode::create)
             m_store.insert(item);
         else
             m_store.replace(item);
     };
-    m_editor = new TaskEditorView(presentation.item, presentation.editorTitle(), m_style, std::move(onSave), {},
+    const QString title =
+        mode == TodoEditorPresentation::Mode::create ? QStringLiteral("일정 추가") : QStringLiteral("할 일 편집");
+    m_editor = new TaskEditorView(presentation.item, title, m_style, std::move(onSave), {},
                                   window());
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     m_editor->placeOver(*window());

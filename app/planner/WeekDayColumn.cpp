@@ -1,11 +1,11 @@
-#include "WeekDayColumn.h"
+#include "planner/WeekDayColumn.h"
 
-#include "ElidedTextButton.h"
-#include "MoreCountLabel.h"
-#include "PlannerTodoLine.h"
-#include "RoundedCard.h"
-#include "SymbolButton.h"
-#include "WeekDayHeaderButton.h"
+#include "planner/MoreCountLabel.h"
+#include "planner/PlannerTodoLine.h"
+#include "planner/WeekDayHeaderButton.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/RoundedCard.h"
+#include "ui/SymbolButton.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,16 +1,17 @@
-#include "AppearanceSettingsView.h"
+#include "settings/AppearanceSettingsView.h"
 
-#include "AutostartEntry.h"
-#include "CharacterImageCard.h"
-#include "LocalDataDeletion.h"
-#include "PhoneSyncBlock.h"
-#include "ReminderSettings.h"
-#include "SettingsControls.h"
-#include "SegmentedControl.h"
-#include "ThemeChoiceButton.h"
 #include "TimeText.h"
-#include "TodoAppearanceStore.h"
-#include "ToggleSwitch.h"
+#include "model/AutostartEntry.h"
+#include "model/ReminderSettings.h"
+#include "model/TodoAppearanceStore.h"
+#include "settings/CharacterImageCard.h"
+#include "settings/LocalDataDeletion.h"
+#include "settings/PhoneSyncBlock.h"
+#include "settings/SettingsControls.h"
+#include "settings/ThemeChoiceButton.h"
+#include "ui/SegmentedControl.h"
+#include "ui/StyleSheet.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -329,37 +330,34 @@ void AppearanceSettingsView::takeAppearance()
 void AppearanceSettingsView::applyStyle()
 {
     const ThemePalette &palette = m_style.palette;
-    const auto hex = [](const QColor &color) { return color.name(QColor::HexArgb); };
+    using StyleSheet::color;
     const QColor destructive = palette.isDark ? QColor(255, 120, 120) : QColor(214, 48, 49);
-    setStyleSheet(QStringLiteral(
-        "QScrollArea, QWidget#page { background: transparent; }"
-        "QLabel { color: %1; background: transparent; }"
-        "QLabel[secondary=\"true\"] { color: %2; }"
-        "QLabel[error=\"true\"] { color: %6; }"
-        "QCheckBox { color: %1; spacing: 6px; }"
-        "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %7; border-radius: 4px; background: %3; }"
-        "QCheckBox::indicator:checked { background: %5; border-color: %5; image: url(:/icons/check.svg); }"
-        "QCheckBox:focus { color: %5; }"
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: %7; border-radius: 3px; min-height: 32px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
-        "QPushButton { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 5px 12px; }"
-        "QPushButton:hover { border-color: %5; }"
-        "QPushButton:focus { border: 2px solid %5; padding: 4px 11px; }"
-        "QPushButton:disabled { color: %2; }"
-        "QPushButton[prominent=\"true\"] { color: white; background: %5; border-color: %5; }"
-        "QPushButton[prominent=\"true\"]:focus { border-color: %8; }"
-        "QPushButton[destructive=\"true\"] { color: %6; }"
-        "QComboBox { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 4px 10px; }"
-        "QComboBox:focus { border: 2px solid %5; padding: 3px 9px; }"
-        "QComboBox:disabled { color: %2; }"
-        "QComboBox::drop-down { border: none; width: 20px; }"
-        "QComboBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 12px; height: 12px; }"
-        "QComboBox QAbstractItemView { color: %1; background: %3; selection-background-color: %5; selection-color: white; }")
-                      .arg(hex(palette.primaryText), hex(palette.secondaryText), hex(m_style.entryFill()),
-                           hex(palette.separator), hex(palette.accent), hex(destructive),
-                           hex(ThemePalette::withOpacity(palette.primaryText, 0.35)), hex(palette.accent.darker(140))));
+    const QColor faint = ThemePalette::withOpacity(palette.primaryText, 0.35);
+    setStyleSheet(
+        QStringLiteral("QScrollArea, QWidget#page { background: transparent; }"
+                       "QLabel { color: %1; background: transparent; }"
+                       "QLabel[secondary=\"true\"] { color: %2; }"
+                       "QLabel[error=\"true\"] { color: %3; }"
+                       "QCheckBox { color: %1; spacing: 6px; }")
+            .arg(color(palette.primaryText), color(palette.secondaryText), color(destructive))
+        + StyleSheet::checkBoxIndicator(14, 4, faint, m_style.entryFill(), palette.accent)
+        + StyleSheet::verticalScrollBar(10, QStringLiteral("2px"), faint, 3, 32)
+        + QStringLiteral("QPushButton { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 5px 12px; }"
+                         "QPushButton:hover { border-color: %5; }"
+                         "QPushButton:focus { border: 2px solid %5; padding: 4px 11px; }"
+                         "QPushButton:disabled { color: %2; }"
+                         "QPushButton[prominent=\"true\"] { color: white; background: %5; border-color: %5; }"
+                         "QPushButton[prominent=\"true\"]:focus { border-color: %7; }"
+                         "QPushButton[destructive=\"true\"] { color: %6; }"
+                         "QComboBox { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 4px 10px; }"
+                         "QComboBox:focus { border: 2px solid %5; padding: 3px 9px; }"
+                         "QComboBox:disabled { color: %2; }"
+                         "QComboBox::drop-down { border: none; width: 20px; }"
+                         "QComboBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 12px; height: 12px; }"
+                         "QComboBox QAbstractItemView { color: %1; background: %3; selection-background-color: %5;"
+                         " selection-color: white; }")
+              .arg(color(palette.primaryText), color(palette.secondaryText), color(m_style.entryFill()),
+                   color(palette.separator), color(palette.accent), color(destructive), color(palette.accent.darker(140))));
 
     for (QLabel *title : std::as_const(m_titles))
         title->setFont(m_style.font(title->objectName() == QStringLiteral("windowTitle") ? 19 : 13, QFont::Bold));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerStyle.h"
-#include "TodoCharacterState.h"
+#include "model/TodoCharacterState.h"
+#include "ui/PlannerStyle.h"
 
 #include <QMap>
 #include <QWidget>

@@ -1,11 +1,10 @@
-#include "LocalDataDeletion.h"
+#include "settings/LocalDataDeletion.h"
 
-#include "BubblePictureCache.h"
-#include "PhoneSync.h"
-#include "PlannerSection.h"
 #include "ReminderLedger.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/BubblePictureCache.h"
+#include "model/PhoneSync.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
 
 #include <exception>
 
@@ -18,7 +17,7 @@ Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mob
             [&store] {
                 store.deleteAllLocalData();
                 // What reminders this computer delivered names todos too.
-                store.repository().fileSystem().removeIfExists(ReminderLedger::pathFor(store.repository().fileURL()));
+                store.repository().fileSystem().removeIfExists(ReminderLedger::pathFor(store.repository().filePath()));
             },
         .deleteAppearance =
             [&appearance] {

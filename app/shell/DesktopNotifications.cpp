@@ -1,4 +1,4 @@
-#include "DesktopNotifications.h"
+#include "shell/DesktopNotifications.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

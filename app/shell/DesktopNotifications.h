@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotificationService.h"
+#include "model/NotificationService.h"
 
 #include <QDBusConnection>
 

@@ -1,4 +1,4 @@
-#include "SystemWakeTimer.h"
+#include "shell/SystemWakeTimer.h"
 
 #include <QDBusConnection>
 #include <QFileSystemWatcher>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WakeTimer.h"
+#include "model/WakeTimer.h"
 
 #include <QString>
 

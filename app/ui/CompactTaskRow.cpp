@@ -1,8 +1,8 @@
-#include "CompactTaskRow.h"
+#include "ui/CompactTaskRow.h"
 
-#include "DayPeriod.h"
-#include "RoundedCard.h"
-#include "Symbol.h"
+#include "ui/DayPeriod.h"
+#include "ui/RoundedCard.h"
+#include "ui/Symbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

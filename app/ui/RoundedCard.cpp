@@ -1,4 +1,4 @@
-#include "RoundedCard.h"
+#include "ui/RoundedCard.h"
 
 #include <QPainter>
 

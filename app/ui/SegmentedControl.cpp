@@ -1,4 +1,6 @@
-#include "SegmentedControl.h"
+#include "ui/SegmentedControl.h"
+
+#include "ui/StyleSheet.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -84,11 +86,11 @@ void SegmentedControl::setPlannerStyle(const PlannerStyle &style)
         "QPushButton#middle, QPushButton#last { border-left: none; }"
         "QPushButton:checked { background: %6; color: white; border-color: %6; }"
         "QPushButton:focus { border-color: %6; }")
-        .arg(palette.separator.name(QColor::HexArgb), style.entryFill().name(QColor::HexArgb),
-             palette.primaryText.name(QColor::HexArgb))
+        .arg(StyleSheet::color(palette.separator), StyleSheet::color(style.entryFill()),
+             StyleSheet::color(palette.primaryText))
         .arg(style.pxRounded(4))
         .arg(radius)
-        .arg(palette.accent.name(QColor::HexArgb));
+        .arg(StyleSheet::color(palette.accent));
     setStyleSheet(sheet);
     for (QAbstractButton *button : m_group->buttons())
         button->setFont(style.font(12, QFont::DemiBold));

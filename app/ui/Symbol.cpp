@@ -1,4 +1,4 @@
-#include "Symbol.h"
+#include "ui/Symbol.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "WidgetView.h"
+#include "widget/WidgetView.h"
 
-#include "TodoTheme.h"
+#include "model/TodoTheme.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BubblePictureCache.h"
-#include "CharacterImage.h"
-#include "SpeechBubble.h"
-#include "TodoAppearanceStore.h"
-#include "TodoCharacterState.h"
-#include "TodoStore.h"
+#include "model/BubblePictureCache.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoCharacterState.h"
+#include "model/TodoStore.h"
+#include "ui/CharacterImage.h"
+#include "widget/SpeechBubble.h"
 
 #include <QPointer>
 #include <QPointF>

@@ -4,8 +4,8 @@
 // service that records what it is asked to show, and a wake timer the test
 // fires. Header-only: they need the desktop program's library.
 
-#include "NotificationService.h"
-#include "WakeTimer.h"
+#include "model/NotificationService.h"
+#include "model/WakeTimer.h"
 
 // Shows by recording, with ids 1, 2, …; `available` false: no service
 // takes anything.

@@ -9,18 +9,16 @@
 // empty states, planner-sheet.png all list panels side by side. The pixel
 // ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
 #include "LocalDay.h"
-#include "PlannerSection.h"
 #include "ScreenshotSession.h"
-#include "TaskEditorView.h"
-#include "TodoAppearanceStore.h"
 #include "TodoReminders.h"
 #include "TodoRepeat.h"
-#include "TodoPanelView.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/PlannerSection.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoPanelView.h"
 
-#include <QDir>
 #include <QPainter>
-#include <QSettings>
 #include <QTextStream>
 
 #include <functional>
@@ -161,13 +159,10 @@ void fillMonth(TodoStore &store)
 QImage renderPanel(const QString &folder, const Look &look, PlannerSection section,
                    const std::function<void(TodoStore &)> &fillStore)
 {
-    QDir().mkpath(folder);
-    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
-    fillStore(store);
-    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
-    appearance.setTheme(look.theme);
-    appearance.setPlannerScale(look.scale);
-    TodoPanelView panel(store, appearance, appearance.defaults(), {}, section, QDate::currentDate());
+    SceneStores stores(folder, look.theme);
+    fillStore(stores.store);
+    stores.appearance.setPlannerScale(look.scale);
+    TodoPanelView panel(stores.store, stores.appearance, stores.appearance.defaults(), {}, section, QDate::currentDate());
     panel.setAttribute(Qt::WA_TranslucentBackground);
     panel.resize(panelSize(section, look.scale).toSize());
     panel.show();

@@ -1,10 +1,10 @@
-#include "DayTimelineScreen.h"
+#include "planner/DayTimelineScreen.h"
 
-#include "DateNavigator.h"
-#include "DayPeriodCard.h"
-#include "ElidedTextButton.h"
 #include "PlannerScreenFixture.h"
-#include "SymbolButton.h"
+#include "planner/DateNavigator.h"
+#include "planner/DayPeriodCard.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,12 +1,12 @@
-#include "MonthScreen.h"
+#include "planner/MonthScreen.h"
 
-#include "DateNavigator.h"
-#include "MonthDayCell.h"
 #include "PlannerScreenFixture.h"
-#include "SymbolButton.h"
-#include "TaskEditorView.h"
-#include "TodoPanelView.h"
 #include "TodoRepeat.h"
+#include "planner/DateNavigator.h"
+#include "planner/MonthDayCell.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoPanelView.h"
+#include "ui/SymbolButton.h"
 
 #include <QLabel>
 #include <QTest>

@@ -4,26 +4,26 @@
 // reads back (ZBar) to the manager's pairing text, failures and the
 // completion show their alerts, and the screenshot tool's pictures carry a
 // readable QR code.
-#include "AppearanceSettingsView.h"
+#include "settings/AppearanceSettingsView.h"
 
-#include "AutostartEntry.h"
-#include "CharacterImageCard.h"
 #include "FileSecretStore.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncTestClient.h"
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
-#include "PairingQrView.h"
-#include "PhoneSyncBlock.h"
 #include "QrDecoding.h"
-#include "ReminderSettings.h"
-#include "SegmentedControl.h"
-#include "SettingsWindow.h"
-#include "ThemeChoiceButton.h"
-#include "ToggleSwitch.h"
-#include "UnavailablePhoneSync.h"
 #include "WidgetTestSupport.h"
+#include "model/AutostartEntry.h"
+#include "model/ReminderSettings.h"
+#include "model/UnavailablePhoneSync.h"
+#include "settings/CharacterImageCard.h"
+#include "settings/PairingQrView.h"
+#include "settings/PhoneSyncBlock.h"
+#include "settings/SettingsWindow.h"
+#include "settings/ThemeChoiceButton.h"
+#include "shell/MobileSyncPhoneSync.h"
+#include "ui/SegmentedControl.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +53,7 @@ protected:
         options.server.bindAddress = QStringLiteral("127.0.0.1");
         options.server.port = 0;
         manager = std::make_unique<MobileSyncManager>(
-            stores.store.repository().fileURL(),
+            stores.store.repository().filePath(),
             std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat), nullptr, options,
             InstantClock::now, [](const QString &) {});
         phoneSync = std::make_unique<MobileSyncPhoneSync>(*manager);

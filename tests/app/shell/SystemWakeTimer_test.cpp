@@ -1,5 +1,5 @@
 // The computer's wake timer, on its real clock: short waits only.
-#include "SystemWakeTimer.h"
+#include "shell/SystemWakeTimer.h"
 
 #include "AppTestSupport.h"
 

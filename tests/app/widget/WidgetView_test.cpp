@@ -1,4 +1,4 @@
-#include "WidgetView.h"
+#include "widget/WidgetView.h"
 
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
