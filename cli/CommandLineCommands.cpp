@@ -1,5 +1,7 @@
 #include "CommandLineCommands.h"
 
+#include "ReminderExpression.h"
+#include "RepeatExpression.h"
 #include "TodoCategory.h"
 #include "TodoPriority.h"
 
@@ -29,7 +31,11 @@ QList<OptionSpec> todoOptions()
             {QStringLiteral("project"), Kind::text, QStringLiteral("프로젝트")},
             {QStringLiteral("notes"), Kind::text, QStringLiteral("메모")},
             {QStringLiteral("deadline"), Kind::day, QStringLiteral("마감일")},
-            {QStringLiteral("pin"), Kind::flag, QStringLiteral("고정")}};
+            {QStringLiteral("pin"), Kind::flag, QStringLiteral("고정")},
+            {QStringLiteral("remind"), Kind::reminder, QStringLiteral("알림")},
+            {QStringLiteral("repeat"), Kind::repeat, QStringLiteral("반복")},
+            {QStringLiteral("until"), Kind::day, QStringLiteral("반복의 마지막 날")},
+            {QStringLiteral("times"), Kind::text, QStringLiteral("이번을 포함한 반복 횟수")}};
 }
 
 QList<OptionSpec> editOptions()
@@ -41,7 +47,9 @@ QList<OptionSpec> editOptions()
                              {QStringLiteral("no-project"), Kind::flag, QStringLiteral("프로젝트 없애기")},
                              {QStringLiteral("no-notes"), Kind::flag, QStringLiteral("메모 없애기")},
                              {QStringLiteral("no-deadline"), Kind::flag, QStringLiteral("마감일 없애기")},
-                             {QStringLiteral("unpin"), Kind::flag, QStringLiteral("고정 풀기")}};
+                             {QStringLiteral("unpin"), Kind::flag, QStringLiteral("고정 풀기")},
+                             {QStringLiteral("no-remind"), Kind::flag, QStringLiteral("알림 없애기")},
+                             {QStringLiteral("no-repeat"), Kind::flag, QStringLiteral("반복 없애기")}};
 }
 
 QList<CommandSpec> table()
@@ -61,6 +69,7 @@ QList<CommandSpec> table()
         {QStringLiteral("edit"), QStringLiteral("고치기"), editOptions(), {Kind::todo, Kind::text}},
         {QStringLiteral("move"), QStringLiteral("옮기기"), {}, {Kind::todo, Kind::text}},
         {QStringLiteral("show"), QStringLiteral("자세히"), {json()}, {Kind::todo, Kind::text}},
+        {QStringLiteral("reminders"), QStringLiteral("다가오는 알림"), {json()}, {}},
         {QStringLiteral("path"), QStringLiteral("할 일 파일 경로"), {}, {}},
         {QStringLiteral("history"), QStringLiteral("변경 기록"), {json()}, {}},
         {QStringLiteral("undo"), QStringLiteral("변경 되돌리기"), {}, {Kind::historyNumber, Kind::text}},
@@ -112,7 +121,9 @@ QList<KnownOption> CommandSpec::knownOptions() const
 {
     QList<KnownOption> known;
     for (const OptionSpec &option : options)
-        known.append({option.name, option.value != Kind::flag, option.value == Kind::day || option.value == Kind::time});
+        known.append({option.name, option.value != Kind::flag, option.value == Kind::day || option.value == Kind::time,
+                      option.value == Kind::reminder,
+                      option.value == Kind::repeat ? RepeatExpression::continuesWith : nullptr});
     return known;
 }
 
@@ -173,6 +184,8 @@ QStringList values(Kind kind)
                 QStringLiteral("+1d"), QStringLiteral("+1w")};
     case Kind::time:
         return {QStringLiteral("09:00"), QStringLiteral("12:00"), QStringLiteral("18:00"), QStringLiteral("오전"), QStringLiteral("오후")};
+    case Kind::reminder: return ReminderExpression::examples();
+    case Kind::repeat: return RepeatExpression::examples();
     case Kind::priority: return words(allTodoPriorities);
     case Kind::category: return words(allTodoCategories);
     case Kind::flag:

@@ -17,6 +17,8 @@ enum class Kind {
     text,          // free text: nothing to offer
     day,           // --date, --deadline: day words
     time,          // --time
+    reminder,      // --remind: reminder words, the option given again or with commas
+    repeat,        // --repeat: repeat words, several without quotes (매주 월,수)
     priority,      // low … critical, 낮음 … 필수
     category,      // urgent … today, 긴급 … 오늘
     todo,          // one todo: the last listing's numbers and the open todos' ids

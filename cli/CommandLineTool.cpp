@@ -26,14 +26,18 @@
 #include "TodoHistoryView.h"
 #include "TodoJsonOutput.h"
 #include "TodoListView.h"
+#include "TodoSeries.h"
 #include "TodoState.h"
+#include "TodoTimeOptions.h"
 #include "UnstorableTodoError.h"
+#include "UpcomingRemindersView.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QSettings>
 
 #include <functional>
 
@@ -73,7 +77,14 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
       --category 분류           urgent, general, life, today (긴급, 기본, 생활, 오늘)
       --project 프로젝트        --notes 메모       --deadline 날짜     마감일
       --pin                    고정
-  done ID…                     완료로 표시합니다.
+      --remind 알림            시작 전에 알립니다: 정각, 5분전, 10분전, 30분전, 1시간전, 1일전
+                               (날짜와 --time이 필요), 마감일(마감일 아침, --deadline 필요).
+                               여러 번 쓰거나 쉼표로 이어 쓸 수 있어요.
+      --repeat 반복            매일, 평일, 주말, 매주, 매주 월,수, 격주, 3일마다, 2주마다 금,
+                               매월, 매월 15일, 매월 말일, 격월, 매년. 끝에 !를 붙이면
+                               (매일!) 다음 일정을 완료한 날부터 셉니다. 날짜가 없으면 오늘부터.
+      --until 날짜             반복의 마지막 날         --times 횟수   이번을 포함한 반복 횟수
+  done ID…                     완료로 표시합니다. 반복하는 할 일은 다음 일정이 생겨요.
   undone ID…                   완료 표시를 없앱니다.
   rm ID…                       삭제합니다.
   edit ID [옵션…]              고칩니다.
@@ -83,11 +94,16 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
       --project 프로젝트 | --no-project    --notes 메모 | --no-notes
       --deadline 날짜 | --no-deadline
       --pin | --unpin
+      --remind 알림 | --no-remind          --repeat 반복 | --no-repeat
+      --until 날짜 | --times 횟수
   move ID 위치                 할 일을 옮깁니다. 위치는 'list --all' 순서에서 0부터
                                센 자리이며, 그 자리의 할 일 앞에 놓입니다(목록
                                길이는 맨 끝). 완료한 할 일은 언제나 열린 할 일 뒤에
                                남습니다.
   show ID [--json]             할 일 하나를 자세히 보여 줍니다.
+  reminders [--json]           다가오는 알림을 가까운 것부터 20개까지 보여 줍니다(번호는
+                               목록 번호처럼 쓸 수 있어요). 알림은 데스크톱 프로그램이
+                               데스크톱 알림으로 보냅니다.
   path                         사용하는 할 일 파일의 경로를 출력합니다.
 
 기록과 되돌리기:
@@ -363,6 +379,10 @@ QString detailText(const TodoItem &item)
                                 TodoItemField::deadlineDate, TodoItemField::priority, TodoItemField::project,
                                 TodoItemField::isPinned})
         lines.append(TodoFieldText::line(item, field));
+    if (const QString reminders = TodoFieldText::reminders(item); !reminders.isEmpty())
+        lines.append(QStringLiteral("알림: ") + reminders);
+    if (const QString repeat = TodoFieldText::repeat(item); !repeat.isEmpty())
+        lines.append(QStringLiteral("반복: ") + repeat);
     if (item.failedCount > 0)
         lines.append(TodoFieldText::line(item, TodoItemField::failedCount));
     if (item.archivedAt)
@@ -402,7 +422,7 @@ QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
     return entries;
 }
 
-UuidSet CommandLineTool::peerDeletions()
+UuidSet CommandLineTool::peerDeletions() const
 {
     UuidSet deleted;
     try {
@@ -434,7 +454,20 @@ QList<TodoItem> CommandLineTool::loadForReading()
                          .toUtf8()
                          .constData());
     }
-    return std::move(reading.items);
+    // Repeating todos completed where nobody knows of repeating (a phone)
+    // get their next occurrence now: saved when the folder can be written,
+    // shown either way.
+    TodoState state(reading.items);
+    if (!TodoSeries::reconcile(state, now(), QTimeZone::systemTimeZone()))
+        return std::move(reading.items);
+    if (reading.fileLocked) {
+        try {
+            return saveMergingChanges(reading.items, state.items, now());
+        } catch (const std::exception &) {
+            // Reading goes on with the list as it would be.
+        }
+    }
+    return state.items;
 }
 
 bool CommandLineTool::writtenDurably(const std::function<void()> &write)
@@ -457,11 +490,12 @@ QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &basel
                                                     Instant now)
 {
     QList<TodoItem> saved;
-    // The desktop program migrates legacy items when it loads; doing the
-    // same here means its next start has nothing of ours to rewrite.
-    if (!writtenDurably([&] {
-            saved = repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
-        }))
+    // The desktop program migrates legacy items when it loads, and gives
+    // completed repeating todos their next occurrence; doing the same here
+    // means its next start has nothing of ours to rewrite.
+    TodoState state(LegacyTodoMigration::migrated(items, LocalDay::string(now)));
+    TodoSeries::reconcile(state, now, QTimeZone::systemTimeZone());
+    if (!writtenDurably([&] { saved = repository().saveMergingChanges(baseline, state.items); }))
         saved = repository().load();
     return saved;
 }
@@ -520,6 +554,7 @@ int CommandLineTool::run(const QStringList &arguments)
         {QStringLiteral("edit"), &CommandLineTool::edit},
         {QStringLiteral("move"), &CommandLineTool::move},
         {QStringLiteral("show"), &CommandLineTool::show},
+        {QStringLiteral("reminders"), &CommandLineTool::reminders},
         {QStringLiteral("path"), &CommandLineTool::path},
         {QStringLiteral("history"), &CommandLineTool::history},
         {QStringLiteral("undo"), &CommandLineTool::undo},
@@ -696,7 +731,7 @@ int CommandLineTool::add(Options &options)
 
     // Migrated as saveMergingChanges migrates. A write whose durability is
     // unconfirmed has added the todo all the same.
-    const TodoItem todo = *state.item(made->id);
+    const TodoItem todo = TodoTimeOptions::applied(*state.item(made->id), options, today());
     std::optional<TodoItem> added = todo;
     writtenDurably([&] { added = repository().insertNew(todo, LocalDay::string(now)); });
     // The title was checked above: only an id already in the file is refused.
@@ -724,9 +759,14 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     const Instant now = this->now();
     for (const QUuid &id : ids)
         state.setCompleted(id, isCompleted, now);
-    saveMergingChanges(baseline, state.items, now);
-    for (const QUuid &id : ids)
-        print(QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title));
+    const QList<TodoItem> saved = saveMergingChanges(baseline, state.items, now);
+    for (const QUuid &id : ids) {
+        QString line = QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title);
+        const TodoItem *next = isCompleted ? itemWithID(saved, TodoSeries::nextID(id)) : nullptr;
+        if (next && !next->isCompleted && (next->scheduledDate || next->deadlineDate))
+            line += QStringLiteral(" (다음: %1)").arg(next->scheduledDate.value_or(next->deadlineDate.value_or(QString())));
+        print(line);
+    }
     return success;
 }
 
@@ -797,6 +837,13 @@ int CommandLineTool::edit(Options &options)
     state.edit(id, changes, now());
     if (options.has(QStringLiteral("date")) || options.has(QStringLiteral("time")))
         requireExistingTime(state.item(id)->scheduledDate, state.item(id)->startMinute);
+    if (TodoTimeOptions::isGiven(options)) {
+        TodoItem timed = TodoTimeOptions::applied(*state.item(id), options, today);
+        if (timed != *state.item(id)) {
+            timed.updatedAt = now();
+            state.replace(timed);
+        }
+    }
 
     const QList<TodoItem> merged = saveMergingChanges(baseline, state.items, now());
     const TodoItem *saved = itemWithID(merged, id);
@@ -853,6 +900,36 @@ int CommandLineTool::history(Options &options)
     if (entries.isEmpty())
         print(QStringLiteral("기록된 변경이 없어요."));
     for (const QString &line : TodoHistoryView::lines(entries))
+        print(line);
+    return success;
+}
+
+int CommandLineTool::reminders(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("reminders는 인자를 받지 않아요"));
+    constexpr qsizetype shown = 20;
+    const ReminderPlanner::Settings settings = ReminderPlanner::Settings::read(
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Razozori"), QStringLiteral("Razozori")));
+    const QList<ReminderPlanner::Upcoming> upcoming =
+        ReminderPlanner::upcoming(loadForReading(), now(), settings, QTimeZone::systemTimeZone(), shown);
+    if (!settings.enabled) {
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("데스크톱 프로그램의 알림이 꺼져 있어요 (설정 → 알림). 켜면 이 알림이 와요.").toUtf8().constData());
+    }
+    if (options.has(QStringLiteral("json"))) {
+        print(QString::fromUtf8(UpcomingRemindersView::json(upcoming)).trimmed());
+        return success;
+    }
+    if (upcoming.isEmpty()) {
+        print(QStringLiteral("다가오는 알림이 없어요."));
+        return success;
+    }
+    QList<QUuid> ids;
+    for (const ReminderPlanner::Upcoming &reminder : upcoming)
+        ids.append(reminder.todo.id);
+    listedNumbers().remember(ids);
+    for (const QString &line :
+         UpcomingRemindersView::lines(upcoming, now(), QTimeZone::systemTimeZone(), TerminalStyle(m_out)))
         print(line);
     return success;
 }

@@ -59,6 +59,7 @@ private:
     int move(Options &options);
     int show(Options &options);
     int history(Options &options);
+    int reminders(Options &options);
     int undo(Options &options);
     int path(Options &options);
     // `serve` and `peer …`, run by the sync commands' module.
@@ -74,7 +75,7 @@ private:
     // file and of this computer's peer state. Read under the file's lock.
     UuidSet syncDeletionsLocked();
     // The peer state's alone; none when it cannot be read.
-    UuidSet peerDeletions();
+    UuidSet peerDeletions() const;
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
     QList<TodoItem> loadForReading();

@@ -13,24 +13,6 @@ QString normalized(const QString &text)
     return text.normalized(QString::NormalizationForm_C).toLower().simplified();
 }
 
-// 1 (Monday) … 7 (Sunday), as QDate::dayOfWeek counts.
-std::optional<int> weekday(const QString &word)
-{
-    static const QList<QStringList> names{
-        {QStringLiteral("월요일"), QStringLiteral("월"), QStringLiteral("monday"), QStringLiteral("mon")},
-        {QStringLiteral("화요일"), QStringLiteral("화"), QStringLiteral("tuesday"), QStringLiteral("tue")},
-        {QStringLiteral("수요일"), QStringLiteral("수"), QStringLiteral("wednesday"), QStringLiteral("wed")},
-        {QStringLiteral("목요일"), QStringLiteral("목"), QStringLiteral("thursday"), QStringLiteral("thu")},
-        {QStringLiteral("금요일"), QStringLiteral("금"), QStringLiteral("friday"), QStringLiteral("fri")},
-        {QStringLiteral("토요일"), QStringLiteral("토"), QStringLiteral("saturday"), QStringLiteral("sat")},
-        {QStringLiteral("일요일"), QStringLiteral("일"), QStringLiteral("sunday"), QStringLiteral("sun")},
-    };
-    for (int i = 0; i < names.size(); ++i) {
-        if (names[i].contains(word))
-            return i + 1;
-    }
-    return std::nullopt;
-}
 
 std::optional<QDate> validDate(int year, int month, int day)
 {
@@ -70,7 +52,7 @@ std::optional<QDate> weekdayPhrase(const QString &text, QDate today)
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const std::optional<int> target = weekday(match.captured(2));
+    const std::optional<int> target = DateExpression::weekday(match.captured(2));
     if (!target)
         return std::nullopt;
     const QString week = match.captured(1);
@@ -107,6 +89,25 @@ std::optional<QDate> numericDate(const QString &text, QDate today)
 } // namespace
 
 namespace DateExpression {
+
+std::optional<int> weekday(const QString &text)
+{
+    const QString word = normalized(text);
+    static const QList<QStringList> names{
+        {QStringLiteral("월요일"), QStringLiteral("월"), QStringLiteral("monday"), QStringLiteral("mon")},
+        {QStringLiteral("화요일"), QStringLiteral("화"), QStringLiteral("tuesday"), QStringLiteral("tue")},
+        {QStringLiteral("수요일"), QStringLiteral("수"), QStringLiteral("wednesday"), QStringLiteral("wed")},
+        {QStringLiteral("목요일"), QStringLiteral("목"), QStringLiteral("thursday"), QStringLiteral("thu")},
+        {QStringLiteral("금요일"), QStringLiteral("금"), QStringLiteral("friday"), QStringLiteral("fri")},
+        {QStringLiteral("토요일"), QStringLiteral("토"), QStringLiteral("saturday"), QStringLiteral("sat")},
+        {QStringLiteral("일요일"), QStringLiteral("일"), QStringLiteral("sunday"), QStringLiteral("sun")},
+    };
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].contains(word))
+            return i + 1;
+    }
+    return std::nullopt;
+}
 
 std::optional<QDate> day(const QString &text, QDate today, const QTimeZone &zone)
 {

@@ -25,6 +25,11 @@ std::optional<QDate> day(const QString &text, QDate today, const QTimeZone &zone
 // (오전 12시 is midnight, 오후 12시 noon). Minutes after midnight, or none.
 std::optional<int> minuteOfDay(const QString &text);
 
+// A weekday in Korean (월요일, 월) or English (monday, mon), in any case:
+// 1 (Monday) … 7 (Sunday), as QDate::dayOfWeek counts; none for any other
+// word.
+std::optional<int> weekday(const QString &word);
+
 // Whether the next word of a command line belongs to a date or time value
 // begun with `value` ("다음주" wants a weekday, "오후" a time, "9시" may go
 // on with "30분", "12월" with "25일"), so `--date 다음주 금요일` needs no

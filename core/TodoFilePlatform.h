@@ -15,4 +15,8 @@ struct TodoFilePlatform {
     static const TodoFilePlatform &system();
     // $XDG_DATA_HOME when absolute, else ~/.local/share; not created.
     static QString dataHome();
+    // $XDG_STATE_HOME when absolute, else ~/.local/state: what the programs
+    // keep of their own that is no user data (what reminders were delivered
+    // on this computer); not created.
+    static QString stateHome();
 };

@@ -3,6 +3,7 @@
 #include "LegacyTodoMigration.h"
 #include "LocalDay.h"
 #include "TodoFileBusyError.h"
+#include "TodoSeries.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
@@ -81,14 +82,16 @@ void TodoStore::load()
     if (!read)
         return;
     const QList<TodoItem> &loaded = *read;
-    const QList<TodoItem> migrated = LegacyTodoMigration::migrated(loaded, today());
-    m_state = TodoState(migrated);
+    const Instant now = m_clock();
+    TodoState migrated(LegacyTodoMigration::migrated(loaded, LocalDay::string(now)));
+    TodoSeries::reconcile(migrated, now, QTimeZone::systemTimeZone());
+    m_state = std::move(migrated);
     // The file keeps the list it had until the migration is saved, so that
     // list is the baseline when saving fails (a read-only file still shows).
     m_persistedItems = loaded;
-    if (migrated != loaded) {
+    if (m_state.items != loaded) {
         try {
-            m_repository.save(migrated);
+            m_repository.save(m_state.items);
             m_persistedItems = m_state.items;
         } catch (const std::exception &error) {
             // Busy, the next save of an edit carries the migration along.
@@ -156,46 +159,61 @@ void TodoStore::add(const QString &title, TodoCategory category, const std::opti
                     std::optional<qint64> startMinute, qint64 durationMinutes, const TodoOrigin &origin)
 {
     TodoState edited = m_state;
-    if (edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin, m_clock()))
-        commit(std::move(edited));
+    const Instant now = m_clock();
+    if (edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin, now))
+        commit(std::move(edited), now);
 }
 
 void TodoStore::insert(const TodoItem &item)
 {
     TodoState edited = m_state;
     if (edited.insert(item))
-        commit(std::move(edited));
+        commit(std::move(edited), m_clock());
 }
 
 void TodoStore::replace(const TodoItem &item)
 {
     TodoItem stamped = item;
-    stamped.updatedAt = m_clock();
+    const Instant now = m_clock();
+    stamped.updatedAt = now;
     TodoState edited = m_state;
     edited.replace(stamped);
-    commit(std::move(edited));
+    commit(std::move(edited), now);
 }
 
 void TodoStore::remove(const QUuid &id)
 {
     TodoState edited = m_state;
     edited.remove(id);
-    commit(std::move(edited));
+    commit(std::move(edited), m_clock());
 }
 
 void TodoStore::setCompleted(const QUuid &id, bool isCompleted)
 {
     TodoState edited = m_state;
-    edited.setCompleted(id, isCompleted, m_clock());
-    commit(std::move(edited));
+    const Instant now = m_clock();
+    edited.setCompleted(id, isCompleted, now);
+    commit(std::move(edited), now);
 }
 
-void TodoStore::commit(TodoState edited)
+void TodoStore::commit(TodoState edited, Instant now)
 {
+    TodoSeries::reconcile(edited, now, QTimeZone::systemTimeZone());
     if (edited == m_state)
         return;
     publish(std::move(edited));
     persist();
+}
+
+void TodoStore::adoptFromFile(const QList<TodoItem> &items)
+{
+    TodoState adopted(items);
+    if (TodoSeries::reconcile(adopted, m_clock(), QTimeZone::systemTimeZone())) {
+        publish(std::move(adopted));
+        persist();
+    } else if (adopted != m_state) {
+        publish(std::move(adopted));
+    }
 }
 
 void TodoStore::persist()
@@ -247,8 +265,7 @@ void TodoStore::reloadIfFileChanged()
         return;
     }
     m_persistedItems = *loaded;
-    if (*loaded != m_state.items)
-        publish(TodoState(*loaded));
+    adoptFromFile(*loaded);
     returnFreedMemoryLater(this);
 }
 
@@ -257,9 +274,9 @@ void TodoStore::applyLocalSyncItems(const QList<TodoItem> &items)
     // An edit still waiting for the file is merged onto what the sync wrote.
     if (m_savePending)
         return persist();
-    publish(TodoState(items));
-    m_persistedItems = m_state.items;
+    m_persistedItems = TodoState(items).items;
     m_lastFileStamp = currentFileStamp();
+    adoptFromFile(m_persistedItems);
 }
 
 void TodoStore::publish(TodoState next)

@@ -37,6 +37,12 @@ struct TodoStoreOptions {
 // The clock gives "today" (of the next task and of the load-time migration)
 // and the instants edits stamp, one reading per edit.
 //
+// Repeating todos: whenever the list changes, by an edit here or a write
+// elsewhere, a completed occurrence gets its next one and an undone
+// completion loses an untouched next one (TodoSeries::reconcile, in the
+// system time zone); when that changes a list read from the file, it is
+// saved like an edit.
+//
 // Main thread only (the thread the store lives in); the file check runs on
 // its event loop. Edits save synchronously; a failed save or load is
 // reported as one line through the diagnostics sink and never thrown,
@@ -119,8 +125,14 @@ private:
     void load();
     // Publishes `next` as the state when it differs from the current one.
     void publish(TodoState next);
-    // Publishes the edited copy and saves it when it differs from `state()`.
-    void commit(TodoState edited);
+    // Gives completed repeating todos their next occurrence (TodoSeries),
+    // then publishes the edited copy and saves it when it differs from
+    // `state()`; `now` is the edit's reading of the clock.
+    void commit(TodoState edited, Instant now);
+    // Publishes a list just read from the file (or written by the sync
+    // server), saving it at once when repeating todos completed elsewhere
+    // (a phone knows nothing of repeating) get their next occurrence.
+    void adoptFromFile(const QList<TodoItem> &items);
     void persist();
     // Whether `error` is the file's lock held by another program; then the
     // step is tried again later instead of being reported.

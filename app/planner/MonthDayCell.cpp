@@ -34,14 +34,17 @@ MonthDayCell::MonthDayCell(QWidget *parent) : QAbstractButton(parent), m_deadlin
     m_deadline->hide();
 }
 
-void MonthDayCell::setDay(QDate day, const Look &look, const QStringList &titles, bool hasDeadline)
+void MonthDayCell::setDay(QDate day, const Look &look, const QStringList &titles, bool hasDeadline,
+                          const QStringList &comingTitles)
 {
-    if (day == m_day && look.dayNumber == m_look.dayNumber && look.isToday == m_look.isToday && titles == m_titles
-        && hasDeadline == hasDeadlineMarker())
+    const QStringList all = titles + comingTitles;
+    if (day == m_day && look.dayNumber == m_look.dayNumber && look.isToday == m_look.isToday && all == m_titles
+        && titles.size() == m_ownCount && hasDeadline == hasDeadlineMarker())
         return;
     m_day = day;
     m_look = look;
-    m_titles = titles;
+    m_titles = all;
+    m_ownCount = titles.size();
     m_deadline->setVisible(hasDeadline);
     setAccessibleName(accessibleText());
     invalidate();
@@ -86,8 +89,10 @@ QString MonthDayCell::moreText() const
 QString MonthDayCell::accessibleText() const
 {
     QString text = m_day.toString(QStringLiteral("M월 d일"));
-    if (!m_titles.isEmpty())
-        text += QStringLiteral(", 할 일 %1개: ").arg(m_titles.size()) + m_titles.join(QStringLiteral(", "));
+    if (m_ownCount > 0)
+        text += QStringLiteral(", 할 일 %1개: ").arg(m_ownCount) + m_titles.mid(0, m_ownCount).join(QStringLiteral(", "));
+    if (m_titles.size() > m_ownCount)
+        text += QStringLiteral(", 반복 예정: ") + m_titles.mid(m_ownCount).join(QStringLiteral(", "));
     if (hasDeadlineMarker())
         text += QStringLiteral(", 마감일");
     return text;
@@ -183,10 +188,19 @@ void MonthDayCell::paintEvent(QPaintEvent *)
     painter.setFont(titleFont);
     for (int index = 0; index < lines.titleLines.size(); ++index) {
         const QRectF &line = lines.titleLines[index];
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ThemePalette::withOpacity(palette.accent, 0.72));
-        painter.drawEllipse(QPointF(line.left() + dot / 2, line.center().y()), dot / 2, dot / 2);
-        painter.setPen(palette.primaryText);
+        const QPointF centre(line.left() + dot / 2, line.center().y());
+        if (index < m_ownCount) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ThemePalette::withOpacity(palette.accent, 0.72));
+            painter.drawEllipse(centre, dot / 2, dot / 2);
+            painter.setPen(palette.primaryText);
+        } else {
+            // A coming occurrence: a ring and faint text.
+            painter.setPen(QPen(ThemePalette::withOpacity(palette.accent, 0.6), std::max(1.0, s.px(1))));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(centre, dot / 2 - 0.5, dot / 2 - 0.5);
+            painter.setPen(ThemePalette::withOpacity(palette.secondaryText, 0.8));
+        }
         painter.drawText(line.adjusted(dotSpace, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          m_elided[index]);
     }

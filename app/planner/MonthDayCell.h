@@ -12,8 +12,9 @@ class QLabel;
 
 // One day of the month grid, drawn in one piece: the day number, a "!" for
 // an open todo due that day (its accessible name is "마감일"), the first
-// titles of the day's open todos, each after a small dot, and "+N" for the
-// rest. As many titles as the cell's height holds show, at most four; "+N"
+// titles of the day's open todos, each after a small dot, then faintly,
+// after a ring, the repeating todos that come again that day, and "+N" for
+// the rest. As many titles as the cell's height holds show, at most four; "+N"
 // moves beside the number when no line is left for it below. A click
 // proposes a new todo on the day (tooltip "이 날짜에 일정 추가"); pointing at a
 // cut title shows it whole.
@@ -31,7 +32,8 @@ public:
 
     explicit MonthDayCell(QWidget *parent = nullptr);
 
-    void setDay(QDate day, const Look &look, const QStringList &titles, bool hasDeadline);
+    void setDay(QDate day, const Look &look, const QStringList &titles, bool hasDeadline,
+                const QStringList &comingTitles = {});
     void setPlannerStyle(const PlannerStyle &style);
     // Outlines the cell while the screen's keyboard focus is on its day.
     void setKeyboardFocus(bool focused);
@@ -63,7 +65,9 @@ private:
     PlannerStyle m_style;
     QDate m_day;
     Look m_look;
+    // The day's own titles, then those of the coming occurrences.
     QStringList m_titles;
+    qsizetype m_ownCount = 0;
     bool m_keyboardFocus = false;
     QLabel *m_deadline;
     mutable std::optional<Layout> m_layout;

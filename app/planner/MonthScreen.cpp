@@ -1,6 +1,7 @@
 #include "planner/MonthScreen.h"
 
 #include "TodoDays.h"
+#include "TodoSeries.h"
 #include "model/TodoStore.h"
 #include "planner/DateNavigator.h"
 #include "planner/MonthDayCell.h"
@@ -99,6 +100,7 @@ void MonthScreen::refresh()
     m_navigator->setTitle(monthTitle(month));
     const QList<QDate> grid = PlannerDays::monthGrid(month);
     const QList<QList<TodoItem>> candidates = TodoDays(grid).todosByDay(store().state().items, true);
+    const QList<QList<TodoItem>> coming = TodoSeries::comingByDay(store().state().items, grid, QTimeZone::systemTimeZone());
     const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < grid.size(); ++index) {
         const QDate day = grid[index];
@@ -106,10 +108,13 @@ void MonthScreen::refresh()
         QStringList titles;
         for (const TodoItem &item : content.items)
             titles.append(item.title);
+        QStringList comingTitles;
+        for (const TodoItem &item : coming[index])
+            comingTitles.append(item.title);
         const bool isCurrentMonth = day.year() == month.year() && day.month() == month.month();
         MonthDayCell *cell = m_cells[index];
         cell->setDay(day, {dayNumberColor(day, day == today, isCurrentMonth, style().palette), day == today}, titles,
-                     content.hasDeadline);
+                     content.hasDeadline, comingTitles);
         cell->setKeyboardFocus(hasFocus() && day == month);
     }
     if (grid.size() != m_cellCount) {

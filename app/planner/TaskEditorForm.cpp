@@ -21,7 +21,7 @@ QString dayString(QDate date)
 
 TaskEditorForm TaskEditorForm::from(const TodoItem &item, QDate today)
 {
-    return TaskEditorForm{
+    TaskEditorForm form{
         .title = item.title,
         .project = item.project.value_or(QString()),
         .notes = item.notes.value_or(QString()),
@@ -32,7 +32,15 @@ TaskEditorForm TaskEditorForm::from(const TodoItem &item, QDate today)
         .hasDeadline = item.deadlineDate.has_value(),
         .deadlineDate = dayOf(item.deadlineDate, today),
         .isPinned = item.isPinned,
+        .reminders = TodoReminders::of(item),
     };
+    form.repeat = RepeatChoice::from(TodoRepeat::of(item), form.seriesDay());
+    return form;
+}
+
+QDate TaskEditorForm::seriesDay() const
+{
+    return hasSchedule ? scheduledDate : hasDeadline ? deadlineDate : QDate();
 }
 
 std::optional<QString> TaskEditorForm::normalized(const QString &text)
@@ -63,5 +71,11 @@ TodoItem TaskEditorForm::applied(TodoItem item) const
         item.startMinute.reset();
     }
     item.deadlineDate = hasDeadline ? std::optional(dayString(deadlineDate)) : std::nullopt;
+    if (reminders != TodoReminders::of(item))
+        item = reminders.appliedTo(std::move(item));
+    if (repeat.original || repeat.kind != RepeatChoice::Kind::none) {
+        const std::optional<TodoRepeat> chosen = repeat.repeat(seriesDay());
+        item = chosen ? chosen->appliedTo(std::move(item)) : TodoRepeat::removedFrom(std::move(item));
+    }
     return item;
 }

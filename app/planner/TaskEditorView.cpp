@@ -1,5 +1,9 @@
 #include "planner/TaskEditorView.h"
 
+#include "TodoSeries.h"
+#include "planner/PlannerDatePicker.h"
+#include "planner/ReminderPicker.h"
+#include "planner/RepeatEditor.h"
 #include "ui/AppResources.h"
 #include "ui/DateText.h"
 #include "ui/RoundedCard.h"
@@ -13,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,22 +60,6 @@ TaskEditorView::TaskEditorView(const TodoItem &item, const QString &editorTitle,
 
 TaskEditorView::~TaskEditorView() = default;
 
-QDateEdit *TaskEditorView::makeDatePicker(QDate date, const QString &accessibleName)
-{
-    auto *picker = new QDateEdit(date, this);
-    picker->setAccessibleName(accessibleName);
-    picker->setCalendarPopup(true);
-    const QLocale locale = DateText::userLocale();
-    picker->setLocale(locale);
-    picker->calendarWidget()->setLocale(locale);
-    picker->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
-    picker->calendarWidget()->setGridVisible(false);
-    picker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    picker->setDisplayFormat(locale.language() == QLocale::Korean ? QStringLiteral("yyyy년 M월 d일 (ddd)")
-                                                                   : locale.dateFormat(QLocale::ShortFormat));
-    return picker;
-}
-
 QWidget *TaskEditorView::makeDetails(const QList<std::pair<QString, QWidget *>> &rows)
 {
     auto *details = new QWidget(this);
@@ -110,7 +99,7 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
 
     m_hasSchedule = new QCheckBox(QStringLiteral("날짜 배치"), this);
     m_hasSchedule->setChecked(form.hasSchedule);
-    m_scheduledDate = makeDatePicker(form.scheduledDate, QStringLiteral("날짜"));
+    m_scheduledDate = makePlannerDatePicker(form.scheduledDate, QStringLiteral("날짜"), this);
     m_period = new SegmentedControl(labels(allDayPeriods), QStringLiteral("시간대"), this);
     m_period->setCurrentIndex(int(form.dayPeriod));
     m_scheduleDetails = makeDetails({{QStringLiteral("날짜"), m_scheduledDate}, {QStringLiteral("시간대"), m_period}});
@@ -119,10 +108,17 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
 
     m_hasDeadline = new QCheckBox(QStringLiteral("마감"), this);
     m_hasDeadline->setChecked(form.hasDeadline);
-    m_deadlineDate = makeDatePicker(form.deadlineDate, QStringLiteral("마감일"));
+    m_deadlineDate = makePlannerDatePicker(form.deadlineDate, QStringLiteral("마감일"), this);
     m_deadlineDetails = makeDetails({{QStringLiteral("마감일"), m_deadlineDate}});
     layout->addWidget(m_hasDeadline);
     layout->addWidget(m_deadlineDetails);
+
+    m_reminders = new ReminderPicker(form.reminders, this);
+    m_repeat = new RepeatEditor(form.repeat, form.seriesDay(), this);
+    QWidget *reminderRow = makeDetails({{QStringLiteral("알림"), m_reminders}});
+    layout->addWidget(reminderRow);
+    layout->addWidget(m_repeat);
+    m_fieldLabels.append(m_repeat->fieldLabels());
 
     m_isPinned = new QCheckBox(QStringLiteral("자동 이동 금지"), this);
     m_isPinned->setChecked(form.isPinned);
@@ -152,6 +148,9 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
     connect(m_title, &QLineEdit::textChanged, this, [this] { m_save->setEnabled(this->form().canSave()); });
     connect(m_hasSchedule, &QCheckBox::toggled, this, &TaskEditorView::updateVisibility);
     connect(m_hasDeadline, &QCheckBox::toggled, this, &TaskEditorView::updateVisibility);
+    connect(m_scheduledDate, &QDateEdit::dateChanged, this, &TaskEditorView::updateVisibility);
+    connect(m_deadlineDate, &QDateEdit::dateChanged, this, &TaskEditorView::updateVisibility);
+    connect(m_repeat, &RepeatEditor::changed, this, [this] { adjustSize(); });
     connect(m_notes, &QPlainTextEdit::textChanged, this, &TaskEditorView::fitNotesHeight);
     connect(m_save, &QPushButton::clicked, this, &TaskEditorView::save);
     connect(m_cancel, &QPushButton::clicked, this, &TaskEditorView::reject);
@@ -172,17 +171,45 @@ TaskEditorForm TaskEditorView::form() const
         .hasDeadline = m_hasDeadline->isChecked(),
         .deadlineDate = m_deadlineDate->date(),
         .isPinned = m_isPinned->isChecked(),
+        .reminders = m_reminders->reminders(),
+        .repeat = m_repeat->choice(),
     };
 }
 
 void TaskEditorView::save()
 {
     const TaskEditorForm current = form();
-    if (m_finished || !current.canSave())
+    if (m_finished || m_moveQuestion || !current.canSave())
         return;
+    const TodoItem edited = current.applied(m_item);
+    if (!TodoSeries::movesOccurrence(m_item, edited)) {
+        finish(edited);
+        return;
+    }
+    m_moveQuestion = new QMessageBox(QMessageBox::Question, QStringLiteral("반복 일정"),
+                                     QStringLiteral("반복하는 할 일의 날짜나 시간을 바꿨어요. 어느 일정을 바꿀까요?"),
+                                     QMessageBox::NoButton, this);
+    m_moveQuestion->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *thisOnly = m_moveQuestion->addButton(QStringLiteral("이 일정만"), QMessageBox::AcceptRole);
+    QPushButton *following = m_moveQuestion->addButton(QStringLiteral("이후 모든 일정"), QMessageBox::AcceptRole);
+    QPushButton *cancel = m_moveQuestion->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+    m_moveQuestion->setDefaultButton(thisOnly);
+    m_moveQuestion->setEscapeButton(cancel);
+    connect(m_moveQuestion, &QMessageBox::buttonClicked, this, [this, edited, thisOnly, following](QAbstractButton *button) {
+        m_moveQuestion = nullptr;
+        if (button == thisOnly)
+            finish(TodoSeries::moved(m_item, edited, TodoSeries::MoveScope::thisOccurrence));
+        else if (button == following)
+            finish(TodoSeries::moved(m_item, edited, TodoSeries::MoveScope::followingOccurrences));
+    });
+    m_moveQuestion->open();
+}
+
+void TaskEditorView::finish(const TodoItem &item)
+{
     m_finished = true;
     if (m_onSave)
-        m_onSave(current.applied(m_item));
+        m_onSave(item);
     accept();
 }
 
@@ -200,6 +227,9 @@ void TaskEditorView::updateVisibility()
 {
     m_scheduleDetails->setVisible(m_hasSchedule->isChecked());
     m_deadlineDetails->setVisible(m_hasDeadline->isChecked());
+    // A scheduled todo always starts at its period's beginning.
+    m_reminders->setAvailability(m_hasSchedule->isChecked(), m_hasDeadline->isChecked());
+    m_repeat->setSeriesDay(form().seriesDay());
     fitNotesHeight();
     adjustSize();
 }
@@ -251,13 +281,32 @@ void TaskEditorView::applyStyle()
     const int fieldPadding = s.pxRounded(5);
     const int indicatorSide = s.pxRounded(16);
     const QString fields = StyleSheet::textFields({QStringLiteral("QLineEdit"), QStringLiteral("QPlainTextEdit"),
-                                                   QStringLiteral("QDateEdit")},
+                                                   QStringLiteral("QDateEdit"), QStringLiteral("QComboBox"),
+                                                   QStringLiteral("QSpinBox"), QStringLiteral("QPushButton#reminderPicker")},
                                                   palette, radius, fieldPadding, s.pxRounded(8));
     const QString dateField = QStringLiteral("QDateEdit::drop-down { border: none; width: %1px; }"
                                              "QDateEdit::down-arrow { image: url(:/icons/chevron-down.svg); width: %2px;"
                                              " height: %2px; }")
                                   .arg(s.pxRounded(22))
                                   .arg(indicatorSide);
+    // The reminder menu's button reads like the fields beside it; the
+    // repeat's count changes with the keys, the wheel or typing, as Qt's own
+    // arrows do not take the sheet's look.
+    const QString choiceFields =
+        QStringLiteral(
+            "QPushButton#reminderPicker { text-align: left; }"
+            "QComboBox::drop-down, QPushButton#reminderPicker::menu-indicator { border: none; width: %1px; }"
+            "QComboBox::down-arrow, QPushButton#reminderPicker::menu-indicator { image: url(:/icons/chevron-down.svg);"
+            " width: %2px; height: %2px; subcontrol-position: right center; right: %3px; }"
+            "QComboBox QAbstractItemView { background: %4; color: %5; selection-background-color: %6;"
+            " selection-color: white; }"
+            "QPushButton#reminderPicker:disabled, QComboBox:disabled { color: %7; }"
+            "QSpinBox::up-button, QSpinBox::down-button { width: 0px; border: none; }")
+            .arg(s.pxRounded(22))
+            .arg(indicatorSide)
+            .arg(fieldPadding)
+            .arg(color(StyleSheet::fieldFill(palette)), color(palette.primaryText), color(palette.accent),
+                 color(palette.secondaryText));
     const QString checkBox = QStringLiteral("QCheckBox { spacing: %1px; }").arg(fieldPadding)
         + StyleSheet::checkBoxIndicator(indicatorSide, s.pxRounded(4), palette.separator, StyleSheet::fieldFill(palette),
                                         palette.accent);
@@ -276,7 +325,7 @@ void TaskEditorView::applyStyle()
     setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; background: transparent; }"
                                  "QLabel#fieldLabel { color: %2; }")
                       .arg(color(palette.primaryText), color(palette.secondaryText))
-                  + fields + dateField + checkBox + buttons);
+                  + fields + dateField + choiceFields + checkBox + buttons);
     m_save->setObjectName(QStringLiteral("save"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
 
@@ -293,6 +342,8 @@ void TaskEditorView::applyStyle()
     m_save->setFont(s.font(13, QFont::DemiBold));
     m_priority->setPlannerStyle(s);
     m_period->setPlannerStyle(s);
+    m_reminders->setPlannerStyle(s);
+    m_repeat->setPlannerStyle(s);
     for (QDateEdit *picker : {m_scheduledDate, m_deadlineDate})
         picker->calendarWidget()->setFont(s.font(12));
 }

@@ -12,18 +12,23 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
+class ReminderPicker;
+class RepeatEditor;
 class SegmentedControl;
 
 // The sheet in which the planner creates or edits one todo: title, project,
-// priority, the day with its part of the day, the deadline, "자동 이동 금지"
-// and notes. A frameless window-modal dialog over the panel (the panel stays
+// priority, the day with its part of the day, the deadline, "알림" and
+// "반복" (ReminderPicker, RepeatEditor), "자동 이동 금지" and notes. A frameless window-modal dialog over the panel (the panel stays
 // open and takes no input meanwhile); Return saves, Escape cancels.
 //
 // It edits a copy of `item` and hands the finished copy to `onSave` (see
 // TaskEditorForm::applied); `onCancel` saves nothing. Either way the sheet
-// then closes. The store is not watched: what the person typed stays while
+// then closes. Saving a repeating todo whose day or start moved first asks
+// "이 일정만" or "이후 모든 일정" (TodoSeries::moved); "취소" there goes back
+// to the sheet. The store is not watched: what the person typed stays while
 // other programs change the file. Main thread only.
 class TaskEditorView : public QDialog
 {
@@ -43,6 +48,8 @@ public:
 
     void save();
     void reject() override;
+    // The question of a moved repeating todo while it shows, else null.
+    QMessageBox *moveQuestion() const { return m_moveQuestion; }
 
     // Places the sheet over the top of `owner`, centred, inside its screen.
     void placeOver(const QWidget &owner);
@@ -55,6 +62,8 @@ public:
     SegmentedControl &periodPicker() const { return *m_period; }
     QCheckBox &deadlineToggle() const { return *m_hasDeadline; }
     QDateEdit &deadlinePicker() const { return *m_deadlineDate; }
+    ReminderPicker &reminderPicker() const { return *m_reminders; }
+    RepeatEditor &repeatEditor() const { return *m_repeat; }
     QCheckBox &pinToggle() const { return *m_isPinned; }
     QPlainTextEdit &notesField() const { return *m_notes; }
     QPushButton &saveButton() const { return *m_save; }
@@ -68,7 +77,8 @@ private:
     void applyStyle();
     void updateVisibility();
     void fitNotesHeight();
-    QDateEdit *makeDatePicker(QDate date, const QString &accessibleName);
+    // Hands `item` to onSave and closes the sheet.
+    void finish(const TodoItem &item);
     // The controls shown under a toggle while it is on, each with its label.
     QWidget *makeDetails(const QList<std::pair<QString, QWidget *>> &rows);
 
@@ -90,6 +100,9 @@ private:
     QCheckBox *m_hasDeadline = nullptr;
     QWidget *m_deadlineDetails = nullptr;
     QDateEdit *m_deadlineDate = nullptr;
+    ReminderPicker *m_reminders = nullptr;
+    RepeatEditor *m_repeat = nullptr;
+    QMessageBox *m_moveQuestion = nullptr;
     QCheckBox *m_isPinned = nullptr;
     QLabel *m_notesLabel = nullptr;
     QPlainTextEdit *m_notes = nullptr;

@@ -18,7 +18,9 @@ class WeekDayHeaderButton;
 // the day), then the first five of the day's todos, each with a heart that
 // completes or reopens it, the title (struck through when completed) that
 // opens the editor, and an "xmark" that deletes it; "+N" for the rest.
-// Today's column is tinted with the accent colour.
+// After the day's own todos come, faintly, the repeating todos that come
+// again that day: a loop instead of the heart, no "xmark", the title opens
+// the todo. Today's column is tinted with the accent colour.
 class WeekDayColumn : public QWidget
 {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
 
     explicit WeekDayColumn(QWidget *parent = nullptr);
 
-    void setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items);
+    void setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items,
+                const QList<TodoItem> &coming = {});
     void setPlannerStyle(const PlannerStyle &style);
     // Outlines the column while the screen's keyboard focus is on its day.
     void setKeyboardFocus(bool focused);
@@ -52,7 +55,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showLine(PlannerTodoLine &line, const TodoItem *item);
+    void showLine(PlannerTodoLine &line, const TodoItem *item, bool isComing);
 
     PlannerStyle m_style;
     QDate m_day;
@@ -60,5 +63,7 @@ private:
     bool m_keyboardFocus = false;
     WeekDayHeaderButton *m_header;
     QList<PlannerTodoLine *> m_lines;
+    // Which lines show a coming occurrence.
+    QList<bool> m_coming;
     MoreCountLabel *m_more;
 };

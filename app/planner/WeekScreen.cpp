@@ -1,6 +1,7 @@
 #include "planner/WeekScreen.h"
 
 #include "TodoDays.h"
+#include "TodoSeries.h"
 #include "model/TodoStore.h"
 #include "planner/DateNavigator.h"
 #include "planner/PlannerDays.h"
@@ -90,11 +91,12 @@ void WeekScreen::refresh()
     const QList<QDate> &days = week.days();
     m_navigator->setTitle(weekTitle(days));
     const QList<QList<TodoItem>> candidates = week.todosByDay(store().state().items);
+    const QList<QList<TodoItem>> coming = TodoSeries::comingByDay(store().state().items, days, QTimeZone::systemTimeZone());
     const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < days.size(); ++index) {
         const QDate day = days[index];
         m_columns[index]->setDay(day, day == today, weekdayColor(day, day == today, style().palette),
-                                 items(candidates[index], PlannerDays::key(day)));
+                                 items(candidates[index], PlannerDays::key(day)), coming[index]);
         m_columns[index]->setKeyboardFocus(hasFocus() && day == date());
     }
 }

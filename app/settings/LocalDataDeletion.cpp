@@ -1,5 +1,6 @@
 #include "settings/LocalDataDeletion.h"
 
+#include "ReminderLedger.h"
 #include "model/BubblePictureCache.h"
 #include "model/PhoneSync.h"
 #include "model/TodoAppearanceStore.h"
@@ -12,7 +13,12 @@ namespace LocalDataDeletion {
 Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync)
 {
     return Steps{
-        .deleteTodos = [&store] { store.deleteAllLocalData(); },
+        .deleteTodos =
+            [&store] {
+                store.deleteAllLocalData();
+                // What reminders this computer delivered names todos too.
+                store.repository().fileSystem().removeIfExists(ReminderLedger::pathFor(store.repository().filePath()));
+            },
         .deleteAppearance =
             [&appearance] {
                 appearance.deleteAllLocalData();

@@ -11,6 +11,7 @@
 #include <optional>
 
 class PhoneSync;
+class ReminderSettings;
 class QWidget;
 class QWindow;
 class SettingsWindow;
@@ -38,6 +39,8 @@ public:
         TodoAppearanceStore &appearance;
         // The desktop widget the panel sits beside.
         const QWidget &widget;
+        // What the settings' reminders block changes.
+        ReminderSettings &reminderSettings;
         // Phone sync, made on first use; may answer null.
         std::function<PhoneSync *()> mobileSync;
     };

@@ -1,7 +1,11 @@
 #include "shell/WidgetController.h"
 
+#include "ReminderLedger.h"
+#include "planner/TodoPanelView.h"
+#include "shell/DesktopNotifications.h"
 #include "shell/EventMonitors.h"
 #include "shell/LaunchEnvironment.h"
+#include "shell/SystemWakeTimer.h"
 #include "shell/TrayIcon.h"
 
 #include <QApplication>
@@ -12,6 +16,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
       m_store(store),
       m_makeMobileSync(std::move(options.makeMobileSync)),
       m_appearance(options.appearance ? std::move(options.appearance) : std::make_unique<TodoAppearanceStore>()),
+      m_reminderSettings(std::make_unique<ReminderSettings>(m_appearance->defaults())),
       m_widgetWindow([&] {
           std::function<bool()> coinFlip = options.coinFlip ? std::move(options.coinFlip) : WidgetView::fairCoinFlip;
           // Callbacks reach the controller weakly: a late event does nothing
@@ -29,10 +34,12 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
                                               std::move(coinFlip), std::move(options.bubblePictures));
       }()),
       m_placement(*m_widgetWindow),
+      m_reminderOptions(std::move(options.reminders)),
       m_windows(std::make_unique<PlannerWindows>(PlannerWindows::Context{
           .store = m_store,
           .appearance = *m_appearance,
           .widget = *m_widgetWindow,
+          .reminderSettings = *m_reminderSettings,
           .mobileSync = [this] { return mobileSync(); },
       }))
 {
@@ -49,6 +56,9 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
     if (!LaunchEnvironment::disablesEventMonitors())
         m_monitors = std::make_unique<EventMonitors>(*m_windows, *m_widgetWindow,
                                                      !LaunchEnvironment::disablesGlobalMonitor());
+    connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::startReminders,
+            Qt::QueuedConnection);
+    connect(&m_store, &TodoStore::stateChanged, this, &WidgetController::clearStaleBubbleReminder);
     // The sync libraries load with the manager: after the first frame too.
     if (!LaunchEnvironment::disablesMobileSyncBootstrap())
         connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::mobileSync,
@@ -101,6 +111,14 @@ void WidgetController::show()
 
 void WidgetController::togglePanel()
 {
+    // A reminder in the bubble: the tap opens its todo.
+    if (m_widgetWindow->notice()) {
+        const QUuid todo = m_bubbleReminderTodo;
+        m_bubbleReminderTodo = QUuid();
+        m_widgetWindow->clearNotice();
+        openTodo(todo);
+        return;
+    }
     m_windows->togglePanel();
 }
 
@@ -134,6 +152,51 @@ void WidgetController::comeForward()
 {
     m_widgetWindow->raise();
     showPanel();
+}
+
+void WidgetController::openTodo(const QUuid &id)
+{
+    showPanel();
+    const TodoItem *item = id.isNull() ? nullptr : m_store.state().item(id);
+    if (item && panelView())
+        panelView()->presentEditor({TodoEditorPresentation::Mode::edit, *item});
+}
+
+void WidgetController::startReminders()
+{
+    if (m_reminders)
+        return;
+    Options::Reminders &options = m_reminderOptions;
+    m_notifications = options.makeNotifications ? options.makeNotifications() : std::make_unique<DesktopNotifications>();
+    m_wakeTimer = options.makeWakeTimer ? options.makeWakeTimer() : std::make_unique<SystemWakeTimer>();
+    const QPointer<WidgetController> self(this);
+    m_reminders = std::make_unique<ReminderScheduler>(
+        m_store, *m_reminderSettings, *m_notifications, *m_wakeTimer,
+        options.ledgerPath.value_or(ReminderLedger::pathFor(m_store.repository().filePath())),
+        ReminderScheduler::Callbacks{
+            .openTodo = [self](const QUuid &id) { if (self) self->openTodo(id); },
+            .showInBubble = [self](const TodoBubbleMessage &message, const QUuid &id) {
+                if (self) self->showReminderInBubble(message, id);
+            },
+        },
+        options.clock ? options.clock : Clock(InstantClock::now));
+}
+
+void WidgetController::showReminderInBubble(const TodoBubbleMessage &message, const QUuid &todoID)
+{
+    m_bubbleReminderTodo = todoID;
+    m_widgetWindow->showNotice(message);
+}
+
+void WidgetController::clearStaleBubbleReminder()
+{
+    if (!m_widgetWindow->notice() || m_bubbleReminderTodo.isNull())
+        return;
+    const TodoItem *item = m_store.state().item(m_bubbleReminderTodo);
+    if (!item || item->isCompleted || item->archivedAt) {
+        m_bubbleReminderTodo = QUuid();
+        m_widgetWindow->clearNotice();
+    }
 }
 
 PhoneSync *WidgetController::mobileSync()

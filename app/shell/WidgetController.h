@@ -1,9 +1,14 @@
 #pragma once
 
+#include "Clock.h"
 #include "TodoItem.h"
+#include "model/NotificationService.h"
 #include "model/PhoneSync.h"
+#include "model/ReminderScheduler.h"
+#include "model/ReminderSettings.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
+#include "model/WakeTimer.h"
 #include "planner/PlannerSection.h"
 #include "shell/PlannerWindows.h"
 #include "widget/WidgetPlacement.h"
@@ -30,6 +35,11 @@ class TrayIcon;
 // Planner surfaces: togglePanel() (the widget's tap) opens and hides the
 // planner panel beside the widget; toggleTrayWeekPopover() (the tray
 // item's click) opens and closes the week popover below the tray icon.
+//
+// Reminders (ReminderScheduler) start once the widget's first frame has
+// settled. Activating a reminder opens the panel with the todo in the
+// editor; without a notification service the bubble tells the reminder
+// instead, and tapping the character then opens that todo.
 //
 // Lives on the main thread for the life of the process; the store must
 // outlive it.
@@ -60,6 +70,15 @@ public:
         // Where the first bubble's picture is kept between starts; none:
         // always drawn.
         std::optional<BubblePictureCache> bubblePictures;
+        // What reminders go through; each left empty is the program's own:
+        // the desktop's notification service, the computer's wake timer,
+        // the system clock, the ledger of the todo file in the state folder.
+        struct Reminders {
+            std::function<std::unique_ptr<NotificationService>()> makeNotifications;
+            std::function<std::unique_ptr<WakeTimer>()> makeWakeTimer;
+            Clock clock;
+            std::optional<QString> ledgerPath;
+        } reminders;
     };
 
     static constexpr std::chrono::milliseconds bubbleInterval{12000};
@@ -88,7 +107,8 @@ public:
     // 0.5 s later.
     void show();
 
-    // The widget's tap: hides the panel when it shows, else showPanel().
+    // The widget's tap: opens the todo of a reminder the bubble tells, else
+    // hides the panel when it shows, else showPanel().
     void togglePanel();
     // Closes the popover, creates the panel on first use (and with it the
     // sync manager if the launch did not), places it beside the widget,
@@ -111,6 +131,15 @@ public:
     // A later start of the program asked this one to come forward: the
     // widget is raised and the planner panel shown.
     void comeForward();
+
+    // Shows the panel with the todo `id` in the editor (with none open
+    // already); a null or unknown id shows the panel alone.
+    void openTodo(const QUuid &id);
+    // Starts the reminders (once; the launch does it after the first frame).
+    void startReminders();
+    ReminderSettings &reminderSettings() { return *m_reminderSettings; }
+    // Null until the reminders start.
+    ReminderScheduler *reminders() const { return m_reminders.get(); }
 
     // Makes phone sync (loading its module) on first use; null without a
     // factory.
@@ -144,16 +173,31 @@ private:
     void configureTrayIcon();
     void updateTrayIconToolTip();
     bool isSyncListening() const;
+    // The bubble tells a reminder for `todoID` (no notification service).
+    void showReminderInBubble(const TodoBubbleMessage &message, const QUuid &todoID);
+    // The bubble's reminder goes once its todo stops reminding.
+    void clearStaleBubbleReminder();
 
     TodoStore &m_store;
     MobileSyncFactory m_makeMobileSync;
     std::unique_ptr<TodoAppearanceStore> m_appearance;
+    // Kept in the appearance store's settings.
+    std::unique_ptr<ReminderSettings> m_reminderSettings;
     // After the appearance store: the view observes it and goes first.
     std::unique_ptr<WidgetView> m_widgetWindow;
     WidgetPlacement m_placement;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<PhoneSync> m_mobileSync;
     QTimer m_bubbleTimer;
+
+    Options::Reminders m_reminderOptions;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<WakeTimer> m_wakeTimer;
+    // After the services and settings it uses.
+    std::unique_ptr<ReminderScheduler> m_reminders;
+    // The todo of the reminder the bubble tells; null when none.
+    QUuid m_bubbleReminderTodo;
+
     // Observe the stores and phone sync, so they go before them.
     std::unique_ptr<PlannerWindows> m_windows;
     std::unique_ptr<EventMonitors> m_monitors;

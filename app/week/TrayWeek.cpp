@@ -2,6 +2,7 @@
 
 #include "LocalDay.h"
 #include "TodoDays.h"
+#include "TodoSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,13 @@ TrayWeek::TrayWeek(const QList<TodoItem> &items, std::optional<QUuid> hiddenId, 
         for (const TodoItem *item : byDay[index])
             m_items[index].append(*item);
         std::stable_sort(m_items[index].begin(), m_items[index].end(), displaysBefore);
+    }
+    const QList<QList<TodoItem>> coming = TodoSeries::comingByDay(items, week.days(), zone);
+    for (int index = 0; index < 7; ++index) {
+        for (const TodoItem &item : coming[index]) {
+            if (!hiddenId || item.id != *hiddenId)
+                m_coming[index].append(item);
+        }
     }
 }
 

@@ -17,7 +17,8 @@
 // the seven days of the week containing now (Monday first) and each day's
 // todos in display order. A todo waiting for its deletion to be committed
 // is left out everywhere, as are archived todos (not visible anywhere) and
-// todos without a day or outside the week.
+// todos without a day or outside the week. Each day also has the open
+// repeating todos whose series comes that day (shown faintly).
 class TrayWeek
 {
 public:
@@ -46,6 +47,8 @@ public:
     // empty for any other day.
     QList<TodoItem> items(const QString &day) const;
     const QList<TodoItem> &items(int dayIndex) const { return m_items[dayIndex]; }
+    // The open repeating todos that come again on the day, as they are.
+    const QList<TodoItem> &comingItems(int dayIndex) const { return m_coming[dayIndex]; }
     // How many todos the week shows, completed ones included.
     int count() const;
 
@@ -53,5 +56,6 @@ private:
     std::array<QDate, 7> m_days;
     std::array<QString, 7> m_dayStrings;
     std::array<QList<TodoItem>, 7> m_items;
+    std::array<QList<TodoItem>, 7> m_coming;
     QDate m_today;
 };

@@ -133,20 +133,23 @@ void TrayWeekDayColumn::setDay(QDate date, bool isToday)
     updateLabels();
 }
 
-void TrayWeekDayColumn::setItems(const QList<TodoItem> &items)
+void TrayWeekDayColumn::setItems(const QList<TodoItem> &items, const QList<TodoItem> &coming)
 {
+    const qsizetype total = items.size() + coming.size();
     for (int index = 0; index < shownItems; ++index) {
         TrayWeekItemRow *row = m_rows[index];
-        if (index < items.size()) {
-            row->setItem(items[index], TrayWeekDotTones::resolved(items[index]));
+        if (index < total) {
+            const bool isComing = index >= items.size();
+            const TodoItem &item = isComing ? coming[index - items.size()] : items[index];
+            row->setItem(item, TrayWeekDotTones::resolved(item), isComing);
             row->show();
         } else {
             row->hide();
         }
     }
-    m_empty->setVisible(items.isEmpty());
-    m_more->setVisible(items.size() > shownItems);
-    m_more->setText(items.size() > shownItems ? QStringLiteral("+%1").arg(items.size() - shownItems) : QString());
+    m_empty->setVisible(total == 0);
+    m_more->setVisible(total > shownItems);
+    m_more->setText(total > shownItems ? QStringLiteral("+%1").arg(total - shownItems) : QString());
 }
 
 void TrayWeekDayColumn::setPalette(const ThemePalette &palette)

@@ -13,7 +13,8 @@ class SymbolButton;
 
 // One day of the week popover: the day number on a rounded square (the
 // tone gradient for today), the short weekday, a "plus" that adds a todo on
-// that day, then the first three todos as rows and "+N" for the rest, or
+// that day, then the first three todos as rows (the day's own, then faintly
+// the repeating ones that come again that day) and "+N" for the rest, or
 // "비어 있음". Rows are kept and refilled, so a change of the store does not
 // rebuild the column. Main thread only.
 class TrayWeekDayColumn : public QWidget
@@ -35,7 +36,8 @@ public:
     static QColor dayLabelColor(QDate date, bool isToday, const ThemePalette &palette);
 
     void setDay(QDate date, bool isToday);
-    void setItems(const QList<TodoItem> &items);
+    // The day's todos, and the repeating todos that come again on it.
+    void setItems(const QList<TodoItem> &items, const QList<TodoItem> &coming = {});
     void setPalette(const ThemePalette &palette);
 
     QDate date() const { return m_date; }

@@ -1,5 +1,7 @@
 #include "week/TrayWeekItemRow.h"
 
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "ui/RoundedFont.h"
 #include "ui/Symbol.h"
 
@@ -18,6 +20,10 @@ constexpr double dotBackdropSide = 13;
 constexpr double titleSize = 10.5;
 constexpr double deleteSymbolSide = 7.5;
 constexpr double deleteSide = 16;
+constexpr double markSide = 10;
+constexpr double markSpacing = 2;
+// A coming occurrence is drawn at this opacity.
+constexpr double comingOpacity = 0.45;
 
 // The row's "xmark": drawn with the delete gradient, faded by the row.
 class DeleteButton : public QAbstractButton
@@ -98,16 +104,26 @@ TrayWeekItemRow::TrayWeekItemRow(Callbacks callbacks, QWidget *parent)
             [this](const QVariant &value) { setDeleteOpacity(value.toDouble()); });
 }
 
-void TrayWeekItemRow::setItem(const TodoItem &item, TrayWeekDotTone tone)
+void TrayWeekItemRow::setItem(const TodoItem &item, TrayWeekDotTone tone, bool isComing)
 {
-    if (m_item == item && m_tone == tone)
+    if (m_item == item && m_tone == tone && m_isComing == isComing)
         return;
     m_item = item;
     m_tone = tone;
+    m_isComing = isComing;
+    m_showsBell = !TodoReminders::of(item).isEmpty();
+    m_showsRepeat = TodoRepeat::of(item).has_value();
     const QString title = item.title;
-    setAccessibleName(title);
+    setAccessibleName(isComing ? title + QStringLiteral(" (반복 예정)") : title);
+    QStringList marks;
+    if (m_showsBell)
+        marks.append(QStringLiteral("알림"));
+    if (m_showsRepeat)
+        marks.append(QStringLiteral("반복"));
+    setAccessibleDescription(marks.join(QStringLiteral(", ")));
     setToolTip(title + QStringLiteral("\n클릭하여 수정"));
     m_delete->setAccessibleName(title + QStringLiteral(" 삭제"));
+    updateDeleteButton();
     update();
 }
 
@@ -120,7 +136,7 @@ void TrayWeekItemRow::setPalette(const ThemePalette &palette)
 
 bool TrayWeekItemRow::showsDeleteButton() const
 {
-    return m_hovering || hasFocus() || m_delete->hasFocus();
+    return !m_isComing && (m_hovering || hasFocus() || m_delete->hasFocus());
 }
 
 QSize TrayWeekItemRow::sizeHint() const
@@ -212,6 +228,8 @@ void TrayWeekItemRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_isComing)
+        painter.setOpacity(comingOpacity);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double fillOpacity = m_item.isCompleted ? 0.54 : (m_hovering ? 0.98 : 0.88);
     painter.setPen(m_hovering ? QPen(QColor(0, 0, 0, int(0.07 * 255)), 1) : Qt::NoPen);
@@ -235,7 +253,10 @@ void TrayWeekItemRow::paintEvent(QPaintEvent *)
     painter.drawEllipse(dot);
 
     const double titleLeft = backdrop.right() + 5;
-    const double titleRight = width() - padding - (showsDeleteButton() || m_deleteOpacity > 0 ? deleteSide - 2 : 0);
+    const double markCount = (m_showsBell ? 1 : 0) + (m_showsRepeat ? 1 : 0);
+    const double marksWidth = markCount * (markSide + markSpacing);
+    const double titleRight = width() - padding - marksWidth -
+                              (showsDeleteButton() || m_deleteOpacity > 0 ? deleteSide - 2 : 0);
     const QStaticText &title = titleText(std::max(0.0, titleRight - titleLeft));
     painter.setFont(titleFont());
     painter.setPen(m_item.isCompleted ? m_palette.secondaryText : m_palette.primaryText);
@@ -247,6 +268,13 @@ void TrayWeekItemRow::paintEvent(QPaintEvent *)
         const double y = origin.y() + metrics.ascent() - metrics.strikeOutPos();
         painter.setPen(QPen(m_palette.secondaryText, std::max(1.0, metrics.lineWidth())));
         painter.drawLine(QPointF(origin.x(), y), QPointF(origin.x() + title.size().width(), y));
+    }
+    QRectF mark(origin.x() + title.size().width() + markSpacing + 1, card.center().y() - markSide / 2, markSide, markSide);
+    for (const auto &[shown, symbol] : {std::pair{m_showsBell, Symbol::bell}, std::pair{m_showsRepeat, Symbol::repeat}}) {
+        if (!shown)
+            continue;
+        paintSymbol(painter, symbol, mark, m_palette.secondaryText);
+        mark.translate(markSide + markSpacing, 0);
     }
 }
 

@@ -11,10 +11,13 @@
 #include <functional>
 
 // One todo in a day column of the week popover: a dot in its tone and the
-// title on one line (struck through when completed). The whole row is the
+// title on one line (struck through when completed), followed by a small
+// bell when it reminds and a loop when it repeats. The whole row is the
 // edit button (click, Space or Return); an "xmark" that deletes it fades in
 // (ease-out, 0.14 s) while the pointer is over the row or either button has
-// the keyboard focus. Main thread only.
+// the keyboard focus. A coming occurrence of a repeating todo (on a later
+// day of its series) is drawn faintly and has no "xmark"; its click edits
+// the todo. Main thread only.
 class TrayWeekItemRow : public QAbstractButton
 {
     Q_OBJECT
@@ -30,11 +33,15 @@ public:
 
     TrayWeekItemRow(Callbacks callbacks, QWidget *parent = nullptr);
 
-    void setItem(const TodoItem &item, TrayWeekDotTone tone);
+    void setItem(const TodoItem &item, TrayWeekDotTone tone, bool isComing = false);
     void setPalette(const ThemePalette &palette);
 
     const TodoItem &item() const { return m_item; }
     TrayWeekDotTone tone() const { return m_tone; }
+    bool isComing() const { return m_isComing; }
+    // The marks drawn after the title: whether it reminds and repeats.
+    bool showsBell() const { return m_showsBell; }
+    bool showsRepeat() const { return m_showsRepeat; }
     QAbstractButton &deleteButton() const { return *m_delete; }
     // Hovered, or the row or its delete button has the keyboard focus.
     bool showsDeleteButton() const;
@@ -59,6 +66,9 @@ private:
     Callbacks m_callbacks;
     TodoItem m_item;
     TrayWeekDotTone m_tone = TrayWeekDotTone::sky;
+    bool m_isComing = false;
+    bool m_showsBell = false;
+    bool m_showsRepeat = false;
     ThemePalette m_palette = ThemePalette::of(TodoTheme::blossom);
     bool m_hovering = false;
     QAbstractButton *m_delete = nullptr;

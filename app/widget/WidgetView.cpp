@@ -122,7 +122,23 @@ TodoCharacterState WidgetView::characterState() const
 
 TodoBubbleMessage WidgetView::bubbleMessage() const
 {
-    return m_store.bubbleMessage(m_showsNextTaskMessage);
+    return m_notice.value_or(m_store.bubbleMessage(m_showsNextTaskMessage));
+}
+
+void WidgetView::showNotice(const TodoBubbleMessage &notice)
+{
+    m_notice = notice;
+    if (refreshBubble())
+        update();
+}
+
+void WidgetView::clearNotice()
+{
+    if (!m_notice)
+        return;
+    m_notice.reset();
+    if (refreshBubble())
+        update();
 }
 
 const SpeechBubble &WidgetView::speechBubble() const

@@ -79,6 +79,11 @@ public:
     TodoCharacterState characterState() const;
     bool showsNextTaskMessage() const { return m_showsNextTaskMessage; }
     TodoBubbleMessage bubbleMessage() const;
+    // A message the bubble shows instead of its own until it is cleared (a
+    // reminder when the desktop has no notification service).
+    void showNotice(const TodoBubbleMessage &notice);
+    void clearNotice();
+    const std::optional<TodoBubbleMessage> &notice() const { return m_notice; }
     // Laid out on first use (normally the first paint), so the fonts can
     // load in the background while the window is made.
     const SpeechBubble &speechBubble() const;
@@ -133,6 +138,7 @@ private:
     Callbacks m_callbacks;
     std::function<bool()> m_coinFlip;
     bool m_showsNextTaskMessage;
+    std::optional<TodoBubbleMessage> m_notice;
     qsizetype m_activeCount;
     bool m_fileUnreadable;
 

@@ -9,6 +9,9 @@
 #include "TodoDocumentCoding.h"
 #include "TodoFileWriteMark.h"
 #include "TodoListView.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
+#include "TodoSeries.h"
 #include "TodoState.h"
 #include "TodoTestSupport.h"
 
@@ -895,6 +898,66 @@ TEST_F(CommandLineToolAtTest, ViewsThroughTheCommandLine)
     at({"today", "--priority", "urgent"}, Output::Kind::memory, CommandLineTool::usageError);
 }
 
+TEST_F(CommandLineToolAtTest, RepeatingAndRemindingTodos)
+{
+    // Given a chore added to repeat on Mondays and Thursdays with two reminders, show and list name them; done makes
+    // the next occurrence (and says which day), undone takes it back; reminders lists what comes, JSON too.
+    setClock(QDate(2026, 12, 31), QTime(8, 0)); // a Thursday
+    const QString id = at({"add", "물", "주기", "--date", "오늘", "--time", "9시", "--repeat", "매주", "월,목", "--remind",
+                           "10분전", "--remind", "마감일", "--deadline", "내일"})
+                           .trimmed();
+    TodoItem chore = storedTitled(QStringLiteral("물 주기"));
+    ASSERT_EQ(chore.id.toString(QUuid::WithoutBraces).toUpper(), id);
+    EXPECT_EQ(TodoRepeat::of(chore)->rule.text(), QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TH"));
+    EXPECT_EQ(TodoReminders::of(chore), (TodoReminders{{10}, true, {}}));
+    const QString shown = at({"show", id});
+    EXPECT_TRUE(shown.contains(QStringLiteral("알림: 10분 전, 마감일 아침"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("반복: 매주 월, 목"))) << shown.toStdString();
+    EXPECT_TRUE(at({"list"}).contains(QStringLiteral("매주 월, 목 · 알림 10분 전, 마감일 아침")));
+
+    const QString upcoming = at({"reminders"});
+    EXPECT_TRUE(upcoming.contains(QStringLiteral("오늘 오전 8시 50분  물 주기 (10분 전)"))) << upcoming.toStdString();
+    EXPECT_TRUE(upcoming.contains(QStringLiteral("내일 오전 9시  물 주기 (마감일 아침)"))) << upcoming.toStdString();
+    const QJsonArray json = QJsonDocument::fromJson(at({"reminders", "--json"}).toUtf8()).array();
+    ASSERT_EQ(json.size(), 2);
+    EXPECT_EQ(json[0][QStringLiteral("minutesBefore")].toInt(), 10);
+    EXPECT_EQ(json[0][QStringLiteral("at")].toString(), QStringLiteral("2026-12-31T07:50:00.000Z"));
+    EXPECT_TRUE(json[1][QStringLiteral("deadlineMorning")].toBool());
+
+    EXPECT_TRUE(at({"done", id}).contains(QStringLiteral("(다음: 2027-01-04)")));
+    const TodoItem next = storedTitled(QStringLiteral("물 주기")); // the open one
+    EXPECT_FALSE(next.isCompleted);
+    EXPECT_EQ(next.id, TodoSeries::nextID(chore.id));
+    EXPECT_EQ(next.deadlineDate, QStringLiteral("2027-01-05"));
+    at({"undone", id});
+    EXPECT_EQ(stored().size(), 1);
+
+    at({"edit", id, "--no-repeat", "--no-remind"});
+    EXPECT_FALSE(TodoRepeat::of(stored().first()));
+    EXPECT_TRUE(TodoReminders::of(stored().first()).isEmpty());
+    EXPECT_EQ(at({"add", "시각", "없음", "--remind", "10분전"}, Output::Kind::memory, 2), QString());
+    EXPECT_EQ(at({"add", "반복", "없음", "--until", "+1w"}, Output::Kind::memory, 2), QString());
+    at({"add", "열흘마다", "--repeat", "10일마다!", "--times", "3"});
+    const TodoItem counted = storedTitled(QStringLiteral("열흘마다"));
+    EXPECT_EQ(TodoRepeat::of(counted)->rule.text(), QStringLiteral("FREQ=DAILY;INTERVAL=10;COUNT=3"));
+    EXPECT_TRUE(TodoRepeat::of(counted)->fromCompletion);
+    EXPECT_EQ(counted.scheduledDate, QStringLiteral("2026-12-31")) << "a series needs a day";
+}
+
+TEST_F(CommandLineToolAtTest, ARepeatingTodoThePhoneCompletedGetsItsNextOccurrenceWhenTheToolReadsTheFile)
+{
+    setClock(QDate(2026, 12, 31), QTime(8, 0));
+    TodoItem chore = makeTodo(QStringLiteral("분리수거"), 100.0, true);
+    chore.scheduledDate = QStringLiteral("2026-12-28");
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY");
+    FileTodoRepository(todoFile).save({repeat.appliedTo(chore)});
+    EXPECT_TRUE(at({"list"}).contains(QStringLiteral("분리수거")));
+    const TodoItem *next = itemWithID(stored(), TodoSeries::nextID(chore.id));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->scheduledDate, QStringLiteral("2027-01-04"));
+}
+
 TEST_F(CommandLineToolAtTest, JsonForScriptsUsesISO8601InstantsAndPlainDays)
 {
     setZone("Asia/Seoul");
@@ -1121,6 +1184,27 @@ TEST_F(CommandLineToolTest, ShellCompletionOffersNumbersIDsAndTitles)
     EXPECT_TRUE(complete(QStringLiteral("zedazur add x --date ")).contains(QStringLiteral("내일")));
     EXPECT_EQ(complete(QStringLiteral("zedazur peer s")), (QStringList{QStringLiteral("sync"), QStringLiteral("status")}));
     EXPECT_EQ(complete(QStringLiteral("zedazur peer sync --")), QStringList{QStringLiteral("--json")});
+}
+
+TEST_F(CommandLineToolTest, TwoProcessesCompletingTheSameRepeatingTodoMakeOneNextOccurrence)
+{
+    // Given a daily chore, two tools completing it at the same moment leave it completed with exactly one next one.
+    const QString id = add(QStringLiteral("약 먹기"), {QStringLiteral("--date"), QStringLiteral("2026-12-14"),
+                                                     QStringLiteral("--repeat"), QStringLiteral("매일")});
+    for (int round = 0; round < 3; ++round) {
+        QProcess *first = start({QStringLiteral("done"), id});
+        QProcess *second = start({QStringLiteral("done"), id});
+        EXPECT_EQ(finish(first).exitCode, 0);
+        EXPECT_EQ(finish(second).exitCode, 0);
+        const QList<TodoItem> items = stored();
+        ASSERT_EQ(items.size(), 2) << titles(items).join(u',').toStdString();
+        const TodoItem *next = itemWithID(items, TodoSeries::nextID(QUuid::fromString(id)));
+        ASSERT_NE(next, nullptr);
+        EXPECT_FALSE(next->isCompleted);
+        EXPECT_EQ(next->scheduledDate, QStringLiteral("2026-12-15"));
+        EXPECT_EQ(run({QStringLiteral("undone"), id}).exitCode, 0);
+        ASSERT_EQ(stored().size(), 1);
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 // ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
 #include "LocalDay.h"
 #include "ScreenshotSession.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
 #include "planner/PlannerSection.h"
@@ -141,6 +143,16 @@ void fillMonth(TodoStore &store)
     add(QStringLiteral("보험 서류 제출"), today.addDays(-3), 600, TodoPriority::normal, false, today.addDays(9));
     add(QStringLiteral("이미 낸 과제"), today.addDays(-1), 600, TodoPriority::normal, true, today.addDays(5));
     store.add(QStringLiteral("날짜 없는 할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    // Two series: their coming occurrences show faintly.
+    const auto addSeries = [&](const QString &title, QDate day, const char *rule) {
+        TodoItem item(TodoItem::Fields{.id = QUuid::createUuid(), .title = title, .createdAt = InstantClock::now(),
+                                       .scheduledDate = LocalDay::string(LocalDay::startOfDay(day)), .startMinute = 1200});
+        TodoRepeat repeat;
+        repeat.rule = *RecurrenceRule::parse(QString::fromLatin1(rule));
+        store.insert(TodoReminders{{10}, false, {}}.appliedTo(repeat.appliedTo(item)));
+    };
+    addSeries(QStringLiteral("화분에 물 주기"), today, "FREQ=WEEKLY;BYDAY=MO,TH");
+    addSeries(QStringLiteral("월세 이체"), first.addDays(24), "FREQ=MONTHLY");
 }
 
 // The panel over a desktop-grey backdrop, as it would sit on a screen.
@@ -170,6 +182,10 @@ QImage renderEditor(const Look &look)
         .notes = QStringLiteral("지난 분기 수치와 비교표 넣기\n디자인팀 피드백 반영"),
         .priority = TodoPriority::high,
     });
+    item = TodoReminders{{10, 60}, true, {}}.appliedTo(item);
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20271231");
+    item = repeat.appliedTo(item);
     TaskEditorView editor(item, QStringLiteral("할 일 편집"), PlannerStyle::of(look.theme, look.scale), {}, {});
     editor.show();
     QCoreApplication::processEvents();

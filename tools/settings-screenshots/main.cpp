@@ -14,6 +14,7 @@
 #include "LocalSyncSecurity.h"
 #include "MobileSyncManager.h"
 #include "ScreenshotSession.h"
+#include "model/ReminderSettings.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
 #include "settings/AppearanceSettingsView.h"
@@ -54,7 +55,8 @@ void render(const Scene &scene, const ScreenshotSession &session, FileSecretStor
         manager.beginPairing();
 
     MobileSyncPhoneSync phoneSync(manager);
-    SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, &phoneSync, {}));
+    ReminderSettings reminders(stores.appearance.defaults());
+    SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, &phoneSync, reminders, {}));
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(session.file(sceneName(scene)));

@@ -9,6 +9,8 @@
 // 2x).
 #include "LocalDay.h"
 #include "ScreenshotSession.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
 #include "week/TrayWeekDayColumn.h"
@@ -59,6 +61,17 @@ void fill(TodoStore &store)
             if (sample.completed)
                 store.setCompleted(item.id, true);
         }
+    }
+    // A reminding series on Tuesdays and Fridays: its bell and loop, and
+    // Friday's coming occurrence drawn faintly.
+    store.add(QStringLiteral("화분에 물 주기"), TodoCategory::general, monday.addDays(1).toString(QStringLiteral("yyyy-MM-dd")),
+              1200, 30, TodoOrigin::manual());
+    for (const TodoItem &item : store.state().items) {
+        if (item.title != QStringLiteral("화분에 물 주기"))
+            continue;
+        TodoRepeat repeat;
+        repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY;BYDAY=TU,FR");
+        store.replace(TodoReminders{{10}, false, {}}.appliedTo(repeat.appliedTo(item)));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "FaultyFileSystem.h"
 #include "LocalDay.h"
 #include "TodoDocumentCoding.h"
+#include "TodoSeries.h"
 #include "TodoTestSupport.h"
 
 #include <QFile>
@@ -561,6 +562,54 @@ TEST_F(TodoStoreTest, SyncItemsArePublishedWithoutReadingTheFile)
     EXPECT_EQ(log.stateChanges(), 1);
     EXPECT_EQ(store->state().items, TodoState(written).items);
     EXPECT_EQ(store->persistedItems(), store->state().items);
+}
+
+TodoItem weeklyChore(bool isCompleted, Instant updatedAt)
+{
+    TodoItem item = makeTodo(QStringLiteral("분리수거"), updatedAt, isCompleted);
+    item.scheduledDate = QStringLiteral("2031-03-10");
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY");
+    return repeat.appliedTo(item);
+}
+
+TEST_F(TodoStoreTest, CompletingARepeatingTodoSavesItsNextOccurrenceAndUndoingRemovesIt)
+{
+    // Given a weekly chore, completing it here saves it with the next week's occurrence; completing it again (an
+    // undo of the completion) removes the untouched next one.
+    writeTodos({weeklyChore(false, 100.0)});
+    const auto store = makeStore(1h);
+    const QUuid id = store->state().items[0].id;
+    store->setCompleted(id, true);
+    const TodoItem *next = itemWithID(fileItems(), TodoSeries::nextID(id));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->scheduledDate, QStringLiteral("2031-03-17"));
+    EXPECT_EQ(store->state().items, fileItems());
+
+    store->setCompleted(id, false);
+    EXPECT_EQ(fileItems().size(), 1);
+    EXPECT_EQ(store->state().items.size(), 1);
+}
+
+TEST_F(TodoStoreTest, ARepeatingTodoCompletedByThePhoneGetsItsNextOccurrence)
+{
+    // Given a chore the phone completed (it knows nothing of "next"), whether it comes through the sync server or
+    // through the file, the store makes the next occurrence and saves it.
+    writeTodos({weeklyChore(false, 100.0)});
+    const auto store = makeStore(1h);
+    const QList<TodoItem> pushed{weeklyChore(true, 200.0)};
+    QList<TodoItem> phone = pushed;
+    phone[0].id = store->state().items[0].id;
+    FileTodoRepository(file()).save(phone);
+    store->applyLocalSyncItems(phone);
+    ASSERT_EQ(store->state().items.size(), 2);
+    EXPECT_EQ(fileItems(), store->state().items);
+
+    // The same through the file alone, from a fresh store.
+    writeTodos(phone);
+    const auto fresh = makeStore(1h);
+    EXPECT_EQ(fresh->state().items.size(), 2);
+    EXPECT_EQ(fileItems().size(), 2) << "saved at launch";
 }
 
 TEST_F(TodoStoreTest, DeleteAllEmptiesTheStoreAndTheFile)

@@ -14,6 +14,7 @@
 #include "QrDecoding.h"
 #include "WidgetTestSupport.h"
 #include "model/AutostartEntry.h"
+#include "model/ReminderSettings.h"
 #include "model/UnavailablePhoneSync.h"
 #include "settings/CharacterImageCard.h"
 #include "settings/PairingQrView.h"
@@ -25,6 +26,7 @@
 #include "ui/ToggleSwitch.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -56,7 +58,7 @@ protected:
             InstantClock::now, [](const QString &) {});
         phoneSync = std::make_unique<MobileSyncPhoneSync>(*manager);
         window = std::make_unique<SettingsWindow>(
-            new AppearanceSettingsView(stores.appearance, stores.store, phoneSync.get(), [this] { ++closes; }));
+            new AppearanceSettingsView(stores.appearance, stores.store, phoneSync.get(), reminders, [this] { ++closes; }));
         window->show();
         QCoreApplication::processEvents();
     }
@@ -92,6 +94,7 @@ protected:
     ScopedEnvironment environment;
     TestFolder folder;
     WidgetStores stores{folder};
+    ReminderSettings reminders{stores.appearance.defaults()};
     FileSecretStore secrets{folder.path(QStringLiteral("secrets"))};
     std::unique_ptr<MobileSyncManager> manager;
     std::unique_ptr<MobileSyncPhoneSync> phoneSync;
@@ -121,12 +124,33 @@ TEST_F(AppearanceSettingsViewTest, ClicksGoStraightIntoTheAppearanceStore)
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(AppearanceSettingsViewTest, TheRemindersSwitchAndTheDeadlineHourGoIntoTheSettings)
+{
+    // Given the page, clicking "알림" turns every reminder off (and the hour picker with it), and choosing 오전 7시
+    // makes deadlines remind at 7; both are kept under their keys.
+    ToggleSwitch *toggle = find<ToggleSwitch>(QStringLiteral("알림"));
+    auto *hour = find<QComboBox>(QStringLiteral("마감일 알림 시각"));
+    ASSERT_TRUE(toggle && hour);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(hour->currentText(), QStringLiteral("오전 9시"));
+    view().scrollArea().ensureWidgetVisible(hour);
+    hour->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hour, Qt::Key_Up);
+    QTest::keyClick(hour, Qt::Key_Up);
+    EXPECT_EQ(reminders.deadlineHour(), 7);
+    EXPECT_EQ(stores.appearance.defaults().value(QStringLiteral("reminders.deadlineHour")).toInt(), 7);
+    click(toggle);
+    EXPECT_FALSE(reminders.isEnabled());
+    EXPECT_FALSE(stores.appearance.defaults().value(QStringLiteral("reminders.enabled")).toBool());
+    EXPECT_FALSE(hour->isEnabled());
+}
+
 TEST_F(AppearanceSettingsViewTest, WithoutThePhoneSyncModuleThePhoneBlockSaysWhyAndStaysOff)
 {
     // Given phone sync whose module could not be loaded, the block shows the Korean reason under the switch, and
     // switching on flips back to off with the reason still there.
     UnavailablePhoneSync unavailable(QStringLiteral("libzedazur-phone-sync.so: cannot open shared object file"));
-    window = std::make_unique<SettingsWindow>(new AppearanceSettingsView(stores.appearance, stores.store, &unavailable, {}));
+    window = std::make_unique<SettingsWindow>(new AppearanceSettingsView(stores.appearance, stores.store, &unavailable, reminders, {}));
     window->show();
     QCoreApplication::processEvents();
     const QString reason = QStringLiteral(

@@ -8,6 +8,7 @@
 #include "MobileSyncCredentials.h"
 #include "MobileSyncManager.h"
 #include "PosixError.h"
+#include "ReminderLedger.h"
 #include "WidgetTestSupport.h"
 #include "model/BubblePictureCache.h"
 #include "model/TodoAppearanceStore.h"
@@ -37,6 +38,7 @@ struct Stores {
         appearance.defaults().setValue(plannerSectionSettingsKey, QStringLiteral("week"));
         manager->setEnabled(true);
         bubbles.keep({QStringLiteral("다음: "), QStringLiteral("보고서 쓰기"), {}}, Qt::red, true, picture);
+        ReminderLedger::startingAt(0).save(ReminderLedger::pathFor(folder.todoFile()));
     }
 
     std::unique_ptr<QSettings> settings() const
@@ -55,7 +57,11 @@ struct Stores {
                                                    options, InstantClock::now, [](const QString &) {});
     }
 
-    bool todosKept() const { return QFile::exists(folder.todoFile()) && !store.state().items.isEmpty(); }
+    bool todosKept() const
+    {
+        return QFile::exists(folder.todoFile()) && !store.state().items.isEmpty() &&
+               QFile::exists(ReminderLedger::pathFor(folder.todoFile()));
+    }
     bool appearanceKept() const
     {
         return appearance.theme() == TodoTheme::night &&
@@ -132,6 +138,7 @@ TEST_F(LocalDataDeletionTest, EachFailureStopsTheSequenceAndLeavesTheLaterStores
                       QStringLiteral("할 일, 복구 이력, 캐릭터 이미지, 화면 설정과 연결 정보를 삭제했습니다."));
             EXPECT_FALSE(QFile::exists(stores.appearance.customCharacterDirectory()));
             EXPECT_FALSE(stores.manager->credentials()->token()) << "the token is gone";
+            EXPECT_FALSE(QFile::exists(ReminderLedger::pathFor(stores.folder.todoFile()))) << "what reminders were delivered";
             EXPECT_FALSE(stores.settings()->contains(QStringLiteral("appearance.theme")));
             break;
         }

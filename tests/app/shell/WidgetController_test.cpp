@@ -1,7 +1,11 @@
 #include "shell/WidgetController.h"
 
 #include "FileSecretStore.h"
+#include "LocalDay.h"
 #include "MobileSyncManager.h"
+#include "ReminderLedger.h"
+#include "ReminderTestDoubles.h"
+#include "TodoReminders.h"
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "model/UnavailablePhoneSync.h"
@@ -348,6 +352,47 @@ TEST_F(WidgetControllerPanelTest, TapOpensThePanelBesideTheWidgetAndTapAgainHide
     click(controller->widgetWindow(), {130, 150});
     EXPECT_FALSE(controller->panelWindow()->isVisible());
     EXPECT_FALSE(store.isPanelVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, WithoutANotificationServiceTheBubbleTellsTheReminderAndTheTapOpensItsTodo)
+{
+    // Given a todo reminding now and no notification service, the bubble tells the reminder instead of its own
+    // message; a tap opens the panel with that todo in the editor and the bubble speaks for itself again.
+    TodoItem call = makeTodo(QStringLiteral("엄마께 전화"));
+    const Instant now = InstantClock::now();
+    call.scheduledDate = LocalDay::string(now);
+    const QTime local = InstantClock::toDateTime(now).time();
+    call.startMinute = local.hour() * 60 + local.minute();
+    store.insert(TodoReminders{{0}, false, {}}.appliedTo(call));
+
+    WidgetController::Options options;
+    options.appearance = std::make_unique<TodoAppearanceStore>(
+        std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat));
+    options.coinFlip = coin.function();
+    options.reminders.makeNotifications = [] {
+        auto none = std::make_unique<RecordingNotifications>();
+        none->available = false;
+        return none;
+    };
+    options.reminders.makeWakeTimer = [] { return std::make_unique<ManualWakeTimer>(); };
+    options.reminders.clock = [now] { return now + 30; };
+    // It came due while the program was not running.
+    options.reminders.ledgerPath = folder.path(QStringLiteral("reminders.json"));
+    ReminderLedger::startingAt(now - 3600).save(*options.reminders.ledgerPath);
+    WidgetController controller(store, std::move(options));
+    controller.show();
+    settleAfterShow();
+    controller.startReminders();
+
+    ASSERT_TRUE(controller.widgetWindow().notice());
+    EXPECT_EQ(controller.widgetWindow().bubbleMessage().emphasis, QStringLiteral("엄마께 전화"));
+    EXPECT_TRUE(controller.widgetWindow().bubbleMessage().leading.startsWith(QStringLiteral("알림 · ")));
+
+    controller.togglePanel();
+    ASSERT_TRUE(controller.panelWindow() && controller.panelWindow()->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return controller.panelView()->editor() != nullptr; }, 2s));
+    EXPECT_EQ(controller.panelView()->editor()->item().id, call.id);
+    EXPECT_FALSE(controller.widgetWindow().notice());
 }
 
 TEST_F(WidgetControllerPanelTest, PreviewSectionSizesThePanelAndCompactScalesIt)

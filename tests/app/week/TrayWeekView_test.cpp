@@ -2,6 +2,8 @@
 
 #include "LocalDay.h"
 #include "TodoFieldLimits.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "WidgetTestSupport.h"
 #include "ui/SymbolButton.h"
 #include "week/TrayWeekAuroraButtonStyle.h"
@@ -101,6 +103,38 @@ TEST_F(TrayWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
     EXPECT_EQ(rowTitles(view->column(6)), QStringList{QStringLiteral("일요일")});
     EXPECT_EQ(view->column(2).addButton().accessibleName(), QStringLiteral("12월 16일 수요일에 일정 추가"));
     EXPECT_EQ(view->column(2).addButton().toolTip(), QStringLiteral("이 날짜에 일정 추가"));
+}
+
+TEST_F(TrayWeekViewTest, RowsMarkRemindersAndRepeatsAndComingOccurrencesAreFaintAndOpenTheTodo)
+{
+    // Given a Monday todo that reminds and repeats every Monday and Thursday, its row carries a bell and a loop;
+    // Thursday shows its coming occurrence, without a delete button, and a click on it edits the Monday todo.
+    TodoItem chore = add(QStringLiteral("화분에 물 주기"), day(-2), 1200);
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY;BYDAY=MO,TH");
+    chore = TodoReminders{{10}, false, {}}.appliedTo(repeat.appliedTo(chore));
+    stores->store.replace(chore);
+    add(QStringLiteral("그냥 할 일"), day(-2), 600);
+    const auto view = makeView();
+
+    const QList<TrayWeekItemRow *> monday = view->column(0).visibleRows();
+    ASSERT_EQ(monday.size(), 2);
+    EXPECT_FALSE(monday[0]->showsBell() || monday[0]->showsRepeat()) << monday[0]->item().title.toStdString();
+    EXPECT_TRUE(monday[1]->showsBell() && monday[1]->showsRepeat());
+    EXPECT_EQ(monday[1]->accessibleDescription(), QStringLiteral("알림, 반복"));
+    EXPECT_FALSE(monday[1]->isComing());
+
+    const QList<TrayWeekItemRow *> thursday = view->column(3).visibleRows();
+    ASSERT_EQ(thursday.size(), 1);
+    EXPECT_TRUE(thursday[0]->isComing());
+    EXPECT_EQ(thursday[0]->accessibleName(), QStringLiteral("화분에 물 주기 (반복 예정)"));
+    EXPECT_EQ(view->countLabel().text(), QStringLiteral("2개 일정")) << "coming occurrences are not counted";
+    thursday[0]->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(thursday[0]->showsDeleteButton());
+    QTest::keyClick(thursday[0], Qt::Key_Return);
+    ASSERT_NE(view->editor(), nullptr);
+    EXPECT_EQ(view->editor()->presentation().item.id, chore.id);
 }
 
 TEST_F(TrayWeekViewTest, StoreChangesRedrawTheWeek)
