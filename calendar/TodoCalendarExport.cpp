@@ -3,6 +3,7 @@
 #include "CalendarContentLines.h"
 #include "TodoCalendarFields.h"
 #include "TodoCalendarImport.h"
+#include "TodoCalendarTime.h"
 #include "TodoDateCoding.h"
 #include "TodoItemCoding.h"
 
@@ -42,15 +43,6 @@ QString jsonText(const QJsonValue &value)
     const QJsonDocument document(QJsonArray{value});
     const QByteArray json = document.toJson(QJsonDocument::Compact);
     return QString::fromUtf8(json.sliced(1, json.size() - 2));
-}
-
-std::optional<QDate> calendarDay(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QDate day = QDate::fromString(*text, Qt::ISODate);
-    return day.isValid() && day.year() >= 1 && day.year() <= 9999 && day.toString(Qt::ISODate) == *text ? std::optional(day)
-                                                                                                       : std::nullopt;
 }
 
 QString utcValue(Instant instant)
@@ -112,8 +104,8 @@ QStringList ownLines(const TodoItem &item, const QTimeZone &zone, bool utc)
     if (item.notes)
         lines.append(text("DESCRIPTION", *item.notes));
 
-    const std::optional<QDate> day = calendarDay(item.scheduledDate);
-    const std::optional<QDate> deadline = calendarDay(item.deadlineDate);
+    const std::optional<QDate> day = Fields::calendarDay(item.scheduledDate);
+    const std::optional<QDate> deadline = Fields::calendarDay(item.deadlineDate);
     if (day && item.startMinute) {
         const QTime start(int(*item.startMinute / 60), int(*item.startMinute % 60));
         // The local time as stored, converted by no one: one the zone
@@ -142,6 +134,8 @@ QStringList ownLines(const TodoItem &item, const QTimeZone &zone, bool utc)
             categories.append(CalendarContentLines::escapedText(other));
         lines.append(QStringLiteral("CATEGORIES:") + categories.join(u','));
     }
+    if (const std::optional<QString> rule = TodoCalendarTime::ruleLine(item))
+        lines.append(*rule);
     lines.append(QStringLiteral("CREATED:") + utcValue(item.createdAt));
     lines.append(QStringLiteral("LAST-MODIFIED:") + utcValue(item.updatedAt));
 
@@ -211,6 +205,40 @@ bool namesProperty(const QString &line, const QString &name)
     return property && property->name == name;
 }
 
+// The VTODO's components: an alarm for each reminder, the kept one where
+// one says that reminder (another program's form of it), then the other
+// kept components. A kept alarm saying a reminder the todo no longer has
+// was taken away here, and goes.
+QList<Component> alarmsAndKept(const TodoItem &item)
+{
+    QList<Component> kept;
+    for (const QString &text : keptTexts(item, Fields::componentsField)) {
+        if (const std::optional<Component> component = writableComponent(text))
+            kept.append(*component);
+    }
+    QList<Component> result;
+    QList<TodoCalendarTime::Reminder> said;
+    for (const auto &[reminder, ours] : TodoCalendarTime::alarms(item)) {
+        const auto theirs = std::find_if(kept.begin(), kept.end(), [&item, &reminder](const Component &component) {
+            const std::optional<TodoCalendarTime::Reminder> said = TodoCalendarTime::reminderOf(component, item);
+            return said && *said == reminder;
+        });
+        if (theirs == kept.end()) {
+            result.append(ours);
+        } else {
+            result.append(*theirs);
+            kept.erase(theirs);
+        }
+        said.append(reminder);
+    }
+    for (const Component &component : std::as_const(kept)) {
+        const std::optional<TodoCalendarTime::Reminder> reminder = TodoCalendarTime::reminderOf(component, item);
+        if (!reminder || said.contains(*reminder))
+            result.append(component);
+    }
+    return result;
+}
+
 // The todo's VTODO: our lines, where a kept line of a mapped property that
 // reads as the todo stands in for ours (or beside them when ours has none
 // of its name), then the other kept lines and the kept components.
@@ -274,10 +302,7 @@ WrittenTodo vtodo(const TodoItem &item, const QTimeZone &zone, bool utc)
         }
     }
     result.properties += others;
-    for (const QString &text : keptTexts(item, Fields::componentsField)) {
-        if (const std::optional<Component> component = writableComponent(text))
-            result.components.append(*component);
-    }
+    result.components = alarmsAndKept(item);
     return {result, written};
 }
 
@@ -389,7 +414,7 @@ bool startsInUTC(const QList<TodoItem> &items, const QTimeZone &zone)
 {
     std::optional<std::pair<int, int>> years;
     for (const TodoItem &item : items) {
-        const std::optional<QDate> day = calendarDay(item.scheduledDate);
+        const std::optional<QDate> day = Fields::calendarDay(item.scheduledDate);
         if (day && item.startMinute)
             years = std::pair(std::min(day->year(), years ? years->first : day->year()),
                               std::max(day->year(), years ? years->second : day->year()));

@@ -12,9 +12,11 @@
 // its TZID and a VTIMEZONE for the years used; UTC when the zone is UTC in
 // those years), DURATION when the todo has one other than the record's 30
 // minutes, DUE (a date), PRIORITY, STATUS and COMPLETED, CATEGORIES from
-// the project, CREATED, LAST-MODIFIED and DTSTAMP from the last change, and
-// our other fields in X-ZEDAZUR- properties (TodoCalendarFields) so that
-// importing the file again gives the same todos. What an import kept is
+// the project, CREATED, LAST-MODIFIED and DTSTAMP from the last change, the
+// repeat as RRULE and the reminders as VALARMs (TodoCalendarTime), and our
+// other fields in X-ZEDAZUR- properties (TodoCalendarFields) so that
+// importing the file again gives the same todos. Another program's alarm
+// that says one of the todo's reminders is written in its place. What an import kept is
 // written back as it came: other properties and components, exceptions of
 // a recurring todo, and the file's own form of a mapped property while it
 // still reads as the todo (TodoCalendarImport::readTodo). The same todos

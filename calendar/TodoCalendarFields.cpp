@@ -12,9 +12,18 @@ namespace TodoCalendarFields {
 
 int mappedOrder(const QString &upperName)
 {
-    static const QStringList names{"SUMMARY",  "DESCRIPTION", "DTSTART",   "DUE",        "DURATION",
-                                   "PRIORITY", "STATUS",      "COMPLETED", "CATEGORIES", "PERCENT-COMPLETE"};
+    static const QStringList names{"SUMMARY",  "DESCRIPTION", "DTSTART",    "DUE",        "DURATION", "PRIORITY",
+                                   "STATUS",   "COMPLETED",   "CATEGORIES", "RRULE",      "PERCENT-COMPLETE"};
     return int(names.indexOf(upperName));
+}
+
+std::optional<QDate> calendarDay(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QDate day = QDate::fromString(*text, Qt::ISODate);
+    return day.isValid() && day.year() >= 1 && day.year() <= 9999 && day.toString(Qt::ISODate) == *text ? std::optional(day)
+                                                                                                       : std::nullopt;
 }
 
 QString untitled()

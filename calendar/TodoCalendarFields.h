@@ -86,6 +86,10 @@ std::optional<QTimeZone> knownZone(const QString &tzid);
 // say.
 QDateTime atLocalTime(QDate day, QTime time, const QTimeZone &zone);
 
+// The calendar day a stored day text names ("2026-12-04", in the years 1
+// to 9999); none for any other text, which goes in X-ZEDAZUR- as written.
+std::optional<QDate> calendarDay(const std::optional<QString> &text);
+
 // DATE and DATE-TIME values (RFC 5545, 3.3.4 and 3.3.5).
 struct DateTimeValue {
     QDate day;

@@ -2,6 +2,7 @@
 
 #include "TodoCalendarExport.h"
 #include "TodoCalendarFields.h"
+#include "TodoCalendarTime.h"
 #include "TodoDateCoding.h"
 #include "TodoItemCoding.h"
 #include "TodoState.h"
@@ -301,8 +302,8 @@ public:
     {
         for (const QString &line : vtodo.properties)
             this->line(line);
-        for (const Component &component : vtodo.components)
-            m_components.append(component.text());
+        m_components = vtodo.components;
+        m_componentsRead = true;
         return finish(place);
     }
 
@@ -339,7 +340,7 @@ private:
         if (name.startsWith(QLatin1StringView(Fields::ownPrefix)) && own(*property))
             return;
         // RFC 5545 allows each of these once: a second one says nothing more.
-        if (m_seen.contains(name)) {
+        if (m_seen.contains(name) && name != QLatin1StringView("RRULE")) {
             m_report.count(QStringLiteral("두 번째로 나온 %2 %1개는 건너뛰었어요"), name);
             return;
         }
@@ -360,8 +361,15 @@ private:
             return true;
         }
         if (name == QLatin1StringView("RRULE")) {
-            m_recurs = true;
-            return false;
+            // A rule of ours once; any other is kept as it stands.
+            const std::optional<RecurrenceRule> rule = m_rule ? std::nullopt : RecurrenceRule::parse(p.value.trimmed());
+            if (!rule) {
+                m_recurs = true;
+                return false;
+            }
+            m_rule = rule;
+            mapped(line);
+            return true;
         }
         if (ownAlone(p))
             return true;
@@ -550,7 +558,7 @@ private:
     {
         identify(place);
         if (m_recurs && !m_mappingOnly)
-            m_report.count(QStringLiteral("반복 규칙(RRULE)이 있는 할 일 %1개는 첫 날짜로만 가져왔어요 — 규칙은 보관해 두었다가 내보낼 때 다시 써요"));
+            m_report.count(QStringLiteral("옮기지 못한 반복 규칙(RRULE)이 있는 할 일 %1개는 그 규칙 없이 가져왔어요 — 규칙은 보관해 두었다가 내보낼 때 다시 써요"));
         m_fields.title = m_summary && !m_summary->trimmed().isEmpty() ? exactOr(*m_summary, m_exactTitle) : Fields::untitled();
         if (m_description)
             m_fields.notes = exactOr(*m_description, m_exactNotes);
@@ -586,9 +594,30 @@ private:
         // Without CREATED, never made after its last change.
         m_fields.createdAt = created.value_or(modified.value_or(m_now));
         m_fields.updatedAt = modified.value_or(m_now);
-        TodoItem item(m_fields);
+        TodoItem item = TodoCalendarTime::withFileTime(TodoItem(m_fields), m_rule, nullptr);
+        QList<TodoCalendarTime::Reminder> reminders;
+        QStringList components; // kept: not ours, or another program's form of one of ours
+        if (m_componentsRead) {
+            for (const Component &component : std::as_const(m_components)) {
+                const std::optional<TodoCalendarTime::Reminder> reminder = TodoCalendarTime::reminderOf(component, item);
+                if (reminder && !reminders.contains(*reminder))
+                    reminders.append(*reminder);
+                else
+                    components.append(component.text());
+            }
+            item = TodoCalendarTime::withFileTime(std::move(item), m_rule, &reminders);
+            const QList<std::pair<TodoCalendarTime::Reminder, Component>> ours = TodoCalendarTime::alarms(item);
+            for (const Component &component : std::as_const(m_components)) {
+                const std::optional<TodoCalendarTime::Reminder> reminder = TodoCalendarTime::reminderOf(component, item);
+                const bool isOurs = std::any_of(ours.begin(), ours.end(), [&](const auto &alarm) {
+                    return reminder && alarm.first == *reminder && alarm.second.text() == component.text();
+                });
+                if (reminder && !isOurs && !components.contains(component.text()))
+                    components.append(component.text());
+            }
+        }
         if (!m_mappingOnly)
-            keepAside(item);
+            keepAside(item, components);
         return {std::move(item), created.has_value(), modified.has_value(), archived.has_value()};
     }
 
@@ -608,7 +637,7 @@ private:
     // The file's lines the todo's fields do not carry as they stand: those
     // of the properties the mapping reads first (TodoCalendarFields::
     // mappedOrder), then the others as the file had them.
-    void keepAside(TodoItem &item) const
+    void keepAside(TodoItem &item, const QStringList &components) const
     {
         QList<std::pair<int, QString>> mapped;
         QStringList others;
@@ -642,7 +671,7 @@ private:
                     m_report.count(QStringLiteral("이 할 일과 맞지 않는 %2 %1개는 건너뛰었어요"), CalendarContentLines::property(line)->name);
             }
         }
-        for (const auto &[key, lines] : {std::pair{Fields::propertiesField, kept}, std::pair{Fields::componentsField, m_components}}) {
+        for (const auto &[key, lines] : {std::pair{Fields::propertiesField, kept}, std::pair{Fields::componentsField, components}}) {
             if (!lines.isEmpty())
                 item.extraFields.insert(QLatin1String(key), textArray(lines));
         }
@@ -662,9 +691,12 @@ private:
     std::optional<LocalValue> m_start, m_due;
     std::optional<qint64> m_duration, m_ownDuration, m_ownStartMinute, m_failedCount;
     std::optional<int> m_priority, m_percent;
+    std::optional<RecurrenceRule> m_rule;
+    bool m_componentsRead = false;
     bool m_completedLine = false, m_emptyProject = false, m_recurs = false;
     std::optional<Instant> m_created, m_modified, m_exactCreated, m_exactModified, m_exactArchived, m_lastFailed;
-    QStringList m_kept, m_originals, m_components;
+    QStringList m_kept, m_originals;
+    QList<Component> m_components;
 };
 
 bool isOccurrence(const Component &vtodo)

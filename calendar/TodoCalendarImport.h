@@ -18,6 +18,8 @@
 // todo away (archivedAt). The last change is our own exact
 // X-ZEDAZUR-UPDATED-AT, else LAST-MODIFIED, and LAST-MODIFIED also when it is
 // a later second than ours (another program changed the todo after us).
+// An RRULE of ours is the todo's repeat and a VALARM saying a reminder one
+// of its reminders (TodoCalendarTime); any other rule or alarm is kept.
 // The UID is kept byte for byte: a todo's id is the
 // UID when it is a UUID, else a name-based UUID of the whole UID (the same
 // at every import); a VTODO without one gets an id made from its text and

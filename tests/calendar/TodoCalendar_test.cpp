@@ -2,6 +2,8 @@
 #include "TodoCalendarFields.h"
 #include "TodoCalendarImport.h"
 #include "TodoDateCoding.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "TodoState.h"
 #include "TodoTestSupport.h"
 
@@ -290,7 +292,8 @@ TEST(TodoCalendarTest, ImportsTheShapesOtherProgramsWrite)
         for (const char *line : {"CATEGORIES:Finance,Home", "PRIORITY:2", "DTSTART;TZID=America/New_York:20260710T090000",
                                  "DUE;TZID=America/New_York:20260711T220000"})
             EXPECT_TRUE(kept->contains(TodoJSONValue(QString::fromUtf8(line)))) << "the file's own form of a mapped property: " << line;
-        EXPECT_EQ(bank.extraFields.value(QStringLiteral("icalComponents")).array()->size(), 1) << "the alarm";
+        EXPECT_EQ(TodoReminders::of(bank), (TodoReminders{{15}, false, {}})) << "the alarm is a reminder";
+        EXPECT_EQ(bank.extraFields.value(QStringLiteral("icalComponents")).array()->size(), 1) << "the alarm as the file wrote it";
 
         const TodoItem &shopping = reading.todos[1].item;
         EXPECT_EQ(shopping.id, QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")));
@@ -306,13 +309,14 @@ TEST(TodoCalendarTest, ImportsTheShapesOtherProgramsWrite)
         const TodoItem &review = reading.todos[2].item;
         EXPECT_EQ(review.scheduledDate, QStringLiteral("2026-12-04"));
         EXPECT_EQ(review.startMinute, 18 * 60);
-        EXPECT_TRUE(review.extraFields.value(QStringLiteral("icalProperties")).array()->contains(
-            TodoJSONValue(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=FR"))));
+        ASSERT_TRUE(TodoRepeat::of(review));
+        EXPECT_EQ(TodoRepeat::of(review)->rule.text(), QStringLiteral("FREQ=WEEKLY;BYDAY=FR"));
+        EXPECT_FALSE(review.extraFields.value(QStringLiteral("icalProperties")).array()->contains(
+            TodoJSONValue(QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=FR")))) << "the rule is the repeat, as ours would write it";
 
         EXPECT_EQ(reading.report,
                   (QStringList{QStringLiteral("건너뜀: 일정(VEVENT) 2개 — 할 일이 아니에요"),
                                QStringLiteral("건너뜀: 일지(VJOURNAL) 1개 — 할 일이 아니에요"),
-                               QStringLiteral("반복 규칙(RRULE)이 있는 할 일 1개는 첫 날짜로만 가져왔어요 — 규칙은 보관해 두었다가 내보낼 때 다시 써요"),
                                QStringLiteral("반복 할 일의 예외(RECURRENCE-ID) 1개는 그 할 일에 보관해 두었다가 내보낼 때 다시 써요 — "
                                               "이 컴퓨터에서는 반복의 첫 날짜만 보여요(완료한 회차가 있어도 열린 채로)")}));
     }
@@ -760,6 +764,142 @@ TEST(TodoCalendarTest, ADocumentAskingTooMuchIsRefusedQuicklyAndClearly)
         reading(ownZone("RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", "1970", "20260715T090000"), QTimeZone::utc()).todos;
     ASSERT_EQ(own.size(), 1);
     EXPECT_EQ(own[0].item.startMinute, 7 * 60) << "09:00 in summer time is 07:00 UTC";
+}
+
+// A weekly todo counted from completion, reminding at its start, ten
+// minutes before and on its deadline's morning; the completed occurrence
+// before it, whose series moved on; one without a start, whose reminder
+// before the start no line can say.
+QList<TodoItem> repeatingShapes()
+{
+    TodoItem open = makeTodoWithID("77777777-7777-4777-8777-777777777777", QStringLiteral("주간 회의"));
+    open.scheduledDate = QStringLiteral("2026-12-14");
+    open.startMinute = 600;
+    open.deadlineDate = QStringLiteral("2026-12-15");
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY;BYDAY=MO;COUNT=10");
+    repeat.fromCompletion = true;
+    open = TodoReminders{{0, 10}, true, {}}.appliedTo(repeat.appliedTo(open));
+    TodoItem done = makeTodoWithID("88888888-8888-4888-8888-888888888888", QStringLiteral("지난 회의"));
+    done.scheduledDate = QStringLiteral("2026-12-07");
+    done.startMinute = 600;
+    done.isCompleted = true;
+    repeat.next = open.id;
+    done = repeat.appliedTo(done);
+    TodoItem dayOnly = makeTodoWithID("99999999-9999-4999-8999-999999999999", QStringLiteral("날만 있는 일"));
+    dayOnly.scheduledDate = QStringLiteral("2026-12-16");
+    dayOnly = TodoReminders{{30}, false, {}}.appliedTo(dayOnly);
+    return TodoState({open, done, dayOnly}).items;
+}
+
+TEST(TodoCalendarTest, RepeatsAndRemindersGoOutAsRRULEAndVALARMAndComeBackExactly)
+{
+    const QList<TodoItem> original = repeatingShapes();
+    const QByteArray document = exported(original);
+    const QString text = QString::fromUtf8(document).replace(QStringLiteral("\r\n "), QString());
+    EXPECT_EQ(text.count(QStringLiteral("RRULE:")), 1) << "the head of the series alone: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10\r\n")));
+    EXPECT_EQ(text.count(QStringLiteral("BEGIN:VALARM")), 3);
+    for (const char *trigger : {"\r\nTRIGGER:PT0S\r\n", "\r\nTRIGGER:-PT10M\r\n", "\r\nTRIGGER;RELATED=END:PT9H\r\n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(trigger))) << trigger;
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nDESCRIPTION:주간 회의\r\n")));
+    const QList<TodoItem> back = imported(document);
+    EXPECT_EQ(back, original);
+    EXPECT_EQ(exported(back), document) << "a second round writes the same bytes";
+}
+
+TEST(TodoCalendarTest, AnotherProgramsAlarmsAndRulesAreRemindersAndRepeatsWhenTheySayOne)
+{
+    // Each row: one alarm or rule another program wrote on a todo starting
+    // 2026-12-04 17:00 UTC (18:00 here) due 2026-12-06; what the todo reads
+    // as; whether the lines are kept (the file's own form of one of ours, or
+    // one that is none of ours); and the export gives them back byte for byte.
+    const QByteArrayList plainAlarm{"BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Water", "TRIGGER:-PT15M", "END:VALARM"};
+    struct Row {
+        const char *name;
+        QByteArrayList lines;
+        QList<int> minutesBefore;
+        bool deadlineMorning;
+        const char *rule; // the repeat's rule, or none
+        bool kept;
+    };
+    const Row rows[] = {
+        {"ours exactly", plainAlarm, {15}, false, nullptr, false},
+        {"another description", {"BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder", "TRIGGER:-PT15M", "END:VALARM"}, {15}, false, nullptr, true},
+        {"a day before, with an alarm UID", {"BEGIN:VALARM", "UID:a1", "ACTION:DISPLAY", "TRIGGER:-P1D", "END:VALARM"}, {1440}, false, nullptr, true},
+        {"at the start", {"BEGIN:VALARM", "ACTION:DISPLAY", "TRIGGER;RELATED=START:-PT0M", "END:VALARM"}, {0}, false, nullptr, true},
+        {"the deadline's morning at 8", {"BEGIN:VALARM", "ACTION:DISPLAY", "TRIGGER;RELATED=END:PT8H", "END:VALARM"}, {}, true, nullptr, true},
+        {"at a date-time", {"BEGIN:VALARM", "ACTION:DISPLAY", "TRIGGER;VALUE=DATE-TIME:20261204T160000Z", "END:VALARM"}, {}, false, nullptr, true},
+        {"after the start", {"BEGIN:VALARM", "ACTION:DISPLAY", "TRIGGER:PT5M", "END:VALARM"}, {}, false, nullptr, true},
+        {"seconds", {"BEGIN:VALARM", "ACTION:DISPLAY", "TRIGGER:-PT90S", "END:VALARM"}, {}, false, nullptr, true},
+        {"repeating", {"BEGIN:VALARM", "ACTION:DISPLAY", "TRIGGER:-PT5M", "REPEAT:2", "DURATION:PT1M", "END:VALARM"}, {}, false, nullptr, true},
+        {"a sound", {"BEGIN:VALARM", "ACTION:AUDIO", "TRIGGER:-PT5M", "END:VALARM"}, {}, false, nullptr, true},
+        {"a rule of ours", {"RRULE:FREQ=WEEKLY;BYDAY=FR"}, {}, false, "FREQ=WEEKLY;BYDAY=FR", false},
+        {"a rule of ours, its parts in another order", {"RRULE:BYDAY=FR;FREQ=WEEKLY"}, {}, false, "FREQ=WEEKLY;BYDAY=FR", true},
+        {"an hourly rule", {"RRULE:FREQ=HOURLY;INTERVAL=2"}, {}, false, nullptr, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray document = calendarOf(
+            {QByteArrayList{"UID:water", "SUMMARY:Water", "DTSTART:20261204T170000Z", "DUE;VALUE=DATE:20261206"} + row.lines});
+        const TodoCalendarImport::Reading read = reading(document);
+        ASSERT_EQ(read.todos.size(), 1);
+        const TodoItem &water = read.todos[0].item;
+        const TodoReminders reminders = TodoReminders::of(water);
+        EXPECT_EQ(reminders.minutesBefore, row.minutesBefore);
+        EXPECT_EQ(reminders.onDeadlineMorning, row.deadlineMorning);
+        const std::optional<TodoRepeat> repeat = TodoRepeat::of(water);
+        EXPECT_EQ(repeat ? std::optional(repeat->rule.text()) : std::nullopt,
+                  row.rule ? std::optional(QString::fromUtf8(row.rule)) : std::nullopt);
+        const bool isRule = row.lines.first().startsWith("RRULE");
+        const QString text = QString::fromUtf8(isRule ? row.lines.first() : row.lines.join("\r\n") + "\r\n");
+        const TodoJSONValue kept = water.extraFields.value(isRule ? QStringLiteral("icalProperties") : QStringLiteral("icalComponents"));
+        EXPECT_EQ(kept.array() && kept.array()->contains(TodoJSONValue(text)), row.kept);
+        EXPECT_EQ(read.report.join(u'\n').contains(QStringLiteral("RRULE")), isRule && !row.rule) << read.report.join(u'\n').toStdString();
+        const QList<TodoItem> items = TodoCalendarImport::merge({}, read.todos, exportedAt).items;
+        const QByteArray back = exported(items);
+        EXPECT_TRUE(back.contains(row.lines.join("\r\n") + "\r\n")) << back.toStdString();
+        EXPECT_EQ(imported(back), items);
+    }
+}
+
+TEST(TodoCalendarTest, ChangesToRulesAndAlarmsOnEitherSideAreTaken)
+{
+    // Another program changes the rule and takes an alarm away: the repeat
+    // keeps counting from completion with the new rule, the reminder goes.
+    const QList<TodoItem> original = repeatingShapes();
+    QByteArray edited = exported(original);
+    edited.replace("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10", "RRULE:FREQ=DAILY;INTERVAL=2");
+    const qsizetype alarm = edited.indexOf("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:주간 회의\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n");
+    ASSERT_GE(alarm, 0);
+    edited.remove(alarm, qsizetype(strlen("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:주간 회의\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n")));
+    const QList<TodoItem> changed = imported(edited);
+    const TodoItem *open = itemWithID(changed, original[0].id);
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(TodoRepeat::of(*open));
+    EXPECT_EQ(TodoRepeat::of(*open)->rule.text(), QStringLiteral("FREQ=DAILY;INTERVAL=2"));
+    EXPECT_TRUE(TodoRepeat::of(*open)->fromCompletion);
+    EXPECT_EQ(TodoReminders::of(*open), (TodoReminders{{0}, true, {}}));
+
+    // Taking the rule away stops the repeat; the completed occurrence, which
+    // says no rule, keeps what it had.
+    QByteArray withoutRule = exported(original);
+    withoutRule.replace("RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10\r\n", "");
+    const QList<TodoItem> stopped = imported(withoutRule);
+    EXPECT_FALSE(TodoRepeat::of(*itemWithID(stopped, original[0].id)));
+    // (The list keeps completed todos last: the day-only todo, then the done one.)
+    EXPECT_TRUE(TodoRepeat::of(*itemWithID(stopped, original[2].id)));
+    EXPECT_EQ(TodoReminders::of(*itemWithID(stopped, original[1].id)), (TodoReminders{{30}, false, {}})) << "no start: nothing to say it";
+
+    // A reminder taken away here takes another program's alarm for it along;
+    // an alarm that is none of ours stays.
+    const QList<TodoItem> foreign = imported(calendarOf({{"UID:water", "SUMMARY:Water", "DTSTART:20261204T170000Z", "BEGIN:VALARM",
+                                                          "ACTION:DISPLAY", "DESCRIPTION:Reminder", "TRIGGER:-PT15M", "END:VALARM",
+                                                          "BEGIN:VALARM", "ACTION:AUDIO", "TRIGGER:-PT5M", "END:VALARM"}}));
+    ASSERT_EQ(foreign.size(), 1);
+    const QByteArray after = exported({TodoReminders{}.appliedTo(foreign[0])});
+    EXPECT_FALSE(after.contains("DESCRIPTION:Reminder"));
+    EXPECT_TRUE(after.contains("ACTION:AUDIO"));
 }
 
 } // namespace
