@@ -16,6 +16,7 @@
 #include "TodoTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -561,7 +562,11 @@ TEST_F(CommandLineToolTest, AnAddKilledInTheMiddleLeavesADecodableFileAndAMarkTh
         QList<TodoItem> items;
         ASSERT_NO_THROW(items = FileTodoRepository(todoFile).load()) << "round " << round;
         const QByteArray bytes = readFile(todoFile);
-        const std::optional<qsizetype> end = TodoFileWriteMark::openItemsEnd(bytes, readFile(TodoFileWriteMark::pathFor(todoFile)));
+        // A kill between a write and its new mark may leave no mark at all.
+        QFile markFile(TodoFileWriteMark::pathFor(todoFile));
+        if (!markFile.open(QIODevice::ReadOnly))
+            continue;
+        const std::optional<qsizetype> end = TodoFileWriteMark::openItemsEnd(bytes, markFile.readAll());
         if (!end)
             continue;
         ++matched;
