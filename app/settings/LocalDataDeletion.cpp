@@ -1,6 +1,7 @@
 #include "settings/LocalDataDeletion.h"
 
 #include "model/BubblePictureCache.h"
+#include "model/CalendarServerSync.h"
 #include "model/PhoneSync.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
@@ -9,7 +10,8 @@
 
 namespace LocalDataDeletion {
 
-Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync)
+Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync,
+               CalendarServerSync *calendarSync)
 {
     return Steps{
         .deleteTodos = [&store] { store.deleteAllLocalData(); },
@@ -20,6 +22,7 @@ Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mob
                 BubblePictureCache::inUserCacheFolder().clear();
             },
         .deleteMobileSync = [mobileSync] { if (mobileSync) mobileSync->deleteAllLocalData(); },
+        .deleteCalendarServerAccount = [calendarSync] { if (calendarSync) calendarSync->disconnectAccount(); },
         .forgetPlannerSection =
             [&appearance] {
                 appearance.defaults().remove(plannerSectionSettingsKey);
@@ -38,6 +41,7 @@ Outcome run(const Steps &steps)
         }
     }
     steps.deleteMobileSync();
+    steps.deleteCalendarServerAccount();
     steps.forgetPlannerSection();
     return {.errorMessage = std::nullopt, .completionMessage = completionText};
 }

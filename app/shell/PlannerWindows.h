@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class CalendarServerSync;
 class PhoneSync;
 class QWidget;
 class QWindow;
@@ -40,6 +41,8 @@ public:
         const QWidget &widget;
         // Phone sync, made on first use; may answer null.
         std::function<PhoneSync *()> mobileSync;
+        // The calendar-server sync, likewise.
+        std::function<CalendarServerSync *()> calendarServerSync;
     };
 
     explicit PlannerWindows(Context context, QObject *parent = nullptr);

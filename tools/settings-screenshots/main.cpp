@@ -54,7 +54,7 @@ void render(const Scene &scene, const ScreenshotSession &session, FileSecretStor
         manager.beginPairing();
 
     MobileSyncPhoneSync phoneSync(manager);
-    SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, &phoneSync, {}));
+    SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, &phoneSync, nullptr, {}));
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(session.file(sceneName(scene)));

@@ -106,7 +106,7 @@ TEST_F(LocalDataDeletionTest, EachFailureStopsTheSequenceAndLeavesTheLaterStores
         stores.files.setFault(testCase.failing == Failing::todos
                            ? FaultyFileSystem::failingAt(FaultyFileSystem::Operation::remove, 1, EACCES)
                            : FaultyFileSystem::Fault());
-        LocalDataDeletion::Steps steps = LocalDataDeletion::stepsFor(stores.store, stores.appearance, &stores.phoneSync);
+        LocalDataDeletion::Steps steps = LocalDataDeletion::stepsFor(stores.store, stores.appearance, &stores.phoneSync, nullptr);
         if (testCase.failing == Failing::appearance)
             steps.deleteAppearance = [&] { throw PosixError(EBUSY, appearanceFailure); };
 

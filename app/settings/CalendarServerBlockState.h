@@ -1,0 +1,52 @@
+#pragma once
+
+#include "CalDAVStatus.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// What the settings window's calendar block ("캘린더 서버 (CalDAV)") shows
+// for the calendar-server sync's status: the account form until an account
+// is connected, then the account with "연결 해제", the list chooser until a
+// list is chosen, and once one is, the list, the last sync and its result
+// in plain Korean with "지금 동기화". A step's failure, and the fingerprint of
+// a certificate a server was refused for (with a button to trust it), show
+// whatever else does.
+struct CalendarServerBlockState {
+    static inline const QString title = QStringLiteral("캘린더 서버 (CalDAV)");
+    static inline const QString explanation = QStringLiteral(
+        "다른 캘린더 앱과 같은 할 일 목록을 써요. 비밀번호는 키링에만 저장해요.");
+    static inline const QString httpWarning = QStringLiteral(
+        "http는 암호화하지 않아 비밀번호와 할 일이 네트워크에 그대로 보여요. 믿을 수 있는 네트워크에서만 쓰세요.");
+    static inline const QString neverSyncedText = QStringLiteral("아직 동기화하지 않았어요");
+    static inline const QString workingText = QStringLiteral("동기화하는 중…");
+    static inline const QString succeededText = QStringLiteral("문제없이 동기화했어요");
+    static inline const QString loadingText = QStringLiteral("불러오는 중…");
+
+    // Before the account's state has been read: only loadingText.
+    bool isLoading = false;
+    bool showsAccountForm = false;
+    // "alice · https://dav.example.com/", with "연결 해제".
+    std::optional<QString> accountText;
+    bool showsListChooser = false;
+    // "목록: 제다주르".
+    std::optional<QString> listText;
+    // "마지막 동기화: …" or neverSyncedText, while a list is chosen.
+    std::optional<QString> lastSyncText;
+    // workingText, the last sync's failure, or succeededText after one.
+    std::optional<QString> resultText;
+    bool resultIsError = false;
+    // A step's failure ("인증에 실패했어요", …).
+    std::optional<QString> errorText;
+    // "서버 인증서 SHA-256 지문" and the fingerprint in pairs, with the trust
+    // button.
+    std::optional<QString> refusedCertificateText;
+    // Steps can be asked (none runs).
+    bool isIdle = true;
+
+    static CalendarServerBlockState of(const CalDAVStatus &status, const QLocale &locale);
+
+    friend bool operator==(const CalendarServerBlockState &, const CalendarServerBlockState &) = default;
+};
