@@ -89,11 +89,12 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
     auto *certificate = new QVBoxLayout(m_certificate);
     certificate->setContentsMargins(0, 0, 0, 0);
     certificate->setSpacing(6);
+    m_certificateCaption = secondaryLabel(CalendarServerBlockState::certificateCaption, m_certificate);
     m_fingerprint = new QLabel(m_certificate);
-    m_fingerprint->setWordWrap(true);
     m_fingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_fingerprint->setAccessibleName(QStringLiteral("서버 인증서 지문"));
     m_trust = settingsButton(QStringLiteral("이 인증서 신뢰"), m_certificate);
+    certificate->addWidget(m_certificateCaption);
     certificate->addWidget(m_fingerprint);
     certificate->addWidget(m_trust, 0, Qt::AlignLeft);
     layout->addWidget(m_certificate);
@@ -146,7 +147,8 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
 void CalendarServerBlock::setPlannerStyle(const PlannerStyle &style)
 {
     m_title->setFont(style.font(13, QFont::Bold));
-    for (QLabel *label : {m_explanation, m_loading, m_httpWarning, m_error, m_account, m_list, m_lastSync, m_result})
+    for (QLabel *label : {m_explanation, m_loading, m_httpWarning, m_error, m_certificateCaption, m_account, m_list,
+                          m_lastSync, m_result})
         label->setFont(style.font(11));
     for (QLabel *label : std::as_const(m_fieldLabels))
         label->setFont(style.font(11));
@@ -207,8 +209,8 @@ void CalendarServerBlock::refresh()
         step->setEnabled(m_state.isIdle);
     m_error->setText(m_state.errorText.value_or(QString()));
     m_error->setVisible(m_state.errorText.has_value());
-    m_certificate->setVisible(m_state.refusedCertificateText.has_value() && m_state.showsAccountForm);
-    m_fingerprint->setText(m_state.refusedCertificateText.value_or(QString()));
+    m_certificate->setVisible(m_state.fingerprintText.has_value() && m_state.showsAccountForm);
+    m_fingerprint->setText(m_state.fingerprintText.value_or(QString()));
     m_account->setText(m_state.accountText.value_or(QString()));
     m_account->setVisible(m_state.accountText.has_value());
     m_chooser->setVisible(m_state.showsListChooser);

@@ -57,6 +57,7 @@ private:
     QPushButton *m_connect;
     QLabel *m_error;
     QWidget *m_certificate;
+    QLabel *m_certificateCaption;
     QLabel *m_fingerprint;
     QPushButton *m_trust;
     QLabel *m_account;

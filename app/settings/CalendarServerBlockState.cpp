@@ -17,9 +17,12 @@ CalendarServerBlockState CalendarServerBlockState::of(const CalDAVStatus &status
     CalendarServerBlockState state;
     state.isIdle = !status.working;
     state.errorText = unlessEmpty(status.setupError);
-    if (!status.refusedCertificate.isEmpty())
-        state.refusedCertificateText =
-            QStringLiteral("서버 인증서 SHA-256 지문\n") + CalDAVCertificate::displayed(status.refusedCertificate);
+    if (!status.refusedCertificate.isEmpty()) {
+        const QString &fingerprint = status.refusedCertificate;
+        const qsizetype half = fingerprint.size() / 2;
+        state.fingerprintText = CalDAVCertificate::displayed(fingerprint.left(half)) + QStringLiteral(":\n") +
+                                CalDAVCertificate::displayed(fingerprint.mid(half));
+    }
     if (!status.loaded) {
         state.isLoading = true;
         return state;

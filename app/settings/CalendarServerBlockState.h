@@ -24,6 +24,8 @@ struct CalendarServerBlockState {
     static inline const QString workingText = QStringLiteral("동기화하는 중…");
     static inline const QString succeededText = QStringLiteral("문제없이 동기화했어요");
     static inline const QString loadingText = QStringLiteral("불러오는 중…");
+    static inline const QString certificateCaption = QStringLiteral(
+        "서버 인증서의 SHA-256 지문이에요. 서버 관리자가 알려 준 지문과 같을 때만 신뢰하세요.");
 
     // Before the account's state has been read: only loadingText.
     bool isLoading = false;
@@ -40,9 +42,9 @@ struct CalendarServerBlockState {
     bool resultIsError = false;
     // A step's failure ("인증에 실패했어요", …).
     std::optional<QString> errorText;
-    // "서버 인증서 SHA-256 지문" and the fingerprint in pairs, with the trust
-    // button.
-    std::optional<QString> refusedCertificateText;
+    // The refused certificate's fingerprint in pairs, 16 to a line, under
+    // certificateCaption, with the trust button (only on the form).
+    std::optional<QString> fingerprintText;
     // Steps can be asked (none runs).
     bool isIdle = true;
 
