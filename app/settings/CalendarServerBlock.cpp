@@ -38,10 +38,9 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
     layout->setSpacing(8);
     m_title = new QLabel(CalendarServerBlockState::title, this);
     m_explanation = secondaryLabel(CalendarServerBlockState::explanation, this);
-    m_loading = secondaryLabel(CalendarServerBlockState::loadingText, this);
+    m_progress = secondaryLabel({}, this);
     layout->addWidget(m_title);
     layout->addWidget(m_explanation);
-    layout->addWidget(m_loading);
 
     m_form = new QWidget(this);
     auto *form = new QVBoxLayout(m_form);
@@ -76,6 +75,7 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
     form->addWidget(m_httpWarning);
     form->addWidget(m_connect, 0, Qt::AlignLeft);
     layout->addWidget(m_form);
+    layout->addWidget(m_progress);
 
     m_error = secondaryLabel({}, this);
     m_error->setProperty("secondary", false);
@@ -138,6 +138,7 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
         connect(edit, &QLineEdit::returnPressed, this, [this] { connectAccount({}); });
     connect(m_trust, &QPushButton::clicked, this, [this] { connectAccount(m_sync.status().refusedCertificate); });
     connect(m_useList, &QPushButton::clicked, this, &CalendarServerBlock::useChosenList);
+    // A sync asked while one runs is one more, after it.
     connect(m_syncNow, &QPushButton::clicked, this, [this] { m_sync.syncNow(); });
     connect(m_disconnect, &QPushButton::clicked, this, [this] { m_sync.disconnectAccount(); });
     m_sync.observeChanges(this, [this] { refresh(); });
@@ -147,7 +148,7 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
 void CalendarServerBlock::setPlannerStyle(const PlannerStyle &style)
 {
     m_title->setFont(style.font(13, QFont::Bold));
-    for (QLabel *label : {m_explanation, m_loading, m_httpWarning, m_error, m_certificateCaption, m_account, m_list,
+    for (QLabel *label : {m_explanation, m_progress, m_httpWarning, m_error, m_certificateCaption, m_account, m_list,
                           m_lastSync, m_result})
         label->setFont(style.font(11));
     for (QLabel *label : std::as_const(m_fieldLabels))
@@ -171,6 +172,8 @@ void CalendarServerBlock::connectAccount(const QString &trustedCertificate)
 
 void CalendarServerBlock::useChosenList()
 {
+    if (!m_state.isIdle)
+        return;
     const int index = m_lists->currentIndex();
     const QList<CalDAVState::List> &lists = m_sync.status().lists;
     if (index >= 0 && index < lists.size())
@@ -200,13 +203,12 @@ void CalendarServerBlock::refresh()
     const bool hadFocus = m_form->isAncestorOf(focusWidget()) || m_chooser->isAncestorOf(focusWidget());
     m_state = CalendarServerBlockState::of(status, DateText::userLocale());
 
-    m_loading->setVisible(m_state.isLoading);
+    m_progress->setText(m_state.progressText.value_or(QString()));
+    m_progress->setVisible(m_state.progressText.has_value());
     m_form->setVisible(m_state.showsAccountForm);
     // Connected: the password has gone to the secret store and is not kept here.
     if (status.account)
         m_password->clear();
-    for (QPushButton *step : {m_connect, m_trust, m_useList, m_syncNow})
-        step->setEnabled(m_state.isIdle);
     m_error->setText(m_state.errorText.value_or(QString()));
     m_error->setVisible(m_state.errorText.has_value());
     m_certificate->setVisible(m_state.fingerprintText.has_value() && m_state.showsAccountForm);

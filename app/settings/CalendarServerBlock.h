@@ -46,7 +46,7 @@ private:
     CalendarServerBlockState m_state;
     QLabel *m_title;
     QLabel *m_explanation;
-    QLabel *m_loading;
+    QLabel *m_progress;
     QWidget *m_form;
     QList<QLabel *> m_fieldLabels;
     QLineEdit *m_server;

@@ -24,9 +24,11 @@ CalendarServerBlockState CalendarServerBlockState::of(const CalDAVStatus &status
                                 CalDAVCertificate::displayed(fingerprint.mid(half));
     }
     if (!status.loaded) {
-        state.isLoading = true;
+        state.progressText = loadingText;
         return state;
     }
+    if (status.working && !status.list)
+        state.progressText = askingText;
     if (!status.account) {
         state.showsAccountForm = true;
         return state;

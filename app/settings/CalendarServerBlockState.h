@@ -24,11 +24,13 @@ struct CalendarServerBlockState {
     static inline const QString workingText = QStringLiteral("동기화하는 중…");
     static inline const QString succeededText = QStringLiteral("문제없이 동기화했어요");
     static inline const QString loadingText = QStringLiteral("불러오는 중…");
+    static inline const QString askingText = QStringLiteral("서버에 묻는 중…");
     static inline const QString certificateCaption = QStringLiteral(
         "서버 인증서의 SHA-256 지문이에요. 서버 관리자가 알려 준 지문과 같을 때만 신뢰하세요.");
 
-    // Before the account's state has been read: only loadingText.
-    bool isLoading = false;
+    // loadingText before the account's state has been read (and nothing
+    // else shows), askingText while a step runs before a list is chosen.
+    std::optional<QString> progressText;
     bool showsAccountForm = false;
     // "alice · https://dav.example.com/", with "연결 해제".
     std::optional<QString> accountText;
@@ -45,7 +47,9 @@ struct CalendarServerBlockState {
     // The refused certificate's fingerprint in pairs, 16 to a line, under
     // certificateCaption, with the trust button (only on the form).
     std::optional<QString> fingerprintText;
-    // Steps can be asked (none runs).
+    // Steps can be asked (none runs). The buttons stay enabled while one
+    // runs, so that the keyboard focus stays on them; a press then does
+    // nothing.
     bool isIdle = true;
 
     static CalendarServerBlockState of(const CalDAVStatus &status, const QLocale &locale);

@@ -30,7 +30,7 @@ TEST(CalendarServerBlockStateTest, TheBlockFollowsTheStatus)
         CalDAVStatus status;
         State expected;
     } cases[] = {
-        {"not read yet", {}, {.isLoading = true}},
+        {"not read yet", {}, {.progressText = QStringLiteral("불러오는 중…")}},
         {"no account: the form", {.loaded = true}, {.showsAccountForm = true}},
         {"a wrong password on connecting", {.loaded = true, .setupError = failed(Kind::authenticationFailed)},
          {.showsAccountForm = true, .errorText = QStringLiteral("인증에 실패했어요")}},
@@ -41,7 +41,8 @@ TEST(CalendarServerBlockStateTest, TheBlockFollowsTheStatus)
          {.showsAccountForm = true, .errorText = QStringLiteral("서버 인증서를 믿을 수 없어요"),
           .fingerprintText = QStringLiteral("00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:\n"
                                             "01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF")}},
-        {"connecting", {.loaded = true, .working = true}, {.showsAccountForm = true, .isIdle = false}},
+        {"connecting", {.loaded = true, .working = true},
+         {.progressText = QStringLiteral("서버에 묻는 중…"), .showsAccountForm = true, .isIdle = false}},
         {"connected: the lists to choose from", {.loaded = true, .account = account, .lists = {list}},
          {.accountText = accountLine, .showsListChooser = true}},
         {"a list chosen, not synced yet", {.loaded = true, .account = account, .list = list},

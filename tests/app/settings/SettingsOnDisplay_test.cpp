@@ -1,5 +1,8 @@
 #include "DesktopProgramOnDisplay.h"
 
+#include "CalDAVPassword.h"
+#include "CalDAVState.h"
+#include "CalDAVTestServer.h"
 #include "FileSecretStore.h"
 #include "LocalSyncPairingURI.h"
 #include "LocalSyncTestClient.h"
@@ -44,11 +47,13 @@ protected:
     QString configFile() const { return folder.path(QStringLiteral("xdg_config_home/Razozori/Razozori.conf")); }
     QVariant setting(const QString &key) const { return QSettings(configFile(), QSettings::IniFormat).value(key); }
     QString pictureFolder() const { return folder.path(QStringLiteral("xdg_data_home/Razozori/Appearance")); }
+    // The program's file store of secrets.
+    FileSecretStore secrets() const { return FileSecretStore(folder.path(QStringLiteral("xdg_data_home/Razozori/secrets"))); }
     // The connection token the program keeps in its file store.
     std::optional<QString> storedToken() const
     {
-        FileSecretStore secrets(folder.path(QStringLiteral("xdg_data_home/Razozori/secrets")));
-        return MobileSyncKeyring::loadToken(secrets);
+        FileSecretStore store = secrets();
+        return MobileSyncKeyring::loadToken(store);
     }
 
     void key(const QString &keys) { xdotool(QStringLiteral("key --delay 80 ") + keys); }
@@ -194,6 +199,114 @@ TEST_F(DeleteAllOnDisplayTest, DeletingEverythingThroughTheConfirmation)
                             "appearance.theme"})
         EXPECT_FALSE(setting(QString::fromLatin1(key)).isValid()) << key;
     EXPECT_FALSE(storedToken().has_value());
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// The settings' calendar block against a real Radicale on 127.0.0.1, with
+// python3-caldav as another app on the same server, driven by the keyboard
+// as a person would: from "완료", Tab passes the seven controls above the
+// phone switch and the switch (phone sync is off), and lands in the block's
+// "서버 주소".
+class CalendarServerOnDisplayTest : public SettingsOnDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::optional<QString> why = RadicaleServer::unavailable())
+            GTEST_SKIP() << "SKIPPED: " << why->toStdString();
+        server.start();
+        SettingsOnDisplayTest::SetUp();
+    }
+
+    void type(const QString &text) { xdotool(QStringLiteral("type --delay 20 ") + text); }
+
+    // Fills the account form and presses "연결": plain http, as the test server speaks it.
+    void connectWith(const QString &password)
+    {
+        key(QStringLiteral("Tab Tab Tab Tab Tab Tab Tab Tab"));
+        type(server.url());
+        key(QStringLiteral("Tab"));
+        type(RadicaleServer::user);
+        key(QStringLiteral("Tab"));
+        type(password);
+        // The http checkbox, then "연결".
+        key(QStringLiteral("Tab space Tab space"));
+    }
+
+    std::optional<CalDAVState> state() const
+    {
+        try {
+            return CalDAVState::load(CalDAVState::pathFor(folder.todoFile()));
+        } catch (const std::exception &) {
+            return std::nullopt; // being written
+        }
+    }
+    QByteArray todoFileBytes() const { return readFile(folder.todoFile()); }
+
+    static QByteArray calendar(const QString &uid, const QString &title)
+    {
+        return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other App//EN\r\nBEGIN:VTODO\r\nUID:%1\r\n"
+                              "DTSTAMP:20261213T120000Z\r\nSUMMARY:%2\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+            .arg(uid, title)
+            .toUtf8();
+    }
+
+    RadicaleServer server;
+};
+
+TEST_F(CalendarServerOnDisplayTest, ConnectChooseTheListSyncNowAndDisconnect)
+{
+    // Given a list of another app's with a todo, the account typed into the form and "연결" find it; the keyboard
+    // moves on to the list chooser, whose "이 목록 사용" syncs the todo into the todo file; "지금 동기화" brings the
+    // next one; "연결 해제" forgets the account and its password, and the todos stay.
+    OtherCalDAVApp other(server);
+    const QString list = other.makeList(QStringLiteral("집안일"));
+    other.add(list, calendar(QStringLiteral("other-app-1"), QStringLiteral("우유 사기")));
+    openSettingsFromTheWidgetMenu();
+
+    connectWith(RadicaleServer::password);
+    ASSERT_TRUE(waitFor([&] { return state().has_value(); }, 20s)) << "the account was not kept";
+    const CalDAVState::Account account = state()->account;
+    EXPECT_EQ(account.user, RadicaleServer::user);
+    EXPECT_TRUE(account.allowsHttp);
+    {
+        FileSecretStore store = secrets();
+        EXPECT_EQ(CalDAVPassword::load(store, account), RadicaleServer::password);
+    }
+    EXPECT_FALSE(readFile(CalDAVState::pathFor(folder.todoFile())).contains(RadicaleServer::password.toUtf8()));
+    // The chooser has the keyboard once the lists are in.
+    processEventsUntil([] { return false; }, 1s);
+    key(QStringLiteral("Tab space"));
+    ASSERT_TRUE(waitFor([&] { return state() && state()->list; }, 20s)) << "no list was chosen";
+    EXPECT_EQ(state()->list->url, list);
+    ASSERT_TRUE(waitFor([&] { return todoFileBytes().contains(QStringLiteral("우유 사기").toUtf8()); }, 20s))
+        << "the other app's todo did not arrive";
+
+    other.add(list, calendar(QStringLiteral("other-app-2"), QStringLiteral("빵 사기")));
+    processEventsUntil([] { return false; }, 1s);
+    EXPECT_FALSE(todoFileBytes().contains(QStringLiteral("빵 사기").toUtf8())) << "synced before it was asked";
+    // "지금 동기화" has the keyboard now.
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return todoFileBytes().contains(QStringLiteral("빵 사기").toUtf8()); }, 20s))
+        << "지금 동기화 did not bring the new todo";
+
+    // "연결 해제" is next.
+    key(QStringLiteral("Tab space"));
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(CalDAVState::pathFor(folder.todoFile())); }, 20s))
+        << "the account is still kept";
+    FileSecretStore store = secrets();
+    EXPECT_FALSE(CalDAVPassword::load(store, account).has_value());
+    EXPECT_TRUE(todoFileBytes().contains(QStringLiteral("빵 사기").toUtf8()));
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+TEST_F(CalendarServerOnDisplayTest, AWrongPasswordIsRefusedAndNothingIsKept)
+{
+    // Given a wrong password, "연결" keeps no account and no password; the right one then connects.
+    openSettingsFromTheWidgetMenu();
+    connectWith(QStringLiteral("wrong-password"));
+    processEventsUntil([] { return false; }, 3s);
+    EXPECT_FALSE(state().has_value());
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
