@@ -281,6 +281,8 @@ TEST_F(CalendarServerOnDisplayTest, ConnectChooseTheListSyncNowAndDisconnect)
     EXPECT_EQ(state()->list->url, list);
     ASSERT_TRUE(waitFor([&] { return todoFileBytes().contains(QStringLiteral("우유 사기").toUtf8()); }, 20s))
         << "the other app's todo did not arrive";
+    // The sync's end: it has also sent the todos made here.
+    ASSERT_TRUE(waitFor([&] { return state() && state()->lastSyncAt; }, 20s));
 
     other.add(list, calendar(QStringLiteral("other-app-2"), QStringLiteral("빵 사기")));
     processEventsUntil([] { return false; }, 1s);
