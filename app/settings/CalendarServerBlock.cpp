@@ -81,7 +81,6 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
     m_error->setProperty("secondary", false);
     m_error->setProperty("error", true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setAccessibleName(QStringLiteral("캘린더 서버 오류"));
     layout->addWidget(m_error);
 
     // The fingerprint to compare with what the server's administrator says.
@@ -92,7 +91,6 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
     m_certificateCaption = secondaryLabel(CalendarServerBlockState::certificateCaption, m_certificate);
     m_fingerprint = new QLabel(m_certificate);
     m_fingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_fingerprint->setAccessibleName(QStringLiteral("서버 인증서 지문"));
     m_trust = settingsButton(QStringLiteral("이 인증서 신뢰"), m_certificate);
     certificate->addWidget(m_certificateCaption);
     certificate->addWidget(m_fingerprint);
@@ -118,7 +116,6 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
     m_list->setWordWrap(true);
     m_lastSync = secondaryLabel({}, this);
     m_result = secondaryLabel({}, this);
-    m_result->setAccessibleName(QStringLiteral("동기화 결과"));
     layout->addWidget(m_list);
     layout->addWidget(m_lastSync);
     layout->addWidget(m_result);

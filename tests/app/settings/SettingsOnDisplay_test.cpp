@@ -9,6 +9,7 @@
 #include "MobileSyncKeyring.h"
 #include "QrDecoding.h"
 
+#include <QDirIterator>
 #include <QSettings>
 
 using namespace std::chrono_literals;
@@ -302,13 +303,93 @@ TEST_F(CalendarServerOnDisplayTest, ConnectChooseTheListSyncNowAndDisconnect)
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
-TEST_F(CalendarServerOnDisplayTest, AWrongPasswordIsRefusedAndNothingIsKept)
+// The same with the program on an accessibility bus, read as a screen reader
+// reads it: a private session bus that activates nothing (so the secrets
+// still go to the file store), with the accessibility bus launched on it.
+class CalendarServerSpokenOnDisplayTest : public CalendarServerOnDisplayTest
 {
-    // Given a wrong password, "연결" keeps no account and no password; the right one then connects.
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(launcher) || QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                                          {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0)
+            GTEST_SKIP() << "SKIPPED: no at-spi2-core or python3-pyatspi (scripts/install-deps.sh test installs them)";
+        coreApplication();
+        writeFile(busFolder.path(QStringLiteral("bus.conf")),
+                  QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                                 "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
+                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                      .arg(busFolder.path(QStringLiteral("bus")))
+                      .toUtf8());
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + busFolder.path(QStringLiteral("bus.conf"))});
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(busFolder.path(QStringLiteral("bus"))); }, 10s)) << "no session bus";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        environment.remove(QStringLiteral("DISPLAY"));
+        accessibility.setProcessEnvironment(environment);
+        accessibility.start(launcher, {QStringLiteral("--launch-immediately")});
+        ASSERT_TRUE(accessibility.waitForStarted(10000));
+        CalendarServerOnDisplayTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        CalendarServerOnDisplayTest::TearDown();
+        for (QProcess *process : {&accessibility, &bus}) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    QString busAddress() const { return QStringLiteral("unix:path=") + busFolder.path(QStringLiteral("bus")); }
+
+    QMap<QString, QString> extraEnvironment() const override
+    {
+        QMap<QString, QString> environment = CalendarServerOnDisplayTest::extraEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        return environment;
+    }
+
+    // "ROLE\tNAME" of everything that shows.
+    QStringList spoken()
+    {
+        QProcessEnvironment environment = toolEnvironment;
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        QProcess reader;
+        reader.setProcessEnvironment(environment);
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ZEDAZUR_ACCESSIBLE_NAMES)});
+        reader.waitForFinished(30000);
+        return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+    TestFolder busFolder;
+    QProcess bus;
+    QProcess accessibility;
+};
+
+TEST_F(CalendarServerSpokenOnDisplayTest, AWrongPasswordIsSaidAndNothingIsKept)
+{
+    // Given a wrong password, "연결" shows "인증에 실패했어요" and keeps no account and no password; every control of
+    // the form has its Korean name.
     openSettingsFromTheWidgetMenu();
+    const QStringList form = spoken();
+    for (const char *control : {"text\t서버 주소", "text\t사용자", "password text\t비밀번호",
+                                "check box\t암호화하지 않는 http 주소 허용", "push button\t캘린더 서버 연결"})
+        EXPECT_TRUE(form.contains(QString::fromUtf8(control))) << control << "\n" << form.join(u'\n').toStdString();
+
     connectWith(QStringLiteral("wrong-password"));
-    processEventsUntil([] { return false; }, 3s);
+    EXPECT_TRUE(waitFor([&] { return spoken().contains(QStringLiteral("label\t인증에 실패했어요")); }, 20s))
+        << spoken().join(u'\n').toStdString();
     EXPECT_FALSE(state().has_value());
+    for (QDirIterator file(folder.path(QString()), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); file.hasNext();) {
+        const QString path = file.next();
+        EXPECT_FALSE(readFile(path).contains("wrong-password")) << path.toStdString();
+    }
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
