@@ -42,11 +42,10 @@ struct Stores {
         appearance.defaults().setValue(plannerSectionSettingsKey, QStringLiteral("week"));
         manager->setEnabled(true);
         bubbles.keep({QStringLiteral("다음: "), QStringLiteral("보고서 쓰기"), {}}, Qt::red, true, picture);
-        CalDAVState account;
-        // No server answers there: the syncs the service tries fail at once.
-        account.account = {QStringLiteral("account-id"), QStringLiteral("http://127.0.0.1:1/"), QStringLiteral("minji"), true, {}};
-        account.save(CalDAVState::pathFor(folder.todoFile()));
-        CalDAVPassword::save(secrets, account.account, QStringLiteral("app-password"));
+        CalDAVState state;
+        state.account = account;
+        state.save(CalDAVState::pathFor(folder.todoFile()));
+        CalDAVPassword::save(secrets, account, QStringLiteral("app-password"));
         calendar = makeCalendar();
         processEventsUntil([&] { return calendar->status().account.has_value(); }, std::chrono::seconds(10));
     }
@@ -90,7 +89,7 @@ struct Stores {
                settings()->contains(MobileSyncManager::enabledKey);
     }
     // The account's password (its state file goes with the todo file's side files).
-    bool calendarKept() { return CalDAVPassword::load(secrets, *calendar->status().account).has_value(); }
+    bool calendarKept() { return CalDAVPassword::load(secrets, account).has_value(); }
     bool sectionKept() const { return settings()->contains(plannerSectionSettingsKey); }
 
     ScopedEnvironment environment;
@@ -103,6 +102,9 @@ struct Stores {
     FileSecretStore secrets{folder.path(QStringLiteral("secrets"))};
     std::unique_ptr<MobileSyncManager> manager = makeManager();
     MobileSyncPhoneSync phoneSync{*manager};
+    // No server answers there: the syncs the service tries fail at once.
+    const CalDAVState::Account account{QStringLiteral("account-id"), QStringLiteral("http://127.0.0.1:1/"),
+                                       QStringLiteral("minji"), true, {}};
     std::unique_ptr<ServiceCalendarServerSync> calendar;
 };
 
