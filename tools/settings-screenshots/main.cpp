@@ -17,7 +17,7 @@
 #include "LocalSyncSecurity.h"
 #include "MobileSyncManager.h"
 #include "ScreenshotSession.h"
-#include "model/CalendarServerSync.h"
+#include "StandInCalendarServerSync.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
 #include "settings/AppearanceSettingsView.h"
@@ -79,25 +79,6 @@ void render(const Scene &scene, const ScreenshotSession &session, FileSecretStor
     }
 }
 
-// A calendar-server sync that only shows a status.
-class ShownCalendarServerSync final : public CalendarServerSync
-{
-public:
-    explicit ShownCalendarServerSync(CalDAVStatus status) : m_status(std::move(status)) {}
-
-    const CalDAVStatus &status() const override { return m_status; }
-    void connectAccount(const QString &, const QString &, const QString &, bool, const QString &) override {}
-    void chooseList(const CalDAVState::List &) override {}
-    void createList() override {}
-    void syncNow() override {}
-    void disconnectAccount() override {}
-    void noteLocalTodos(const QList<TodoItem> &) override {}
-    void observeChanges(QObject *, std::function<void()>, Qt::ConnectionType) override {}
-
-private:
-    CalDAVStatus m_status;
-};
-
 // The calendar block's steps, with long Korean names.
 QList<std::pair<QString, CalDAVStatus>> calendarSteps()
 {
@@ -123,7 +104,7 @@ void renderCalendarSteps(TodoTheme theme, const ScreenshotSession &session)
     for (const auto &[step, status] : calendarSteps()) {
         const QString name = QStringLiteral("settings-") + rawValue(theme) + QStringLiteral("-caldav-") + step;
         SceneStores stores(session.scratchPath(name), theme);
-        ShownCalendarServerSync sync(status);
+        StandInCalendarServerSync sync(status);
         SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, nullptr, &sync, {}));
         CalendarServerBlock &block = *window.view().calendarBlock();
         block.serverField().setText(QStringLiteral("https://dav.example.com/"));

@@ -2,6 +2,7 @@
 
 #include "FileSecretStore.h"
 #include "MobileSyncManager.h"
+#include "StandInCalendarServerSync.h"
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "model/UnavailablePhoneSync.h"
@@ -43,26 +44,6 @@ struct FactoryLog {
             return std::make_unique<UnavailablePhoneSync>(QStringLiteral("stand-in"));
         };
     }
-};
-
-// A calendar-server sync that records the lists it is told of.
-class RecordingCalendarServerSync final : public CalendarServerSync
-{
-public:
-    explicit RecordingCalendarServerSync(QList<QList<TodoItem>> &noted) : m_noted(noted) {}
-
-    const CalDAVStatus &status() const override { return m_status; }
-    void connectAccount(const QString &, const QString &, const QString &, bool, const QString &) override {}
-    void chooseList(const CalDAVState::List &) override {}
-    void createList() override {}
-    void syncNow() override {}
-    void disconnectAccount() override {}
-    void noteLocalTodos(const QList<TodoItem> &items) override { m_noted.append(items); }
-    void observeChanges(QObject *, std::function<void()>, Qt::ConnectionType) override {}
-
-private:
-    CalDAVStatus m_status;
-    QList<QList<TodoItem>> &m_noted;
 };
 
 class WidgetControllerTest : public ::testing::Test
@@ -180,14 +161,16 @@ TEST_F(WidgetControllerTest, TheCalendarSyncIsMadeAfterTheFirstFrameToldOfEditsA
 {
     // Given a calendar-server sync factory, the sync is made once the widget's first frame is painted, is told of
     // the todos after each edit, and a file it wrote is read at once (not at the next file check).
-    QList<QList<TodoItem>> noted;
+    StandInCalendarServerSync *sync = nullptr;
     int made = 0;
     WidgetController::CalendarServerSyncContext context;
     WidgetController::Options options;
     options.makeCalendarServerSync = [&](const WidgetController::CalendarServerSyncContext &given) {
         ++made;
         context = given;
-        return std::make_unique<RecordingCalendarServerSync>(noted);
+        auto standIn = std::make_unique<StandInCalendarServerSync>();
+        sync = standIn.get();
+        return standIn;
     };
     WidgetController controller(store, std::move(options));
     EXPECT_EQ(made, 0) << "not before the first frame";
@@ -198,13 +181,13 @@ TEST_F(WidgetControllerTest, TheCalendarSyncIsMadeAfterTheFirstFrameToldOfEditsA
     EXPECT_EQ(made, 1);
 
     store.add(QStringLiteral("여기서 추가"), TodoCategory::today, std::nullopt, std::nullopt, 0, TodoOrigin::manual());
-    ASSERT_FALSE(noted.isEmpty());
-    EXPECT_EQ(titles(noted.last()), QStringList{QStringLiteral("여기서 추가")});
+    ASSERT_FALSE(sync->noted.isEmpty());
+    EXPECT_EQ(titles(sync->noted.last()), QStringList{QStringLiteral("여기서 추가")});
 
     FileTodoRepository(folder.todoFile()).update([](TodoState &state) { state.insert(makeTodo(QStringLiteral("서버에서 온 일"))); });
     context.onTodoFileWritten();
     EXPECT_EQ(store.state().items.size(), 2);
-    EXPECT_EQ(noted.last().size(), 2);
+    EXPECT_EQ(sync->noted.last().size(), 2);
 }
 
 TEST_F(WidgetControllerTest, ServerWritesAfterTheStoreIsGoneAreDropped)
