@@ -65,9 +65,7 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
     form->addLayout(fields);
     m_allowsHttp = new QCheckBox(QStringLiteral("암호화하지 않는 http 주소 허용"), m_form);
     m_allowsHttp->setAccessibleName(m_allowsHttp->text());
-    m_httpWarning = secondaryLabel(CalendarServerBlockState::httpWarning, m_form);
-    m_httpWarning->setProperty("secondary", false);
-    m_httpWarning->setProperty("error", true);
+    m_httpWarning = errorLabel(CalendarServerBlockState::httpWarning, m_form);
     m_httpWarning->setVisible(false);
     m_connect = settingsButton(QStringLiteral("연결"), m_form);
     m_connect->setAccessibleName(QStringLiteral("캘린더 서버 연결"));
@@ -77,10 +75,7 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
     layout->addWidget(m_form);
     layout->addWidget(m_progress);
 
-    m_error = secondaryLabel({}, this);
-    m_error->setProperty("secondary", false);
-    m_error->setProperty("error", true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error = errorLabel({}, this);
     layout->addWidget(m_error);
 
     // The fingerprint to compare with what the server's administrator says.
