@@ -126,8 +126,6 @@ CalendarServerBlock::CalendarServerBlock(CalendarServerSync &sync, QWidget *pare
 
     connect(m_allowsHttp, &QCheckBox::toggled, m_httpWarning, &QWidget::setVisible);
     connect(m_connect, &QPushButton::clicked, this, [this] { connectAccount({}); });
-    for (QLineEdit *edit : {m_server, m_user, m_password})
-        connect(edit, &QLineEdit::returnPressed, this, [this] { connectAccount({}); });
     connect(m_trust, &QPushButton::clicked, this, [this] { connectAccount(m_sync.status().refusedCertificate); });
     connect(m_useList, &QPushButton::clicked, this, &CalendarServerBlock::useChosenList);
     // A sync asked while one runs is one more, after it.
