@@ -49,6 +49,10 @@ int main(int argc, char *argv[])
                                                    .listenAt = LaunchEnvironment::syncListenAddress()};
             return PhoneSyncModule::make(moduleContext);
         };
+        options.makeCalendarServerSync = [](const WidgetController::CalendarServerSyncContext &context) {
+            return PhoneSyncModule::makeCalendar({.filePath = context.filePath, .onTodoFileWritten = context.onTodoFileWritten},
+                                                 writeStandardErrorLine);
+        };
         std::unique_ptr<WidgetController> controller = WidgetController::launch(store, std::move(options));
         // The widget is a tool window without a taskbar entry: the icon, whose
         // SVG engine is a plugin, can wait until after its first frame.

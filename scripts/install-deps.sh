@@ -18,7 +18,7 @@ test_packages=(
     xvfb x11-utils xdotool imagemagick strace trayer zbar-tools
     dpkg-dev file desktop-file-utils man-db python3
     taskwarrior hyperfine python3-icalendar nginx wrk zsh fish
-    radicale apache2-utils python3-caldav
+    radicale apache2-utils python3-caldav at-spi2-core python3-pyatspi
     clang libfuzzer-14-dev
 )
 

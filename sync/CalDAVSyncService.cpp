@@ -162,8 +162,14 @@ CalDAVSyncService::Work CalDAVSyncService::syncing()
         const std::optional<Instant> finishedAt = outcome ? std::optional(m_options.sync.clock()) : std::nullopt;
         return [this, outcome, error, finishedAt] {
             const bool wrote = outcome && !outcome->report.changes(SyncChangeReport::Side::local).isEmpty();
-            if (outcome)
+            if (outcome) {
                 m_lastSynced = outcome->todos;
+                // The file's list may have been noted before this end came
+                // here (the program's store reads the file on its own): the
+                // list this sync wrote is no change.
+                if (m_lastNoted && CalDAVMerge::sameTodos(*m_lastNoted, *m_lastSynced))
+                    m_afterChange.stop();
+            }
             publish([&](Status &status) {
                 status.lastError = error;
                 if (finishedAt)
@@ -183,6 +189,7 @@ void CalDAVSyncService::syncNow()
 
 void CalDAVSyncService::noteLocalTodos(const QList<TodoItem> &items)
 {
+    m_lastNoted = items;
     if (!canSync() || (m_lastSynced && CalDAVMerge::sameTodos(items, *m_lastSynced)))
         return;
     m_afterChange.start();
@@ -317,6 +324,7 @@ void CalDAVSyncService::disconnectAccount()
             QFile::remove(path);
         return [this] {
             m_lastSynced.reset();
+            m_lastNoted.reset();
             publish([](Status &status) { status = Status{.loaded = true, .working = status.working}; });
         };
     })});

@@ -120,4 +120,6 @@ private:
     QTimer m_periodic;
     // The todo file's list as the last sync left it.
     std::optional<QList<TodoItem>> m_lastSynced;
+    // The todo file's list as last noted.
+    std::optional<QList<TodoItem>> m_lastNoted;
 };

@@ -3,6 +3,7 @@
 #include "TimeText.h"
 #include "model/AutostartEntry.h"
 #include "model/ReminderSettings.h"
+#include "settings/CalendarServerBlock.h"
 #include "model/TodoAppearanceStore.h"
 #include "settings/CharacterImageCard.h"
 #include "settings/LocalDataDeletion.h"
@@ -70,12 +71,14 @@ QString imageNameFilter()
 } // namespace
 
 AppearanceSettingsView::AppearanceSettingsView(TodoAppearanceStore &appearance, TodoStore &store,
-                                               PhoneSync *mobileSync, ReminderSettings &reminders,
+                                               PhoneSync *mobileSync, CalendarServerSync *calendarSync,
+                                               ReminderSettings &reminders,
                                                std::function<void()> onClose, QWidget *parent)
     : QWidget(parent),
       m_appearance(appearance),
       m_store(store),
       m_mobileSync(mobileSync),
+      m_calendarSync(calendarSync),
       m_reminderSettings(reminders),
       m_onClose(std::move(onClose)),
       m_style(PlannerStyle::of(appearance.theme(), TodoPlannerScale::full)),
@@ -101,6 +104,10 @@ AppearanceSettingsView::AppearanceSettingsView(TodoAppearanceStore &appearance, 
         });
     }
     blocks->addWidget(makeRemindersBlock());
+    if (m_calendarSync) {
+        m_calendarBlock = new CalendarServerBlock(*m_calendarSync, page);
+        blocks->addWidget(m_calendarBlock);
+    }
     blocks->addWidget(makeAutostartBlock());
     blocks->addWidget(makeDeleteBlock());
     blocks->addStretch(1);
@@ -299,7 +306,7 @@ QWidget *AppearanceSettingsView::makeDeleteBlock()
     auto *block = new QWidget;
     QVBoxLayout *column = titledColumn(block, QStringLiteral("모든 로컬 데이터 삭제"));
     auto *explanation = secondaryLabel(
-        QStringLiteral("할 일과 복구 이력, 캐릭터 이미지, 화면 설정, iPhone 연결 정보와 키링 토큰을 이 컴퓨터에서 삭제합니다."),
+        QStringLiteral("할 일과 복구 이력, 캐릭터 이미지, 화면 설정, iPhone 연결 정보와 키링 토큰, 캘린더 서버 계정을 이 컴퓨터에서 삭제합니다."),
         block);
     m_explanations.append(explanation);
     m_delete = settingsButton(QStringLiteral("모든 로컬 데이터 삭제"), block);
@@ -338,8 +345,13 @@ void AppearanceSettingsView::applyStyle()
                        "QLabel { color: %1; background: transparent; }"
                        "QLabel[secondary=\"true\"] { color: %2; }"
                        "QLabel[error=\"true\"] { color: %3; }"
-                       "QCheckBox { color: %1; spacing: 6px; }")
-            .arg(color(palette.primaryText), color(palette.secondaryText), color(destructive))
+                       "QCheckBox { color: %1; spacing: 6px; }"
+                       "QLineEdit, QComboBox { color: %1; background: %4; border: 1px solid %5; border-radius: 7px;"
+                       " padding: 4px 8px; selection-background-color: %6; }"
+                       "QLineEdit:focus, QComboBox:focus { border-color: %6; }"
+                       "QComboBox QAbstractItemView { color: %1; background: %4; selection-background-color: %6; }")
+            .arg(color(palette.primaryText), color(palette.secondaryText), color(destructive), color(m_style.entryFill()),
+                 color(palette.separator), color(palette.accent))
         + StyleSheet::checkBoxIndicator(14, 4, faint, m_style.entryFill(), palette.accent)
         + StyleSheet::verticalScrollBar(10, QStringLiteral("2px"), faint, 3, 32)
         + QStringLiteral("QPushButton { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 5px 12px; }"
@@ -373,6 +385,8 @@ void AppearanceSettingsView::applyStyle()
         card->setPlannerStyle(m_style);
     if (m_phoneBlock)
         m_phoneBlock->setPlannerStyle(m_style);
+    if (m_calendarBlock)
+        m_calendarBlock->setPlannerStyle(m_style);
     m_autostart->setPalette(palette);
     m_reminders->setPalette(palette);
     m_deadlineHour->setFont(m_style.font(12));
@@ -439,7 +453,7 @@ void AppearanceSettingsView::confirmDeletion()
 void AppearanceSettingsView::deleteAllLocalData()
 {
     const LocalDataDeletion::Outcome outcome =
-        LocalDataDeletion::run(LocalDataDeletion::stepsFor(m_store, m_appearance, m_mobileSync));
+        LocalDataDeletion::run(LocalDataDeletion::stepsFor(m_store, m_appearance, m_mobileSync, m_calendarSync));
     if (outcome.errorMessage)
         showError(outcome.errorMessage);
     else if (outcome.completionMessage)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class CalendarServerBlock;
+class CalendarServerSync;
 class CharacterImageCard;
 class PhoneSync;
 class PhoneSyncBlock;
@@ -29,9 +31,10 @@ class ToggleSwitch;
 // The settings window's content, one scrolling page with these blocks in
 // order: the header ("설정" and "완료", which Return also presses), "색
 // 테마", "리스트·달력 크기", "캐릭터 이미지" (background removal and one card
-// per pose), "iPhone 연동" (when the program has phone sync), "알림" (the
-// reminders' switch and the hour of a deadline's reminder), "로그인할 때
-// 시작" and "모든 로컬 데이터 삭제". It keeps no data of its own: every
+// per pose), "iPhone 연동" (when the program has phone sync), "캘린더 서버
+// (CalDAV)" (when it has the calendar-server sync), "알림" (the reminders'
+// switch and the hour of a deadline's reminder), "로그인할 때 시작" and
+// "모든 로컬 데이터 삭제". It keeps no data of its own: every
 // choice goes straight into the appearance store, the sync manager, the
 // todo store or the autostart entry, and the page follows their changes.
 //
@@ -51,9 +54,10 @@ public:
     static inline const QString deleteConfirmationText =
         QStringLiteral("이 작업은 되돌릴 수 없습니다. 다른 앱이나 사용자가 내보낸 파일은 삭제하지 않습니다.");
 
-    // `mobileSync` null: no phone block.
+    // `mobileSync` null: no phone block; `calendarSync` null: no calendar block.
     AppearanceSettingsView(TodoAppearanceStore &appearance, TodoStore &store, PhoneSync *mobileSync,
-                           ReminderSettings &reminders, std::function<void()> onClose, QWidget *parent = nullptr);
+                           CalendarServerSync *calendarSync, ReminderSettings &reminders,
+                           std::function<void()> onClose, QWidget *parent = nullptr);
 
     // Starts the sequence as the confirmation's "삭제" does.
     void deleteAllLocalData();
@@ -70,6 +74,7 @@ public:
 
     CharacterImageCard &card(TodoCharacterState state) const { return *m_cards.value(state); }
     PhoneSyncBlock *phoneBlock() const { return m_phoneBlock; }
+    CalendarServerBlock *calendarBlock() const { return m_calendarBlock; }
     QScrollArea &scrollArea() const { return *m_scrollArea; }
     ToggleSwitch &remindersSwitch() const { return *m_reminders; }
     QComboBox &deadlineHourPicker() const { return *m_deadlineHour; }
@@ -100,6 +105,7 @@ private:
     TodoAppearanceStore &m_appearance;
     TodoStore &m_store;
     PhoneSync *m_mobileSync;
+    CalendarServerSync *m_calendarSync;
     ReminderSettings &m_reminderSettings;
     std::function<void()> m_onClose;
     PlannerStyle m_style;
@@ -111,6 +117,7 @@ private:
     QCheckBox *m_removesBackground = nullptr;
     QMap<TodoCharacterState, CharacterImageCard *> m_cards;
     PhoneSyncBlock *m_phoneBlock = nullptr;
+    CalendarServerBlock *m_calendarBlock = nullptr;
     ToggleSwitch *m_reminders = nullptr;
     QComboBox *m_deadlineHour = nullptr;
     ToggleSwitch *m_autostart = nullptr;

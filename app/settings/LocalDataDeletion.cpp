@@ -2,6 +2,7 @@
 
 #include "ReminderLedger.h"
 #include "model/BubblePictureCache.h"
+#include "model/CalendarServerSync.h"
 #include "model/PhoneSync.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
@@ -10,7 +11,8 @@
 
 namespace LocalDataDeletion {
 
-Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync)
+Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync,
+               CalendarServerSync *calendarSync)
 {
     return Steps{
         .deleteTodos =
@@ -26,6 +28,7 @@ Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mob
                 BubblePictureCache::inUserCacheFolder().clear();
             },
         .deleteMobileSync = [mobileSync] { if (mobileSync) mobileSync->deleteAllLocalData(); },
+        .deleteCalendarServerAccount = [calendarSync] { if (calendarSync) calendarSync->disconnectAccount(); },
         .forgetPlannerSection =
             [&appearance] {
                 appearance.defaults().remove(plannerSectionSettingsKey);
@@ -44,6 +47,7 @@ Outcome run(const Steps &steps)
         }
     }
     steps.deleteMobileSync();
+    steps.deleteCalendarServerAccount();
     steps.forgetPlannerSection();
     return {.errorMessage = std::nullopt, .completionMessage = completionText};
 }

@@ -6,15 +6,17 @@
 #include <functional>
 #include <optional>
 
+class CalendarServerSync;
 class PhoneSync;
 class TodoAppearanceStore;
 class TodoStore;
 
 // The settings' "모든 로컬 데이터 삭제", in this order: the todos (with the
 // backups), the appearance (pictures, the kept first speech bubbles and
-// choices), the phone pairing (token and settings) and the planner's
-// remembered section. It stops at the first step that fails and leaves every
-// later one untouched; the phone step cannot fail.
+// choices), the phone pairing (token and settings), the calendar-server
+// account (its password; its state file goes with the todos) and the
+// planner's remembered section. It stops at the first step that fails and
+// leaves every later one untouched; the sync steps cannot fail.
 namespace LocalDataDeletion {
 
 inline const QString completionText =
@@ -25,6 +27,7 @@ struct Steps {
     std::function<void()> deleteTodos;
     std::function<void()> deleteAppearance;
     std::function<void()> deleteMobileSync;
+    std::function<void()> deleteCalendarServerAccount;
     std::function<void()> forgetPlannerSection;
 };
 
@@ -35,9 +38,11 @@ struct Outcome {
     std::optional<QString> completionMessage;
 };
 
-// The program's steps; without phone sync the phone step does nothing.
-// The planner's section lives in the appearance store's settings.
-Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync);
+// The program's steps; without phone sync (calendar-server sync) its step
+// does nothing. The planner's section lives in the appearance store's
+// settings.
+Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync,
+               CalendarServerSync *calendarSync);
 
 Outcome run(const Steps &steps);
 

@@ -27,10 +27,7 @@ PhoneSyncBlock::PhoneSyncBlock(PhoneSync &sync, QWidget *parent)
     header->addStretch(1);
     header->addWidget(m_switch);
     layout->addLayout(header);
-    m_error = secondaryLabel({}, this);
-    m_error->setProperty("secondary", false);
-    m_error->setProperty("error", true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error = errorLabel({}, this);
     layout->addWidget(m_error);
 
     m_details = new QWidget(this);

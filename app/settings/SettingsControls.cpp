@@ -11,6 +11,15 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+QLabel *errorLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setProperty("error", true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
 QPushButton *settingsButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);

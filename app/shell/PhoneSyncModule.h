@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "LocalSyncPeerEndpoint.h"
 #include "TodoItem.h"
+#include "model/CalendarServerSync.h"
 #include "model/PhoneSync.h"
 
 #include <QList>
@@ -13,9 +14,10 @@
 #include <optional>
 
 // The phone-sync module (zedazur-phone-sync): the sync manager with the TLS
-// server, Avahi, the secret store and QR encoding, loaded from the
-// program's own library folder (ProgramModule) when phone sync is first
-// needed, so none of those libraries is linked at start.
+// server, Avahi, the secret store and QR encoding, and the calendar-server
+// sync service with Qt Network and libical, loaded from the program's own
+// library folder (ProgramModule) when either sync is first needed, so none
+// of those libraries is linked at start.
 namespace PhoneSyncModule {
 
 // What the manager is made from.
@@ -38,5 +40,24 @@ inline constexpr char makeSymbol[] = "zedazurMakePhoneSync";
 // The module's phone sync; when the module cannot be loaded, one that stays
 // off and shows why in the settings' phone block.
 std::unique_ptr<PhoneSync> make(const Context &context);
+
+// What the calendar-server sync is made from.
+struct CalendarContext {
+    QString filePath;
+    // Called on the main thread after a sync changed the todo file.
+    std::function<void()> onTodoFileWritten;
+    FileSystem *files = &FileSystem::system();
+};
+
+// The second entry point: a new calendar-server sync (the caller owns it),
+// which starts loading its account and syncing at once; or null with the
+// reason in `error`.
+using MakeCalendar = CalendarServerSync *(*)(const CalendarContext &context, QString *error);
+inline constexpr char makeCalendarSymbol[] = "zedazurMakeCalendarServerSync";
+
+// The module's calendar-server sync; null, with the reason written to
+// `diagnostics`, when the module cannot be loaded.
+std::unique_ptr<CalendarServerSync> makeCalendar(const CalendarContext &context,
+                                                 const std::function<void(const QString &)> &diagnostics);
 
 } // namespace PhoneSyncModule

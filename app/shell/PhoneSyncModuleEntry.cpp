@@ -1,8 +1,10 @@
-// The phone-sync module's entry point (PhoneSyncModule.h); the only symbol
+// The phone-sync module's entry points (PhoneSyncModule.h); the only symbols
 // the module exports.
+#include "CalDAVSyncService.h"
 #include "MobileSyncManager.h"
 #include "shell/MobileSyncPhoneSync.h"
 #include "shell/PhoneSyncModule.h"
+#include "shell/ServiceCalendarServerSync.h"
 
 #include <exception>
 
@@ -20,6 +22,19 @@ extern "C" __attribute__((visibility("default"))) PhoneSync *zedazurMakePhoneSyn
         }
         return new MobileSyncPhoneSync(
             std::make_unique<MobileSyncManager>(context.filePath, nullptr, context.onTodosWritten, std::move(options)));
+    } catch (const std::exception &failure) {
+        *error = QString::fromUtf8(failure.what());
+        return nullptr;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) CalendarServerSync *
+zedazurMakeCalendarServerSync(const PhoneSyncModule::CalendarContext &context, QString *error)
+{
+    FileSystem::shareSystem(*context.files);
+    try {
+        return new ServiceCalendarServerSync(std::make_unique<CalDAVSyncService>(context.filePath),
+                                             context.onTodoFileWritten);
     } catch (const std::exception &failure) {
         *error = QString::fromUtf8(failure.what());
         return nullptr;

@@ -211,6 +211,7 @@ void PlannerWindows::makeSettingsWindow()
 {
     const QPointer<PlannerWindows> self(this);
     auto *view = new AppearanceSettingsView(m_context.appearance, m_context.store, m_context.mobileSync(),
+                                            m_context.calendarServerSync(),
                                             m_context.reminderSettings,
                                             [self] { if (self && self->m_settingsWindow) self->m_settingsWindow->close(); });
     m_settingsWindow = std::make_unique<SettingsWindow>(view);

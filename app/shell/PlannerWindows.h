@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class CalendarServerSync;
 class PhoneSync;
 class ReminderSettings;
 class QWidget;
@@ -43,6 +44,8 @@ public:
         ReminderSettings &reminderSettings;
         // Phone sync, made on first use; may answer null.
         std::function<PhoneSync *()> mobileSync;
+        // The calendar-server sync, likewise.
+        std::function<CalendarServerSync *()> calendarServerSync;
     };
 
     explicit PlannerWindows(Context context, QObject *parent = nullptr);

@@ -34,6 +34,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
                                               std::move(coinFlip), std::move(options.bubblePictures));
       }()),
       m_placement(*m_widgetWindow),
+      m_makeCalendarServerSync(std::move(options.makeCalendarServerSync)),
       m_reminderOptions(std::move(options.reminders)),
       m_windows(std::make_unique<PlannerWindows>(PlannerWindows::Context{
           .store = m_store,
@@ -41,6 +42,7 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
           .widget = *m_widgetWindow,
           .reminderSettings = *m_reminderSettings,
           .mobileSync = [this] { return mobileSync(); },
+          .calendarServerSync = [this] { return calendarServerSync(); },
       }))
 {
     m_bubbleTimer.setInterval(bubbleInterval);
@@ -60,9 +62,12 @@ WidgetController::WidgetController(TodoStore &store, Options options, QObject *p
             Qt::QueuedConnection);
     connect(&m_store, &TodoStore::stateChanged, this, &WidgetController::clearStaleBubbleReminder);
     // The sync libraries load with the manager: after the first frame too.
-    if (!LaunchEnvironment::disablesMobileSyncBootstrap())
+    if (!LaunchEnvironment::disablesMobileSyncBootstrap()) {
         connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::mobileSync,
                 Qt::QueuedConnection);
+        connect(m_widgetWindow.get(), &WidgetView::firstFramePainted, this, &WidgetController::calendarServerSync,
+                Qt::QueuedConnection);
+    }
 }
 
 WidgetController::~WidgetController() = default;
@@ -222,6 +227,23 @@ PhoneSync *WidgetController::mobileSync()
         updateTrayIconToolTip();
     }
     return m_mobileSync.get();
+}
+
+CalendarServerSync *WidgetController::calendarServerSync()
+{
+    if (!m_calendarServerSync && m_makeCalendarServerSync) {
+        const QPointer<TodoStore> store(&m_store);
+        m_calendarServerSync = m_makeCalendarServerSync({
+            .filePath = m_store.repository().filePath(),
+            .onTodoFileWritten = [store] { if (store) store->reloadIfFileChanged(); },
+        });
+        // Asked once: a factory that could not make one is not asked again.
+        m_makeCalendarServerSync = nullptr;
+        if (m_calendarServerSync)
+            connect(&m_store, &TodoStore::stateChanged, this,
+                    [this] { m_calendarServerSync->noteLocalTodos(m_store.state().items); });
+    }
+    return m_calendarServerSync.get();
 }
 
 bool WidgetController::isSyncListening() const

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "TodoItem.h"
+#include "model/CalendarServerSync.h"
 #include "model/NotificationService.h"
 #include "model/PhoneSync.h"
 #include "model/ReminderScheduler.h"
@@ -30,7 +31,8 @@ class TrayIcon;
 // (TrayIcon), the planner's windows made on first use (PlannerWindows), the
 // event monitors (EventMonitors, unless ZEDAZUR_DISABLE_EVENT_MONITORS is
 // "1"; the one watching other programs also not with
-// ZEDAZUR_DISABLE_GLOBAL_MONITOR "1"), the appearance store and phone sync.
+// ZEDAZUR_DISABLE_GLOBAL_MONITOR "1"), the appearance store, phone sync and
+// the calendar-server sync.
 //
 // Planner surfaces: togglePanel() (the widget's tap) opens and hides the
 // planner panel beside the widget; toggleTrayWeekPopover() (the tray
@@ -61,8 +63,20 @@ public:
     // enabled). Empty: the program has no phone sync.
     using MobileSyncFactory = std::function<std::unique_ptr<PhoneSync>(const MobileSyncContext &context)>;
 
+    struct CalendarServerSyncContext {
+        QString filePath;
+        // Called on the main thread after a sync changed the todo file: the
+        // store reads it again.
+        std::function<void()> onTodoFileWritten;
+    };
+    // Builds the calendar-server sync, which loads its account and syncs at
+    // once; null or empty: the program has none.
+    using CalendarServerSyncFactory =
+        std::function<std::unique_ptr<CalendarServerSync>(const CalendarServerSyncContext &context)>;
+
     struct Options {
         MobileSyncFactory makeMobileSync;
+        CalendarServerSyncFactory makeCalendarServerSync;
         // Null: a store over the program's own settings.
         std::unique_ptr<TodoAppearanceStore> appearance;
         // Draws the bubble's choices; empty: a fair random Bool.
@@ -89,8 +103,9 @@ public:
     // a tray, follows its first frame), the event monitors unless
     // ZEDAZUR_DISABLE_EVENT_MONITORS is "1", and, once the widget's first
     // frame has settled (WidgetView::firstFramePainted), phone sync (the
-    // module with its sync manager) unless ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP
-    // is "1" (then it waits for mobileSync()).
+    // module with its sync manager) and the calendar-server sync unless
+    // ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP is "1" (then they wait for
+    // mobileSync() and calendarServerSync()).
     explicit WidgetController(TodoStore &store, Options options = {}, QObject *parent = nullptr);
     WidgetController(const WidgetController &) = delete;
     WidgetController &operator=(const WidgetController &) = delete;
@@ -144,6 +159,9 @@ public:
     // Makes phone sync (loading its module) on first use; null without a
     // factory.
     PhoneSync *mobileSync();
+    // Makes the calendar-server sync on first use, told of every change of
+    // the todos; null without a factory or when it could not be made.
+    CalendarServerSync *calendarServerSync();
     // The tray item's tooltip: "주간 일정", and " · 휴대폰 연결 켜짐" after it
     // while the sync server runs, so a listening server is never unseen.
     QString trayIconToolTip() const;
@@ -188,6 +206,8 @@ private:
     WidgetPlacement m_placement;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<PhoneSync> m_mobileSync;
+    CalendarServerSyncFactory m_makeCalendarServerSync;
+    std::unique_ptr<CalendarServerSync> m_calendarServerSync;
     QTimer m_bubbleTimer;
 
     Options::Reminders m_reminderOptions;

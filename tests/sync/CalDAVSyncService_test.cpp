@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +148,30 @@ TEST_F(CalDAVSyncServiceTest, AChangeHereIsSyncedShortlyAfterButNotTheListTheLas
     addHere(QStringLiteral("방금 만든 일"));
     running->noteLocalTodos(FileTodoRepository(todoFile).load());
     ASSERT_TRUE(waitFor([&] { return titlesThere().contains(QStringLiteral("방금 만든 일")); }));
+}
+
+TEST_F(CalDAVSyncServiceTest, TheListASyncWroteIsNoChangeAlsoWhenNotedBeforeTheSyncEnded)
+{
+    // The desktop program's store notices the file a sync wrote on its own, and may tell the service before the
+    // sync's end has reached the main thread: that list is no change to sync again.
+    auto running = connectedService();
+    other->add(list, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//O//A//EN\r\nBEGIN:VTODO\r\nUID:r@other\r\nSUMMARY:경합\r\n"
+                     "END:VTODO\r\nEND:VCALENDAR\r\n");
+    running->syncNow();
+    // Without running the main thread's events: the sync's end waits in its queue.
+    QList<TodoItem> written;
+    for (QDeadlineTimer deadline(20s); written.isEmpty() && !deadline.hasExpired(); QThread::msleep(10)) {
+        try {
+            written = FileTodoRepository(todoFile).load();
+        } catch (const std::exception &) {
+            // The sync holds the file.
+        }
+    }
+    ASSERT_EQ(titles(written), QStringList{QStringLiteral("경합")});
+    running->noteLocalTodos(written);
+    ASSERT_TRUE(waitFor([&] { return !running->status().working; }));
+    const int after = steps;
+    EXPECT_FALSE(waitFor([&] { return steps > after; }, 500ms)) << "the list the sync wrote was synced again";
 }
 
 TEST_F(CalDAVSyncServiceTest, TheListIsSyncedEveryPeriodAndOnDemand)

@@ -5,6 +5,9 @@
 // settings-<theme>.png and settings-<theme>-code.png show the window as it
 // opens (590 × 680); settings-<theme>-page.png and
 // settings-<theme>-code-page.png the whole scrolling page.
+// settings-<theme>-caldav-<step>.png show the window scrolled to the
+// calendar-server block at each step (form, lists, synced), with made-up
+// statuses: no server is asked.
 // settings-<theme>-code.txt holds the offered code and the certificate pin
 // in hexadecimal, one per line, for checking the QR code. The pixel ratio is the platform's
 // (QT_SCALE_FACTOR=2 renders at 2x). Nothing leaves this machine: the sync
@@ -15,12 +18,16 @@
 #include "MobileSyncManager.h"
 #include "ScreenshotSession.h"
 #include "model/ReminderSettings.h"
+#include "StandInCalendarServerSync.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
 #include "settings/AppearanceSettingsView.h"
+#include "settings/CalendarServerBlock.h"
 #include "settings/SettingsWindow.h"
 #include "shell/MobileSyncPhoneSync.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTextStream>
@@ -56,7 +63,7 @@ void render(const Scene &scene, const ScreenshotSession &session, FileSecretStor
 
     MobileSyncPhoneSync phoneSync(manager);
     ReminderSettings reminders(stores.appearance.defaults());
-    SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, &phoneSync, reminders, {}));
+    SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, &phoneSync, nullptr, reminders, {}));
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(session.file(sceneName(scene)));
@@ -74,6 +81,47 @@ void render(const Scene &scene, const ScreenshotSession &session, FileSecretStor
     }
 }
 
+// The calendar block's steps, with long Korean names.
+QList<std::pair<QString, CalDAVStatus>> calendarSteps()
+{
+    const CalDAVState::Account account{QStringLiteral("id"), QStringLiteral("https://dav.example.com/remote.php/dav/"),
+                                       QStringLiteral("minji.kim"), false, {}};
+    const CalDAVState::List family{QStringLiteral("https://dav.example.com/calendars/minji/family/"),
+                                   QStringLiteral("우리 가족이 함께 쓰는 주말 장보기와 집안일 할 일 목록")};
+    const CalDAVState::List work{QStringLiteral("https://dav.example.com/calendars/minji/work/"), QStringLiteral("회사")};
+    CalDAVStatus form{.loaded = true};
+    form.setupError = QStringLiteral("서버 인증서를 믿을 수 없어요");
+    form.refusedCertificate = QStringLiteral("3F9A0C1B7E5D2A4869B0C3D1E2F4A5B6C7D8E9F00112233445566778899AABBC");
+    CalDAVStatus lists{.loaded = true, .account = account};
+    lists.lists = {family, work};
+    CalDAVStatus synced{.loaded = true, .account = account, .list = family};
+    synced.lastSyncAt = InstantClock::fromDateTime(QDateTime(QDate(2026, 12, 13), QTime(15, 4)));
+    synced.lastError = QStringLiteral("서버에 연결할 수 없어요");
+    return {{QStringLiteral("form"), form}, {QStringLiteral("lists"), lists}, {QStringLiteral("synced"), synced}};
+}
+
+// The window scrolled to the calendar block at each step.
+void renderCalendarSteps(TodoTheme theme, const ScreenshotSession &session)
+{
+    for (const auto &[step, status] : calendarSteps()) {
+        const QString name = QStringLiteral("settings-") + rawValue(theme) + QStringLiteral("-caldav-") + step;
+        SceneStores stores(session.scratchPath(name), theme);
+        StandInCalendarServerSync sync(status);
+        ReminderSettings reminders(stores.appearance.defaults());
+        SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, nullptr, &sync, reminders, {}));
+        CalendarServerBlock &block = *window.view().calendarBlock();
+        block.serverField().setText(QStringLiteral("https://dav.example.com/"));
+        block.userField().setText(QStringLiteral("minji.kim"));
+        block.passwordField().setText(QStringLiteral("app-password"));
+        block.findChild<QCheckBox *>()->setChecked(step == QStringLiteral("form"));
+        window.show();
+        QCoreApplication::processEvents();
+        window.view().scrollArea().ensureWidgetVisible(&block, 0, 0);
+        QCoreApplication::processEvents();
+        window.grab().save(session.file(name));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -85,6 +133,7 @@ int main(int argc, char *argv[])
     for (TodoTheme theme : allTodoThemes) {
         for (bool offersCode : {false, true})
             render({theme, offersCode}, session, secrets);
+        renderCalendarSteps(theme, session);
     }
     QTextStream(stdout) << session.output() << '\n';
     return 0;

@@ -58,7 +58,7 @@ protected:
             InstantClock::now, [](const QString &) {});
         phoneSync = std::make_unique<MobileSyncPhoneSync>(*manager);
         window = std::make_unique<SettingsWindow>(
-            new AppearanceSettingsView(stores.appearance, stores.store, phoneSync.get(), reminders, [this] { ++closes; }));
+            new AppearanceSettingsView(stores.appearance, stores.store, phoneSync.get(), nullptr, reminders, [this] { ++closes; }));
         window->show();
         QCoreApplication::processEvents();
     }
@@ -150,7 +150,7 @@ TEST_F(AppearanceSettingsViewTest, WithoutThePhoneSyncModuleThePhoneBlockSaysWhy
     // Given phone sync whose module could not be loaded, the block shows the Korean reason under the switch, and
     // switching on flips back to off with the reason still there.
     UnavailablePhoneSync unavailable(QStringLiteral("libzedazur-phone-sync.so: cannot open shared object file"));
-    window = std::make_unique<SettingsWindow>(new AppearanceSettingsView(stores.appearance, stores.store, &unavailable, reminders, {}));
+    window = std::make_unique<SettingsWindow>(new AppearanceSettingsView(stores.appearance, stores.store, &unavailable, nullptr, reminders, {}));
     window->show();
     QCoreApplication::processEvents();
     const QString reason = QStringLiteral(

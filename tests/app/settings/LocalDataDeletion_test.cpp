@@ -3,6 +3,9 @@
 // every later store as it was and reports the failing step's own text.
 #include "settings/LocalDataDeletion.h"
 
+#include "AppTestSupport.h"
+#include "CalDAVPassword.h"
+#include "CalDAVSyncService.h"
 #include "FaultyFileSystem.h"
 #include "FileSecretStore.h"
 #include "MobileSyncCredentials.h"
@@ -14,6 +17,7 @@
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
 #include "shell/MobileSyncPhoneSync.h"
+#include "shell/ServiceCalendarServerSync.h"
 
 #include <QFile>
 #include <QImage>
@@ -25,7 +29,8 @@ namespace {
 enum class Failing { none, todos, appearance };
 
 // The program's stores on a folder of their own: todos, a night theme with a
-// picture, sync on with a paired phone, and a remembered planner section.
+// picture, sync on with a paired phone, a calendar-server account with its
+// password, and a remembered planner section.
 struct Stores {
     Stores()
     {
@@ -39,6 +44,12 @@ struct Stores {
         manager->setEnabled(true);
         bubbles.keep({QStringLiteral("다음: "), QStringLiteral("보고서 쓰기"), {}}, Qt::red, true, picture);
         ReminderLedger::startingAt(0).save(ReminderLedger::pathFor(folder.todoFile()));
+        CalDAVState state;
+        state.account = account;
+        state.save(CalDAVState::pathFor(folder.todoFile()));
+        CalDAVPassword::save(secrets, account, QStringLiteral("app-password"));
+        calendar = makeCalendar();
+        processEventsUntil([&] { return calendar->status().account.has_value(); }, std::chrono::seconds(10));
     }
 
     std::unique_ptr<QSettings> settings() const
@@ -55,6 +66,15 @@ struct Stores {
         syncSettings->setValue(MobileSyncManager::lastPairedDeviceNameKey, QStringLiteral("민지의 iPhone"));
         return std::make_unique<MobileSyncManager>(store.repository().filePath(), std::move(syncSettings), nullptr,
                                                    options, InstantClock::now, [](const QString &) {});
+    }
+
+    std::unique_ptr<ServiceCalendarServerSync> makeCalendar()
+    {
+        CalDAVSyncServiceOptions options;
+        options.secretStore = &secrets;
+        options.sync.diagnostics = [](const QString &) {};
+        return std::make_unique<ServiceCalendarServerSync>(
+            std::make_unique<CalDAVSyncService>(folder.todoFile(), options), nullptr);
     }
 
     bool todosKept() const
@@ -74,6 +94,8 @@ struct Stores {
         return manager->isEnabled() && manager->lastPairedDeviceName() && manager->credentials()->token() &&
                settings()->contains(MobileSyncManager::enabledKey);
     }
+    // The account's password (its state file goes with the todo file's side files).
+    bool calendarKept() { return CalDAVPassword::load(secrets, account).has_value(); }
     bool sectionKept() const { return settings()->contains(plannerSectionSettingsKey); }
 
     ScopedEnvironment environment;
@@ -86,6 +108,10 @@ struct Stores {
     FileSecretStore secrets{folder.path(QStringLiteral("secrets"))};
     std::unique_ptr<MobileSyncManager> manager = makeManager();
     MobileSyncPhoneSync phoneSync{*manager};
+    // No server answers there: the syncs the service tries fail at once.
+    const CalDAVState::Account account{QStringLiteral("account-id"), QStringLiteral("http://127.0.0.1:1/"),
+                                       QStringLiteral("minji"), true, {}};
+    std::unique_ptr<ServiceCalendarServerSync> calendar;
 };
 
 class LocalDataDeletionTest : public ::testing::Test
@@ -99,20 +125,22 @@ TEST_F(LocalDataDeletionTest, EachFailureStopsTheSequenceAndLeavesTheLaterStores
     const QString appearanceFailure = QStringLiteral("Appearance 폴더를 지우지 못했습니다: Device or resource busy");
     const struct {
         Failing failing;
-        bool todos, appearance, sync, section;
+        bool todos, appearance, sync, calendar, section;
     } cases[] = {
-        {Failing::todos, true, true, true, true},
-        {Failing::appearance, false, true, true, true},
-        {Failing::none, false, false, false, false},
+        {Failing::todos, true, true, true, true, true},
+        {Failing::appearance, false, true, true, true, true},
+        {Failing::none, false, false, false, false, false},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(int(testCase.failing));
         Stores stores;
-        ASSERT_TRUE(stores.todosKept() && stores.appearanceKept() && stores.syncKept() && stores.sectionKept());
+        ASSERT_TRUE(stores.todosKept() && stores.appearanceKept() && stores.syncKept() && stores.calendarKept() &&
+                    stores.sectionKept());
         stores.files.setFault(testCase.failing == Failing::todos
                            ? FaultyFileSystem::failingAt(FaultyFileSystem::Operation::remove, 1, EACCES)
                            : FaultyFileSystem::Fault());
-        LocalDataDeletion::Steps steps = LocalDataDeletion::stepsFor(stores.store, stores.appearance, &stores.phoneSync);
+        LocalDataDeletion::Steps steps = LocalDataDeletion::stepsFor(stores.store, stores.appearance, &stores.phoneSync,
+                                                                              stores.calendar.get());
         if (testCase.failing == Failing::appearance)
             steps.deleteAppearance = [&] { throw PosixError(EBUSY, appearanceFailure); };
 
@@ -121,6 +149,10 @@ TEST_F(LocalDataDeletionTest, EachFailureStopsTheSequenceAndLeavesTheLaterStores
         EXPECT_EQ(stores.todosKept(), testCase.todos);
         EXPECT_EQ(stores.appearanceKept(), testCase.appearance);
         EXPECT_EQ(stores.syncKept(), testCase.sync);
+        // The account's password goes on the sync's own thread.
+        processEventsUntil([&] { return !stores.calendar->status().working; }, std::chrono::seconds(10));
+        EXPECT_EQ(stores.calendarKept(), testCase.calendar);
+        EXPECT_EQ(QFile::exists(CalDAVState::pathFor(stores.folder.todoFile())), testCase.todos);
         EXPECT_EQ(stores.sectionKept(), testCase.section);
         switch (testCase.failing) {
         case Failing::todos:

@@ -1,11 +1,15 @@
 #include "DesktopProgramOnDisplay.h"
 
+#include "CalDAVPassword.h"
+#include "CalDAVState.h"
+#include "CalDAVTestServer.h"
 #include "FileSecretStore.h"
 #include "LocalSyncPairingURI.h"
 #include "LocalSyncTestClient.h"
 #include "MobileSyncKeyring.h"
 #include "QrDecoding.h"
 
+#include <QDirIterator>
 #include <QSettings>
 
 using namespace std::chrono_literals;
@@ -44,11 +48,13 @@ protected:
     QString configFile() const { return folder.path(QStringLiteral("xdg_config_home/Razozori/Razozori.conf")); }
     QVariant setting(const QString &key) const { return QSettings(configFile(), QSettings::IniFormat).value(key); }
     QString pictureFolder() const { return folder.path(QStringLiteral("xdg_data_home/Razozori/Appearance")); }
+    // The program's file store of secrets.
+    FileSecretStore secrets() const { return FileSecretStore(folder.path(QStringLiteral("xdg_data_home/Razozori/secrets"))); }
     // The connection token the program keeps in its file store.
     std::optional<QString> storedToken() const
     {
-        FileSecretStore secrets(folder.path(QStringLiteral("xdg_data_home/Razozori/secrets")));
-        return MobileSyncKeyring::loadToken(secrets);
+        FileSecretStore store = secrets();
+        return MobileSyncKeyring::loadToken(store);
     }
 
     void key(const QString &keys) { xdotool(QStringLiteral("key --delay 80 ") + keys); }
@@ -194,6 +200,196 @@ TEST_F(DeleteAllOnDisplayTest, DeletingEverythingThroughTheConfirmation)
                             "appearance.theme"})
         EXPECT_FALSE(setting(QString::fromLatin1(key)).isValid()) << key;
     EXPECT_FALSE(storedToken().has_value());
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// The settings' calendar block against a real Radicale on 127.0.0.1, with
+// python3-caldav as another app on the same server, driven by the keyboard
+// as a person would: from "완료", Tab passes the seven controls above the
+// phone switch and the switch (phone sync is off), and lands in the block's
+// "서버 주소".
+class CalendarServerOnDisplayTest : public SettingsOnDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::optional<QString> why = RadicaleServer::unavailable())
+            GTEST_SKIP() << "SKIPPED: " << why->toStdString();
+        server.start();
+        SettingsOnDisplayTest::SetUp();
+    }
+
+    void type(const QString &text) { xdotool(QStringLiteral("type --delay 20 ") + text); }
+
+    // Fills the account form and presses "연결": plain http, as the test server speaks it.
+    void connectWith(const QString &password)
+    {
+        key(QStringLiteral("Tab Tab Tab Tab Tab Tab Tab Tab"));
+        type(server.url());
+        key(QStringLiteral("Tab"));
+        type(RadicaleServer::user);
+        key(QStringLiteral("Tab"));
+        type(password);
+        // The http checkbox, then "연결".
+        key(QStringLiteral("Tab space Tab space"));
+    }
+
+    std::optional<CalDAVState> state() const
+    {
+        try {
+            return CalDAVState::load(CalDAVState::pathFor(folder.todoFile()));
+        } catch (const std::exception &) {
+            return std::nullopt; // being written
+        }
+    }
+    QByteArray todoFileBytes() const { return readFile(folder.todoFile()); }
+
+    static QByteArray calendar(const QString &uid, const QString &title)
+    {
+        return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other App//EN\r\nBEGIN:VTODO\r\nUID:%1\r\n"
+                              "DTSTAMP:20261213T120000Z\r\nSUMMARY:%2\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+            .arg(uid, title)
+            .toUtf8();
+    }
+
+    RadicaleServer server;
+};
+
+TEST_F(CalendarServerOnDisplayTest, ConnectChooseTheListSyncNowAndDisconnect)
+{
+    // Given a list of another app's with a todo, the account typed into the form and "연결" find it; the keyboard
+    // moves on to the list chooser, whose "이 목록 사용" syncs the todo into the todo file; "지금 동기화" brings the
+    // next one; "연결 해제" forgets the account and its password, and the todos stay.
+    OtherCalDAVApp other(server);
+    const QString list = other.makeList(QStringLiteral("집안일"));
+    other.add(list, calendar(QStringLiteral("other-app-1"), QStringLiteral("우유 사기")));
+    openSettingsFromTheWidgetMenu();
+
+    connectWith(RadicaleServer::password);
+    ASSERT_TRUE(waitFor([&] { return state().has_value(); }, 20s)) << "the account was not kept";
+    const CalDAVState::Account account = state()->account;
+    EXPECT_EQ(account.user, RadicaleServer::user);
+    EXPECT_TRUE(account.allowsHttp);
+    {
+        FileSecretStore store = secrets();
+        EXPECT_EQ(CalDAVPassword::load(store, account), RadicaleServer::password);
+    }
+    EXPECT_FALSE(readFile(CalDAVState::pathFor(folder.todoFile())).contains(RadicaleServer::password.toUtf8()));
+    // The chooser has the keyboard once the lists are in.
+    processEventsUntil([] { return false; }, 1s);
+    key(QStringLiteral("Tab space"));
+    ASSERT_TRUE(waitFor([&] { return state() && state()->list; }, 20s)) << "no list was chosen";
+    EXPECT_EQ(state()->list->url, list);
+    ASSERT_TRUE(waitFor([&] { return todoFileBytes().contains(QStringLiteral("우유 사기").toUtf8()); }, 20s))
+        << "the other app's todo did not arrive";
+    // The sync's end: it has also sent the todos made here.
+    ASSERT_TRUE(waitFor([&] { return state() && state()->lastSyncAt; }, 20s));
+
+    other.add(list, calendar(QStringLiteral("other-app-2"), QStringLiteral("빵 사기")));
+    processEventsUntil([] { return false; }, 1s);
+    EXPECT_FALSE(todoFileBytes().contains(QStringLiteral("빵 사기").toUtf8())) << "synced before it was asked";
+    // "지금 동기화" has the keyboard now.
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return todoFileBytes().contains(QStringLiteral("빵 사기").toUtf8()); }, 20s))
+        << "지금 동기화 did not bring the new todo";
+
+    // "연결 해제" is next.
+    key(QStringLiteral("Tab space"));
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(CalDAVState::pathFor(folder.todoFile())); }, 20s))
+        << "the account is still kept";
+    FileSecretStore store = secrets();
+    EXPECT_FALSE(CalDAVPassword::load(store, account).has_value());
+    EXPECT_TRUE(todoFileBytes().contains(QStringLiteral("빵 사기").toUtf8()));
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// The same with the program on an accessibility bus, read as a screen reader
+// reads it: a private session bus that activates nothing (so the secrets
+// still go to the file store), with the accessibility bus launched on it.
+class CalendarServerSpokenOnDisplayTest : public CalendarServerOnDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(launcher) || QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                                          {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0)
+            GTEST_SKIP() << "SKIPPED: no at-spi2-core or python3-pyatspi (scripts/install-deps.sh test installs them)";
+        coreApplication();
+        writeFile(busFolder.path(QStringLiteral("bus.conf")),
+                  QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                                 "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
+                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                      .arg(busFolder.path(QStringLiteral("bus")))
+                      .toUtf8());
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + busFolder.path(QStringLiteral("bus.conf"))});
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(busFolder.path(QStringLiteral("bus"))); }, 10s)) << "no session bus";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        environment.remove(QStringLiteral("DISPLAY"));
+        accessibility.setProcessEnvironment(environment);
+        accessibility.start(launcher, {QStringLiteral("--launch-immediately")});
+        ASSERT_TRUE(accessibility.waitForStarted(10000));
+        CalendarServerOnDisplayTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        CalendarServerOnDisplayTest::TearDown();
+        for (QProcess *process : {&accessibility, &bus}) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    QString busAddress() const { return QStringLiteral("unix:path=") + busFolder.path(QStringLiteral("bus")); }
+
+    QMap<QString, QString> extraEnvironment() const override
+    {
+        QMap<QString, QString> environment = CalendarServerOnDisplayTest::extraEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        return environment;
+    }
+
+    // "ROLE\tNAME" of everything that shows.
+    QStringList spoken()
+    {
+        QProcessEnvironment environment = toolEnvironment;
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress());
+        QProcess reader;
+        reader.setProcessEnvironment(environment);
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ZEDAZUR_ACCESSIBLE_NAMES)});
+        reader.waitForFinished(30000);
+        return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+    TestFolder busFolder;
+    QProcess bus;
+    QProcess accessibility;
+};
+
+TEST_F(CalendarServerSpokenOnDisplayTest, AWrongPasswordIsSaidAndNothingIsKept)
+{
+    // Given a wrong password, "연결" shows "인증에 실패했어요" and keeps no account and no password; every control of
+    // the form has its Korean name.
+    openSettingsFromTheWidgetMenu();
+    const QStringList form = spoken();
+    for (const char *control : {"text\t서버 주소", "text\t사용자", "password text\t비밀번호",
+                                "check box\t암호화하지 않는 http 주소 허용", "push button\t캘린더 서버 연결"})
+        EXPECT_TRUE(form.contains(QString::fromUtf8(control))) << control << "\n" << form.join(u'\n').toStdString();
+
+    connectWith(QStringLiteral("wrong-password"));
+    EXPECT_TRUE(waitFor([&] { return spoken().contains(QStringLiteral("label\t인증에 실패했어요")); }, 20s))
+        << spoken().join(u'\n').toStdString();
+    EXPECT_FALSE(state().has_value());
+    for (QDirIterator file(folder.path(QString()), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); file.hasNext();) {
+        const QString path = file.next();
+        EXPECT_FALSE(readFile(path).contains("wrong-password")) << path.toStdString();
+    }
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 

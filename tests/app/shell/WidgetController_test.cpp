@@ -6,6 +6,7 @@
 #include "ReminderLedger.h"
 #include "ReminderTestDoubles.h"
 #include "TodoReminders.h"
+#include "StandInCalendarServerSync.h"
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "model/UnavailablePhoneSync.h"
@@ -158,6 +159,39 @@ TEST_F(WidgetControllerTest, ServerWritesReachTheStoreOnTheMainThread)
     ASSERT_TRUE(processEventsUntil([&] { return !store.state().items.isEmpty(); }, 2s));
     EXPECT_EQ(titles(store.state().items), QStringList{QStringLiteral("휴대폰에서 추가")});
     EXPECT_EQ(stateThread, QThread::currentThread());
+}
+
+TEST_F(WidgetControllerTest, TheCalendarSyncIsMadeAfterTheFirstFrameToldOfEditsAndItsWritesAreRead)
+{
+    // Given a calendar-server sync factory, the sync is made once the widget's first frame is painted, is told of
+    // the todos after each edit, and a file it wrote is read at once (not at the next file check).
+    StandInCalendarServerSync *sync = nullptr;
+    int made = 0;
+    WidgetController::CalendarServerSyncContext context;
+    WidgetController::Options options;
+    options.makeCalendarServerSync = [&](const WidgetController::CalendarServerSyncContext &given) {
+        ++made;
+        context = given;
+        auto standIn = std::make_unique<StandInCalendarServerSync>();
+        sync = standIn.get();
+        return standIn;
+    };
+    WidgetController controller(store, std::move(options));
+    EXPECT_EQ(made, 0) << "not before the first frame";
+    controller.show();
+    ASSERT_TRUE(processEventsUntil([&] { return made == 1; }, 5s));
+    EXPECT_EQ(context.filePath, store.repository().filePath());
+    EXPECT_EQ(controller.calendarServerSync(), controller.calendarServerSync());
+    EXPECT_EQ(made, 1);
+
+    store.add(QStringLiteral("여기서 추가"), TodoCategory::today, std::nullopt, std::nullopt, 0, TodoOrigin::manual());
+    ASSERT_FALSE(sync->noted.isEmpty());
+    EXPECT_EQ(titles(sync->noted.last()), QStringList{QStringLiteral("여기서 추가")});
+
+    FileTodoRepository(folder.todoFile()).update([](TodoState &state) { state.insert(makeTodo(QStringLiteral("서버에서 온 일"))); });
+    context.onTodoFileWritten();
+    EXPECT_EQ(store.state().items.size(), 2);
+    EXPECT_EQ(sync->noted.last().size(), 2);
 }
 
 TEST_F(WidgetControllerTest, ServerWritesAfterTheStoreIsGoneAreDropped)
