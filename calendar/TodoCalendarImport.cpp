@@ -650,8 +650,14 @@ private:
         }
         const QStringList own = TodoCalendarExport::ownProperties(item, m_zone);
         for (const QString &original : m_originals) {
+            const int order = Fields::mappedOrder(CalendarContentLines::property(original)->name);
             if (!own.contains(original))
-                mapped.append({Fields::mappedOrder(CalendarContentLines::property(original)->name), original});
+                mapped.append({order, original});
+            else if (m_kept.contains(original))
+                // The file gave this line twice (CATEGORIES may repeat): kept
+                // first too, or the export would take the second for this
+                // one's own form and write the line once.
+                mapped.prepend({order, original});
         }
         std::stable_sort(mapped.begin(), mapped.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         QStringList candidates;

@@ -637,6 +637,21 @@ TEST(TodoCalendarTest, WhatTheExportWouldNotWriteBackIsNotKept)
     EXPECT_EQ(imported(exported(once)), once);
 }
 
+TEST(TodoCalendarTest, ACategoriesLineGivenTwiceGoesOutTwice)
+{
+    // The second line names the project again: it is one more line, not the
+    // project line's own form, so each round writes both and keeps the same.
+    const TodoCalendarImport::Reading read =
+        reading(calendarOf({{"UID:twice", "SUMMARY:Umzug", "CATEGORIES:Zuhause", "CATEGORIES:Zuhause"}}));
+    ASSERT_EQ(read.todos.size(), 1);
+    EXPECT_EQ(read.todos[0].item.project, QStringLiteral("Zuhause"));
+    const QList<TodoItem> once = TodoCalendarImport::merge({}, read.todos, exportedAt).items;
+    const QByteArray back = exported(once);
+    EXPECT_EQ(back.count("CATEGORIES:Zuhause\r\n"), 2) << back.toStdString();
+    EXPECT_EQ(imported(back), once);
+    EXPECT_EQ(exported(imported(back)), back);
+}
+
 TEST(TodoCalendarTest, AVTodoWithoutSummaryGoesOutWithoutOne)
 {
     const QList<TodoItem> items = imported(calendarOf({{"UID:no-summary", "DUE;VALUE=DATE:20261231"}}));
