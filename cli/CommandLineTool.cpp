@@ -7,17 +7,16 @@
 #include "LegacyTodoMigration.h"
 #include "ListedNumbers.h"
 #include "LocalDay.h"
-#include "LocalSyncPeerState.h"
-#include "LocalSyncSnapshotStore.h"
 #include "ProgramModule.h"
 #include "SyncCommands.h"
 #include "SystemErrorText.h"
 #include "TerminalStyle.h"
 #include "TodoCalendarModule.h"
-#include "TodoChangeReversal.h"
+#include "TodoChangeUndo.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 #include "TodoFieldText.h"
+#include "TodoFileBackups.h"
 #include "TodoFileChoice.h"
 #include "TodoHistoryView.h"
 #include "TodoJsonOutput.h"
@@ -303,22 +302,6 @@ QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
     return entries;
 }
 
-std::function<bool(const QUuid &)> CommandLineTool::syncDeletionChecker()
-{
-    UuidSet deleted;
-    const auto collect = [&deleted](const LocalSyncDocument &document) {
-        for (const LocalSyncTombstone &tombstone : document.tombstones)
-            deleted.insert(tombstone.id);
-    };
-    const LocalSyncSnapshotStore snapshots(repository().fileURL(), m_files);
-    if (const std::optional<QByteArray> bytes = m_files.readIfExists(snapshots.currentPath()))
-        collect(LocalSyncSnapshotStore::decodedSnapshot(*bytes).document);
-    if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath());
-        peer && peer->lastDocument)
-        collect(*peer->lastDocument);
-    return [deleted = std::move(deleted)](const QUuid &id) { return deleted.contains(id); };
-}
-
 QList<TodoItem> CommandLineTool::loadForReading()
 {
     FileTodoRepository::Reading reading = repository().loadWithoutWriting();
@@ -481,8 +464,13 @@ int CommandLineTool::run(const QStringList &arguments)
     } catch (const CommandError &error) {
         return fail(failure, error.message);
     } catch (const TodoCodingError &error) {
-        return fail(failure, QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2")
-                                 .arg(repository().fileURL(), SystemErrorText::korean(QString::fromStdString(error.what()))));
+        QString message = QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2. 고칠 때까지 바꾸지 않아요.")
+                              .arg(repository().fileURL(), SystemErrorText::korean(QString::fromStdString(error.what())));
+        if (const std::optional<TodoFileBackups::Copy> copy = TodoFileBackups(repository().fileURL(), m_files).newestGoodCopy())
+            message += QStringLiteral("\n읽히는 백업이 있어요: %1 (할 일 %2개). 데스크톱 프로그램의 '백업에서 되살리기'로 되살릴 수 있어요.")
+                           .arg(copy->path)
+                           .arg(copy->todoCount);
+        return fail(failure, message);
     } catch (const std::exception &error) {
         return fail(failure, SystemErrorText::korean(QString::fromStdString(error.what())));
     }
@@ -757,14 +745,7 @@ int CommandLineTool::undo(Options &options)
     if (!entry.complete)
         throw CommandError{QStringLiteral("%1번 변경은 너무 커서 기록하지 않았기 때문에 되돌릴 수 없어요").arg(number)};
 
-    const std::function<bool(const QUuid &)> isDeletedForGood = syncDeletionChecker();
-    TodoChangeReversal::Result result;
-    QList<TodoItem> before;
-    const QList<TodoItem> after = repository().update([&](TodoState &state) {
-        before = state.items;
-        result = TodoChangeReversal::reverted(entry, state.items, now(), isDeletedForGood);
-        state = TodoState(result.items);
-    });
+    const auto [before, after, renewedIDs] = TodoChangeUndo::undo(repository(), entry, now());
     if (before == after) {
         print(QStringLiteral("되돌릴 것이 없어요: %1번 변경은 이미 되돌려졌거나 그 뒤에 모두 다시 바뀌었어요").arg(number));
         return success;
@@ -772,7 +753,7 @@ int CommandLineTool::undo(Options &options)
     print(QStringLiteral("되돌렸어요: %1번 변경 (%2)").arg(number).arg(TodoHistoryView::sourceLabel(entry.source)));
     for (const TodoChange &change : TodoChange::between(before, after))
         print(QStringLiteral("  %1: %2").arg(TodoHistoryView::changeSummary(change), change.title()));
-    for (const auto &[old, renewed] : result.renewedIDs) {
+    for (const auto &[old, renewed] : renewedIDs) {
         print(QStringLiteral("  %1는 동기화에서 지워진 ID라 새 ID %2로 되살렸어요")
                   .arg(idText(old).left(8), idText(renewed).left(8)));
     }

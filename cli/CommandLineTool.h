@@ -66,10 +66,6 @@ private:
     const FileTodoRepository &repository();
     // The journal's entries, newest first.
     QList<TodoChangeJournal::Entry> historyNewestFirst();
-    // Whether a todo brought back under `id` would be deleted again by the
-    // next sync: a sync (the server's snapshot beside the todo file, or this
-    // computer's peer state) holds a deletion record for it.
-    std::function<bool(const QUuid &)> syncDeletionChecker();
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
     QList<TodoItem> loadForReading();

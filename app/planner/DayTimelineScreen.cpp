@@ -75,10 +75,13 @@ QString DayTimelineScreen::dayTitle(QDate date)
 
 void DayTimelineScreen::addForDay(const QDateTime &now)
 {
-    // The store refuses a title that is blank after trimming.
-    store().add(m_entry->text(), TodoCategory::general, PlannerDays::key(date()), proposedStartMinute(date(), now), 30,
-                TodoOrigin::manual());
-    m_entry->clear();
+    // The store refuses a title that is blank after trimming, and every
+    // todo while the file does not read: then the typed title stays.
+    const bool blank = m_entry->text().trimmed().isEmpty();
+    if (store().add(m_entry->text(), TodoCategory::general, PlannerDays::key(date()), proposedStartMinute(date(), now),
+                    30, TodoOrigin::manual()) ||
+        blank)
+        m_entry->clear();
     m_entry->setFocus(Qt::OtherFocusReason);
 }
 

@@ -16,7 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,10 +36,10 @@ QStringList labels(auto values)
 } // namespace
 
 TaskEditorView::TaskEditorView(const TodoItem &item, const QString &editorTitle, const PlannerStyle &style,
-                               std::function<void(const TodoItem &)> onSave, std::function<void()> onCancel,
-                               QWidget *parent)
+                               SaveAction onSave, std::function<void()> onCancel, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_item(item),
+      m_initialForm(TaskEditorForm::from(item, QDate::currentDate())),
       m_style(style),
       m_onSave(std::move(onSave)),
       m_onCancel(std::move(onCancel))
@@ -47,16 +49,17 @@ TaskEditorView::TaskEditorView(const TodoItem &item, const QString &editorTitle,
     setWindowModality(Qt::WindowModal);
     setWindowTitle(editorTitle);
     setAccessibleName(editorTitle);
-    build(TaskEditorForm::from(item, QDate::currentDate()), editorTitle);
+    build(editorTitle);
+    showForm(m_initialForm);
     applyStyle();
     updateVisibility();
 }
 
 TaskEditorView::~TaskEditorView() = default;
 
-QDateEdit *TaskEditorView::makeDatePicker(QDate date, const QString &accessibleName)
+QDateEdit *TaskEditorView::makeDatePicker(const QString &accessibleName)
 {
-    auto *picker = new QDateEdit(date, this);
+    auto *picker = new QDateEdit(this);
     picker->setAccessibleName(accessibleName);
     picker->setCalendarPopup(true);
     const QLocale locale = DateText::userLocale();
@@ -85,16 +88,16 @@ QWidget *TaskEditorView::makeDetails(const QList<std::pair<QString, QWidget *>> 
     return details;
 }
 
-void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitle)
+void TaskEditorView::build(const QString &editorTitle)
 {
     auto *layout = new QVBoxLayout(this);
     m_heading = new QLabel(editorTitle, this);
     layout->addWidget(m_heading);
 
-    m_title = new QLineEdit(form.title, this);
+    m_title = new QLineEdit(this);
     m_title->setPlaceholderText(QStringLiteral("할 일"));
     m_title->setAccessibleName(QStringLiteral("할 일"));
-    m_project = new QLineEdit(form.project, this);
+    m_project = new QLineEdit(this);
     m_project->setPlaceholderText(QStringLiteral("프로젝트 (선택)"));
     m_project->setAccessibleName(QStringLiteral("프로젝트"));
     layout->addWidget(m_title);
@@ -102,33 +105,35 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
 
     m_priorityLabel = new QLabel(QStringLiteral("우선순위"), this);
     m_priority = new SegmentedControl(labels(allTodoPriorities), QStringLiteral("우선순위"), this);
-    m_priority->setCurrentIndex(int(std::find(allTodoPriorities.begin(), allTodoPriorities.end(), form.priority) -
-                                    allTodoPriorities.begin()));
     layout->addWidget(m_priorityLabel);
     layout->addWidget(m_priority);
 
     m_hasSchedule = new QCheckBox(QStringLiteral("날짜 배치"), this);
-    m_hasSchedule->setChecked(form.hasSchedule);
-    m_scheduledDate = makeDatePicker(form.scheduledDate, QStringLiteral("날짜"));
+    m_scheduledDate = makeDatePicker(QStringLiteral("날짜"));
     m_period = new SegmentedControl(labels(allDayPeriods), QStringLiteral("시간대"), this);
-    m_period->setCurrentIndex(int(form.dayPeriod));
-    m_scheduleDetails = makeDetails({{QStringLiteral("날짜"), m_scheduledDate}, {QStringLiteral("시간대"), m_period}});
+    m_startTime = new QTimeEdit(this);
+    m_startTime->setAccessibleName(QStringLiteral("시작 시각"));
+    m_startTime->setLocale(DateText::userLocale());
+    m_startTime->setDisplayFormat(DateText::userLocale().language() == QLocale::Korean ? QStringLiteral("AP h:mm")
+                                                                                        : QStringLiteral("h:mm AP"));
+    m_startTime->setWrapping(true);
+    m_scheduleDetails = makeDetails({{QStringLiteral("날짜"), m_scheduledDate},
+                                     {QStringLiteral("시간대"), m_period},
+                                     {QStringLiteral("시각"), m_startTime}});
     layout->addWidget(m_hasSchedule);
     layout->addWidget(m_scheduleDetails);
 
     m_hasDeadline = new QCheckBox(QStringLiteral("마감"), this);
-    m_hasDeadline->setChecked(form.hasDeadline);
-    m_deadlineDate = makeDatePicker(form.deadlineDate, QStringLiteral("마감일"));
+    m_deadlineDate = makeDatePicker(QStringLiteral("마감일"));
     m_deadlineDetails = makeDetails({{QStringLiteral("마감일"), m_deadlineDate}});
     layout->addWidget(m_hasDeadline);
     layout->addWidget(m_deadlineDetails);
 
     m_isPinned = new QCheckBox(QStringLiteral("자동 이동 금지"), this);
-    m_isPinned->setChecked(form.isPinned);
     layout->addWidget(m_isPinned);
 
     m_notesLabel = new QLabel(QStringLiteral("메모"), this);
-    m_notes = new QPlainTextEdit(form.notes, this);
+    m_notes = new QPlainTextEdit(this);
     m_notes->setAccessibleName(QStringLiteral("메모"));
     m_notes->setTabChangesFocus(true);
     m_notes->setPlaceholderText(QStringLiteral("메모"));
@@ -154,8 +159,55 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
     connect(m_notes, &QPlainTextEdit::textChanged, this, &TaskEditorView::fitNotesHeight);
     connect(m_save, &QPushButton::clicked, this, &TaskEditorView::save);
     connect(m_cancel, &QPushButton::clicked, this, &TaskEditorView::reject);
-    m_save->setEnabled(form.canSave());
+    // A part of the day picked moves the time there; a time typed shows
+    // its part of the day.
+    connect(m_period, &SegmentedControl::currentIndexChanged, this, [this](int index) {
+        TaskEditorForm shown = form();
+        shown.choosePeriod(allDayPeriods[std::max(0, index)]);
+        const QSignalBlocker blocker(m_startTime);
+        m_startTime->setTime(QTime(0, 0).addSecs(shown.startMinute * 60));
+    });
+    connect(m_startTime, &QTimeEdit::timeChanged, this, [this] {
+        const QSignalBlocker blocker(m_period);
+        m_period->setCurrentIndex(int(form().dayPeriod()));
+    });
     m_title->setFocus(Qt::OtherFocusReason);
+}
+
+void TaskEditorView::showForm(const TaskEditorForm &form)
+{
+    // Only what differs: a field set to its own text would lose its cursor.
+    if (m_title->text() != form.title)
+        m_title->setText(form.title);
+    if (m_project->text() != form.project)
+        m_project->setText(form.project);
+    m_priority->setCurrentIndex(int(std::find(allTodoPriorities.begin(), allTodoPriorities.end(), form.priority) -
+                                    allTodoPriorities.begin()));
+    m_hasSchedule->setChecked(form.hasSchedule);
+    m_scheduledDate->setDate(form.scheduledDate);
+    m_startTime->setTime(QTime(0, 0).addSecs(form.startMinute * 60));
+    {
+        const QSignalBlocker blocker(m_period);
+        m_period->setCurrentIndex(int(form.dayPeriod()));
+    }
+    m_hasDeadline->setChecked(form.hasDeadline);
+    m_deadlineDate->setDate(form.deadlineDate);
+    m_isPinned->setChecked(form.isPinned);
+    if (m_notes->toPlainText() != form.notes)
+        m_notes->setPlainText(form.notes);
+    m_save->setEnabled(form.canSave());
+}
+
+void TaskEditorView::rebase(const TodoItem &stored)
+{
+    if (m_finished || stored == m_item)
+        return;
+    const TaskEditorForm storedForm = TaskEditorForm::from(stored, QDate::currentDate());
+    const TaskEditorForm rebased = form().rebased(m_initialForm, storedForm);
+    m_item = stored;
+    m_initialForm = storedForm;
+    if (rebased != form())
+        showForm(rebased);
 }
 
 TaskEditorForm TaskEditorView::form() const
@@ -167,7 +219,7 @@ TaskEditorForm TaskEditorView::form() const
         .priority = allTodoPriorities[std::max(0, m_priority->currentIndex())],
         .hasSchedule = m_hasSchedule->isChecked(),
         .scheduledDate = m_scheduledDate->date(),
-        .dayPeriod = allDayPeriods[std::max(0, m_period->currentIndex())],
+        .startMinute = m_startTime->time().hour() * 60 + m_startTime->time().minute(),
         .hasDeadline = m_hasDeadline->isChecked(),
         .deadlineDate = m_deadlineDate->date(),
         .isPinned = m_isPinned->isChecked(),
@@ -181,7 +233,7 @@ void TaskEditorView::save()
         return;
     m_finished = true;
     if (m_onSave)
-        m_onSave(current.applied(m_item));
+        m_onSave(m_item, current.applied(m_item, m_initialForm));
     accept();
 }
 
@@ -250,9 +302,10 @@ void TaskEditorView::applyStyle()
     const QString sheet = QStringLiteral(
         "QLabel, QCheckBox { color: %1; background: transparent; }"
         "QLabel#fieldLabel { color: %2; }"
-        "QLineEdit, QPlainTextEdit, QDateEdit { border: 1px solid %3; border-radius: %4px; padding: %5px %6px;"
+        "QLineEdit, QPlainTextEdit, QDateEdit, QTimeEdit { border: 1px solid %3; border-radius: %4px; padding: %5px %6px;"
         " background: %7; color: %1; selection-background-color: %8; selection-color: white; }"
-        "QLineEdit:focus, QPlainTextEdit:focus, QDateEdit:focus { border-color: %8; }"
+        "QLineEdit:focus, QPlainTextEdit:focus, QDateEdit:focus, QTimeEdit:focus { border-color: %8; }"
+        "QTimeEdit::up-button, QTimeEdit::down-button { width: 0px; border: none; }"
         "QDateEdit::drop-down { border: none; width: %9px; }"
         "QDateEdit::down-arrow { image: url(:/icons/chevron-down.svg); width: %10px; height: %10px; }"
         "QCheckBox { spacing: %5px; }"
@@ -279,7 +332,8 @@ void TaskEditorView::applyStyle()
     m_cancel->setObjectName(QStringLiteral("cancel"));
 
     m_heading->setFont(s.font(18, QFont::ExtraBold));
-    for (QWidget *field : std::initializer_list<QWidget *>{m_title, m_project, m_scheduledDate, m_deadlineDate, m_notes})
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{m_title, m_project, m_scheduledDate, m_startTime, m_deadlineDate, m_notes})
         field->setFont(s.font(13));
     for (QWidget *toggle : std::initializer_list<QWidget *>{m_hasSchedule, m_hasDeadline, m_isPinned})
         toggle->setFont(s.font(13, QFont::DemiBold));

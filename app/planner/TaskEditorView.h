@@ -14,17 +14,22 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTimeEdit;
 class SegmentedControl;
 
 // The sheet in which the planner creates or edits one todo: title, project,
 // priority, the day with its part of the day, the deadline, "자동 이동 금지"
 // and notes. A frameless window-modal dialog over the panel (the panel stays
-// open and takes no input meanwhile); Return saves, Escape cancels.
+// open and takes no input meanwhile); Return saves, Escape cancels. The
+// start is an exact time ("오후 7:30"); picking 오전, 오후 or 저녁 moves it to
+// that part's start unless it already lies there.
 //
-// It edits a copy of `item` and hands the finished copy to `onSave` (see
-// TaskEditorForm::applied); `onCancel` saves nothing. Either way the sheet
-// then closes. The store is not watched: what the person typed stays while
-// other programs change the file. Main thread only.
+// Save hands `onSave` the todo the editor opened on (or was last rebased
+// onto) and that todo with what the person changed applied
+// (TaskEditorForm::applied): only those fields differ, so whoever saves
+// can apply just them to the todo as it is by then. `onCancel` saves
+// nothing. Either way the sheet then closes. A change of the stored todo
+// while the sheet is open is shown through rebase(). Main thread only.
 class TaskEditorView : public QDialog
 {
     Q_OBJECT
@@ -32,14 +37,21 @@ class TaskEditorView : public QDialog
 public:
     static constexpr double width = 350;
 
-    TaskEditorView(const TodoItem &item, const QString &editorTitle, const PlannerStyle &style,
-                   std::function<void(const TodoItem &)> onSave, std::function<void()> onCancel,
-                   QWidget *parent = nullptr);
+    // The opened todo, then the same todo with the person's changes.
+    using SaveAction = std::function<void(const TodoItem &opened, const TodoItem &edited)>;
+
+    TaskEditorView(const TodoItem &item, const QString &editorTitle, const PlannerStyle &style, SaveAction onSave,
+                   std::function<void()> onCancel, QWidget *parent = nullptr);
     ~TaskEditorView() override;
 
     // The form as the controls show it now.
     TaskEditorForm form() const;
     const TodoItem &item() const { return m_item; }
+
+    // The todo as stored now, changed by someone else while the sheet is
+    // open: every field the person has not touched shows its new value;
+    // what they changed stays.
+    void rebase(const TodoItem &stored);
 
     void save();
     void reject() override;
@@ -53,6 +65,7 @@ public:
     QCheckBox &scheduleToggle() const { return *m_hasSchedule; }
     QDateEdit &scheduledDatePicker() const { return *m_scheduledDate; }
     SegmentedControl &periodPicker() const { return *m_period; }
+    QTimeEdit &startTimeField() const { return *m_startTime; }
     QCheckBox &deadlineToggle() const { return *m_hasDeadline; }
     QDateEdit &deadlinePicker() const { return *m_deadlineDate; }
     QCheckBox &pinToggle() const { return *m_isPinned; }
@@ -64,17 +77,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void build(const TaskEditorForm &form, const QString &editorTitle);
+    void build(const QString &editorTitle);
+    // Shows `form` in the controls.
+    void showForm(const TaskEditorForm &form);
     void applyStyle();
     void updateVisibility();
     void fitNotesHeight();
-    QDateEdit *makeDatePicker(QDate date, const QString &accessibleName);
+    QDateEdit *makeDatePicker(const QString &accessibleName);
     // The controls shown under a toggle while it is on, each with its label.
     QWidget *makeDetails(const QList<std::pair<QString, QWidget *>> &rows);
 
     TodoItem m_item;
+    // The form as it showed m_item, before the person changed anything.
+    TaskEditorForm m_initialForm;
     PlannerStyle m_style;
-    std::function<void(const TodoItem &)> m_onSave;
+    SaveAction m_onSave;
     std::function<void()> m_onCancel;
     bool m_finished = false;
 
@@ -87,6 +104,7 @@ private:
     QWidget *m_scheduleDetails = nullptr;
     QDateEdit *m_scheduledDate = nullptr;
     SegmentedControl *m_period = nullptr;
+    QTimeEdit *m_startTime = nullptr;
     QCheckBox *m_hasDeadline = nullptr;
     QWidget *m_deadlineDetails = nullptr;
     QDateEdit *m_deadlineDate = nullptr;

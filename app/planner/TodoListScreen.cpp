@@ -78,9 +78,12 @@ TodoListScreen::~TodoListScreen() = default;
 
 void TodoListScreen::addTodo()
 {
-    // The store refuses a title that is blank after trimming.
-    m_store.add(m_entry->text(), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
-    m_entry->clear();
+    // The store refuses a title that is blank after trimming, and every
+    // todo while the file does not read: then the typed title stays.
+    const bool blank = m_entry->text().trimmed().isEmpty();
+    if (m_store.add(m_entry->text(), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual()) ||
+        blank)
+        m_entry->clear();
     m_entry->setFocus(Qt::OtherFocusReason);
 }
 
@@ -100,6 +103,9 @@ void TodoListScreen::storeChanged()
     m_count->setText(countText());
     const bool empty = m_model->openCount() == 0 && m_model->completedCount() == 0;
     m_content->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));
+    // An unreadable file shows no todos, which is not "all done".
+    m_emptyText->setText(m_store.acceptsEdits() ? QStringLiteral("할 일을 모두 마쳤어요")
+                                                : QStringLiteral("할 일 파일을 읽을 수 없어요"));
 }
 
 void TodoListScreen::edit(const QUuid &id)

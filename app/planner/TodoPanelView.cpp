@@ -10,7 +10,9 @@
 #include "SymbolButton.h"
 #include "TaskEditorView.h"
 #include "TodoAppearanceStore.h"
+#include "TodoFileProblemBanner.h"
 #include "TodoStore.h"
+#include "UndoNotice.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -48,11 +50,37 @@ TodoPanelView::TodoPanelView(TodoStore &store, TodoAppearanceStore &appearance, 
     m_divider = new QWidget(this);
     m_divider->setFixedHeight(1);
     m_layout->addWidget(m_divider);
+    m_fileProblem = new TodoFileProblemBanner(m_store, this);
+    m_layout->addWidget(m_fileProblem);
     m_screens = new QStackedWidget(this);
     m_layout->addWidget(m_screens, 1);
     showScreen(m_selectedSection);
+
+    m_notice = new UndoNotice(QStringLiteral("되돌리기"), [this] {
+        if (const std::optional<TodoChangeJournal::Entry> entry = std::exchange(m_undoable, std::nullopt))
+            m_store.revert(*entry);
+        m_notice->dismiss();
+    }, this);
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(noticeDuration);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_undoable.reset();
+        m_notice->dismiss();
+    });
+    connect(&m_store, &TodoStore::undoableChangeSaved, this, &TodoPanelView::offerUndo);
+    connect(&m_appearance, &TodoAppearanceStore::localDataDeleted, this, &TodoPanelView::returnToDefaults);
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, &TodoPanelView::undoLastChange);
     applyStyle();
 
+    // A change to the edited todo from elsewhere shows in the open editor.
+    connect(&m_store, &TodoStore::stateChanged, this, [this] {
+        if (m_editor) {
+            if (const TodoItem *stored = m_store.state().item(m_editor->item().id))
+                m_editor->rebase(*stored);
+        }
+    });
     connect(&m_appearance, &TodoAppearanceStore::changed, this, [this] {
         const double oldScale = m_style.scale;
         m_style = PlannerStyle::of(m_appearance);
@@ -141,11 +169,52 @@ void TodoPanelView::applyStyle()
     colours.setColor(QPalette::PlaceholderText, s.palette.secondaryText);
     setPalette(colours);
     m_menu->setFont(s.font(13));
+    m_notice->setPalette(s.palette);
+    m_fileProblem->setPlannerStyle(s);
     update();
+}
+
+void TodoPanelView::offerUndo(const TodoChangeJournal::Entry &entry)
+{
+    // While the panel shows, its screens are what deletes and completes.
+    if (!isVisible() || entry.changes.size() != 1)
+        return;
+    const TodoChange &change = entry.changes.first();
+    const QString what = !change.after                ? QStringLiteral("삭제됨")
+                         : change.after->isCompleted ? QStringLiteral("완료됨")
+                                                     : QStringLiteral("완료 취소됨");
+    m_undoable = entry;
+    showNotice(change.title(), what, true);
+}
+
+void TodoPanelView::undoLastChange()
+{
+    m_undoable.reset();
+    const std::optional<TodoChangeJournal::Entry> undone = m_store.undoLastChange();
+    if (!undone)
+        showNotice({}, QStringLiteral("되돌릴 변경이 없어요"), false);
+    else if (undone->changes.size() == 1)
+        showNotice(undone->changes.first().title(), QStringLiteral("되돌렸어요"), false);
+    else
+        showNotice({}, QStringLiteral("변경 %1개를 되돌렸어요").arg(undone->changes.size()), false);
+}
+
+void TodoPanelView::showNotice(const QString &title, const QString &what, bool undoable)
+{
+    m_notice->present(title, what, undoable);
+    m_noticeTimer->start();
+}
+
+void TodoPanelView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_notice->isVisible())
+        m_notice->setGeometry(m_notice->restingFrame(rect()));
 }
 
 void TodoPanelView::setSelectedSection(PlannerSection section)
 {
+    m_sectionForgotten = false;
     for (SectionTabButton *tab : std::as_const(m_tabs))
         tab->setChecked(tab->section() == section);
     if (section == m_selectedSection)
@@ -208,11 +277,23 @@ void TodoPanelView::showScreen(PlannerSection section)
         screen->setFocus(Qt::OtherFocusReason);
 }
 
+void TodoPanelView::returnToDefaults()
+{
+    if (m_editor)
+        m_editor->reject();
+    m_undoable.reset();
+    m_notice->dismiss();
+    m_focusedDate->setDate(QDate::currentDate());
+    setSelectedSection(PlannerSection::todo);
+    m_sectionForgotten = true;
+}
+
 void TodoPanelView::storeAndReportSection()
 {
     // Writing an unchanged value would still rewrite the settings file.
     const QString raw = rawValue(m_selectedSection);
-    if (m_defaults.value(selectedSectionKey).toString() != raw || !m_defaults.contains(selectedSectionKey))
+    if (!m_sectionForgotten &&
+        (m_defaults.value(selectedSectionKey).toString() != raw || !m_defaults.contains(selectedSectionKey)))
         m_defaults.setValue(selectedSectionKey, raw);
     if (m_callbacks.onSectionChanged)
         m_callbacks.onSectionChanged(m_selectedSection);
@@ -262,13 +343,8 @@ void TodoPanelView::presentEditor(const TaskEditorPresentation &presentation)
 {
     if (m_editor)
         return;
-    const TaskEditorPresentation::Mode mode = presentation.mode;
-    auto onSave = [this, mode](const TodoItem &item) {
-        if (mode == TaskEditorPresentation::Mode::create)
-            m_store.insert(item);
-        else
-            m_store.replace(item);
-    };
+    // Only what the person changed, onto the todo as it is by then.
+    auto onSave = [this](const TodoItem &opened, const TodoItem &edited) { m_store.saveEdit(opened, edited); };
     m_editor = new TaskEditorView(presentation.item, presentation.editorTitle(), m_style, std::move(onSave), {},
                                   window());
     m_editor->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,7 +1,12 @@
 #include "TodoStore.h"
 
+#include "DurabilityUnconfirmedError.h"
 #include "LegacyTodoMigration.h"
 #include "LocalDay.h"
+#include "SystemErrorText.h"
+#include "TodoChangeUndo.h"
+#include "TodoCodingError.h"
+#include "TodoItemEdit.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
@@ -88,6 +93,7 @@ void TodoStore::load()
     } else {
         m_persistedItems = m_state.items;
     }
+    keepBackup();
     returnFreedMemoryLater(this);
 }
 
@@ -118,6 +124,15 @@ std::optional<TodoItem> TodoStore::nextTask() const
     return *first;
 }
 
+std::optional<TodoStore::FileProblem> TodoStore::fileProblem() const
+{
+    if (m_loadFailure)
+        return FileProblem{FileProblem::Kind::unreadable, SystemErrorText::korean(*m_loadFailure)};
+    if (m_saveFailure)
+        return FileProblem{FileProblem::Kind::notSaved, SystemErrorText::korean(*m_saveFailure)};
+    return std::nullopt;
+}
+
 TodoBubbleMessage TodoStore::bubbleMessage(bool showingNextTask) const
 {
     if (m_loadFailure)
@@ -141,12 +156,12 @@ void TodoStore::setPanelVisible(bool isVisible)
     Q_EMIT isPanelVisibleChanged(isVisible);
 }
 
-void TodoStore::add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
+bool TodoStore::add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
                     std::optional<qint64> startMinute, qint64 durationMinutes, const TodoOrigin &origin)
 {
     TodoState edited = m_state;
-    if (edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin, m_clock()))
-        commit(std::move(edited));
+    return edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin, m_clock()) &&
+           commit(std::move(edited));
 }
 
 void TodoStore::insert(const TodoItem &item)
@@ -167,38 +182,170 @@ void TodoStore::replace(const TodoItem &item)
 
 void TodoStore::remove(const QUuid &id)
 {
+    const TodoItem *before = m_state.item(id);
+    const std::optional<TodoItem> previous = before ? std::optional(*before) : std::nullopt;
     TodoState edited = m_state;
     edited.remove(id);
-    commit(std::move(edited));
+    if (commit(std::move(edited)) && previous)
+        announceUndoable(id, previous);
 }
 
 void TodoStore::setCompleted(const QUuid &id, bool isCompleted)
 {
+    const TodoItem *before = m_state.item(id);
+    const std::optional<TodoItem> previous = before ? std::optional(*before) : std::nullopt;
     TodoState edited = m_state;
     edited.setCompleted(id, isCompleted, m_clock());
-    commit(std::move(edited));
+    if (commit(std::move(edited)) && previous)
+        announceUndoable(id, previous);
 }
 
-void TodoStore::commit(TodoState edited)
+void TodoStore::saveEdit(const TodoItem &opened, const TodoItem &edited)
 {
-    if (edited == m_state)
+    if (!TodoItemEdit::changesAnything(opened, edited))
         return;
-    publish(std::move(edited));
-    persist();
+    const Instant now = m_clock();
+    TodoState changed = m_state;
+    if (const TodoItem *current = m_state.item(opened.id)) {
+        changed.replace(TodoItemEdit::appliedOnto(opened, edited, *current, now));
+    } else {
+        TodoItem stamped = edited;
+        stamped.updatedAt = now;
+        if (!changed.insert(stamped))
+            return;
+    }
+    commit(std::move(changed));
 }
 
-void TodoStore::persist()
+void TodoStore::announceUndoable(const QUuid &id, const std::optional<TodoItem> &before)
+{
+    const TodoItem *after = m_state.item(id);
+    TodoChangeJournal::Entry entry{.at = m_clock(), .source = TodoChangeJournal::Source::desktop};
+    entry.changes.append({id, before, after ? std::optional(*after) : std::nullopt});
+    Q_EMIT undoableChangeSaved(entry);
+}
+
+bool TodoStore::commit(TodoState edited)
+{
+    if (!acceptsEdits() || edited == m_state)
+        return false;
+    TodoState previous = m_state;
+    publish(std::move(edited));
+    return persist(std::move(previous));
+}
+
+bool TodoStore::persist(TodoState previous)
 {
     QList<TodoItem> merged;
     try {
         merged = m_repository.saveMergingChanges(m_persistedItems, m_state.items);
+    } catch (const DurabilityUnconfirmedError &error) {
+        // It landed: the next check adopts the file as it is.
+        reportSaveFailure(error);
+        return true;
+    } catch (const TodoCodingError &error) {
+        // Damaged since the last check: refused as edits are from now on.
+        reportSaveFailure(error);
+        reportLoadFailure(error);
+        publish(std::move(previous));
+        return false;
     } catch (const std::exception &error) {
         reportSaveFailure(error);
-        return;
+        setSaveFailure(QString::fromUtf8(error.what()));
+        publish(std::move(previous));
+        return false;
     }
-    publish(TodoState(merged));
+    adopt(merged);
+    return true;
+}
+
+void TodoStore::adopt(const QList<TodoItem> &items)
+{
+    publish(TodoState(items));
     m_persistedItems = m_state.items;
     m_lastFileStamp = currentFileStamp();
+    setSaveFailure(std::nullopt);
+    keepBackup();
+}
+
+bool TodoStore::revert(const TodoChangeJournal::Entry &entry)
+{
+    if (!acceptsEdits())
+        return false;
+    const FileTodoRepository undoing = FileTodoRepository(m_repository.fileURL(), m_repository.fileSystem())
+                                           .recordingChanges(TodoChangeJournal::Source::desktop, QStringLiteral("undo"),
+                                                             m_clock, [this](const QString &line) {
+                                                                 m_diagnostics(QStringLiteral("ZedazurApp: ") + line);
+                                                             });
+    TodoChangeUndo::Outcome outcome;
+    try {
+        outcome = TodoChangeUndo::undo(undoing, entry, m_clock());
+    } catch (const TodoCodingError &error) {
+        reportSaveFailure(error);
+        reportLoadFailure(error);
+        return false;
+    } catch (const std::exception &error) {
+        reportSaveFailure(error);
+        setSaveFailure(QString::fromUtf8(error.what()));
+        return false;
+    }
+    adopt(outcome.after);
+    return outcome.before != outcome.after;
+}
+
+std::optional<TodoChangeJournal::Entry> TodoStore::undoLastChange()
+{
+    QList<TodoChangeJournal::Entry> entries;
+    try {
+        entries = TodoChangeJournal(m_repository.fileURL(), m_repository.fileSystem()).entries();
+    } catch (const std::exception &error) {
+        reportSaveFailure(error);
+        return std::nullopt;
+    }
+    if (entries.isEmpty() || !entries.last().complete || !revert(entries.last()))
+        return std::nullopt;
+    return entries.last();
+}
+
+std::optional<TodoFileBackups::Copy> TodoStore::newestBackup() const
+{
+    return TodoFileBackups(m_repository.fileURL(), m_repository.fileSystem()).newestGoodCopy();
+}
+
+bool TodoStore::restoreNewestBackup()
+{
+    const TodoFileBackups backups(m_repository.fileURL(), m_repository.fileSystem());
+    std::optional<TodoFileBackups::Restored> restored;
+    try {
+        if (const std::optional<TodoFileBackups::Copy> copy = backups.newestGoodCopy())
+            restored = backups.restore(*copy, m_clock());
+    } catch (const std::exception &error) {
+        reportSaveFailure(error);
+        setSaveFailure(QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (!restored)
+        return false;
+    m_diagnostics(QStringLiteral("ZedazurApp: restored todos from a backup; the damaged file is kept as ") +
+                  restored->damagedCopyPath);
+    setLoadFailure(std::nullopt);
+    adopt(restored->items);
+    return true;
+}
+
+void TodoStore::keepBackup()
+{
+    const Instant now = m_clock();
+    if (m_lastBackupAt && now - *m_lastBackupAt >= 0 &&
+        now - *m_lastBackupAt < double(std::chrono::seconds(TodoFileBackups::refreshInterval).count()))
+        return;
+    m_lastBackupAt = now;
+    try {
+        TodoFileBackups(m_repository.fileURL(), m_repository.fileSystem()).keep(m_state.items, now);
+    } catch (const std::exception &error) {
+        m_diagnostics(QStringLiteral("ZedazurApp: failed to keep a backup of the todos: ") +
+                      QString::fromUtf8(error.what()));
+    }
 }
 
 void TodoStore::deleteAllLocalData()
@@ -206,8 +353,10 @@ void TodoStore::deleteAllLocalData()
     m_repository.deleteAllLocalData();
     publish(TodoState());
     setLoadFailure(std::nullopt);
+    setSaveFailure(std::nullopt);
     m_persistedItems.clear();
     m_lastFileStamp.reset();
+    m_lastBackupAt.reset();
 }
 
 void TodoStore::reloadIfFileChanged()
@@ -224,17 +373,17 @@ void TodoStore::reloadIfFileChanged()
         return;
     }
     setLoadFailure(std::nullopt);
+    setSaveFailure(std::nullopt);
     m_persistedItems = loaded;
     if (loaded != m_state.items)
         publish(TodoState(loaded));
+    keepBackup();
     returnFreedMemoryLater(this);
 }
 
 void TodoStore::applyLocalSyncItems(const QList<TodoItem> &items)
 {
-    publish(TodoState(items));
-    m_persistedItems = m_state.items;
-    m_lastFileStamp = currentFileStamp();
+    adopt(items);
 }
 
 void TodoStore::publish(TodoState next)
@@ -269,6 +418,15 @@ void TodoStore::setLoadFailure(const std::optional<QString> &reason)
         return;
     Q_EMIT aboutToChange();
     m_loadFailure = reason;
+    Q_EMIT stateChanged();
+}
+
+void TodoStore::setSaveFailure(const std::optional<QString> &reason)
+{
+    if (reason == m_saveFailure)
+        return;
+    Q_EMIT aboutToChange();
+    m_saveFailure = reason;
     Q_EMIT stateChanged();
 }
 

@@ -4,6 +4,8 @@
 #include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
 #include "TodoBubbleMessage.h"
+#include "TodoChangeJournal.h"
+#include "TodoFileBackups.h"
 #include "TodoState.h"
 
 #include <QObject>
@@ -35,6 +37,13 @@ struct TodoStoreOptions {
 // The clock gives "today" (of the next task and of the load-time migration)
 // and the instants edits stamp, one reading per edit.
 //
+// A file that cannot be read is never written over: while it does not read
+// (loadFailure()), every edit is refused and changes nothing, and a save
+// that fails takes its edit back off the screen; fileProblem() tells the
+// surfaces what to say. A good copy of the list is kept in "Backups"
+// (TodoFileBackups, at most every 10 minutes) and can be put back in place
+// of a damaged file (restoreNewestBackup).
+//
 // Main thread only (the thread the store lives in); the file check runs on
 // its event loop. Edits save synchronously; a failed save or load is
 // reported as one line through the diagnostics sink and never thrown,
@@ -65,6 +74,23 @@ public:
     // reads again. Changes are announced like the state's.
     const std::optional<QString> &loadFailure() const { return m_loadFailure; }
 
+    // What the surfaces say about the todo file while something is wrong
+    // with it, in Korean. Changes are announced like the state's.
+    struct FileProblem {
+        enum class Kind {
+            // It does not read: edits are refused until it does.
+            unreadable,
+            // The last edit could not be saved and was taken back.
+            notSaved,
+        };
+        Kind kind;
+        QString reason;
+        friend bool operator==(const FileProblem &, const FileProblem &) = default;
+    };
+    std::optional<FileProblem> fileProblem() const;
+    // False while the file does not read: every edit is refused.
+    bool acceptsEdits() const { return !m_loadFailure; }
+
     // True while the planner panel or the week popover is showing; written by
     // the widget controller, never read by the store itself.
     bool isPanelVisible() const { return m_isPanelVisible; }
@@ -75,10 +101,12 @@ public:
     // every merged save.
     const QList<TodoItem> &persistedItems() const { return m_persistedItems; }
 
-    // Edits. One that changes nothing publishes and saves nothing. A failed
-    // save writes "ZedazurApp: failed to save todos: <error>" and keeps the
-    // edit on screen; the next successful save carries it along.
-    void add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
+    // Edits. One that changes nothing publishes and saves nothing; so does
+    // every edit while the file does not read. A failed save writes
+    // "ZedazurApp: failed to save todos: <error>", takes the edit back off
+    // the screen and says so through fileProblem(). add() tells whether the
+    // todo was added and saved.
+    bool add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
              std::optional<qint64> startMinute, qint64 durationMinutes, const TodoOrigin &origin);
     void insert(const TodoItem &item);
     // Stamps the item's updatedAt with the clock's instant first, so
@@ -86,6 +114,31 @@ public:
     void replace(const TodoItem &item);
     void remove(const QUuid &id); // `delete`, a reserved word in C++
     void setCompleted(const QUuid &id, bool isCompleted);
+    // An editor's save: what the person changed in an editor opened on
+    // `opened` (the fields in which `edited` differs from it) applied to
+    // the todo as stored now (TodoItemEdit), stamped now, and saved. A todo
+    // not stored (a new one, or one deleted meanwhile) is inserted as
+    // edited, as an edit wins over a deletion in the file's merge. An edit
+    // that changes nothing saves nothing.
+    void saveEdit(const TodoItem &opened, const TodoItem &edited);
+
+    // Reverts `entry`'s changes on the file as it is now (TodoChangeUndo,
+    // recorded in the journal as the desktop's "undo") and adopts the
+    // result. False when it changed nothing or failed (a failure is
+    // reported as a failed save is).
+    bool revert(const TodoChangeJournal::Entry &entry);
+    // Ctrl+Z: the newest entry of the change journal, made by anything on
+    // this computer, reverted as `zedazur undo` does. The entry when it
+    // changed something; none when there was nothing to undo.
+    std::optional<TodoChangeJournal::Entry> undoLastChange();
+
+    // The newest good copy in "Backups"; none when there is none.
+    std::optional<TodoFileBackups::Copy> newestBackup() const;
+    // While the file does not read: sets the damaged file aside under a new
+    // name in "Backups" and puts the newest good copy in its place, then
+    // loads it. False when there was nothing to restore or it failed
+    // (reported as a failed save is).
+    bool restoreNewestBackup();
 
     // Removes the todo file and its side files. Throws what the repository
     // throws, and then nothing in the store changes; on success the list is
@@ -106,14 +159,27 @@ Q_SIGNALS:
     void aboutToChange();
     void stateChanged();
     void isPanelVisibleChanged(bool isVisible);
+    // A deletion or completion was saved: `entry` holds the todo before and
+    // after, for a notice that can take it back (revert()).
+    void undoableChangeSaved(const TodoChangeJournal::Entry &entry);
 
 private:
     void load();
     // Publishes `next` as the state when it differs from the current one.
     void publish(TodoState next);
-    // Publishes the edited copy and saves it when it differs from `state()`.
-    void commit(TodoState edited);
-    void persist();
+    // Publishes the edited copy and saves it when it differs from `state()`;
+    // true when it was saved. Refused while the file does not read.
+    bool commit(TodoState edited);
+    // Saves the state; on failure `previous` is shown again.
+    bool persist(TodoState previous);
+    // Takes `items`, just read from or written to the file, as the state and
+    // the baseline.
+    void adopt(const QList<TodoItem> &items);
+    // The deletion or completion of `id` just saved, from how it was before.
+    void announceUndoable(const QUuid &id, const std::optional<TodoItem> &before);
+    // Today's good copy in "Backups", at most every refreshInterval.
+    void keepBackup();
+    void setSaveFailure(const std::optional<QString> &reason);
     void reportLoadFailure(const std::exception &error);
     void setLoadFailure(const std::optional<QString> &reason);
     void reportSaveFailure(const std::exception &error) const;
@@ -130,5 +196,7 @@ private:
     QList<TodoItem> m_persistedItems;
     std::optional<FileSystem::Stamp> m_lastFileStamp;
     std::optional<QString> m_loadFailure;
+    std::optional<QString> m_saveFailure;
+    std::optional<Instant> m_lastBackupAt;
     QTimer m_refreshTimer;
 };

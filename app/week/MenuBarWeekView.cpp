@@ -1,7 +1,7 @@
 #include "MenuBarWeekView.h"
 
 #include "LocalDay.h"
-#include "MenuBarDeletionUndoToast.h"
+#include "UndoNotice.h"
 #include "MenuBarDotTone.h"
 #include "MenuBarWeekDayColumn.h"
 #include "MenuBarWeekEditorView.h"
@@ -147,7 +147,7 @@ void MenuBarWeekView::build()
     }
     layout->addWidget(card, 1);
 
-    m_toast = new MenuBarDeletionUndoToast([this] { m_coordinator->undo(); }, this);
+    m_toast = new UndoNotice(QStringLiteral("삭제 되돌리기"), [this] { m_coordinator->undo(); }, this);
 }
 
 void MenuBarWeekView::applyTheme()
@@ -252,14 +252,13 @@ std::optional<MenuBarWeekEditorPresentation> MenuBarWeekView::editorPresentation
 
 void MenuBarWeekView::saveFromEditor(const TodoItem &item)
 {
-    const bool isNew = m_editor && m_editor->presentation().isNew;
+    if (!m_editor)
+        return;
+    const TodoItem opened = m_editor->presentation().item;
     dismissEditor();
-    // A todo deleted elsewhere while its sheet was open comes back as the
-    // person saved it.
-    if (isNew || !m_store.state().item(item.id))
-        m_store.insert(item);
-    else
-        m_store.replace(item);
+    // Only what the person changed, onto the todo as it is by then; one
+    // deleted elsewhere while its sheet was open comes back as they saved it.
+    m_store.saveEdit(opened, item);
 }
 
 void MenuBarWeekView::dismissEditor()
@@ -276,7 +275,7 @@ void MenuBarWeekView::dismissEditor()
 void MenuBarWeekView::updateUndoToast()
 {
     if (const std::optional<MenuBarDeletionCoordinator::Pending> &pending = m_coordinator->pending())
-        m_toast->present(pending->item.title);
+        m_toast->present(pending->item.title, QStringLiteral("삭제됨"));
     else
         m_toast->dismiss();
 }

@@ -189,7 +189,10 @@ void WidgetView::panelVisibilityChanged(bool isVisible)
 
 bool WidgetView::refreshBubble()
 {
-    setToolTip(m_store.loadFailure().value_or(QString()));
+    const std::optional<TodoStore::FileProblem> problem = m_store.fileProblem();
+    setToolTip(problem && problem->kind == TodoStore::FileProblem::Kind::unreadable
+                   ? QStringLiteral("할 일 파일을 읽을 수 없어요: ") + problem->reason
+                   : QString());
     const TodoBubbleMessage message = bubbleMessage();
     const QColor accent = accentColor(m_appearance.theme());
     if (m_bubbleAccent.isValid() && m_bubbleMessage == message && m_bubbleAccent == accent)

@@ -7,6 +7,7 @@
 #include "TodoDocumentCoding.h"
 #include "TodoTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -437,9 +438,9 @@ TEST_F(TodoStoreTest, DamagedFileDuringTheCheckKeepsTheListAndSaysSoUntilRepaire
     EXPECT_EQ(store->bubbleMessage(false).text(), QStringLiteral("할 일이 1개 남았어."));
 }
 
-TEST_F(TodoStoreTest, FailedSaveKeepsTheEditUntilTheNextSave)
+TEST_F(TodoStoreTest, AFailedSaveTakesTheEditBackAndSaysSoUntilTheNextSave)
 {
-    // Given a save that fails, the edit stays on screen with one save line; a file rewritten with that very list updates only the baseline; the next edit saves everything.
+    // Given a save that fails, one save line is written, the edit leaves the screen again, the file keeps its bytes and the store says the change was not saved; the next save clears that.
     writeTodos({makeTodo(QStringLiteral("기존"))});
     FaultyFileSystem failing;
     const auto store = makeStore(1h, failing);
@@ -447,30 +448,28 @@ TEST_F(TodoStoreTest, FailedSaveKeepsTheEditUntilTheNextSave)
     const QByteArray before = readFile(file());
 
     failing.setFault(FaultyFileSystem::failingAt(Operation::writeTemporary, 1, EFBIG));
-    addTitle(*store, QStringLiteral("저장 실패"));
+    EXPECT_FALSE(store->add(QStringLiteral("저장 실패"), TodoCategory::general, std::nullopt, std::nullopt, 30,
+                            TodoOrigin::manual()));
     failing.setFault({});
     const QStringList lines = diagnostics.lines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to save todos: "))) << lines[0].toStdString();
-    EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("기존"), QStringLiteral("저장 실패")}));
+    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("기존")});
     EXPECT_EQ(store->persistedItems(), baseline);
     EXPECT_EQ(readFile(file()), before);
-
-    // Another writer saves exactly what is on screen: no announcement, new baseline.
-    SignalLog log;
-    log.watch(*store);
-    FileTodoRepository(file()).save(store->state().items);
-    store->reloadIfFileChanged();
-    EXPECT_EQ(log.stateChanges(), 0);
-    EXPECT_EQ(store->persistedItems(), store->state().items);
+    ASSERT_TRUE(store->fileProblem().has_value());
+    EXPECT_EQ(store->fileProblem()->kind, TodoStore::FileProblem::Kind::notSaved);
+    EXPECT_TRUE(store->fileProblem()->reason.endsWith(QStringLiteral("파일이 너무 커요"))) << store->fileProblem()->reason.toStdString();
+    EXPECT_TRUE(store->acceptsEdits()) << "a failed write refuses nothing later";
 
     addTitle(*store, QStringLiteral("다음"));
-    EXPECT_EQ(titles(fileItems()), (QStringList{QStringLiteral("기존"), QStringLiteral("저장 실패"), QStringLiteral("다음")}));
+    EXPECT_EQ(titles(fileItems()), (QStringList{QStringLiteral("기존"), QStringLiteral("다음")}));
+    EXPECT_EQ(store->fileProblem(), std::nullopt);
 }
 
-TEST_F(TodoStoreTest, ASaveThatFailsAtAnyStepKeepsTheFileAndTheEditOnScreen)
+TEST_F(TodoStoreTest, ASaveThatFailsAtAnyStepKeepsTheFileAndTakesTheEditBack)
 {
-    // Given a save that fails at each step up to the rename, the file keeps its bytes, one save line names the cause, and the edit stays on screen over the old baseline.
+    // Given a save that fails at each step up to the rename, the file keeps its bytes, one save line names the cause, and the screen shows the list as it was over the old baseline.
     for (const Operation step : {Operation::createTemporary, Operation::writeTemporary, Operation::syncTemporary, Operation::rename}) {
         SCOPED_TRACE(name(step));
         writeTodos({makeTodo(QStringLiteral("기존"))});
@@ -489,8 +488,9 @@ TEST_F(TodoStoreTest, ASaveThatFailsAtAnyStepKeepsTheFileAndTheEditOnScreen)
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to save todos: Injected %1 failed for ")
                                             .arg(QLatin1String(name(step)))))
             << lines[0].toStdString();
-        EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("기존"), QStringLiteral("새 할 일")}));
+        EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("기존")});
         EXPECT_EQ(store->persistedItems(), baseline);
+        EXPECT_EQ(store->fileProblem()->kind, TodoStore::FileProblem::Kind::notSaved);
     }
 }
 
@@ -514,7 +514,7 @@ TEST_F(TodoStoreTest, AFailedFolderSyncIsReportedOnceAndNeverWrittenAgain)
     addTitle(*store, QStringLiteral("   ")); // an edit that changes nothing
     EXPECT_EQ(log.stateChanges(), 0);
     EXPECT_EQ(store->persistedItems(), store->state().items);
-    EXPECT_EQ(files.count(Operation::rename), 1);
+    EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), FaultyFileSystem::Call{Operation::rename, file()}), 1);
     const FaultyFileSystem::Call todoFolderSync{Operation::syncFolder, QFileInfo(file()).absolutePath()};
     EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), todoFolderSync), 1);
     EXPECT_EQ(diagnostics.lines().size(), 1);
@@ -705,6 +705,154 @@ TEST_F(TodoStoreTest, ADesktopEditIsJournaledAndTheToolUndoesItKeepingAnotherPro
             EXPECT_EQ(item.notes, QStringLiteral("두 팩"));
         }
     }
+}
+
+TEST_F(TodoStoreTest, EditorSaveAppliesOnlyWhatThePersonChangedOverAnotherProcesssEdit)
+{
+    // Given an editor opened on a todo, the tool changes its notes (a real process); saving a new priority keeps those notes, whether or not the store has reloaded.
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "after the store's check" : "before the store's check");
+        const TodoItem booking = makeTodo(QStringLiteral("식당 예약"));
+        writeTodos({booking});
+        const auto store = makeStore(1h);
+        const TodoItem opened = *store->state().item(booking.id);
+
+        runTool({QStringLiteral("edit"), booking.id.toString(QUuid::WithoutBraces), QStringLiteral("--notes"),
+                 QStringLiteral("예약 번호 1234")});
+        if (reloaded)
+            store->reloadIfFileChanged();
+        TodoItem edited = opened;
+        edited.priority = TodoPriority::high;
+        store->saveEdit(opened, edited);
+
+        const TodoItem stored = fileItems().first();
+        EXPECT_EQ(stored.notes, QStringLiteral("예약 번호 1234"));
+        EXPECT_EQ(stored.priority, TodoPriority::high);
+        EXPECT_EQ(stored.updatedAt, fixedNow);
+        EXPECT_EQ(store->state().items, fileItems());
+    }
+}
+
+TEST_F(TodoStoreTest, EditorSaveThatChangesNothingSavesNothingAndADeletedTodoComesBack)
+{
+    // Given an editor saved unchanged, nothing is written; given the todo deleted by the tool meanwhile, a real change brings it back as edited.
+    const TodoItem walk = makeTodo(QStringLiteral("산책"));
+    writeTodos({walk});
+    const auto store = makeStore(1h);
+    const QByteArray before = readFile(file());
+    store->saveEdit(walk, walk);
+    EXPECT_EQ(readFile(file()), before);
+
+    runTool({QStringLiteral("rm"), walk.id.toString(QUuid::WithoutBraces)});
+    store->reloadIfFileChanged();
+    TodoItem edited = walk;
+    edited.title = QStringLiteral("공원 산책");
+    store->saveEdit(walk, edited);
+    ASSERT_EQ(fileItems().size(), 1);
+    EXPECT_EQ(fileItems().first().id, walk.id);
+    EXPECT_EQ(fileItems().first().title, QStringLiteral("공원 산책"));
+}
+
+TEST_F(TodoStoreTest, AnUnreadableFileRefusesEveryEditAndAfterTheRepairNothingIsLost)
+{
+    // Given a file damaged at start and one damaged while the store runs (before its check), no edit shows or is written, the store says why in Korean, and the file keeps its bytes.
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "damaged at start" : "damaged while running");
+        writeTodos({makeTodo(QStringLiteral("남는다"))});
+        if (atStart)
+            writeFile(file(), "[{\"title\": ");
+        const auto store = makeStore(1h);
+        if (!atStart)
+            writeFile(file(), "[{\"title\": ");
+        const QStringList shownBefore = titles(store->state().items);
+
+        EXPECT_FALSE(store->add(QStringLiteral("손상 후 추가"), TodoCategory::general, std::nullopt, std::nullopt, 30,
+                                TodoOrigin::manual()));
+        EXPECT_FALSE(store->add(QStringLiteral("또 추가"), TodoCategory::general, std::nullopt, std::nullopt, 30,
+                                TodoOrigin::manual()));
+        EXPECT_EQ(titles(store->state().items), shownBefore);
+        EXPECT_EQ(readFile(file()), QByteArray("[{\"title\": "));
+        EXPECT_FALSE(store->acceptsEdits());
+        ASSERT_TRUE(store->fileProblem().has_value());
+        EXPECT_EQ(store->fileProblem()->kind, TodoStore::FileProblem::Kind::unreadable);
+        EXPECT_EQ(store->fileProblem()->reason, QStringLiteral("JSON 문법에 맞지 않아요"));
+
+        writeTodos({makeTodo(QStringLiteral("고쳐짐"))});
+        store->reloadIfFileChanged();
+        EXPECT_TRUE(store->acceptsEdits());
+        addTitle(*store, QStringLiteral("고친 뒤 추가"));
+        EXPECT_EQ(titles(fileItems()), (QStringList{QStringLiteral("고쳐짐"), QStringLiteral("고친 뒤 추가")}));
+    }
+}
+
+TEST_F(TodoStoreTest, ADamagedFileIsRestoredFromTheNewestGoodCopyAndKeptAside)
+{
+    // Given a good copy kept by an earlier run and the file damaged since, restoring puts the copy back, keeps the damaged bytes under a new name and accepts edits again.
+    writeTodos({makeTodo(QStringLiteral("백업된 할 일"))});
+    makeStore(1h); // its load keeps today's copy
+    const QByteArray damaged = "[{\"id\": \"broken\"";
+    writeFile(file(), damaged);
+
+    const auto store = makeStore(1h);
+    ASSERT_TRUE(store->newestBackup().has_value());
+    EXPECT_EQ(store->newestBackup()->todoCount, 1);
+    ASSERT_TRUE(store->restoreNewestBackup());
+
+    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("백업된 할 일")});
+    EXPECT_EQ(titles(fileItems()), QStringList{QStringLiteral("백업된 할 일")});
+    EXPECT_EQ(store->fileProblem(), std::nullopt);
+    const QStringList aside = QDir(folder.path(QStringLiteral("Backups"))).entryList({QStringLiteral("todos-damaged-*.json")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(folder.path(QStringLiteral("Backups/") + aside.first())), damaged);
+    addTitle(*store, QStringLiteral("되살린 뒤"));
+    EXPECT_EQ(fileItems().size(), 2);
+    EXPECT_FALSE(store->restoreNewestBackup()) << "a file that reads is never replaced";
+    EXPECT_EQ(fileItems().size(), 2);
+}
+
+TEST_F(TodoStoreTest, ADeletionCanBeRevertedAndCtrlZUndoesTheNewestJournalledChange)
+{
+    // Given a deletion in the program, its notice's entry brings the todo back with its id; then the tool's later edit is what undoLastChange reverts.
+    const TodoItem milk = makeTodo(QStringLiteral("우유")), bread = makeTodo(QStringLiteral("빵"));
+    writeTodos({milk, bread});
+    const auto store = makeStore(1h);
+    QList<TodoChangeJournal::Entry> offered;
+    QObject::connect(store.get(), &TodoStore::undoableChangeSaved, store.get(),
+                     [&](const TodoChangeJournal::Entry &entry) { offered.append(entry); });
+
+    store->remove(milk.id);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered.first().changes.first().title(), QStringLiteral("우유"));
+    EXPECT_FALSE(offered.first().changes.first().after.has_value());
+    EXPECT_TRUE(store->revert(offered.first()));
+    EXPECT_NE(store->state().item(milk.id), nullptr);
+    EXPECT_NE(FileTodoRepository(file()).load().indexOf(*store->state().item(milk.id)), -1);
+
+    runTool({QStringLiteral("edit"), bread.id.toString(QUuid::WithoutBraces), QStringLiteral("--title"), QStringLiteral("식빵")});
+    const std::optional<TodoChangeJournal::Entry> undone = store->undoLastChange();
+    ASSERT_TRUE(undone.has_value());
+    EXPECT_EQ(undone->source, TodoChangeJournal::Source::commandLine);
+    EXPECT_EQ(store->state().item(bread.id)->title, QStringLiteral("빵"));
+    EXPECT_EQ(store->state().item(milk.id)->title, QStringLiteral("우유"));
+}
+
+TEST_F(TodoStoreTest, CompletingOffersItsUndoAndAGoodCopyIsKeptInBackups)
+{
+    // Given a completion, the offered entry holds the todo open before and completed after; the day's copy in "Backups" holds the list read at start.
+    const TodoItem task = makeTodo(QStringLiteral("빨래"));
+    writeTodos({task});
+    const auto store = makeStore(1h);
+    QList<TodoChangeJournal::Entry> offered;
+    QObject::connect(store.get(), &TodoStore::undoableChangeSaved, store.get(),
+                     [&](const TodoChangeJournal::Entry &entry) { offered.append(entry); });
+    store->setCompleted(task.id, true);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_FALSE(offered.first().changes.first().before->isCompleted);
+    EXPECT_TRUE(offered.first().changes.first().after->isCompleted);
+
+    const QString copy = folder.path(QStringLiteral("Backups/todos-2031-03-14.json"));
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(TodoDocumentCoding::decode(readFile(copy)), QList<TodoItem>{task});
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "LocalDay.h"
 #include "MenuBarAuroraButtonStyle.h"
-#include "MenuBarDeletionUndoToast.h"
+#include "UndoNotice.h"
 #include "MenuBarWeekDayColumn.h"
 #include "MenuBarWeekEditorView.h"
 #include "SymbolButton.h"

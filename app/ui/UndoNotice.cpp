@@ -1,4 +1,4 @@
-#include "MenuBarDeletionUndoToast.h"
+#include "UndoNotice.h"
 
 #include "RoundedFont.h"
 #include "TextColor.h"
@@ -56,7 +56,7 @@ protected:
 
 } // namespace
 
-MenuBarDeletionUndoToast::MenuBarDeletionUndoToast(std::function<void()> onUndo, QWidget *parent)
+UndoNotice::UndoNotice(const QString &undoToolTip, std::function<void()> onUndo, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
@@ -66,7 +66,7 @@ MenuBarDeletionUndoToast::MenuBarDeletionUndoToast(std::function<void()> onUndo,
     m_text->setFont(roundedFont(textSize, QFont::DemiBold));
     m_undo = new UndoButton(QStringLiteral("되돌리기"), this);
     m_undo->setFont(roundedFont(textSize, QFont::ExtraBold));
-    m_undo->setToolTip(QStringLiteral("삭제 되돌리기"));
+    m_undo->setToolTip(undoToolTip);
     m_undo->setAccessibleName(QStringLiteral("되돌리기"));
     connect(m_undo, &QPushButton::clicked, this, [onUndo = std::move(onUndo)] {
         if (onUndo)
@@ -85,7 +85,7 @@ MenuBarDeletionUndoToast::MenuBarDeletionUndoToast(std::function<void()> onUndo,
     hide();
 }
 
-void MenuBarDeletionUndoToast::setPalette(const ThemePalette &palette)
+void UndoNotice::setPalette(const ThemePalette &palette)
 {
     m_palette = palette;
     setTextColor(*m_text, palette.primaryText);
@@ -94,11 +94,17 @@ void MenuBarDeletionUndoToast::setPalette(const ThemePalette &palette)
     update();
 }
 
-void MenuBarDeletionUndoToast::present(const QString &title)
+void UndoNotice::present(const QString &title, const QString &what, bool undoable)
 {
-    const QString elided = QFontMetricsF(m_text->font()).elidedText(title, Qt::ElideRight, longestTitleWidth);
-    m_text->setText(QStringLiteral("‘") + elided + QStringLiteral("’ 삭제됨"));
-    setAccessibleName(QStringLiteral("‘") + title + QStringLiteral("’ 삭제됨"));
+    if (title.isEmpty()) {
+        m_text->setText(what);
+        setAccessibleName(what);
+    } else {
+        const QString elided = QFontMetricsF(m_text->font()).elidedText(title, Qt::ElideRight, longestTitleWidth);
+        m_text->setText(QStringLiteral("‘") + elided + QStringLiteral("’ ") + what);
+        setAccessibleName(QStringLiteral("‘") + title + QStringLiteral("’ ") + what);
+    }
+    m_undo->setVisible(undoable);
     adjustSize();
     m_presented = true;
     show();
@@ -106,7 +112,7 @@ void MenuBarDeletionUndoToast::present(const QString &title)
     animateTo(1);
 }
 
-void MenuBarDeletionUndoToast::dismiss()
+void UndoNotice::dismiss()
 {
     if (!m_presented)
         return;
@@ -114,12 +120,12 @@ void MenuBarDeletionUndoToast::dismiss()
     animateTo(0);
 }
 
-QString MenuBarDeletionUndoToast::text() const
+QString UndoNotice::text() const
 {
     return m_text->text();
 }
 
-QRect MenuBarDeletionUndoToast::restingFrame(const QRect &area) const
+QRect UndoNotice::restingFrame(const QRect &area) const
 {
     const QSize size(std::min(sizeHint().width(), area.width() - 24), capsuleHeight);
     QRect frame(QPoint(0, 0), size);
@@ -128,7 +134,7 @@ QRect MenuBarDeletionUndoToast::restingFrame(const QRect &area) const
     return frame;
 }
 
-void MenuBarDeletionUndoToast::animateTo(double progress)
+void UndoNotice::animateTo(double progress)
 {
     m_slide.stop();
     m_slide.setStartValue(m_progress);
@@ -136,7 +142,7 @@ void MenuBarDeletionUndoToast::animateTo(double progress)
     m_slide.start();
 }
 
-void MenuBarDeletionUndoToast::setProgress(double progress)
+void UndoNotice::setProgress(double progress)
 {
     m_progress = progress;
     m_opacity->setOpacity(progress);
@@ -150,7 +156,7 @@ void MenuBarDeletionUndoToast::setProgress(double progress)
         hide();
 }
 
-void MenuBarDeletionUndoToast::paintEvent(QPaintEvent *)
+void UndoNotice::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
