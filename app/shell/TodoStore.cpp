@@ -58,10 +58,24 @@ TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Cl
       m_clock(std::move(clock)),
       m_diagnostics(std::move(diagnostics))
 {
+    m_backupTimer.setSingleShot(true);
+    connect(&m_backupTimer, &QTimer::timeout, this, [this] {
+        m_lastBackupAt.reset();
+        keepBackup();
+    });
     load();
     m_refreshTimer.setInterval(m_options.fileCheckInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TodoStore::reloadIfFileChanged);
     m_refreshTimer.start();
+}
+
+TodoStore::~TodoStore()
+{
+    // The changes since the last copy, unless the file no longer reads.
+    if (m_backupTimer.isActive() && acceptsEdits()) {
+        m_lastBackupAt.reset();
+        keepBackup();
+    }
 }
 
 void TodoStore::load()
@@ -336,9 +350,14 @@ bool TodoStore::restoreNewestBackup()
 void TodoStore::keepBackup()
 {
     const Instant now = m_clock();
-    if (m_lastBackupAt && now - *m_lastBackupAt >= 0 &&
-        now - *m_lastBackupAt < double(std::chrono::seconds(TodoFileBackups::refreshInterval).count()))
+    const double interval = double(std::chrono::seconds(TodoFileBackups::refreshInterval).count());
+    if (m_lastBackupAt && now - *m_lastBackupAt >= 0 && now - *m_lastBackupAt < interval) {
+        // Kept once the interval is over, so the copy is never older than it.
+        if (!m_backupTimer.isActive())
+            m_backupTimer.start(std::chrono::milliseconds(qint64((interval - (now - *m_lastBackupAt)) * 1000)));
         return;
+    }
+    m_backupTimer.stop();
     m_lastBackupAt = now;
     try {
         TodoFileBackups(m_repository.fileURL(), m_repository.fileSystem()).keep(m_state.items, now);
@@ -357,6 +376,7 @@ void TodoStore::deleteAllLocalData()
     m_persistedItems.clear();
     m_lastFileStamp.reset();
     m_lastBackupAt.reset();
+    m_backupTimer.stop();
 }
 
 void TodoStore::reloadIfFileChanged()

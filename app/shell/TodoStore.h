@@ -41,8 +41,8 @@ struct TodoStoreOptions {
 // (loadFailure()), every edit is refused and changes nothing, and a save
 // that fails takes its edit back off the screen; fileProblem() tells the
 // surfaces what to say. A good copy of the list is kept in "Backups"
-// (TodoFileBackups, at most every 10 minutes) and can be put back in place
-// of a damaged file (restoreNewestBackup).
+// (TodoFileBackups, at most every 10 minutes, and when the store ends) and
+// can be put back in place of a damaged file (restoreNewestBackup).
 //
 // Main thread only (the thread the store lives in); the file check runs on
 // its event loop. Edits save synchronously; a failed save or load is
@@ -61,6 +61,8 @@ public:
                        DiagnosticSink diagnostics = writeStandardErrorLine, QObject *parent = nullptr);
     TodoStore(const TodoStore &) = delete;
     TodoStore &operator=(const TodoStore &) = delete;
+    // Keeps the last changes in "Backups" when they are not there yet.
+    ~TodoStore() override;
 
     const TodoState &state() const { return m_state; }
     // Items not archived, in the state's order.
@@ -177,7 +179,8 @@ private:
     void adopt(const QList<TodoItem> &items);
     // The deletion or completion of `id` just saved, from how it was before.
     void announceUndoable(const QUuid &id, const std::optional<TodoItem> &before);
-    // Today's good copy in "Backups", at most every refreshInterval.
+    // Today's good copy in "Backups", at most every refreshInterval: a
+    // change sooner is kept when the interval is over.
     void keepBackup();
     void setSaveFailure(const std::optional<QString> &reason);
     void reportLoadFailure(const std::exception &error);
@@ -198,5 +201,6 @@ private:
     std::optional<QString> m_loadFailure;
     std::optional<QString> m_saveFailure;
     std::optional<Instant> m_lastBackupAt;
+    QTimer m_backupTimer;
     QTimer m_refreshTimer;
 };

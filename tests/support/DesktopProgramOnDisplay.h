@@ -137,6 +137,9 @@ protected:
             seedTodos(store);
         }
         seedFolders();
+        if (needsWindowManager()) {
+            ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        }
         if (needsSystemTray()) {
             ASSERT_NO_FATAL_FAILURE(startSystemTray());
         }
@@ -167,10 +170,13 @@ protected:
     // A stand-alone tray (trayer, top right) runs before the program starts,
     // so the program's tray icon docks into it.
     virtual bool needsSystemTray() const { return false; }
+    // A real window manager (openbox) runs before the program starts: focus,
+    // stacking and transient windows behave as on a desktop.
+    virtual bool needsWindowManager() const { return false; }
 
     void TearDown() override
     {
-        for (QProcess *process : {&app, &tray}) {
+        for (QProcess *process : {&app, &tray, &windowManager}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(5000);
@@ -189,6 +195,29 @@ protected:
                     QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
         ASSERT_TRUE(tray.waitForStarted(10000));
         ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("panel")).has_value(); }, 10s)) << "no tray appeared";
+    }
+
+    void startWindowManager()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            GTEST_SKIP() << "SKIPPED: openbox is not installed (scripts/install-deps.sh installs it)";
+        windowManager.setProcessEnvironment(toolEnvironment);
+        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(windowManager.waitForStarted(10000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains("window id");
+            },
+            10s))
+            << "openbox did not take the display";
+    }
+
+    // The title of the X window with the keyboard focus.
+    QString focusedWindowName()
+    {
+        return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")}))
+            .trimmed();
     }
 
     QByteArray runTool(const QString &program, const QStringList &arguments)
@@ -301,6 +330,7 @@ protected:
     QProcessEnvironment toolEnvironment;
     QProcess app;
     QProcess tray;
+    QProcess windowManager;
 };
 
 } // namespace DisplayTest

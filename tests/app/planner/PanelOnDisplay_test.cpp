@@ -7,13 +7,19 @@
 #include "PlannerDays.h"
 #include "PlannerFocusedDate.h"
 #include "SymbolButton.h"
+#include "TodoFileProblemBanner.h"
+#include "TodoListScreen.h"
+#include "TodoListView.h"
 #include "TodoPanelView.h"
+#include "UndoNotice.h"
 #include "WeekDayColumn.h"
 #include "WeekDayHeaderButton.h"
 #include "WeekScreen.h"
 #include "WidgetTestSupport.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 
 using namespace std::chrono_literals;
 using namespace DisplayTest;
@@ -233,6 +239,9 @@ public:
     }
 
     template <typename Screen> Screen &screen() const { return *qobject_cast<Screen *>(panel.currentScreen()); }
+    TodoPanelView &view() { return panel; }
+    TodoStore &store() { return stores.store; }
+    const TestFolder &files() const { return folder; }
     void setFocusedDate(QDate day) { panel.focusedDateState().setDate(day); }
     // The centre of a widget of the panel, on the display.
     static QPoint onDisplay(const XWindow &window, const QWidget &part, const TodoPanelView &panel)
@@ -354,6 +363,130 @@ TEST_F(DateScreensOnDisplayTest, DayQuickEntryAddsOnTheShownDay)
     EXPECT_EQ(stored.startMinute, 540);
     EXPECT_EQ(stored.category, TodoCategory::general);
     EXPECT_FALSE(viewableWindow(QStringLiteral("일정 추가")).has_value()) << "Return in the entry opens no editor";
+}
+
+// Where a part of a list row lies in the panel window on the display: the
+// row `row` of the offscreen copy's list, at its heart, title or xmark.
+QPoint rowPart(PanelLayout &layout, const XWindow &window, int row, CompactTaskRow::Part part)
+{
+    TodoListView &list = layout.screen<TodoListScreen>().listView();
+    const QRectF card = list.cardRect(list.visualRect(list.model()->index(row, 0)));
+    const CompactTaskRow::Geometry geometry = list.row().geometry(card);
+    const QRectF area = part == CompactTaskRow::Part::heart   ? geometry.heart
+                        : part == CompactTaskRow::Part::title ? geometry.title
+                                                              : geometry.remove;
+    return window.geometry.topLeft() + list.viewport()->mapTo(&layout.view(), area.center().toPoint());
+}
+
+// The list panel's three seeded todos, in the offscreen copy too.
+class ListOnDisplayTest : public PanelOnDisplayTest
+{
+protected:
+    void seedList(TodoStore &store) { seedTodos(store); }
+    std::function<void(TodoStore &)> seeding()
+    {
+        return [this](TodoStore &store) { seedList(store); };
+    }
+    // A real double click: two clicks within the double-click time.
+    void doubleClick(QPoint point)
+    {
+        xdotool(QStringLiteral("mousemove %1 %2 click --repeat 2 --delay 90 1").arg(point.x()).arg(point.y()));
+    }
+};
+
+TEST_F(ListOnDisplayTest, ADoubleClickOnAnXmarkOrAHeartActsOnOneTodo)
+{
+    // Given the list, a real double click on the first xmark deletes only that todo; one on the next heart completes only that one.
+    openPanel();
+    PanelLayout layout(PlannerSection::todo, seeding());
+    doubleClick(rowPart(layout, *panel(), 0, CompactTaskRow::Part::remove));
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 2; }, 5s));
+    processEventsUntil([] { return false; }, 800ms);
+    EXPECT_EQ(titles(fileTodos()), (QStringList{QStringLiteral("장보기"), QStringLiteral("운동")}));
+
+    doubleClick(rowPart(layout, *panel(), 0, CompactTaskRow::Part::heart));
+    ASSERT_TRUE(waitFor([&] { return fileTodo(QStringLiteral("장보기"))->isCompleted; }, 5s));
+    processEventsUntil([] { return false; }, 800ms);
+    EXPECT_FALSE(fileTodo(QStringLiteral("운동"))->isCompleted) << "the todo that moved under the pointer took the second click";
+}
+
+TEST_F(ListOnDisplayTest, ADeletionComesBackWithTheNoticesUndoAndWithCtrlZ)
+{
+    // Given a todo deleted with its xmark, the notice's "되돌리기" brings it back with its id; deleted again, Ctrl+Z does the same.
+    openPanel();
+    PanelLayout layout(PlannerSection::todo, seeding());
+    const TodoItem report = *fileTodo(QStringLiteral("보고서 쓰기"));
+    UndoNotice &notice = layout.view().undoNotice();
+    notice.present(report.title, QStringLiteral("삭제됨"));
+    processEventsUntil([] { return false; }, 400ms);
+    const QPoint undoButton = panel()->geometry.topLeft() + notice.undoButton().mapTo(&layout.view(), notice.undoButton().rect().center());
+
+    click(rowPart(layout, *panel(), 0, CompactTaskRow::Part::remove));
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 2; }, 5s));
+    processEventsUntil([] { return false; }, 400ms);
+    click(undoButton);
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 3; }, 5s)) << "the notice's undo brought nothing back";
+    EXPECT_EQ(fileTodo(report.title)->id, report.id);
+
+    processEventsUntil([] { return false; }, 600ms);
+    click(rowPart(layout, *panel(), 0, CompactTaskRow::Part::remove));
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 2; }, 5s));
+    key(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 3; }, 5s)) << "Ctrl+Z brought nothing back";
+    EXPECT_EQ(fileTodo(report.title)->id, report.id);
+}
+
+TEST_F(ListOnDisplayTest, TheEditorKeepsNotesAnotherProcessWroteWhileItWasOpen)
+{
+    // Given the editor open on a todo, `zedazur edit --notes` changes that todo; raising the priority and saving keeps those notes.
+    openPanel();
+    PanelLayout layout(PlannerSection::todo, seeding());
+    const TodoItem shopping = *fileTodo(QStringLiteral("장보기"));
+    click(rowPart(layout, *panel(), 1, CompactTaskRow::Part::title));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    runTool(QStringLiteral(ZEDAZUR_CLI_PATH), {QStringLiteral("edit"), shopping.id.toString(QUuid::WithoutBraces),
+                                                QStringLiteral("--notes"), QStringLiteral("예약 번호 1234")});
+    // The program's file check, once a second, sees the change.
+    processEventsUntil([] { return false; }, 1600ms);
+    key(QStringLiteral("Tab Tab Right Return"));
+    ASSERT_TRUE(waitFor([&] { return fileTodo(QStringLiteral("장보기"))->priority == TodoPriority::high; }, 5s));
+    EXPECT_EQ(fileTodo(QStringLiteral("장보기"))->notes, QStringLiteral("예약 번호 1234"));
+}
+
+// A todo file damaged by something else, with a good copy an earlier run
+// kept in "Backups" (the seeding store keeps it).
+class DamagedFileOnDisplayTest : public ListOnDisplayTest
+{
+protected:
+    void seedFolders() override { writeFile(folder.todoFile(), damaged); }
+    static inline const QByteArray damaged = "[{\"id\": \"깨진 파일\", ";
+};
+
+TEST_F(DamagedFileOnDisplayTest, ThePanelSaysWhyRefusesAdditionsAndRestoresTheGoodCopy)
+{
+    // Given a damaged file at start, a typed todo is not added and the file keeps its bytes; "백업에서 되살리기" brings the todos back and keeps the damaged file aside.
+    openPanel();
+    type(QStringLiteral("Added after damage"));
+    key(QStringLiteral("Return"));
+    processEventsUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(readFile(folder.todoFile()), damaged);
+
+    PanelLayout layout(PlannerSection::todo, seeding());
+    writeFile(layout.files().todoFile(), damaged);
+    layout.store().reloadIfFileChanged();
+    processEventsUntil([] { return false; }, 200ms);
+    TodoFileProblemBanner &banner = layout.view().fileProblemBanner();
+    ASSERT_TRUE(banner.isVisible());
+    EXPECT_EQ(banner.headline(), QStringLiteral("할 일 파일을 읽을 수 없어요"));
+    EXPECT_TRUE(banner.detail().startsWith(QStringLiteral("JSON 문법에 맞지 않아요."))) << banner.detail().toStdString();
+    ASSERT_TRUE(banner.restoreButton().isVisible());
+    click(layout.onDisplay(*panel(), banner.restoreButton()));
+
+    ASSERT_TRUE(waitFor([&] { return readFile(folder.todoFile()) != damaged; }, 5s)) << "nothing was restored";
+    EXPECT_EQ(titles(fileTodos()), (QStringList{QStringLiteral("보고서 쓰기"), QStringLiteral("장보기"), QStringLiteral("운동")}));
+    const QStringList aside = QDir(folder.path(QStringLiteral("Backups"))).entryList({QStringLiteral("todos-damaged-*.json")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(folder.path(QStringLiteral("Backups/") + aside.first())), damaged);
 }
 
 } // namespace
