@@ -327,9 +327,10 @@ void TaskEditorView::applyStyle()
         .arg(s.pxRounded(4))
         .arg(s.pxRounded(16))
         .arg(css(ThemePalette::withOpacity(palette.accent, 0.35)));
-    setStyleSheet(sheet);
+    // Named before the sheet applies, so its rules find them.
     m_save->setObjectName(QStringLiteral("save"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
+    setStyleSheet(sheet);
 
     m_heading->setFont(s.font(18, QFont::ExtraBold));
     for (QWidget *field :

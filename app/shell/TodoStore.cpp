@@ -349,6 +349,9 @@ bool TodoStore::restoreNewestBackup()
 
 void TodoStore::keepBackup()
 {
+    // Restoring an empty list would bring nothing back.
+    if (m_state.items.isEmpty())
+        return;
     const Instant now = m_clock();
     const double interval = double(std::chrono::seconds(TodoFileBackups::refreshInterval).count());
     if (m_lastBackupAt && now - *m_lastBackupAt >= 0 && now - *m_lastBackupAt < interval) {

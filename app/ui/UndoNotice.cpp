@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,7 +101,15 @@ void UndoNotice::present(const QString &title, const QString &what, bool undoabl
         m_text->setText(what);
         setAccessibleName(what);
     } else {
-        const QString elided = QFontMetricsF(m_text->font()).elidedText(title, Qt::ElideRight, longestTitleWidth);
+        // The title gives way so the whole capsule fits its surface.
+        const QFontMetricsF metrics(m_text->font());
+        double room = longestTitleWidth;
+        if (const QWidget *area = parentWidget()) {
+            const double fixed = metrics.horizontalAdvance(QStringLiteral("‘’ ") + what) + 2 * horizontalPadding + 10 +
+                                 (undoable ? m_undo->sizeHint().width() : 0) + 24;
+            room = std::clamp(area->width() - fixed, 40.0, room);
+        }
+        const QString elided = metrics.elidedText(title, Qt::ElideRight, room);
         m_text->setText(QStringLiteral("‘") + elided + QStringLiteral("’ ") + what);
         setAccessibleName(QStringLiteral("‘") + title + QStringLiteral("’ ") + what);
     }

@@ -17,6 +17,8 @@
 #include "TodoStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QSettings>
 #include <QTextStream>
@@ -145,9 +147,11 @@ void fillMonth(TodoStore &store)
     store.add(QStringLiteral("날짜 없는 할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
 }
 
-// The panel over a desktop-grey backdrop, as it would sit on a screen.
+// The panel over a desktop-grey backdrop, as it would sit on a screen;
+// `afterShowing` acts on the shown panel before it is grabbed.
 QImage renderPanel(const QString &folder, const Look &look, PlannerSection section,
-                   const std::function<void(TodoStore &)> &fillStore)
+                   const std::function<void(TodoStore &)> &fillStore,
+                   const std::function<void(TodoStore &)> &afterShowing = {})
 {
     QDir().mkpath(folder);
     TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
@@ -160,7 +164,26 @@ QImage renderPanel(const QString &folder, const Look &look, PlannerSection secti
     panel.resize(panelSize(section, look.scale).toSize());
     panel.show();
     QCoreApplication::processEvents();
+    if (afterShowing) {
+        afterShowing(store);
+        // Past the notice's slide.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     return panel.grab().toImage();
+}
+
+// A todo file that stops reading while the panel shows; "Backups" holds the
+// copy its store kept.
+void damage(TodoStore &store)
+{
+    QFile file(store.repository().fileURL());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("[{\"title\": \"깨진");
+    file.close();
+    store.reloadIfFileChanged();
 }
 
 QImage renderEditor(const Look &look)
@@ -169,7 +192,7 @@ QImage renderEditor(const Look &look)
         .id = QUuid::createUuid(),
         .title = QStringLiteral("분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기"),
         .scheduledDate = dayString(1),
-        .startMinute = 840,
+        .startMinute = 19 * 60 + 30,
         .deadlineDate = dayString(4),
         .project = QStringLiteral("회사"),
         .notes = QStringLiteral("지난 분기 수치와 비교표 넣기\n디자인팀 피드백 반영"),
@@ -201,6 +224,13 @@ int main(int argc, char *argv[])
                                              [](TodoStore &store) { fill(store, true); });
             save(panel, QStringLiteral("planner-") + lookName(look));
             save(renderEditor(look), QStringLiteral("editor-") + lookName(look));
+            save(renderPanel(session.scratchPath(QStringLiteral("damaged-") + lookName(look)), look, PlannerSection::todo,
+                             [](TodoStore &store) { fill(store, true); }, damage),
+                 QStringLiteral("planner-damaged-") + lookName(look));
+            save(renderPanel(session.scratchPath(QStringLiteral("undo-") + lookName(look)), look, PlannerSection::todo,
+                             [](TodoStore &store) { fill(store, true); },
+                             [](TodoStore &store) { store.remove(store.state().items.first().id); }),
+                 QStringLiteral("planner-undo-") + lookName(look));
             for (PlannerSection section : {PlannerSection::day, PlannerSection::week, PlannerSection::calendar})
                 save(renderPanel(session.scratchPath(rawValue(section) + lookName(look)), look, section, fillMonth),
                      rawValue(section) + QLatin1Char('-') + lookName(look));
