@@ -253,6 +253,8 @@ void TaskEditorView::updateVisibility()
     m_deadlineDetails->setVisible(m_hasDeadline->isChecked());
     fitNotesHeight();
     adjustSize();
+    if (m_owner && isVisible())
+        placeOver(*m_owner);
 }
 
 void TaskEditorView::fitNotesHeight()
@@ -269,6 +271,8 @@ void TaskEditorView::fitNotesHeight()
         m_notes->setFixedHeight(height);
         if (isVisible())
             adjustSize();
+        if (m_owner && isVisible())
+            placeOver(*m_owner);
     }
 }
 
@@ -277,9 +281,9 @@ void TaskEditorView::applyStyle()
     const PlannerStyle &s = m_style;
     const ThemePalette &palette = s.palette;
     setFixedWidth(s.pxRounded(width));
-    const int padding = s.pxRounded(20);
+    const int padding = s.pxRounded(18);
     layout()->setContentsMargins(padding, padding, padding, padding);
-    layout()->setSpacing(s.pxRounded(10));
+    layout()->setSpacing(s.pxRounded(8));
 
     QPalette colours = this->palette();
     const QColor solidSurface = palette.isDark ? palette.surface : QColor(Qt::white);
@@ -352,11 +356,18 @@ void TaskEditorView::applyStyle()
 
 void TaskEditorView::placeOver(const QWidget &owner)
 {
-    adjustSize();
+    // Inside the panel's margins: no wider than the panel, from its top, and
+    // when taller than the panel, up from its bottom margin instead.
+    m_owner = &owner;
     const QRect ownerFrame = owner.frameGeometry();
+    const int inset = m_style.pxRounded(sheetInset);
+    setFixedWidth(std::min(m_style.pxRounded(width), ownerFrame.width() - 2 * inset));
+    adjustSize();
     QRect frame(QPoint(0, 0), size());
     frame.moveCenter(ownerFrame.center());
-    frame.moveTop(ownerFrame.top() + m_style.pxRounded(10));
+    frame.moveTop(ownerFrame.top() + inset);
+    if (frame.bottom() > ownerFrame.bottom() - inset)
+        frame.moveBottom(ownerFrame.bottom() - inset);
     if (const QScreen *screen = owner.screen()) {
         const QRect available = screen->availableGeometry();
         frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width())));

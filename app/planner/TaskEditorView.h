@@ -5,6 +5,7 @@
 #include "TodoItem.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -36,6 +37,8 @@ class TaskEditorView : public QDialog
 
 public:
     static constexpr double width = 350;
+    // How far inside the panel's edges the sheet sits.
+    static constexpr double sheetInset = 10;
 
     // The opened todo, then the same todo with the person's changes.
     using SaveAction = std::function<void(const TodoItem &opened, const TodoItem &edited)>;
@@ -56,7 +59,9 @@ public:
     void save();
     void reject() override;
 
-    // Places the sheet over the top of `owner`, centred, inside its screen.
+    // Places the sheet over `owner`, centred, 10 points inside its edges
+    // (narrower than 350 points on a narrower panel; up from its bottom
+    // margin when taller than it), and inside its screen.
     void placeOver(const QWidget &owner);
 
     QLineEdit &titleField() const { return *m_title; }
@@ -87,6 +92,8 @@ private:
     // The controls shown under a toggle while it is on, each with its label.
     QWidget *makeDetails(const QList<std::pair<QString, QWidget *>> &rows);
 
+    // What placeOver() placed the sheet over; it is placed again as it grows.
+    QPointer<const QWidget> m_owner;
     TodoItem m_item;
     // The form as it showed m_item, before the person changed anything.
     TaskEditorForm m_initialForm;

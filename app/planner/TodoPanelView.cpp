@@ -14,6 +14,7 @@
 #include "TodoStore.h"
 #include "UndoNotice.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
@@ -252,6 +253,8 @@ QWidget *TodoPanelView::screen(PlannerSection section)
             .onAdd = [this](QDate date) { presentNewTask(date); },
         };
         screen = makePlannerScreen(section, context, m_screens);
+        if (section != m_selectedSection)
+            screen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         m_screens->addWidget(screen);
         m_screenOf.insert(section, screen);
     }
@@ -272,6 +275,12 @@ void TodoPanelView::prepareNextScreen()
 void TodoPanelView::showScreen(PlannerSection section)
 {
     QWidget *screen = this->screen(section);
+    // Only the shown screen counts for the stack's minimum size: a busy
+    // hidden day must not stretch the week's panel.
+    for (QWidget *page : std::as_const(m_screenOf)) {
+        page->setSizePolicy(page == screen ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                           : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
     m_screens->setCurrentWidget(screen);
     if (isVisible())
         screen->setFocus(Qt::OtherFocusReason);
@@ -348,6 +357,19 @@ void TodoPanelView::presentEditor(const TaskEditorPresentation &presentation)
     m_editor = new TaskEditorView(presentation.item, presentation.editorTitle(), m_style, std::move(onSave), {},
                                   window());
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    // When the sheet closes the keyboard comes back to the panel, where it
+    // was: a window manager gives the focus to no window of ours by itself.
+    const QPointer<QWidget> focused = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    connect(m_editor, &QDialog::finished, this, [this, focused] {
+        if (!isVisible())
+            return;
+        window()->raise();
+        window()->activateWindow();
+        if (focused && focused->isVisible())
+            focused->setFocus(Qt::OtherFocusReason);
+        else
+            currentScreen()->setFocus(Qt::OtherFocusReason);
+    });
     m_editor->placeOver(*window());
     m_editor->show();
     m_editor->raise();

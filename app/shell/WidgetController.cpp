@@ -8,6 +8,7 @@
 #include "PanelGeometry.h"
 #include "SettingsWindow.h"
 #include "StatusItemMenu.h"
+#include "TaskEditorView.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
 #include "WidgetGeometry.h"
@@ -21,6 +22,7 @@
 #include <QSettings>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -185,6 +187,8 @@ bool WidgetController::isMenuBarWeekShowing() const
 
 void WidgetController::toggleMenuBarWeekPanel()
 {
+    if (bringPanelEditorForward())
+        return;
     if (isMenuBarWeekShowing())
         closeMenuBarWeekPanel();
     else
@@ -356,9 +360,10 @@ bool WidgetController::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             // An open sheet or menu, and the settings window, take their
-            // Escape themselves.
+            // Escape themselves; a tooltip goes with the surface.
             if (panelHasPresentedEditor() || isSettingsWindow(window))
                 return false;
+            QToolTip::hideText();
             closePlannerSurfaces();
             return true;
         }
@@ -414,10 +419,25 @@ bool WidgetController::isPanelShowing() const
 
 void WidgetController::togglePanel()
 {
+    if (bringPanelEditorForward())
+        return;
     if (isPanelShowing())
         hidePanel();
     else
         showPanel();
+}
+
+bool WidgetController::bringPanelEditorForward()
+{
+    // Hiding the panel would leave its sheet alone on the screen, what was
+    // typed in it neither saved nor thrown away.
+    if (!isPanelShowing() || !m_panelView->editor() || !m_panelView->editor()->isVisible())
+        return false;
+    m_panelWindow->raise();
+    TaskEditorView *editor = m_panelView->editor();
+    editor->raise();
+    editor->activateWindow();
+    return true;
 }
 
 void WidgetController::showPanel()
@@ -441,7 +461,7 @@ void WidgetController::showSettings()
 {
     if (!m_settingsWindow)
         makeSettingsWindow();
-    m_settingsWindow->present();
+    m_settingsWindow->present(isPanelShowing() ? std::optional(m_panelWindow->frameGeometry()) : std::nullopt);
 }
 
 void WidgetController::makeSettingsWindow()
@@ -518,8 +538,9 @@ bool WidgetController::panelHasPresentedEditor() const
         return true;
     for (const QWidget *surface : plannerSurfaces()) {
         for (QWidget *topLevel : QApplication::topLevelWidgets()) {
-            if (topLevel != surface && topLevel->isVisible() && topLevel->windowHandle() &&
-                isOwnedBy(topLevel->windowHandle(), *surface))
+            // A tooltip is no window of the surface's own.
+            if (topLevel != surface && topLevel->isVisible() && topLevel->windowType() != Qt::ToolTip &&
+                topLevel->windowHandle() && isOwnedBy(topLevel->windowHandle(), *surface))
                 return true;
         }
     }

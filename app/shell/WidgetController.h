@@ -107,7 +107,9 @@ public:
     // Assigned after every show, hide or close of either.
     void updatePanelVisibilityState();
 
-    // The widget's tap: hides the panel when it shows, else showPanel().
+    // The widget's tap: hides the panel when it shows, else showPanel();
+    // while the panel's editor sheet is open, brings the panel and the
+    // sheet forward instead.
     void togglePanel();
     // Closes the popover, creates the panel on first use (and with it the
     // sync manager if the launch did not), places it beside the widget,
@@ -115,11 +117,12 @@ public:
     void showPanel();
     // The panel's "설정" and the widget menu's: creates the settings window
     // on first use (with the sync manager when there is one), then shows it
-    // in front with the keyboard focus. It does not count as a planner
+    // in front with the keyboard focus, beside the panel when it shows. It does not count as a planner
     // surface: the visibility state ignores it.
     void showSettings();
     // The tray item's click: closes the popover when it shows, else
-    // showMenuBarWeekPanel().
+    // showMenuBarWeekPanel(); while the panel's editor sheet is open, brings
+    // the panel and the sheet forward instead.
     void toggleMenuBarWeekPanel();
     // Hides the panel, reloads a file changed by others, and shows the
     // popover below the tray icon at MenuBarWeekView::preferredSize for its
@@ -171,6 +174,9 @@ private:
     QScreen *widgetScreen(const QRectF &rect) const;
     void hidePanel();
     bool isPanelShowing() const;
+    // The panel shows its editor sheet: both are raised and the sheet takes
+    // the keyboard; false when there is none.
+    bool bringPanelEditorForward();
     void makePanelWindow();
     void positionPanelWindow();
     // The panel's section changed: its new size, holding the right and

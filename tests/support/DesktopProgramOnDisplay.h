@@ -261,11 +261,12 @@ protected:
         return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains("IsViewable");
     }
 
-    // The viewable top-level window with this title.
+    // The viewable window with this title: a top-level one, or one a window
+    // manager has put into its frame.
     std::optional<XWindow> viewableWindow(const QString &title)
     {
         const QString quoted = QLatin1Char('"') + title + QLatin1Char('"');
-        for (const XWindow &window : topLevelWindows()) {
+        for (const XWindow &window : allWindows()) {
             if (window.name == quoted && isViewable(window.id))
                 return window;
         }

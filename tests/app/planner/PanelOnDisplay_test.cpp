@@ -489,4 +489,67 @@ TEST_F(DamagedFileOnDisplayTest, ThePanelSaysWhyRefusesAdditionsAndRestoresTheGo
     EXPECT_EQ(readFile(folder.path(QStringLiteral("Backups/") + aside.first())), damaged);
 }
 
+// The panel under a real window manager (openbox), which decides focus and
+// stacking as a desktop does.
+class PanelUnderWindowManagerTest : public ListOnDisplayTest
+{
+protected:
+    bool needsWindowManager() const override { return true; }
+};
+
+TEST_F(PanelUnderWindowManagerTest, TheKeyboardComesBackToThePanelWhenTheEditorCloses)
+{
+    // Given the editor opened from a title and closed with Escape, then with Return, the panel has the focus: Space completes the row, Ctrl+3 shows 주간.
+    openPanel();
+    PanelLayout layout(PlannerSection::todo, seeding());
+    click(rowPart(layout, *panel(), 1, CompactTaskRow::Part::title));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    processEventsUntil([] { return false; }, 300ms);
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    EXPECT_TRUE(waitFor([&] { return focusedWindowName() == panelTitle; }, 3s)) << focusedWindowName().toStdString();
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return fileTodo(QStringLiteral("장보기"))->isCompleted; }, 5s)) << "Space reached no row";
+
+    click(rowPart(layout, *panel(), 0, CompactTaskRow::Part::title));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    processEventsUntil([] { return false; }, 300ms);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    key(QStringLiteral("ctrl+3"));
+    EXPECT_TRUE(waitFor([&] { return panel() && panel()->geometry.width() == 820; }, 5s)) << "Ctrl+3 reached no window";
+}
+
+TEST_F(PanelUnderWindowManagerTest, TheSettingsWindowOpensBesideThePanel)
+{
+    // Given the month panel, "…" → "설정" opens the settings where the panel does not cover it.
+    openPanel();
+    showSection(PlannerSection::calendar, 4);
+    PanelLayout layout(PlannerSection::calendar, seeding());
+    click(layout.onDisplay(*panel(), layout.view().menuButton()));
+    processEventsUntil([] { return false; }, 400ms);
+    // The menu's first item, "설정", just below the button.
+    click(layout.onDisplay(*panel(), layout.view().menuButton()) + QPoint(30, 24));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("설정")).has_value(); }, 5s));
+    processEventsUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(viewableWindow(QStringLiteral("설정"))->geometry.intersects(panel()->geometry))
+        << "settings " << viewableWindow(QStringLiteral("설정"))->geometry.x() << " panel " << panel()->geometry.x();
+}
+
+TEST_F(PanelUnderWindowManagerTest, AWidgetInTheTopLeftCornerKeepsItsCharacterInSight)
+{
+    // Given the widget dragged into the top-left corner, the opened panel leaves the character uncovered.
+    const QRect widget = widgetWindow()->geometry;
+    const QPoint grab = widget.topLeft() + QPoint(130, 160);
+    xdotool(QStringLiteral("mousemove %1 %2 mousedown 1").arg(grab.x()).arg(grab.y()));
+    for (const QPoint &point : {grab - QPoint(40, 40), QPoint(600, 500), QPoint(135, 165)})
+        xdotool(QStringLiteral("sleep 0.25 mousemove %1 %2").arg(point.x()).arg(point.y()));
+    xdotool(QStringLiteral("sleep 0.25 mouseup 1"));
+    ASSERT_TRUE(waitFor([&] { return widgetWindow() && widgetWindow()->geometry.topLeft().manhattanLength() < 200; }, 5s))
+        << "the widget did not move to the corner";
+    openPanel();
+    const QRect character = widgetWindow()->geometry.adjusted(0, 58, 0, 0);
+    EXPECT_FALSE(panel()->geometry.intersects(character));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "AppearanceSettingsView.h"
 #include "FileSecretStore.h"
+#include "LocalDay.h"
 #include "MenuBarWeekPopover.h"
 #include "MenuBarWeekView.h"
 #include "MobileSyncManager.h"
@@ -9,6 +10,7 @@
 #include "UnavailablePhoneSync.h"
 #include "PanelGeometry.h"
 #include "SettingsWindow.h"
+#include "SymbolButton.h"
 #include "TaskEditorView.h"
 #include "TodoPanelView.h"
 #include "TodoPanelWindow.h"
@@ -21,6 +23,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -458,6 +461,76 @@ TEST_F(WidgetControllerPanelTest, SettingsWindowIsMadeOnceTakesItsEscapeAndIsNoP
     EXPECT_FALSE(store.isPanelVisible()) << "the settings window is not a planner surface";
     QTest::keyClick(&settings->view(), Qt::Key_Return);
     EXPECT_FALSE(settings->isVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, ABusyDayNeverStretchesTheWeekPanelAndItsSheetStaysOverIt)
+{
+    // Given a day with many todos shown once, 주간 keeps 820 × 330; adding from a day header puts the sheet inside the panel and keeps its size.
+    for (int index = 0; index < 12; ++index)
+        store.add(QStringLiteral("바쁜 날 %1").arg(index), TodoCategory::general, LocalDay::string(LocalDay::startOfDay(QDate::currentDate())),
+                  540 + 60 * (index % 12), 30, TodoOrigin::manual());
+    auto controller = makeController();
+    controller->show();
+    settleAfterShow();
+    controller->showPanel();
+    TodoPanelView &panel = *controller->panelView();
+    panel.setSelectedSection(PlannerSection::day);
+    QCoreApplication::processEvents();
+    panel.setSelectedSection(PlannerSection::week);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->panelWindow()->size(), QSize(820, 330));
+
+    const QRect before = controller->panelWindow()->frameGeometry();
+    panel.presentNewTask(QDate::currentDate().addDays(1));
+    QCoreApplication::processEvents();
+    ASSERT_NE(panel.editor(), nullptr);
+    EXPECT_EQ(controller->panelWindow()->frameGeometry(), before);
+    const QRect sheet = panel.editor()->frameGeometry();
+    EXPECT_GE(sheet.left(), before.left());
+    EXPECT_LE(sheet.right(), before.right());
+    EXPECT_LE(sheet.bottom(), before.bottom()) << "the sheet hangs below the panel";
+    panel.editor()->reject();
+}
+
+TEST_F(WidgetControllerPanelTest, AListSheetIsNoWiderThanThePanelAndTapsBringItForward)
+{
+    // Given the editor over the list panel, it lies inside the panel's width; a tap on the widget or the tray keeps both on screen.
+    store.add(QStringLiteral("할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    auto controller = makeController();
+    controller->show();
+    settleAfterShow();
+    controller->showPanel();
+    TodoPanelView &panel = *controller->panelView();
+    panel.presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
+    ASSERT_NE(panel.editor(), nullptr);
+    const QRect frame = controller->panelWindow()->frameGeometry();
+    const QRect sheet = panel.editor()->frameGeometry();
+    EXPECT_GE(sheet.left(), frame.left() + 10);
+    EXPECT_LE(sheet.right(), frame.right() - 10);
+
+    controller->togglePanel();
+    controller->toggleMenuBarWeekPanel();
+    EXPECT_TRUE(controller->panelWindow()->isVisible());
+    ASSERT_NE(panel.editor(), nullptr);
+    EXPECT_TRUE(panel.editor()->isVisible());
+    EXPECT_TRUE(store.isPanelVisible()) << "the bubble stays aside";
+    panel.editor()->reject();
+    controller->togglePanel();
+    EXPECT_FALSE(controller->panelWindow()->isVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, EscapeHidesThePanelWhileOneOfItsTooltipsShows)
+{
+    // Given the open panel showing a tooltip, Escape hides the panel and the tooltip.
+    auto controller = makeController();
+    controller->showPanel();
+    QToolTip::showText(controller->panelWindow()->mapToGlobal(QPoint(20, 20)), QStringLiteral("닫기"),
+                       &controller->panelView()->closeButton());
+    processEventsUntil([] { return QToolTip::isVisible(); }, 1s);
+    ASSERT_TRUE(QToolTip::isVisible());
+    pressEscape(controller->panelWindow()->windowHandle());
+    EXPECT_FALSE(controller->panelWindow()->isVisible());
+    EXPECT_TRUE(processEventsUntil([] { return !QToolTip::isVisible(); }, 2s));
 }
 
 TEST_F(WidgetControllerPanelTest, PanelCreatesTheSyncManagerWhenTheLaunchDidNot)
