@@ -115,18 +115,27 @@ void PlannerDateScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-        setDate(m_step(date(), key == Qt::Key_PageUp ? -1 : 1));
+        keepingFocus([&] { setDate(m_step(date(), key == Qt::Key_PageUp ? -1 : 1)); });
         return;
     }
     if (key == Qt::Key_Home) {
-        goToToday();
+        keepingFocus([&] { goToToday(); });
         return;
     }
     if (const std::optional<QDate> moved = PlannerDays::movedByKey(key, date(), m_verticalStep)) {
-        setDate(*moved);
+        keepingFocus([&] { setDate(*moved); });
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PlannerDateScreen::keepingFocus(const std::function<void()> &step)
+{
+    // A row whose todo is not on the new day hides, and Qt would hand its
+    // focus on to the next control outside the screen (the tabs).
+    step();
+    if (!isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != this)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void PlannerDateScreen::focusInEvent(QFocusEvent *event)

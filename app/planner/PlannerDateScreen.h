@@ -61,6 +61,8 @@ protected:
 
 private:
     void changed();
+    // Runs a key's step of the date; the keyboard focus stays in the screen.
+    void keepingFocus(const std::function<void()> &step);
 
     PlannerScreenContext m_context;
     int m_verticalStep;

@@ -1,5 +1,9 @@
 #include "TodoPanelView.h"
 
+#include "DayPeriodCard.h"
+#include "DayTimelineScreen.h"
+#include "ElidedTextButton.h"
+#include "PlannerDays.h"
 #include "PlannerFocusedDate.h"
 #include "SectionTabButton.h"
 #include "SegmentedControl.h"
@@ -232,6 +236,43 @@ TEST_F(TodoPanelViewTest, HeaderButtonsAndScaleChanges)
     EXPECT_EQ(sectionChanges, QList<PlannerSection>{PlannerSection::week});
     stores->appearance.setTheme(TodoTheme::night);
     EXPECT_EQ(sectionChanges.size(), 1);
+}
+
+TEST_F(TodoPanelViewTest, PageDownFromADayRowKeepsTheFocusOnTheDayScreen)
+{
+    // Given 하루 with the focus on a todo's title, Page Down moves a day on (where that todo is not) and the focus stays on the screen, not the tabs.
+    stores->store.add(QStringLiteral("오늘 일"), TodoCategory::general, PlannerDays::key(QDate(2026, 12, 13)), 600, 30,
+                      TodoOrigin::manual());
+    const auto panel = makePanel(PlannerSection::day);
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    auto &day = *qobject_cast<DayTimelineScreen *>(panel->currentScreen());
+    ElidedTextButton &title = day.card(DayPeriod::morning).titleButton(0);
+    title.setFocus();
+    ASSERT_TRUE(title.hasFocus());
+    QTest::keyClick(&title, Qt::Key_PageDown);
+    EXPECT_EQ(panel->focusedDate(), QDate(2026, 12, 14));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(day.isAncestorOf(focus)) << focus->metaObject()->className();
+}
+
+TEST_F(TodoPanelViewTest, DeletingAllLocalDataReturnsTheOpenPanelToItsDefaults)
+{
+    // Given the open panel on 달력 with its section stored, deleting all local data shows the list and today; showing it again writes no section back.
+    const auto panel = makePanel(PlannerSection::calendar, QDate(2027, 3, 1));
+    panel->show();
+    ASSERT_EQ(storedSection(), QStringLiteral("calendar"));
+    stores->appearance.deleteAllLocalData();
+    stores->appearance.defaults().remove(QStringLiteral("planner.selectedSection"));
+    EXPECT_EQ(panel->selectedSection(), PlannerSection::todo);
+    EXPECT_EQ(panel->focusedDate(), QDate::currentDate());
+    panel->hide();
+    panel->show();
+    EXPECT_FALSE(stores->appearance.defaults().contains(QStringLiteral("planner.selectedSection")));
+    panel->setSelectedSection(PlannerSection::week);
+    EXPECT_EQ(storedSection(), QStringLiteral("week")) << "a section picked afterwards is remembered again";
 }
 
 } // namespace
