@@ -24,6 +24,8 @@ PlannerDateScreen::PlannerDateScreen(const PlannerScreenContext &context, int ve
     connect(&m_context.appearance, &TodoAppearanceStore::changed, this, [this] {
         m_style = PlannerStyle::of(m_context.appearance);
         applyStyle();
+        if (m_listPopup)
+            m_listPopup->setPlannerStyle(m_style);
         changed();
     });
 }
@@ -77,6 +79,15 @@ void PlannerDateScreen::add(QDate day) const
 {
     if (m_context.onAdd)
         m_context.onAdd(day);
+}
+
+void PlannerDateScreen::showList(const QString &title, TodoListPopup::Items items, const QWidget &anchor)
+{
+    if (!m_listPopup) {
+        m_listPopup = new TodoListPopup(m_context.store, m_context.onEdit, this);
+        m_listPopup->setPlannerStyle(m_style);
+    }
+    m_listPopup->present(title, std::move(items), anchor);
 }
 
 void PlannerDateScreen::changed()

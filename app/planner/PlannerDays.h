@@ -33,4 +33,15 @@ std::optional<QDate> movedByKey(int key, QDate day, int verticalStep);
 // list's order. One pass over the list.
 QList<QList<TodoItem>> todosByDay(const QList<TodoItem> &todos, const QList<QDate> &days, bool deadlines);
 
+// One day's todos in the order every screen shows them: open before
+// completed, then by start time (untimed last), then by priority, highest
+// first; otherwise as given.
+void sortForDay(QList<TodoItem> &dayItems);
+
+// The open, unarchived todos left behind on days before `today`, as
+// `zedazur today` lists them first: those whose deadline has passed, by
+// deadline, then those planned on an earlier day (scheduled, else due), by
+// day and start time.
+QList<TodoItem> leftBehind(const QList<TodoItem> &todos, QDate today);
+
 } // namespace PlannerDays

@@ -1,7 +1,7 @@
 #include "WeekDayColumn.h"
 
 #include "ElidedTextButton.h"
-#include "MoreCountLabel.h"
+#include "MoreCountButton.h"
 #include "PlannerTodoLine.h"
 #include "RoundedCard.h"
 #include "SymbolButton.h"
@@ -17,7 +17,7 @@ constexpr double cornerRadius = 12;
 } // namespace
 
 WeekDayColumn::WeekDayColumn(QWidget *parent)
-    : QWidget(parent), m_header(new WeekDayHeaderButton(this)), m_more(new MoreCountLabel(this))
+    : QWidget(parent), m_header(new WeekDayHeaderButton(this)), m_more(new MoreCountButton(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_header);
@@ -29,9 +29,10 @@ WeekDayColumn::WeekDayColumn(QWidget *parent)
         connect(line, &PlannerTodoLine::deleteRequested, this, &WeekDayColumn::deleteRequested);
         m_lines.append(line);
     }
-    layout->addWidget(m_more);
+    layout->addWidget(m_more, 0, Qt::AlignLeft);
     layout->addStretch(1);
     connect(m_header, &QAbstractButton::clicked, this, [this] { Q_EMIT addRequested(m_day); });
+    connect(m_more, &QAbstractButton::clicked, this, [this] { Q_EMIT moreRequested(m_day); });
 }
 
 void WeekDayColumn::setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items)

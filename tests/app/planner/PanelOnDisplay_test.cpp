@@ -1,6 +1,10 @@
 #include "DesktopProgramOnDisplay.h"
 
 #include "DateNavigator.h"
+#include "DateText.h"
+#include "DayPeriodCard.h"
+#include "MoreCountButton.h"
+#include "TodoListPopup.h"
 #include "DayTimelineScreen.h"
 #include "MonthDayCell.h"
 #include "MonthScreen.h"
@@ -20,6 +24,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace DisplayTest;
@@ -550,6 +555,94 @@ TEST_F(PanelUnderWindowManagerTest, AWidgetInTheTopLeftCornerKeepsItsCharacterIn
     openPanel();
     const QRect character = widgetWindow()->geometry.adjusted(0, 58, 0, 0);
     EXPECT_FALSE(panel()->geometry.intersects(character));
+}
+
+// A busy today: seven todos in its morning, so 하루 shows "+4", 주간 "+2"
+// and 달력 "+3" for it.
+class BusyDayOnDisplayTest : public PanelOnDisplayTest
+{
+protected:
+    void seedTodos(TodoStore &store) override { seedBusyDay(store); }
+    static void seedBusyDay(TodoStore &store)
+    {
+        for (int index = 1; index <= 7; ++index)
+            store.add(QStringLiteral("Busy %1").arg(index), TodoCategory::general, PlannerDays::key(QDate::currentDate()),
+                      480 + index, 30, TodoOrigin::manual());
+    }
+
+    // Opens a whole list with a real click on `more` and waits for it.
+    std::optional<XWindow> openList(const PanelLayout &layout, const QWidget &more, const QString &title)
+    {
+        click(layout.onDisplay(*panel(), more));
+        waitFor([&] { return viewableWindow(title).has_value(); }, 5s);
+        processEventsUntil([] { return false; }, 300ms);
+        return viewableWindow(title);
+    }
+
+    // The title of the list's `row`, on the display: the offscreen copy's
+    // list opened the same way gives its place in the list window.
+    static QPoint listTitle(const XWindow &window, TodoListPopup &copy, int row)
+    {
+        TodoListView &list = copy.listView();
+        const QRectF card = list.cardRect(list.visualRect(list.model()->index(row, 0)));
+        return window.geometry.topLeft() + list.viewport()->mapTo(&copy, list.row().geometry(card).title.center().toPoint());
+    }
+
+    // Opens the editor with a real click on the list's fifth row and closes it.
+    void editFifthFromList(const XWindow &list, TodoListPopup &copy)
+    {
+        click(listTitle(list, copy, 4));
+        ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s))
+            << "a title in the list opened no editor";
+        processEventsUntil([] { return false; }, 300ms);
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+        processEventsUntil([] { return false; }, 300ms);
+    }
+};
+
+TEST_F(BusyDayOnDisplayTest, EveryPlusNOpensTheWholeDayAndEveryTitleItsTodo)
+{
+    // Given seven todos today, real clicks on "+N" in 하루, 주간 and 달력 list them all, a listed title opens its todo, and a month title does too.
+    const auto seed = [](TodoStore &store) { seedBusyDay(store); };
+    const QString today = DateText::monthDayShortWeekday(QDate::currentDate());
+    openPanel();
+
+    showSection(PlannerSection::day, 2);
+    PanelLayout day(PlannerSection::day, seed);
+    MoreCountButton &dayMore = day.screen<DayTimelineScreen>().card(DayPeriod::morning).moreButton();
+    QTest::mouseClick(&dayMore, Qt::LeftButton);
+    const std::optional<XWindow> dayList = openList(day, dayMore, today + QStringLiteral(" 오전"));
+    ASSERT_TRUE(dayList.has_value()) << "하루's +N opened no list";
+    ASSERT_NO_FATAL_FAILURE(editFifthFromList(*dayList, *day.screen<DayTimelineScreen>().listPopup()));
+
+    showSection(PlannerSection::week, 3);
+    PanelLayout week(PlannerSection::week, seed);
+    const int column = QDate::currentDate().dayOfWeek() - 1;
+    MoreCountButton &weekMore = week.screen<WeekScreen>().column(column).moreButton();
+    QTest::mouseClick(&weekMore, Qt::LeftButton);
+    const std::optional<XWindow> weekList = openList(week, weekMore, today);
+    ASSERT_TRUE(weekList.has_value()) << "주간's +N opened no list";
+    ASSERT_NO_FATAL_FAILURE(editFifthFromList(*weekList, *week.screen<WeekScreen>().listPopup()));
+
+    showSection(PlannerSection::calendar, 4);
+    PanelLayout month(PlannerSection::calendar, seed);
+    const MonthDayCell *cell = nullptr;
+    for (const MonthDayCell *candidate : month.screen<MonthScreen>().cells()) {
+        if (candidate->day() == QDate::currentDate())
+            cell = candidate;
+    }
+    ASSERT_NE(cell, nullptr);
+    const QPoint cellOrigin = panel()->geometry.topLeft() + cell->mapTo(&month.view(), QPoint(0, 0));
+    click(cellOrigin + cell->titleRect(1).center());
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s))
+        << "a month title opened no editor";
+    EXPECT_FALSE(viewableWindow(QStringLiteral("일정 추가")).has_value());
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    processEventsUntil([] { return false; }, 300ms);
+    click(cellOrigin + cell->moreRect().center());
+    EXPECT_TRUE(waitFor([&] { return viewableWindow(today).has_value(); }, 5s)) << "달력's +N opened no list";
 }
 
 } // namespace
