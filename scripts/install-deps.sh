@@ -10,7 +10,7 @@ run_packages=(
     qt6-base-dev qt6-svg-dev libssl-dev openssl libsimdjson-dev
     libasio-dev libsecret-1-dev libavahi-client-dev libical-dev
     libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev libfontconfig-dev libqrencode-dev libxxhash-dev
-    fonts-nanum-extra fonts-noto-cjk qt6-translations-l10n
+    fonts-nanum-extra fonts-noto-cjk qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev

@@ -366,8 +366,10 @@ void AppearanceSettingsView::importImage(TodoCharacterState state, const QString
 
 void AppearanceSettingsView::confirmDeletion()
 {
-    auto *confirmation = new QMessageBox(QMessageBox::Warning, QString(), deleteConfirmationText, QMessageBox::NoButton,
-                                         window());
+    // Titled with the program's name: an empty title would show the
+    // settings' folder name instead.
+    auto *confirmation = new QMessageBox(QMessageBox::Warning, QStringLiteral("제다주르"), deleteConfirmationText,
+                                         QMessageBox::NoButton, window());
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *deleteButton = confirmation->addButton(QStringLiteral("삭제"), QMessageBox::DestructiveRole);
     QPushButton *cancel = confirmation->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);

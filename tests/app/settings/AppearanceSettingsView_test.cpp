@@ -17,6 +17,7 @@
 #include "PairingQrView.h"
 #include "PhoneSyncBlock.h"
 #include "QrDecoding.h"
+#include "QtTranslations.h"
 #include "SegmentedControl.h"
 #include "SettingsWindow.h"
 #include "ThemeChoiceButton.h"
@@ -25,11 +26,15 @@
 #include "WidgetTestSupport.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QScrollArea>
 #include <QTest>
 
@@ -234,6 +239,7 @@ TEST_F(AppearanceSettingsViewTest, DeletingEverythingAsksFirstThenReportsComplet
         QMessageBox *confirmation = alert();
         ASSERT_NE(confirmation, nullptr);
         EXPECT_EQ(confirmation->text(), AppearanceSettingsView::deleteConfirmationText);
+        EXPECT_EQ(confirmation->windowTitle(), QStringLiteral("제다주르"));
         for (QAbstractButton *button : confirmation->buttons()) {
             if (button->text() == answer)
                 button->click();
@@ -298,6 +304,34 @@ TEST(SettingsScreenshotsTest, TheScreenshotsCarryAReadableQrCode)
         EXPECT_EQ(LocalSyncSecurity::hexadecimalCertificatePin(uri.certificatePin), codeAndPin[1]);
         EXPECT_TRUE(QFile::exists(output.path(QStringLiteral("shots/settings-%1.png").arg(rawValue(theme)))));
     }
+}
+
+TEST_F(AppearanceSettingsViewTest, ThePictureChooserAndQtsStandardButtonsSpeakKorean)
+{
+    // Given Qt's Korean translations installed as the program does, the picture chooser's own texts and a standard button are Korean.
+    QTranslator translator;
+    ASSERT_TRUE(installKoreanQtTranslations(*QCoreApplication::instance(), translator))
+        << "qtbase_ko.qm is missing (scripts/install-deps.sh installs qt6-translations-l10n)";
+    QDialogButtonBox standard(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(standard.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
+
+    click(find<QPushButton>(QStringLiteral("보통 캐릭터 이미지 선택")));
+    QFileDialog *chooser = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (chooser = view().window()->findChild<QFileDialog *>()) != nullptr; }, 5s));
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("보통 캐릭터 이미지 선택"));
+    QStringList texts;
+    for (const QLabel *label : chooser->findChildren<QLabel *>())
+        texts.append(label->text());
+    for (const QAbstractButton *button : chooser->findChildren<QAbstractButton *>())
+        texts.append(button->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("선택")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("취소"))) << texts.join(u'|').toStdString();
+    for (const QString &text : std::as_const(texts)) {
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]{3,}"));
+        EXPECT_FALSE(latin.match(QString(text).remove(u'&')).hasMatch()) << "English left: " << text.toStdString();
+    }
+    chooser->reject();
+    QCoreApplication::removeTranslator(&translator);
 }
 
 } // namespace
