@@ -1,6 +1,8 @@
 #include "CompactTaskRow.h"
 
+#include "DateText.h"
 #include "DayPeriod.h"
+#include "LocalDay.h"
 #include "RoundedCard.h"
 #include "Symbol.h"
 
@@ -18,6 +20,13 @@ constexpr double heartSide = 16;
 constexpr double removeSide = 9;
 constexpr double removeHitSide = 22;
 constexpr double cornerRadius = 9;
+
+// "12월 17일 (목)" for a day string; one that names no day as it is.
+QString dayText(const QString &day)
+{
+    const std::optional<Instant> start = LocalDay::date(day);
+    return start ? DateText::monthDayShortWeekday(LocalDay::day(*start)) : day;
+}
 
 QRectF centredSquare(QPointF centre, double side)
 {
@@ -37,21 +46,28 @@ void paintHoverDisc(QPainter &painter, const QRectF &symbol, double margin, cons
 CompactTaskRow::CompactTaskRow(const PlannerStyle &style)
     : m_style(style),
       m_titleFont(style.font(13)),
-      m_detailFont(style.font(9)),
+      m_detailFont(style.font(9, QFont::DemiBold)),
       m_titleLine(QFontMetricsF(m_titleFont).height()),
       m_detailLine(QFontMetricsF(m_detailFont).height()),
       m_height(std::ceil(2 * style.px(verticalPadding) + m_titleLine + style.px(lineGap) + m_detailLine))
 {
 }
 
-std::optional<QString> CompactTaskRow::detailText(const TodoItem &item)
+std::optional<QString> CompactTaskRow::detailText(const TodoItem &item, QDate today)
 {
     QStringList parts;
     if (item.scheduledDate) {
-        QString day = *item.scheduledDate;
+        QString day = dayText(*item.scheduledDate);
         if (item.startMinute)
             day += QStringLiteral(" · ") + label(dayPeriod(item.startMinute));
         parts.append(day);
+    }
+    if (item.deadlineDate) {
+        QString deadline = QStringLiteral("마감 ") + dayText(*item.deadlineDate);
+        const std::optional<Instant> due = LocalDay::date(*item.deadlineDate);
+        if (!item.isCompleted && due && LocalDay::day(*due) < today)
+            deadline += QStringLiteral(" 지남");
+        parts.append(deadline);
     }
     if (item.priority == TodoPriority::critical)
         parts.append(QStringLiteral("필수"));
