@@ -8,6 +8,7 @@
 class PairingQrView;
 class PhoneSync;
 class QLabel;
+class QTimer;
 class QPushButton;
 class ToggleSwitch;
 
@@ -37,6 +38,8 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    // The line under the code, counting down to its expiry.
+    void showExpiry();
 
     PhoneSync &m_sync;
     PhoneSyncBlockState m_state;
@@ -49,6 +52,7 @@ private:
     QLabel *m_code;
     QLabel *m_codeHint;
     QLabel *m_expiry;
+    QTimer *m_expiryTimer;
     QPushButton *m_cancel;
     PairingQrView *m_qr;
     QPushButton *m_newCode;
