@@ -158,6 +158,9 @@ TodoBubbleMessage TodoStore::bubbleMessage(bool showingNextTask) const
     const qsizetype count = m_state.activeCount();
     if (count > 0)
         return {QStringLiteral("할 일이 "), QString::number(count) + QStringLiteral("개"), QStringLiteral(" 남았어.")};
+    // Nothing was ever to finish (a first start): what a click on it does.
+    if (std::none_of(m_state.items.begin(), m_state.items.end(), [](const TodoItem &item) { return !item.archivedAt; }))
+        return {QStringLiteral("나를 누르면 "), QStringLiteral("플래너"), QStringLiteral("가 열려!")};
     return {QStringLiteral("할 일을 "), QStringLiteral("다"), QStringLiteral(" 마쳤어!")};
 }
 

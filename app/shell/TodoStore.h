@@ -70,7 +70,9 @@ public:
     // The open todo the character names: today's before others, then pinned,
     // higher priority, earlier start (none last), earlier creation.
     std::optional<TodoItem> nextTask() const;
-    // While the file cannot be read, the bubble says so instead.
+    // While the file cannot be read, the bubble says so instead; with no
+    // todos at all (a first start) it says a click opens the planner
+    // rather than that everything is done.
     TodoBubbleMessage bubbleMessage(bool showingNextTask) const;
     // Why the file could not be read the last time it was; none once it
     // reads again. Changes are announced like the state's.

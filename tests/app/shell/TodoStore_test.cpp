@@ -643,7 +643,7 @@ TEST_F(TodoStoreTest, NextTaskOrdering)
 
 TEST_F(TodoStoreTest, BubbleMessages)
 {
-    // Given lists with and without open todos, the bubble names the next task or counts, in its exact three parts.
+    // Given lists with and without open todos, the bubble names the next task or counts, in its exact three parts; with no todos at all it says the character opens the planner.
     struct Row {
         const char *name;
         QList<TodoItem> items;
@@ -651,6 +651,8 @@ TEST_F(TodoStoreTest, BubbleMessages)
         TodoBubbleMessage expected;
     };
     const TodoBubbleMessage allDone{QStringLiteral("할 일을 "), QStringLiteral("다"), QStringLiteral(" 마쳤어!")};
+    // Nothing to have finished: the character says what a click on it does.
+    const TodoBubbleMessage firstStart{QStringLiteral("나를 누르면 "), QStringLiteral("플래너"), QStringLiteral("가 열려!")};
     const Row rows[] = {
         {"next_task",
          {task(QStringLiteral("물 마시기")), task(QStringLiteral("운동"))},
@@ -668,7 +670,9 @@ TEST_F(TodoStoreTest, BubbleMessages)
          {QStringLiteral("할 일이 "), QStringLiteral("12개"), QStringLiteral(" 남았어.")}},
         {"all_done_counting", {task(QStringLiteral("끝"), [](TodoItem &i) { i.isCompleted = true; })}, false, allDone},
         {"all_done_asking_for_next", {task(QStringLiteral("끝"), [](TodoItem &i) { i.isCompleted = true; })}, true, allDone},
-        {"empty_asking_for_next", {}, true, allDone},
+        {"empty_asking_for_next", {}, true, firstStart},
+        {"empty_counting", {}, false, firstStart},
+        {"only_archived_ones", {task(QStringLiteral("보관"), [](TodoItem &i) { i.archivedAt = 1; })}, false, firstStart},
     };
     for (const Row &row : rows) {
         QList<TodoItem> items;
