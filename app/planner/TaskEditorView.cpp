@@ -4,6 +4,7 @@
 #include "DateText.h"
 #include "RoundedCard.h"
 #include "SegmentedControl.h"
+#include "Symbol.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -320,7 +323,16 @@ void TaskEditorView::applyStyle()
         "QPushButton#save:disabled { background: %13; }"
         "QPushButton#save:focus { border: 2px solid %1; }"
         "QPushButton#cancel { background: transparent; color: %1; border: 1px solid %3; border-radius: %4px; padding: %5px %12px; }"
-        "QPushButton#cancel:focus { border-color: %8; }")
+        "QPushButton#cancel:focus { border-color: %8; }"
+        // The date pickers' month, in a window of its own: solid and themed.
+        "QCalendarWidget { border: 1px solid %3; }"
+        "QCalendarWidget QWidget { background: %7; color: %1; alternate-background-color: %7; }"
+        "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %7; }"
+        "QCalendarWidget QToolButton { background: transparent; color: %1; border: none; padding: %5px; }"
+        "QCalendarWidget QToolButton:hover { background: %13; border-radius: %11px; }"
+        "QCalendarWidget QAbstractItemView { background: %7; color: %1; selection-background-color: %8;"
+        " selection-color: white; outline: none; }"
+        "QCalendarWidget QAbstractItemView:disabled { color: %2; }")
         .arg(css(palette.primaryText), css(palette.secondaryText), css(palette.separator))
         .arg(s.pxRounded(7))
         .arg(s.pxRounded(5))
@@ -350,8 +362,28 @@ void TaskEditorView::applyStyle()
     m_save->setFont(s.font(13, QFont::DemiBold));
     m_priority->setPlannerStyle(s);
     m_period->setPlannerStyle(s);
-    for (QDateEdit *picker : {m_scheduledDate, m_deadlineDate})
-        picker->calendarWidget()->setFont(s.font(12));
+    for (QDateEdit *picker : {m_scheduledDate, m_deadlineDate}) {
+        QCalendarWidget &calendar = *picker->calendarWidget();
+        calendar.setFont(s.font(12));
+        // The month's arrows and its weekends in the theme's accent, as on
+        // the planner's own calendar.
+        for (const auto &[name, symbol] : {std::pair{"qt_calendar_prevmonth", Symbol::chevronLeft},
+                                           std::pair{"qt_calendar_nextmonth", Symbol::chevronRight}}) {
+            if (auto *arrow = calendar.findChild<QToolButton *>(QLatin1String(name)))
+                arrow->setIcon(symbolIcon(symbol, palette.accent, true));
+        }
+        QTextCharFormat weekend;
+        weekend.setForeground(palette.accent);
+        calendar.setWeekdayTextFormat(Qt::Saturday, weekend);
+        calendar.setWeekdayTextFormat(Qt::Sunday, weekend);
+        // Its pop-up window draws its own background, whatever the sheet's.
+        if (QWidget *popup = calendar.window(); popup != this) {
+            popup->setAttribute(Qt::WA_TranslucentBackground, false);
+            popup->setAttribute(Qt::WA_NoSystemBackground, false);
+            popup->setAutoFillBackground(true);
+            popup->setPalette(colours);
+        }
+    }
 }
 
 void TaskEditorView::placeOver(const QWidget &owner)

@@ -9,9 +9,13 @@
 #include "SegmentedControl.h"
 #include "SymbolButton.h"
 #include "TaskEditorView.h"
+#include "ThemePalette.h"
 #include "TodoListScreen.h"
 #include "WidgetTestSupport.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -174,6 +178,40 @@ TEST_F(TodoPanelViewTest, EditorSavesCreateAsInsertAndEditAsReplace)
     expected.priority = TodoPriority::critical;
     expected.updatedAt = after.first().updatedAt;
     EXPECT_EQ(after.first(), expected);
+}
+
+TEST_F(TodoPanelViewTest, TheEditorsDatePickerPopsUpOpaqueInTheTheme)
+{
+    // Given the editor in each theme, its date picker's month pops up as a solid window: no pixel see-through, its days on the theme's field colour, the weekend in the theme's accent.
+    for (TodoTheme theme : allTodoThemes) {
+        SCOPED_TRACE(rawValue(theme).toStdString());
+        stores->appearance.setTheme(theme);
+        const auto panel = makePanel();
+        panel->show();
+        panel->presentNewTask(QDate(2026, 12, 17));
+        ASSERT_NE(panel->editor(), nullptr);
+        QCalendarWidget &calendar = *panel->editor()->scheduledDatePicker().calendarWidget();
+        QWidget &popup = *calendar.window();
+        ASSERT_NE(&popup, panel->editor());
+        popup.show();
+        QCoreApplication::processEvents();
+        const QImage shot = popup.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int seeThrough = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                seeThrough += qAlpha(shot.pixel(x, y)) < 255 ? 1 : 0;
+        }
+        EXPECT_EQ(seeThrough, 0) << "of " << shot.width() * shot.height() << " pixels";
+        const ThemePalette palette = ThemePalette::of(theme);
+        const QColor field = palette.isDark ? palette.surface.lighter(135) : QColor(Qt::white);
+        auto *days = calendar.findChild<QAbstractItemView *>();
+        ASSERT_NE(days, nullptr);
+        const QPoint corner = days->viewport()->mapTo(&popup, QPoint(1, 1)) * shot.devicePixelRatio();
+        EXPECT_EQ(QColor(shot.pixel(corner)).name(), field.name());
+        EXPECT_EQ(calendar.weekdayTextFormat(Qt::Sunday).foreground().color().name(), palette.accent.name());
+        popup.hide();
+        panel->editor()->reject();
+    }
 }
 
 TEST_F(TodoPanelViewTest, PreviewEditFirstOpensOnlyForExactlyOneWithTodos)
