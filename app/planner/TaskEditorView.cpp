@@ -408,6 +408,12 @@ void TaskEditorView::placeOver(const QWidget &owner)
     move(frame.topLeft());
 }
 
+void TaskEditorView::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    shapeToRoundedCard(*this, m_style.px(16));
+}
+
 void TaskEditorView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -95,10 +95,16 @@ void TodoListPopup::refresh()
     m_model->update(m_items ? m_items() : QList<TodoItem>());
 }
 
+void TodoListPopup::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    shapeToRoundedCard(*this, m_style.px(cornerRadius));
+}
+
 void TodoListPopup::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const ThemePalette &palette = m_style.palette;
     paintRoundedCard(painter, rect(), palette.isDark ? palette.surface : QColor(Qt::white), palette.separator,
-                     m_style.px(14));
+                     m_style.px(cornerRadius));
 }

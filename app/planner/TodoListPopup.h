@@ -25,6 +25,7 @@ class TodoListPopup : public QWidget
 public:
     static constexpr double width = 300;
     static constexpr double maximumHeight = 360;
+    static constexpr double cornerRadius = 14;
 
     using Items = std::function<QList<TodoItem>()>;
 
@@ -42,6 +43,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();

@@ -5,6 +5,7 @@
 #include "LocalDay.h"
 #include "PlannerFocusedDate.h"
 #include "PlannerScreens.h"
+#include "RoundedCard.h"
 #include "SectionTabButton.h"
 #include "StationeryBackdrop.h"
 #include "SymbolButton.h"
@@ -209,6 +210,8 @@ void TodoPanelView::showNotice(const QString &title, const QString &what, bool u
 void TodoPanelView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The panel's window is this view's size.
+    shapeToRoundedCard(*window(), m_style.px(cornerRadius));
     if (m_notice->isVisible())
         m_notice->setGeometry(m_notice->restingFrame(rect()));
 }

@@ -1,15 +1,16 @@
 #include "MenuBarWeekView.h"
 
 #include "LocalDay.h"
-#include "UndoNotice.h"
 #include "MenuBarDotTone.h"
 #include "MenuBarWeekDayColumn.h"
 #include "MenuBarWeekEditorView.h"
+#include "RoundedCard.h"
 #include "RoundedFont.h"
 #include "SymbolButton.h"
 #include "TextColor.h"
 #include "TodoAppearanceStore.h"
 #include "TodoStore.h"
+#include "UndoNotice.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -293,6 +294,8 @@ void MenuBarWeekView::showEvent(QShowEvent *event)
 
 void MenuBarWeekView::resizeEvent(QResizeEvent *event)
 {
+    // The popover's window is this view's size.
+    shapeToRoundedCard(*window(), cornerRadius);
     placeEditor();
     if (m_toast->isVisible())
         m_toast->setGeometry(m_toast->restingFrame(rect()));

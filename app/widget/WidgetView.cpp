@@ -1,7 +1,9 @@
 #include "WidgetView.h"
 
 #include "TodoTheme.h"
+#include "X11WindowHints.h"
 
+#include <QBitmap>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,6 +15,16 @@
 #include <cmath>
 
 namespace {
+
+// Where `picture` (of any pixel ratio) is not transparent, in points, placed
+// at `origin`.
+QRegion drawnRegion(const QImage &picture, QPointF origin)
+{
+    const QSize points = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
+    const QImage mask = picture.scaled(points, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .createAlphaMask(Qt::ThresholdAlphaDither);
+    return QRegion(QBitmap::fromImage(mask)).translated(origin.toPoint());
+}
 
 constexpr qsizetype busyFrom = 6;
 
@@ -53,7 +65,9 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
     m_fade.setDuration(fadeMilliseconds);
     m_fade.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const bool wasShown = m_bubbleOpacity > 0;
         m_bubbleOpacity = value.toDouble();
+        m_shapeStale = m_shapeStale || wasShown != (m_bubbleOpacity > 0);
         update(bubbleRect().toAlignedRect());
     });
 
@@ -152,8 +166,10 @@ QRectF WidgetView::characterRect() const
 void WidgetView::rerollBubbleMessage()
 {
     m_showsNextTaskMessage = m_coinFlip();
-    if (refreshBubble())
+    if (refreshBubble()) {
+        m_shapeStale = true;
         update();
+    }
 }
 
 void WidgetView::storeChanged()
@@ -168,14 +184,17 @@ void WidgetView::storeChanged()
     const bool poseChanged = characterState() != pose;
     if (poseChanged)
         refreshCharacter();
-    if (refreshBubble() || poseChanged)
+    if (refreshBubble() || poseChanged || countChanged) {
+        m_shapeStale = true;
         update();
+    }
 }
 
 void WidgetView::appearanceChanged()
 {
     refreshCharacter();
     refreshBubble();
+    m_shapeStale = true;
     update();
 }
 
@@ -307,6 +326,11 @@ void WidgetView::paintEvent(QPaintEvent *)
     }
     const QPointF margin(CharacterImage::margin(), CharacterImage::margin());
     painter.drawImage(characterRect().topLeft() - margin, renderedCharacter());
+    if (m_shapeStale) {
+        m_shapeStale = false;
+        // After this frame: the pictures it drew are ready by then.
+        QTimer::singleShot(0, this, &WidgetView::updateShape);
+    }
     if (!m_hasPainted) {
         m_hasPainted = true;
         // The rest of the launch waits a moment, so that the display server
@@ -316,6 +340,21 @@ void WidgetView::paintEvent(QPaintEvent *)
             settleFirstBubble();
         });
     }
+}
+
+void WidgetView::updateShape()
+{
+    if (X11WindowHints::hasCompositingManager()) {
+        clearMask();
+        return;
+    }
+    const QPointF characterMargin(CharacterImage::margin(), CharacterImage::margin());
+    QRegion drawn = drawnRegion(renderedCharacter(), characterRect().topLeft() - characterMargin);
+    if (m_bubbleOpacity > 0) {
+        const QPointF bubbleMargin(SpeechBubble::pictureMargin, SpeechBubble::pictureMargin);
+        drawn += drawnRegion(bubblePicture(), bubbleRect().topLeft() - bubbleMargin);
+    }
+    setMask(drawn);
 }
 
 void WidgetView::mousePressEvent(QMouseEvent *event)
