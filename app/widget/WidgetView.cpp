@@ -412,7 +412,7 @@ void WidgetView::contextMenuEvent(QContextMenuEvent *event)
                     m_callbacks.onOpenSettings();
             },
             Qt::QueuedConnection);
-        QAction *close = m_menu->addAction(QStringLiteral("닫기"));
+        QAction *close = m_menu->addAction(QStringLiteral("종료"));
         connect(close, &QAction::triggered, this, [this] {
             if (m_callbacks.onClose)
                 m_callbacks.onClose();

@@ -287,7 +287,7 @@ protected:
         QStringLiteral("/libsecret-1.so"),          QStringLiteral("/libqrencode.so")};
 
     // The widget's context menu, opened with a right click on the character:
-    // the first new viewable window. Its items are "설정" and "닫기", each
+    // the first new viewable window. Its items are "설정" and "종료", each
     // half of its height.
     std::optional<XWindow> openWidgetMenu()
     {
@@ -308,7 +308,7 @@ protected:
             10s);
         return menu;
     }
-    // The centre of the menu's item `index` (0 "설정", 1 "닫기").
+    // The centre of the menu's item `index` (0 "설정", 1 "종료").
     static QPoint widgetMenuItem(const XWindow &menu, int index)
     {
         const QRect &frame = menu.geometry;

@@ -406,7 +406,7 @@ TEST_F(WidgetViewTest, ClickIsATapAndSixPointsMakeADrag)
 
 TEST_F(WidgetViewTest, ContextMenuOffersSettingsAboveClose)
 {
-    // Given a context-menu request, the menu has "설정" (the settings callback) above "닫기" (the close callback).
+    // Given a context-menu request, the menu has "설정" (the settings callback) above "종료" (the close callback, which quits).
     const auto view = makeView();
     view->show();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(130, 150), view->mapToGlobal(QPoint(130, 150)));
@@ -415,7 +415,7 @@ TEST_F(WidgetViewTest, ContextMenuOffersSettingsAboveClose)
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("설정"));
-    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("닫기"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("종료"));
     menu->actions()[0]->trigger();
     EXPECT_EQ(log.settingsOpenings, 0) << "the settings open once the menu has closed";
     QCoreApplication::processEvents();
