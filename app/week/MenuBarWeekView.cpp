@@ -110,9 +110,9 @@ void MenuBarWeekView::build()
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     m_title = new QLabel(this);
-    m_title->setFont(roundedFont(16, QFont::ExtraBold));
+    m_title->setFont(roundedFont(16, QFont::DemiBold));
     m_count = new QLabel(this);
-    m_count->setFont(roundedFont(10.5, QFont::Bold));
+    m_count->setFont(roundedFont(10.5, QFont::Medium));
     m_close = new SymbolButton(Symbol::xmark, QStringLiteral("닫기"), this);
     m_close->setToolTip(QStringLiteral("닫기"));
     m_close->setSymbolSize(10, 7);

@@ -84,7 +84,7 @@ protected:
 
 TEST_F(MenuBarWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
 {
-    // Given five todos on Tuesday, one on Sunday and none elsewhere, Tuesday shows three rows and "+2", empty days "비어 있음".
+    // Given five todos on Tuesday, one on Sunday and none elsewhere, Tuesday shows three rows and "+2", empty days "비어 있음"; the header's title is semibold and its count medium.
     for (int index = 1; index <= 5; ++index)
         add(QStringLiteral("화요일 %1").arg(index), day(-1), 480 + index * 30);
     add(QStringLiteral("일요일"), day(4));
@@ -92,6 +92,9 @@ TEST_F(MenuBarWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
     const auto view = makeView();
     EXPECT_EQ(view->titleLabel().text(), QStringLiteral("12월 14일–12월 20일"));
     EXPECT_EQ(view->countLabel().text(), QStringLiteral("6개 일정"));
+    // The header's weights: a semibold title over a medium count.
+    EXPECT_EQ(view->titleLabel().font().weight(), QFont::DemiBold);
+    EXPECT_EQ(view->countLabel().font().weight(), QFont::Medium);
     const MenuBarWeekDayColumn &tuesday = view->column(1);
     EXPECT_EQ(rowTitles(tuesday), (QStringList{QStringLiteral("화요일 1"), QStringLiteral("화요일 2"), QStringLiteral("화요일 3")}));
     EXPECT_EQ(tuesday.moreText(), QStringLiteral("+2"));
