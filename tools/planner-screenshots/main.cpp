@@ -8,7 +8,10 @@
 // week), planner-empty-<theme>.png and planner-all-done-<theme>.png the two
 // empty states, planner-sheet.png all list panels side by side. The pixel
 // ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
+#include "DayPeriodCard.h"
+#include "DayTimelineScreen.h"
 #include "LocalDay.h"
+#include "MoreCountButton.h"
 #include "PlannerSection.h"
 #include "ScreenshotSession.h"
 #include "TaskEditorView.h"
@@ -186,6 +189,25 @@ void damage(TodoStore &store)
     store.reloadIfFileChanged();
 }
 
+// The whole list "+N" opens from today's morning on 하루, on its own.
+QImage renderDayList(const QString &folder, const Look &look)
+{
+    QDir().mkpath(folder);
+    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
+    fillMonth(store);
+    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
+    appearance.setTheme(look.theme);
+    appearance.setPlannerScale(look.scale);
+    TodoPanelView panel(store, appearance, appearance.defaults(), {}, PlannerSection::day, QDate::currentDate());
+    panel.resize(panelSize(PlannerSection::day, look.scale).toSize());
+    panel.show();
+    QCoreApplication::processEvents();
+    auto &day = *qobject_cast<DayTimelineScreen *>(panel.currentScreen());
+    day.card(DayPeriod::morning).moreButton().click();
+    QCoreApplication::processEvents();
+    return day.listPopup()->grab().toImage();
+}
+
 QImage renderEditor(const Look &look)
 {
     TodoItem item(TodoItem::Fields{
@@ -224,6 +246,8 @@ int main(int argc, char *argv[])
                                              [](TodoStore &store) { fill(store, true); });
             save(panel, QStringLiteral("planner-") + lookName(look));
             save(renderEditor(look), QStringLiteral("editor-") + lookName(look));
+            save(renderDayList(session.scratchPath(QStringLiteral("list-") + lookName(look)), look),
+                 QStringLiteral("list-") + lookName(look));
             save(renderPanel(session.scratchPath(QStringLiteral("damaged-") + lookName(look)), look, PlannerSection::todo,
                              [](TodoStore &store) { fill(store, true); }, damage),
                  QStringLiteral("planner-damaged-") + lookName(look));
