@@ -5,6 +5,7 @@
 #include "LocalDay.h"
 #include "PlannerFocusedDate.h"
 #include "PlannerScreens.h"
+#include "PopupLook.h"
 #include "RoundedCard.h"
 #include "SectionTabButton.h"
 #include "StationeryBackdrop.h"
@@ -170,7 +171,7 @@ void TodoPanelView::applyStyle()
     colours.setColor(QPalette::HighlightedText, Qt::white);
     colours.setColor(QPalette::PlaceholderText, s.palette.secondaryText);
     setPalette(colours);
-    m_menu->setFont(s.font(13));
+    applyPopupLook(*m_menu, s);
     m_notice->setPalette(s.palette);
     m_fileProblem->setPlannerStyle(s);
     update();

@@ -4,6 +4,7 @@
 #include "CharacterImageCard.h"
 #include "LocalDataDeletion.h"
 #include "PhoneSyncBlock.h"
+#include "PopupLook.h"
 #include "SettingsControls.h"
 #include "SegmentedControl.h"
 #include "ThemeChoiceButton.h"
@@ -41,10 +42,12 @@ QColor windowFill(const ThemePalette &palette)
 }
 
 // An alert over the window with one "확인" button; gone when dismissed.
-QMessageBox *openAlert(QMessageBox::Icon icon, const QString &title, const QString &text, QWidget *window)
+QMessageBox *openAlert(QMessageBox::Icon icon, const QString &title, const QString &text, QWidget *window,
+                       const PlannerStyle &style)
 {
     auto *alert = new QMessageBox(icon, title, text, QMessageBox::NoButton, window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    applyPopupLook(*alert, style);
     alert->addButton(QStringLiteral("확인"), QMessageBox::AcceptRole);
     alert->open();
     return alert;
@@ -232,7 +235,7 @@ QWidget *AppearanceSettingsView::makeAutostartBlock()
             AutostartEntry::setEnabled(on);
         } catch (const std::exception &error) {
             openAlert(QMessageBox::Warning, QStringLiteral("로그인할 때 시작을 바꾸지 못했어요"),
-                      QString::fromUtf8(error.what()), window());
+                      QString::fromUtf8(error.what()), window(), m_style);
         }
         refreshAutostart();
     });
@@ -371,6 +374,7 @@ void AppearanceSettingsView::confirmDeletion()
     auto *confirmation = new QMessageBox(QMessageBox::Warning, QStringLiteral("제다주르"), deleteConfirmationText,
                                          QMessageBox::NoButton, window());
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
+    applyPopupLook(*confirmation, m_style);
     QPushButton *deleteButton = confirmation->addButton(QStringLiteral("삭제"), QMessageBox::DestructiveRole);
     QPushButton *cancel = confirmation->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
     confirmation->setDefaultButton(cancel);
@@ -392,13 +396,13 @@ void AppearanceSettingsView::deleteAllLocalData()
 void AppearanceSettingsView::showError(const std::optional<QString> &message)
 {
     m_errorMessage = message.value_or(unknownErrorText);
-    QMessageBox *alert = openAlert(QMessageBox::Warning, errorTitle, *m_errorMessage, window());
+    QMessageBox *alert = openAlert(QMessageBox::Warning, errorTitle, *m_errorMessage, window(), m_style);
     connect(alert, &QMessageBox::finished, this, [this] { m_errorMessage.reset(); });
 }
 
 void AppearanceSettingsView::showCompletion(const QString &message)
 {
     m_completionMessage = message;
-    QMessageBox *alert = openAlert(QMessageBox::Information, QStringLiteral("삭제 완료"), message, window());
+    QMessageBox *alert = openAlert(QMessageBox::Information, QStringLiteral("삭제 완료"), message, window(), m_style);
     connect(alert, &QMessageBox::finished, this, [this] { m_completionMessage.reset(); });
 }

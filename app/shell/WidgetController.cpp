@@ -6,6 +6,8 @@
 #include "MenuBarWeekPopover.h"
 #include "MenuBarWeekView.h"
 #include "PanelGeometry.h"
+#include "PlannerStyle.h"
+#include "PopupLook.h"
 #include "SettingsWindow.h"
 #include "StatusItemMenu.h"
 #include "TaskEditorView.h"
@@ -152,6 +154,9 @@ void WidgetController::configureStatusItem()
         .openSettings = [self] { if (self) QMetaObject::invokeMethod(self, &WidgetController::showSettings, Qt::QueuedConnection); },
         .quit = [] { QCoreApplication::quit(); },
     });
+    // In the theme as it is when the menu opens.
+    connect(m_statusItemMenu.get(), &QMenu::aboutToShow, this,
+            [this] { applyPopupLook(*m_statusItemMenu, PlannerStyle::of(*m_appearance)); });
     m_statusItem->setContextMenu(m_statusItemMenu.get());
     m_statusItem->show();
 }

@@ -1,5 +1,7 @@
 #include "WidgetView.h"
 
+#include "PlannerStyle.h"
+#include "PopupLook.h"
 #include "TodoTheme.h"
 #include "X11WindowHints.h"
 
@@ -418,5 +420,6 @@ void WidgetView::contextMenuEvent(QContextMenuEvent *event)
                 m_callbacks.onClose();
         });
     }
+    applyPopupLook(*m_menu, PlannerStyle::of(m_appearance));
     m_menu->popup(event->globalPos());
 }

@@ -21,6 +21,7 @@
 #include "SegmentedControl.h"
 #include "SettingsWindow.h"
 #include "ThemeChoiceButton.h"
+#include "ThemePalette.h"
 #include "ToggleSwitch.h"
 #include "UnavailablePhoneSync.h"
 #include "WidgetTestSupport.h"
@@ -85,6 +86,9 @@ protected:
         QCoreApplication::processEvents();
         QTest::mouseClick(widget, Qt::LeftButton, {}, at.value_or(widget->rect().center()));
     }
+    // The colour a dialog is filled with, just inside its edge.
+    static QString fillOf(QWidget &dialog) { return QColor(dialog.grab().toImage().pixel(2, 2)).name(); }
+
     static QMessageBox *alert()
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -230,7 +234,7 @@ TEST_F(AppearanceSettingsViewTest, AFailingImportShowsItsOwnMessageAndTheCardWai
 
 TEST_F(AppearanceSettingsViewTest, DeletingEverythingAsksFirstThenReportsCompletion)
 {
-    // Given the delete button, a confirmation with "삭제" and "취소" asks first; "취소" changes nothing, "삭제" empties
+    // Given the delete button, a confirmation in the theme's colours with "삭제" and "취소" asks first; "취소" changes nothing, "삭제" empties
     // the stores and the completion alert says what went.
     stores.store.add(QStringLiteral("장보기"), TodoCategory::today, std::nullopt, std::nullopt, 0, TodoOrigin::manual());
     stores.appearance.setTheme(TodoTheme::night);
@@ -240,6 +244,7 @@ TEST_F(AppearanceSettingsViewTest, DeletingEverythingAsksFirstThenReportsComplet
         ASSERT_NE(confirmation, nullptr);
         EXPECT_EQ(confirmation->text(), AppearanceSettingsView::deleteConfirmationText);
         EXPECT_EQ(confirmation->windowTitle(), QStringLiteral("제다주르"));
+        EXPECT_EQ(fillOf(*confirmation), ThemePalette::of(TodoTheme::night).surface.name()) << "in the night theme";
         for (QAbstractButton *button : confirmation->buttons()) {
             if (button->text() == answer)
                 button->click();
@@ -255,6 +260,7 @@ TEST_F(AppearanceSettingsViewTest, DeletingEverythingAsksFirstThenReportsComplet
     EXPECT_EQ(stores.appearance.theme(), TodoTheme::blossom);
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->windowTitle(), QStringLiteral("삭제 완료"));
+    EXPECT_EQ(fillOf(*alert()), QColor(Qt::white).name()) << "in the theme it returned to";
     EXPECT_EQ(alert()->text(), QStringLiteral("할 일, 복구 이력, 캐릭터 이미지, 화면 설정과 연결 정보를 삭제했습니다."));
     alert()->buttons().first()->click();
 }
