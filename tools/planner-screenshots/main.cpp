@@ -3,7 +3,9 @@
 // Korean titles, completed todos, every priority, dated and undated ones):
 //   zedazur-planner-screenshots OUTPUT_FOLDER
 // planner-<theme>-<scale>.png shows the panel, editor-<theme>-<scale>.png the
-// editor sheet, day-, week- and calendar-<theme>-<scale>.png the date
+// editor sheet, editor-month-<theme>-<scale>.png its day picker's month,
+// list-<theme>-<scale>.png the list "+N" opens, day-, week- and
+// calendar-<theme>-<scale>.png the date
 // screens with a busy month (full days, deadlines, completed todos, an empty
 // week), planner-empty-<theme>.png and planner-all-done-<theme>.png the two
 // empty states, planner-sheet.png all list panels side by side. The pixel
@@ -19,6 +21,8 @@
 #include "TodoPanelView.h"
 #include "TodoStore.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +40,7 @@ struct Sample {
     std::optional<qint64> start;
     TodoPriority priority;
     bool completed;
+    std::optional<int> deadlineOffset = std::nullopt; // from today
 };
 
 const Sample samples[] = {
@@ -43,8 +48,8 @@ const Sample samples[] = {
     {"장보기: 우유, 달걀, 사과, 두부", 99, std::nullopt, TodoPriority::critical, false},
     {"저녁 운동 30분", 0, 1140, TodoPriority::normal, false},
     {"치과 예약 전화", 99, std::nullopt, TodoPriority::low, false},
-    {"독서 모임 발제문 준비", 2, 540, TodoPriority::critical, false},
-    {"세금 신고 서류 정리", 5, std::nullopt, TodoPriority::normal, false},
+    {"독서 모임 발제문 준비", 2, 540, TodoPriority::critical, false, 3},
+    {"세금 신고 서류 정리", 5, std::nullopt, TodoPriority::normal, false, -1},
     {"엄마 생신 선물 고르기", 7, 720, TodoPriority::high, false},
     {"세탁소에서 겨울 코트 찾기", -1, 600, TodoPriority::normal, true},
     {"전기 요금 납부하기", -2, std::nullopt, TodoPriority::high, true},
@@ -68,6 +73,8 @@ void fill(TodoStore &store, bool openOnes)
                 item = candidate;
         }
         item.priority = sample.priority;
+        if (sample.deadlineOffset)
+            item.deadlineDate = dayString(*sample.deadlineOffset);
         store.replace(item);
         if (sample.completed)
             store.setCompleted(item.id, true);
@@ -208,6 +215,19 @@ QImage renderDayList(const QString &folder, const Look &look)
     return day.listPopup()->grab().toImage();
 }
 
+// The editor with its day picker's month open, that month alone.
+QImage renderDatePicker(const Look &look)
+{
+    TodoItem item(TodoItem::Fields{.id = QUuid::createUuid(), .title = QStringLiteral("독서 모임 발제문 준비"),
+                                   .scheduledDate = dayString(2)});
+    TaskEditorView editor(item, QStringLiteral("할 일 편집"), PlannerStyle::of(look.theme, look.scale), {}, {});
+    editor.show();
+    QWidget &month = *editor.scheduledDatePicker().calendarWidget()->window();
+    month.show();
+    QCoreApplication::processEvents();
+    return month.grab().toImage();
+}
+
 QImage renderEditor(const Look &look)
 {
     TodoItem item(TodoItem::Fields{
@@ -246,6 +266,7 @@ int main(int argc, char *argv[])
                                              [](TodoStore &store) { fill(store, true); });
             save(panel, QStringLiteral("planner-") + lookName(look));
             save(renderEditor(look), QStringLiteral("editor-") + lookName(look));
+            save(renderDatePicker(look), QStringLiteral("editor-month-") + lookName(look));
             save(renderDayList(session.scratchPath(QStringLiteral("list-") + lookName(look)), look),
                  QStringLiteral("list-") + lookName(look));
             save(renderPanel(session.scratchPath(QStringLiteral("damaged-") + lookName(look)), look, PlannerSection::todo,
