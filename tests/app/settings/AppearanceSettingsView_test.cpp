@@ -160,8 +160,8 @@ TEST_F(AppearanceSettingsViewTest, WithoutThePhoneSyncModuleThePhoneBlockSaysWhy
 
 TEST_F(AppearanceSettingsViewTest, ThePhoneBlockFollowsTheManagerWhileAPeerPairs)
 {
-    // Given sync off, nothing below the switch shows; switched on, "연결 코드 만들기" offers a code with its QR code;
-    // a phone pairing meanwhile replaces the code with the device's name at once.
+    // Given sync off, nothing below the switch shows; switched on, "연결 코드 만들기" offers a code (grouped, its expiry
+    // counting down) with its QR code; a phone pairing meanwhile replaces the code with the device's name at once.
     EXPECT_FALSE(phone().state().showsDetails);
     click(&phone().enabledSwitch());
     ASSERT_TRUE(manager->isEnabled());
@@ -172,6 +172,20 @@ TEST_F(AppearanceSettingsViewTest, ThePhoneBlockFollowsTheManagerWhileAPeerPairs
     EXPECT_EQ(phone().qrView().text(), manager->pairingURI()->text());
     EXPECT_TRUE(phone().qrView().isVisibleTo(window.get()));
     EXPECT_FALSE(phone().newCodeButton().isVisibleTo(window.get()));
+    // The code reads in two groups of five; the line under it counts down.
+    const QString code = manager->pairingCode()->value;
+    EXPECT_EQ(find<QLabel>(QStringLiteral("연결 코드"))->text(), code.left(5) + u' ' + code.mid(5));
+    const auto expiryLine = [&] {
+        for (const QLabel *label : phone().findChildren<QLabel *>()) {
+            if (label->text().endsWith(QStringLiteral(" 후 만료")))
+                return label->text();
+        }
+        return QString();
+    };
+    const QString first = expiryLine();
+    EXPECT_TRUE(first == QStringLiteral("5:00 후 만료") || first == QStringLiteral("4:59 후 만료")) << first.toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return !expiryLine().isEmpty() && expiryLine() != first; }, 3s))
+        << "still " << expiryLine().toStdString();
 
     LocalSyncPeer peer(folder.path(QStringLiteral("peer.json")), FileTodoRepository(folder.path(QStringLiteral("peer-todos.json"))));
     const LocalSyncPairingURI uri = *manager->pairingURI();
