@@ -69,7 +69,10 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const bool wasShown = m_bubbleOpacity > 0;
         m_bubbleOpacity = value.toDouble();
-        m_shapeStale = m_shapeStale || wasShown != (m_bubbleOpacity > 0);
+        // At once, not after a paint: a bubble outside the shape is never
+        // painted, so it could not bring itself back.
+        if (wasShown != (m_bubbleOpacity > 0))
+            updateShape();
         update(bubbleRect().toAlignedRect());
     });
 

@@ -124,7 +124,8 @@ private:
     // Without a compositing manager a translucent window shows black where
     // it is transparent: the window is cut to what it draws instead (a
     // shape mask from the pictures' alpha). Redone after a paint that
-    // followed a change of what shows.
+    // followed a change of what shows, and at once when the bubble's fade
+    // starts or ends (a region outside the shape gets no paint).
     void updateShape();
     // The bubble's picture for what it shows now, waiting for the first one
     // if it is still being drawn.
