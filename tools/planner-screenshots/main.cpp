@@ -157,19 +157,38 @@ void fillMonth(TodoStore &store)
     store.add(QStringLiteral("날짜 없는 할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
 }
 
+// `folder`, made first where it is missing.
+QString created(const QString &folder)
+{
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The stores a rendered panel reads, in `folder`: the todos `fillStore`
+// writes and the look.
+struct PanelStores {
+    TodoStore store;
+    TodoAppearanceStore appearance;
+
+    PanelStores(const QString &folder, const Look &look, const std::function<void(TodoStore &)> &fillStore)
+        : store(FileTodoRepository(created(folder) + QStringLiteral("/todos.json"))),
+          appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat))
+    {
+        fillStore(store);
+        appearance.setTheme(look.theme);
+        appearance.setPlannerScale(look.scale);
+    }
+};
+
 // The panel over a desktop-grey backdrop, as it would sit on a screen;
 // `afterShowing` acts on the shown panel before it is grabbed.
 QImage renderPanel(const QString &folder, const Look &look, PlannerSection section,
                    const std::function<void(TodoStore &)> &fillStore,
                    const std::function<void(TodoStore &)> &afterShowing = {})
 {
-    QDir().mkpath(folder);
-    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
-    fillStore(store);
-    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
-    appearance.setTheme(look.theme);
-    appearance.setPlannerScale(look.scale);
-    TodoPanelView panel(store, appearance, appearance.defaults(), {}, section, QDate::currentDate());
+    PanelStores stores(folder, look, fillStore);
+    TodoStore &store = stores.store;
+    TodoPanelView panel(store, stores.appearance, stores.appearance.defaults(), {}, section, QDate::currentDate());
     panel.setAttribute(Qt::WA_TranslucentBackground);
     panel.resize(panelSize(section, look.scale).toSize());
     panel.show();
@@ -199,13 +218,9 @@ void damage(TodoStore &store)
 // The whole list "+N" opens from today's morning on 하루, on its own.
 QImage renderDayList(const QString &folder, const Look &look)
 {
-    QDir().mkpath(folder);
-    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
-    fillMonth(store);
-    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
-    appearance.setTheme(look.theme);
-    appearance.setPlannerScale(look.scale);
-    TodoPanelView panel(store, appearance, appearance.defaults(), {}, PlannerSection::day, QDate::currentDate());
+    PanelStores stores(folder, look, fillMonth);
+    TodoPanelView panel(stores.store, stores.appearance, stores.appearance.defaults(), {}, PlannerSection::day,
+                        QDate::currentDate());
     panel.resize(panelSize(PlannerSection::day, look.scale).toSize());
     panel.show();
     QCoreApplication::processEvents();
