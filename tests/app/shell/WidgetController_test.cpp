@@ -329,6 +329,19 @@ protected:
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &press);
     }
+
+    // A shown controller with the panel open and the editor over it on its
+    // one todo.
+    std::unique_ptr<WidgetController> controllerWithEditorOpen()
+    {
+        store.add(QStringLiteral("할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+        auto controller = makeController();
+        controller->show();
+        settleAfterShow();
+        controller->showPanel();
+        controller->panelView()->presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
+        return controller;
+    }
 };
 
 TEST_F(WidgetControllerPanelTest, TapOpensThePanelBesideTheWidgetAndTapAgainHidesIt)
@@ -410,13 +423,8 @@ TEST_F(WidgetControllerPanelTest, EscapeHidesThePanelUnlessTheEditorIsOpen)
 TEST_F(WidgetControllerPanelTest, ClicksInPlannerWindowsKeepThePanel)
 {
     // Given the open panel with its editor, a click in the editor or the widget keeps it; one in another window of the program hides it.
-    store.add(QStringLiteral("할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
-    auto controller = makeController();
-    controller->show();
-    settleAfterShow();
-    controller->showPanel();
+    auto controller = controllerWithEditorOpen();
     TodoPanelView &panel = *controller->panelView();
-    panel.presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
     const auto press = [](QWindow *window) {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -495,13 +503,8 @@ TEST_F(WidgetControllerPanelTest, ABusyDayNeverStretchesTheWeekPanelAndItsSheetS
 TEST_F(WidgetControllerPanelTest, AListSheetIsNoWiderThanThePanelAndTapsBringItForward)
 {
     // Given the editor over the list panel, it lies inside the panel's width; a tap on the widget or the tray keeps both on screen.
-    store.add(QStringLiteral("할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
-    auto controller = makeController();
-    controller->show();
-    settleAfterShow();
-    controller->showPanel();
+    auto controller = controllerWithEditorOpen();
     TodoPanelView &panel = *controller->panelView();
-    panel.presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
     ASSERT_NE(panel.editor(), nullptr);
     const QRect frame = controller->panelWindow()->frameGeometry();
     const QRect sheet = panel.editor()->frameGeometry();
