@@ -197,7 +197,7 @@ void TodoStore::replace(const TodoItem &item)
     commit(std::move(edited));
 }
 
-void TodoStore::remove(const QUuid &id)
+void TodoStore::remove(QUuid id)
 {
     const TodoItem *before = m_state.item(id);
     const std::optional<TodoItem> previous = before ? std::optional(*before) : std::nullopt;
@@ -207,7 +207,7 @@ void TodoStore::remove(const QUuid &id)
         announceUndoable(id, previous);
 }
 
-void TodoStore::setCompleted(const QUuid &id, bool isCompleted)
+void TodoStore::setCompleted(QUuid id, bool isCompleted)
 {
     const TodoItem *before = m_state.item(id);
     const std::optional<TodoItem> previous = before ? std::optional(*before) : std::nullopt;

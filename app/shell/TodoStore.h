@@ -116,8 +116,10 @@ public:
     // Stamps the item's updatedAt with the clock's instant first, so
     // replacing an existing item always saves.
     void replace(const TodoItem &item);
-    void remove(const QUuid &id); // `delete`, a reserved word in C++
-    void setCompleted(const QUuid &id, bool isCompleted);
+    // The id by value: a caller may pass one that lives in this store's own
+    // state, which the change replaces before the undo entry is made.
+    void remove(QUuid id); // `delete`, a reserved word in C++
+    void setCompleted(QUuid id, bool isCompleted);
     // An editor's save: what the person changed in an editor opened on
     // `opened` (the fields in which `edited` differs from it) applied to
     // the todo as stored now (TodoItemEdit), stamped now, and saved. A todo
