@@ -1,13 +1,13 @@
-#include "AppDelegate.h"
-#include "AppResources.h"
-#include "LaunchEnvironment.h"
 #include "DiagnosticSink.h"
-#include "FontConfigWarmUp.h"
-#include "PhoneSyncModule.h"
-#include "QtTranslations.h"
-#include "SingleInstance.h"
-#include "WidgetController.h"
-#include "WidgetView.h"
+#include "shell/AppDelegate.h"
+#include "shell/FontConfigWarmUp.h"
+#include "shell/LaunchEnvironment.h"
+#include "shell/PhoneSyncModule.h"
+#include "shell/QtTranslations.h"
+#include "shell/SingleInstance.h"
+#include "shell/WidgetController.h"
+#include "ui/AppResources.h"
+#include "widget/WidgetView.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
         WidgetController::Options options;
         options.bubblePictures = BubblePictureCache::inUserCacheFolder();
         options.makeMobileSync = [](const WidgetController::MobileSyncContext &context) {
-            PhoneSyncModule::Context moduleContext{.fileURL = context.fileURL,
+            PhoneSyncModule::Context moduleContext{.filePath = context.filePath,
                                                    .onTodosWritten = context.onTodosWritten,
                                                    .listenAt = LaunchEnvironment::syncListenAddress()};
             return PhoneSyncModule::make(moduleContext);

@@ -7,8 +7,8 @@
 
 #include "FileTodoRepository.h"
 #include "PrivateXServer.h"
-#include "TodoStore.h"
-#include "WidgetController.h"
+#include "model/TodoStore.h"
+#include "shell/WidgetController.h"
 
 #include <QEventLoop>
 #include <QPainter>

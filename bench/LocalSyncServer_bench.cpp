@@ -186,12 +186,12 @@ struct Fixture {
         QList<TodoItem> items;
         for (int i = 0, count = todoCount(); i < count; ++i)
             items.append(todo(i));
-        FileTodoRepository(fileURL).save(items);
+        FileTodoRepository(filePath).save(items);
         credentials = std::make_shared<MobileSyncCredentials>(token, identity.certificatePin);
         LocalSyncServerOptions options;
         options.bindAddress = QStringLiteral("127.0.0.1");
         options.port = 0;
-        server = std::make_unique<LocalSyncServer>(fileURL, credentials, identity, nullptr, nullptr, options);
+        server = std::make_unique<LocalSyncServer>(filePath, credentials, identity, nullptr, nullptr, options);
         server->start();
         if (!server->isListening())
             throw std::runtime_error("the sync server did not start");
@@ -215,7 +215,7 @@ struct Fixture {
     }
 
     QTemporaryDir folder;
-    const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
+    const QString filePath = folder.filePath(QStringLiteral("todos.json"));
     const LocalSyncTLSIdentity identity = makeIdentity();
     std::shared_ptr<MobileSyncCredentials> credentials;
     std::unique_ptr<LocalSyncServer> server;
@@ -266,7 +266,7 @@ BENCHMARK(BM_GetTodosConcurrent)->Arg(100)->UseRealTime()->Unit(benchmark::kMill
 void BM_FetchTodosStorageStep(benchmark::State &state)
 {
     Fixture &f = fixture();
-    LocalSyncStorage storage(f.fileURL, LocalSyncStorage::bootstrapDeviceID(f.identity.certificatePin), nullptr);
+    LocalSyncStorage storage(f.filePath, LocalSyncStorage::bootstrapDeviceID(f.identity.certificatePin), nullptr);
     for (auto _ : state)
         benchmark::DoNotOptimize(storage.fetchTodos());
     state.SetItemsProcessed(state.iterations());

@@ -9,23 +9,26 @@
 //   screens (each after a change of the store, so the screen fills itself
 //   anew), until the panel has painted;
 // - one step of "›" on the week and month screens, until painted;
+// - switching to the month screen again with 50 repeating todos added
+//   (daily, weekly, monthly series whose coming days fill the month);
 // - the process's resident memory with the widget alone and with the open
 //   panel (reported as counters of PanelMemory).
 //
 // A frame counts as painted once the window's paint event has run and the X
 // server has answered a round trip after it.
-#include "DateNavigator.h"
 #include "InProcessDesktop.h"
 #include "LocalDay.h"
-#include "MonthScreen.h"
-#include "SymbolButton.h"
-#include "TodoListScreen.h"
-#include "TodoListView.h"
-#include "TodoPanelView.h"
-#include "TodoPanelWindow.h"
-#include "TodoStore.h"
-#include "WeekScreen.h"
-#include "WidgetController.h"
+#include "TodoRepeat.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/MonthScreen.h"
+#include "planner/TodoListScreen.h"
+#include "planner/TodoListView.h"
+#include "planner/TodoPanelView.h"
+#include "planner/TodoPanelWindow.h"
+#include "planner/WeekScreen.h"
+#include "shell/WidgetController.h"
+#include "ui/SymbolButton.h"
 
 #include <benchmark/benchmark.h>
 
@@ -373,5 +376,46 @@ void BM_PanelMemory(benchmark::State &state)
     state.counters["open_panel_MiB"] = Fixture::residentKilobytes() / 1024;
 }
 BENCHMARK(BM_PanelMemory)->Iterations(1);
+
+// Last: it leaves the series in the list.
+// 50 open series on days of this month: daily, weekly on two days, every
+// other day, monthly; each draws its coming days on the month screen.
+QList<TodoItem> withFiftySeries(QList<TodoItem> items)
+{
+    const char *const rules[] = {"FREQ=DAILY", "FREQ=WEEKLY;BYDAY=MO,TH", "FREQ=DAILY;INTERVAL=2", "FREQ=MONTHLY",
+                                 "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,FR"};
+    const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    for (int index = 0; index < 50; ++index) {
+        TodoItem item({.id = QUuid::createUuid(),
+                       .title = QStringLiteral("반복 일정 %1번, 매번 같은 제목으로").arg(index),
+                       .createdAt = 10.0,
+                       .scheduledDate = LocalDay::string(LocalDay::startOfDay(first.addDays(index % 7))),
+                       .startMinute = 540 + index % 10 * 30});
+        TodoRepeat repeat;
+        repeat.rule = *RecurrenceRule::parse(QString::fromLatin1(rules[index % std::size(rules)]));
+        items.append(repeat.appliedTo(item));
+    }
+    return items;
+}
+
+void BM_SwitchToTheMonthWithFiftySeries(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.store->applyLocalSyncItems(withFiftySeries(f.store->state().items));
+    int step = 0;
+    QList<double> walls;
+    for (auto _ : state) {
+        state.PauseTiming();
+        openOnTheListAfterAChange(f, step++);
+        state.ResumeTiming();
+        TodoPanelView &panel = *f.controller->panelView();
+        double wall = 0;
+        state.SetIterationTime(mainThreadUntilPainted(panel, [&] { panel.setSelectedSection(PlannerSection::calendar); }, wall));
+        walls.append(wall);
+    }
+    state.counters["wall_ms"] = meanMilliseconds(walls);
+    state.SetLabel("달력 with 50 series, main-thread CPU time");
+}
+BENCHMARK(BM_SwitchToTheMonthWithFiftySeries)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

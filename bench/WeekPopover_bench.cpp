@@ -11,8 +11,8 @@
 // the X server has answered a round trip after it.
 #include "InProcessDesktop.h"
 #include "LocalDay.h"
-#include "MenuBarWeekPopover.h"
-#include "MenuBarWeekView.h"
+#include "week/TrayWeekPopover.h"
+#include "week/TrayWeekView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +70,7 @@ double untilPainted(const std::function<bool(QWidget &)> &inWindow, const std::f
 
 bool isInPopover(QWidget &widget)
 {
-    return qobject_cast<MenuBarWeekPopover *>(widget.window()) != nullptr;
+    return qobject_cast<TrayWeekPopover *>(widget.window()) != nullptr;
 }
 
 void settle(int milliseconds = 500) { InProcessDesktop::settle(milliseconds); }
@@ -105,13 +105,13 @@ struct Fixture {
         controller = InProcessDesktop::shownController(*store, folder);
         QElapsedTimer waiting;
         waiting.start();
-        while (!controller->statusItem() && waiting.elapsed() < 20000)
+        while (!controller->trayIcon() && waiting.elapsed() < 20000)
             settle(50);
         settle();
     }
 
     // The tray icon's left click, as Qt reports it.
-    void clickTray() { Q_EMIT controller->statusItem()->activated(QSystemTrayIcon::Trigger); }
+    void clickTray() { Q_EMIT controller->trayIcon()->activated(QSystemTrayIcon::Trigger); }
 
     QTemporaryDir folder;
     pid_t tray = 0;
@@ -139,11 +139,11 @@ void BM_PopoverFirstOpening(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        if (!f.controller->statusItem()) {
+        if (!f.controller->trayIcon()) {
             state.SkipWithError("no tray icon: is trayer installed?");
             return;
         }
-        if (f.controller->menuBarWeekPopover()) {
+        if (f.controller->trayWeekPopover()) {
             state.SkipWithError("the popover exists already: run this benchmark first, once");
             return;
         }
@@ -171,13 +171,13 @@ BENCHMARK(BM_MinimalPopupFirstShow)->UseManualTime()->Iterations(5)->Unit(benchm
 void BM_PopoverLaterOpening(benchmark::State &state)
 {
     Fixture &f = fixture();
-    if (!f.controller->statusItem()) {
+    if (!f.controller->trayIcon()) {
         state.SkipWithError("no tray icon: is trayer installed?");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        if (f.controller->menuBarWeekPopover() && f.controller->menuBarWeekPopover()->isVisible())
+        if (f.controller->trayWeekPopover() && f.controller->trayWeekPopover()->isVisible())
             f.clickTray();
         settle();
         state.ResumeTiming();
@@ -205,16 +205,16 @@ BENCHMARK(BM_MinimalPopupLaterShow)->UseManualTime()->Iterations(10)->Unit(bench
 void BM_ChangeElsewhereRedrawsTheOpenPopover(benchmark::State &state)
 {
     Fixture &f = fixture();
-    if (!f.controller->statusItem()) {
+    if (!f.controller->trayIcon()) {
         state.SkipWithError("no tray icon: is trayer installed?");
         return;
     }
-    if (!f.controller->menuBarWeekPopover() || !f.controller->menuBarWeekPopover()->isVisible())
+    if (!f.controller->trayWeekPopover() || !f.controller->trayWeekPopover()->isVisible())
         f.clickTray();
     settle();
     QList<QUuid> thisWeek;
     for (int day = 0; day < 7; ++day) {
-        for (const TodoItem &item : f.controller->menuBarWeekPopover()->view().week().items(day))
+        for (const TodoItem &item : f.controller->trayWeekPopover()->view().week().items(day))
             thisWeek.append(item.id);
     }
     int step = 0;

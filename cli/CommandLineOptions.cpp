@@ -24,7 +24,7 @@ Options Options::parse(const QStringList &words, const QList<KnownOption> &known
         const auto option = std::find_if(known.begin(), known.end(), [&](const KnownOption &o) { return o.name == name; });
         if (option == known.end())
             throw UsageError{QStringLiteral("알 수 없는 옵션이에요: --%1").arg(name)};
-        if (options.has(name))
+        if (options.has(name) && !option->repeats)
             throw UsageError{QStringLiteral("옵션을 두 번 썼어요: --%1").arg(name)};
         QString value;
         if (option->takesValue) {
@@ -34,8 +34,11 @@ Options Options::parse(const QStringList &words, const QList<KnownOption> &known
                 value = words[++i];
             else
                 throw UsageError{QStringLiteral("--%1 옵션에 값이 필요해요").arg(name)};
-            while (option->isPhrase && i + 1 < words.size() && DateExpression::continuesWith(value, words[i + 1]))
+            while (i + 1 < words.size() && ((option->isPhrase && DateExpression::continuesWith(value, words[i + 1])) ||
+                                            (option->continues && option->continues(value, words[i + 1]))))
                 value += u' ' + words[++i];
+            if (options.has(name))
+                value = options.values.value(name) + u',' + value;
         } else if (equals >= 0) {
             throw UsageError{QStringLiteral("--%1 옵션은 값을 받지 않아요").arg(name)};
         }

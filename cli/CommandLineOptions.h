@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace CommandLine {
@@ -16,6 +17,11 @@ struct KnownOption {
     bool takesValue;
     // A date or time, which may be typed as several words (다음주 금요일).
     bool isPhrase = false;
+    // May be given again; the values are kept joined by commas.
+    bool repeats = false;
+    // Another value of several words: whether the next word goes on the
+    // value so far (매주 월,수).
+    std::function<bool(const QString &value, const QString &next)> continues;
 };
 
 // The words after the command, split into options and positional arguments.
@@ -41,7 +47,7 @@ struct Options {
     void exclusive(const QString &a, const QString &b) const
     {
         if (has(a) && has(b))
-            throw UsageError{QStringLiteral("--%1와 --%2는 함께 쓸 수 없어요").arg(a, b)};
+            throw UsageError{QStringLiteral("--%1 옵션과 --%2 옵션은 함께 쓸 수 없어요").arg(a, b)};
     }
 };
 

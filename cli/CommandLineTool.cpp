@@ -1,5 +1,7 @@
 #include "CommandLineTool.h"
 
+#include "CalendarContentLines.h"
+#include "CommandLineCommands.h"
 #include "CommandLineErrors.h"
 #include "CommandLineOptions.h"
 #include "DateExpression.h"
@@ -7,6 +9,8 @@
 #include "LegacyTodoMigration.h"
 #include "ListedNumbers.h"
 #include "LocalDay.h"
+#include "LocalSyncPeerState.h"
+#include "PosixError.h"
 #include "ProgramModule.h"
 #include "SyncCommands.h"
 #include "SystemErrorText.h"
@@ -17,25 +21,31 @@
 #include "TodoFieldLimits.h"
 #include "TodoFieldText.h"
 #include "TodoFileBackups.h"
+#include "TodoFileBusyError.h"
 #include "TodoFileChoice.h"
 #include "TodoHistoryView.h"
 #include "TodoJsonOutput.h"
 #include "TodoListView.h"
+#include "TodoSeries.h"
 #include "TodoState.h"
+#include "TodoTimeOptions.h"
+#include "UnstorableTodoError.h"
+#include "UpcomingRemindersView.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
-#include <QSaveFile>
+#include <QSettings>
 
 #include <functional>
+
+#include <fcntl.h>
 
 #include <unistd.h>
 
 using CommandLine::CommandError;
-using CommandLine::KnownOption;
 using CommandLine::UsageError;
 
 namespace {
@@ -67,7 +77,14 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
       --category 분류           urgent, general, life, today (긴급, 기본, 생활, 오늘)
       --project 프로젝트        --notes 메모       --deadline 날짜     마감일
       --pin                    고정
-  done ID…                     완료로 표시합니다.
+      --remind 알림            시작 전에 알립니다: 정각, 5분전, 10분전, 30분전, 1시간전, 1일전
+                               (날짜와 --time이 필요), 마감일(마감일 아침, --deadline 필요).
+                               여러 번 쓰거나 쉼표로 이어 쓸 수 있어요.
+      --repeat 반복            매일, 평일, 주말, 매주, 매주 월,수, 격주, 3일마다, 2주마다 금,
+                               매월, 매월 15일, 매월 말일, 격월, 매년. 끝에 !를 붙이면
+                               (매일!) 다음 일정을 완료한 날부터 셉니다. 날짜가 없으면 오늘부터.
+      --until 날짜             반복의 마지막 날         --times 횟수   이번을 포함한 반복 횟수
+  done ID…                     완료로 표시합니다. 반복하는 할 일은 다음 일정이 생겨요.
   undone ID…                   완료 표시를 없앱니다.
   rm ID…                       삭제합니다.
   edit ID [옵션…]              고칩니다.
@@ -77,11 +94,16 @@ const QString generalHelp = QStringLiteral(R"(사용법: zedazur 명령 [인자�
       --project 프로젝트 | --no-project    --notes 메모 | --no-notes
       --deadline 날짜 | --no-deadline
       --pin | --unpin
+      --remind 알림 | --no-remind          --repeat 반복 | --no-repeat
+      --until 날짜 | --times 횟수
   move ID 위치                 할 일을 옮깁니다. 위치는 'list --all' 순서에서 0부터
                                센 자리이며, 그 자리의 할 일 앞에 놓입니다(목록
                                길이는 맨 끝). 완료한 할 일은 언제나 열린 할 일 뒤에
                                남습니다.
   show ID [--json]             할 일 하나를 자세히 보여 줍니다.
+  reminders [--json]           다가오는 알림을 가까운 것부터 20개까지 보여 줍니다(번호는
+                               목록 번호처럼 쓸 수 있어요). 알림은 데스크톱 프로그램이
+                               데스크톱 알림으로 보냅니다.
   path                         사용하는 할 일 파일의 경로를 출력합니다.
 
 기록과 되돌리기:
@@ -106,8 +128,11 @@ iCalendar:
   export --ics [파일]          모든 할 일을 iCalendar(VTODO) 파일로 내보냅니다
                                (파일을 주지 않거나 -이면 표준 출력).
   import 파일.ics              iCalendar 파일의 할 일을 UID로 합쳐 가져옵니다. 같은
-                               파일을 다시 가져와도 바뀌는 것이 없고, 옮기지 못한
-                               종류(일정, 반복 규칙 등)는 한 줄씩 알려 줍니다.
+                               파일을 다시 가져와도 바뀌는 것이 없고, 옮기지 못하거나
+                               바꾼 것(일정, 반복 규칙 등)은 종류마다 한 줄로 알려
+                               줍니다. 옮기지 않는 속성(알림, 반복 규칙 등)은 보관해
+                               두었다가 내보낼 때 그대로 씁니다. 읽기에 너무 큰
+                               파일은 아무것도 쓰지 않고 이유와 함께 거절합니다.
 
 휴대폰 동기화:
   serve [--bind 주소] [--port 포트] [--pair] [--enable-setting]
@@ -146,6 +171,31 @@ iCalendar:
   peer status                  연결한 서버와 그 인증서 핀, 마지막 동기화(때와
                                리비전)를 보여 줍니다. 연결하지 않았으면 1로 끝납니다.
 
+캘린더 서버(CalDAV):
+  caldav add 주소 --user 이름 [--allow-http] [--trust 지문]
+                               캘린더 서버(Nextcloud, Radicale 등)를 추가합니다.
+                               비밀번호(또는 앱 비밀번호)는 터미널에서 묻거나(화면에
+                               보이지 않아요) 표준 입력의 한 줄로 받아 키링에 둡니다.
+                               명령줄로는 받지 않아요. 주소에서 /.well-known/caldav와
+                               사용자의 캘린더 홈을 찾아 할 일 목록을 보여 줍니다.
+      --user 이름              서버의 사용자 이름.
+      --allow-http             암호화하지 않는 http 주소를 허용합니다(비밀번호가
+                               그대로 오가니 믿을 수 있는 망에서만).
+      --trust 지문             시스템이 믿지 않는 인증서(자체 서명)를 그 SHA-256
+                               지문이 맞을 때만 믿습니다. 인증서가 바뀌면 다시
+                               거절합니다.
+  caldav lists                 서버의 할 일 목록을 번호와 함께 보여 줍니다.
+  caldav use 목록 | --create   동기화할 목록을 번호, 이름 또는 주소로 고릅니다.
+                               --create는 「제다주르」 목록을 새로 만들어 고릅니다.
+  caldav sync [--json]         서버와 맞춥니다: 양쪽의 추가, 고침, 완료, 삭제를 주고받고,
+                               같은 할 일의 다른 항목은 둘 다, 같은 항목은 나중에 고친
+                               쪽을 남깁니다(밀린 값은 변경 기록에 남아 'zedazur
+                               undo'로 되살릴 수 있어요). 다른 앱이 쓴 UID, 알림,
+                               반복 규칙 같은 내용은 그대로 둡니다. 보여 주는 내용은
+                               peer sync와 같습니다.
+  caldav status                서버, 목록, 마지막으로 맞춘 때와 결과를 보여 줍니다.
+  caldav remove                서버 연결과 키링의 비밀번호를 지웁니다(할 일은 그대로).
+
 ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나에만 맞는 앞부분
 (대소문자 무관, 숫자로만 된 앞부분은 5자리 이상)입니다.
 
@@ -154,14 +204,21 @@ ID는 마지막 목록의 번호(1~4자리 숫자), 전체 UUID, 또는 하나�
 파일 위치: ZEDAZUR_DATA_PATH가 비어 있지 않으면 그 경로, 아니면
 ~/.local/share/Razozori/todos.json ($XDG_DATA_HOME 반영).
 
+  --help                       이 사용법을 출력합니다.
   --version                    버전을 출력합니다.
 
 종료 상태: 0 성공, 1 실패, 2 잘못된 사용법. 변경을 파일에 저장한 뒤 디스크 기록
 확인(fsync)만 실패하면 경고를 출력하고 0으로 끝납니다. 변경은 이미 파일에 있으니
-같은 명령을 다시 실행하지 마세요.
+같은 명령을 다시 실행하지 마세요. 다른 프로그램이 할 일 파일을 10초 넘게 잠가 두면
+그렇다고 알리고 아무것도 쓰지 않은 채 1로 끝납니다.
 할 일 폴더에 쓸 수 없으면 읽기만 하는 명령(list, today, show, export 등)은 파일 잠금
 없이 읽고 그렇다고 알립니다.
 )");
+
+QString zoneName()
+{
+    return QString::fromUtf8(QTimeZone::systemTimeZone().id());
+}
 
 QString dayArgument(const QString &text, const QString &option, QDate today)
 {
@@ -171,7 +228,24 @@ QString dayArgument(const QString &text, const QString &option, QDate today)
                                         "(YYYY-MM-DD, M/D, 오늘, 내일, 금요일, 다음주 월요일, +3d 같은 형식)")
                              .arg(option, text)};
     }
+    if (!LocalDay::exists(*day))
+        throw UsageError{QStringLiteral("--%1: 이 컴퓨터의 시간대(%2)에는 없는 날이에요: %3").arg(option, zoneName(), day->toString(Qt::ISODate))};
     return day->toString(Qt::ISODate);
+}
+
+// A start the zone's clock never shows (it jumps over it) is refused, with
+// the time the zone's rules make of it.
+void requireExistingTime(const std::optional<QString> &day, const std::optional<qint64> &minute)
+{
+    const QDate date = day ? QDate::fromString(*day, Qt::ISODate) : QDate();
+    if (!date.isValid() || !minute)
+        return;
+    const QTime time(int(*minute / 60), int(*minute % 60));
+    const QDateTime resolved = LocalDay::atLocalTime(date, time);
+    if (resolved.isValid() && resolved.date() == date && resolved.time() == time)
+        return;
+    throw UsageError{QStringLiteral("--time: 이 컴퓨터의 시간대(%3)에서는 시계가 건너뛰어서 없는 시각이에요: %1 %2 — %4처럼 있는 시각을 써 주세요")
+                         .arg(*day, LocalDay::timeLabel(*minute), zoneName(), resolved.time().toString(QStringLiteral("HH:mm")))};
 }
 
 qint64 minuteArgument(const QString &text)
@@ -200,6 +274,47 @@ TodoCategory categoryArgument(const QString &text)
             return category;
     }
     throw UsageError{QStringLiteral("분류는 urgent, general, life, today 중 하나여야 해요: %1").arg(text)};
+}
+
+// The whole of a file, read as a stream (a pipe works too), at most
+// `maximum` bytes of it. Throws with the system's reason.
+QByteArray readBounded(const QString &path, qsizetype maximum)
+{
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        throw std::runtime_error(input.errorString().toStdString());
+    QByteArray bytes;
+    while (bytes.size() < maximum) {
+        const QByteArray chunk = input.read(std::min<qsizetype>(maximum - bytes.size(), 1 << 20));
+        if (input.error() != QFileDevice::NoError)
+            throw std::runtime_error(input.errorString().toStdString());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    return bytes;
+}
+
+// Writes the bytes to a device or a pipe, which cannot be replaced the way
+// a file is. Throws PosixError when not every byte was written.
+void writeToDevice(const QString &path, QByteArrayView bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw PosixError::fromErrno(QStringLiteral("open"), path);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const PosixError error = PosixError::fromErrno(QStringLiteral("write"), path);
+            ::close(fd);
+            throw error;
+        }
+        written += n;
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        throw PosixError::fromErrno(QStringLiteral("close"), path);
 }
 
 QString idText(const QUuid &id)
@@ -264,6 +379,10 @@ QString detailText(const TodoItem &item)
                                 TodoItemField::deadlineDate, TodoItemField::priority, TodoItemField::project,
                                 TodoItemField::isPinned})
         lines.append(TodoFieldText::line(item, field));
+    if (const QString reminders = TodoFieldText::reminders(item); !reminders.isEmpty())
+        lines.append(QStringLiteral("알림: ") + reminders);
+    if (const QString repeat = TodoFieldText::repeat(item); !repeat.isEmpty())
+        lines.append(QStringLiteral("반복: ") + repeat);
     if (item.failedCount > 0)
         lines.append(TodoFieldText::line(item, TodoItemField::failedCount));
     if (item.archivedAt)
@@ -284,20 +403,21 @@ const FileTodoRepository &CommandLineTool::repository()
             std::fprintf(m_err, "%s\n", line.toUtf8().constData());
         });
         const bool isSync = m_command.startsWith(QStringLiteral("peer "));
-        m_repository.emplace(FileTodoRepository(chosen.fileURL(), m_files)
+        m_repository.emplace(FileTodoRepository(chosen.filePath(), m_files)
                                  .recordingChanges(isSync ? TodoChangeJournal::Source::sync
                                                           : TodoChangeJournal::Source::commandLine,
                                                    m_command, [this] { return now(); },
                                                    [this](const QString &line) {
                                                        std::fprintf(m_err, "zedazur: %s\n", line.toUtf8().constData());
-                                                   }));
+                                                   })
+                                 .renewingIDsAlsoDeletedBy([this] { return LocalSyncPeerState::deletedIDs(m_files); }));
     }
     return *m_repository;
 }
 
 QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
 {
-    QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(repository().fileURL(), m_files).entries();
+    QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(repository().filePath(), m_files).entries();
     std::reverse(entries.begin(), entries.end());
     return entries;
 }
@@ -308,11 +428,24 @@ QList<TodoItem> CommandLineTool::loadForReading()
     if (!reading.fileLocked) {
         std::fprintf(m_err, "zedazur: %s\n",
                      QStringLiteral("할 일 폴더에 쓸 수 없어 파일 잠금 없이 읽었어요: %1")
-                         .arg(QFileInfo(repository().fileURL()).absolutePath())
+                         .arg(QFileInfo(repository().filePath()).absolutePath())
                          .toUtf8()
                          .constData());
     }
-    return std::move(reading.items);
+    // Repeating todos completed where nobody knows of repeating (a phone)
+    // get their next occurrence now: saved when the folder can be written,
+    // shown either way.
+    TodoState state(reading.items);
+    if (!TodoSeries::reconcile(state, now(), QTimeZone::systemTimeZone()))
+        return std::move(reading.items);
+    if (reading.fileLocked) {
+        try {
+            return saveMergingChanges(reading.items, state.items, now());
+        } catch (const std::exception &) {
+            // Reading goes on with the list as it would be.
+        }
+    }
+    return state.items;
 }
 
 bool CommandLineTool::writtenDurably(const std::function<void()> &write)
@@ -335,18 +468,19 @@ QList<TodoItem> CommandLineTool::saveMergingChanges(const QList<TodoItem> &basel
                                                     Instant now)
 {
     QList<TodoItem> saved;
-    // The desktop program migrates legacy items when it loads; doing the
-    // same here means its next start has nothing of ours to rewrite.
-    if (!writtenDurably([&] {
-            saved = repository().saveMergingChanges(baseline, LegacyTodoMigration::migrated(items, LocalDay::string(now)));
-        }))
+    // The desktop program migrates legacy items when it loads, and gives
+    // completed repeating todos their next occurrence; doing the same here
+    // means its next start has nothing of ours to rewrite.
+    TodoState state(LegacyTodoMigration::migrated(items, LocalDay::string(now)));
+    TodoSeries::reconcile(state, now, QTimeZone::systemTimeZone());
+    if (!writtenDurably([&] { saved = repository().saveMergingChanges(baseline, state.items); }))
         saved = repository().load();
     return saved;
 }
 
 ListedNumbers CommandLineTool::listedNumbers()
 {
-    return ListedNumbers(repository().fileURL());
+    return ListedNumbers(repository().filePath(), m_files);
 }
 
 Instant CommandLineTool::now()
@@ -363,68 +497,57 @@ QDate CommandLineTool::today()
 
 void CommandLineTool::print(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), m_out);
-    std::fputc('\n', m_out);
+    write(QByteArray(text.toUtf8() + '\n'));
+}
+
+void CommandLineTool::write(QByteArrayView bytes)
+{
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, static_cast<size_t>(bytes.size()), m_out) != static_cast<size_t>(bytes.size()) && !m_outputError)
+        m_outputError = errno ? errno : EIO;
 }
 
 int CommandLineTool::run(const QStringList &arguments)
 {
     using Command = std::function<int(CommandLineTool &, Options &)>;
-    struct Entry {
-        QList<KnownOption> options;
-        Command command;
-    };
-    const QList<KnownOption> editOptions{
-        {QStringLiteral("title"), true}, {QStringLiteral("date"), true, true}, {QStringLiteral("no-date"), false},
-        {QStringLiteral("time"), true, true}, {QStringLiteral("no-time"), false}, {QStringLiteral("priority"), true},
-        {QStringLiteral("category"), true}, {QStringLiteral("project"), true}, {QStringLiteral("no-project"), false},
-        {QStringLiteral("notes"), true}, {QStringLiteral("no-notes"), false}, {QStringLiteral("deadline"), true, true},
-        {QStringLiteral("no-deadline"), false}, {QStringLiteral("pin"), false}, {QStringLiteral("unpin"), false},
-    };
-    const QList<KnownOption> viewOptions{
-        {QStringLiteral("json"), false}, {QStringLiteral("project"), true}, {QStringLiteral("priority"), true}};
     const auto showing = [](TodoQuery::View view) {
         return [view](CommandLineTool &tool, Options &o) { return tool.view(o, view); };
     };
     const auto syncing = [](const QString &command) {
         return [command](CommandLineTool &tool, Options &o) { return tool.runSyncCommand(command, o); };
     };
-    const QMap<QString, Entry> commands{
-        {QStringLiteral("list"),
-         {viewOptions + QList<KnownOption>{{QStringLiteral("all"), false}, {QStringLiteral("done"), false}},
-          &CommandLineTool::list}},
-        {QStringLiteral("today"), {viewOptions, showing(TodoQuery::View::today)}},
-        {QStringLiteral("week"), {viewOptions, showing(TodoQuery::View::week)}},
-        {QStringLiteral("overdue"), {viewOptions, showing(TodoQuery::View::overdue)}},
-        {QStringLiteral("add"),
-         {{{QStringLiteral("date"), true, true}, {QStringLiteral("time"), true, true}, {QStringLiteral("priority"), true},
-           {QStringLiteral("category"), true}, {QStringLiteral("project"), true}, {QStringLiteral("notes"), true},
-           {QStringLiteral("deadline"), true, true}, {QStringLiteral("pin"), false}},
-          &CommandLineTool::add}},
-        {QStringLiteral("export"), {{{QStringLiteral("ics"), false}}, &CommandLineTool::exportCalendar}},
-        {QStringLiteral("import"), {{}, &CommandLineTool::importCalendar}},
-        {QStringLiteral("complete"), {{}, &CommandLineTool::complete}},
-        {QStringLiteral("done"), {{}, [](CommandLineTool &tool, Options &o) { return tool.setCompleted(o, true); }}},
-        {QStringLiteral("undone"), {{}, [](CommandLineTool &tool, Options &o) { return tool.setCompleted(o, false); }}},
-        {QStringLiteral("rm"), {{}, &CommandLineTool::remove}},
-        {QStringLiteral("edit"), {editOptions, &CommandLineTool::edit}},
-        {QStringLiteral("move"), {{}, &CommandLineTool::move}},
-        {QStringLiteral("show"), {{{QStringLiteral("json"), false}}, &CommandLineTool::show}},
-        {QStringLiteral("path"), {{}, &CommandLineTool::path}},
-        {QStringLiteral("history"), {{{QStringLiteral("json"), false}}, &CommandLineTool::history}},
-        {QStringLiteral("undo"), {{}, &CommandLineTool::undo}},
-        {QStringLiteral("serve"),
-         {{{QStringLiteral("bind"), true},
-           {QStringLiteral("port"), true},
-           {QStringLiteral("pair"), false},
-           {QStringLiteral("enable-setting"), false}},
-          syncing(QStringLiteral("serve"))}},
-        {QStringLiteral("peer pair"), {{{QStringLiteral("name"), true}}, syncing(QStringLiteral("peer pair"))}},
-        {QStringLiteral("peer pull"), {{{QStringLiteral("json"), false}}, syncing(QStringLiteral("peer pull"))}},
-        {QStringLiteral("peer push"), {{{QStringLiteral("json"), false}}, syncing(QStringLiteral("peer push"))}},
-        {QStringLiteral("peer sync"), {{{QStringLiteral("json"), false}}, syncing(QStringLiteral("peer sync"))}},
-        {QStringLiteral("peer status"), {{}, syncing(QStringLiteral("peer status"))}},
+    // What runs each command of the table (CommandLineCommands).
+    const QHash<QString, Command> handlers{
+        {QStringLiteral("list"), &CommandLineTool::list},
+        {QStringLiteral("today"), showing(TodoQuery::View::today)},
+        {QStringLiteral("week"), showing(TodoQuery::View::week)},
+        {QStringLiteral("overdue"), showing(TodoQuery::View::overdue)},
+        {QStringLiteral("add"), &CommandLineTool::add},
+        {QStringLiteral("export"), &CommandLineTool::exportCalendar},
+        {QStringLiteral("import"), &CommandLineTool::importCalendar},
+        {QStringLiteral("complete"), &CommandLineTool::complete},
+        {QStringLiteral("done"), [](CommandLineTool &tool, Options &o) { return tool.setCompleted(o, true); }},
+        {QStringLiteral("undone"), [](CommandLineTool &tool, Options &o) { return tool.setCompleted(o, false); }},
+        {QStringLiteral("rm"), &CommandLineTool::remove},
+        {QStringLiteral("edit"), &CommandLineTool::edit},
+        {QStringLiteral("move"), &CommandLineTool::move},
+        {QStringLiteral("show"), &CommandLineTool::show},
+        {QStringLiteral("reminders"), &CommandLineTool::reminders},
+        {QStringLiteral("path"), &CommandLineTool::path},
+        {QStringLiteral("history"), &CommandLineTool::history},
+        {QStringLiteral("undo"), &CommandLineTool::undo},
+        {QStringLiteral("serve"), syncing(QStringLiteral("serve"))},
+        {QStringLiteral("peer pair"), syncing(QStringLiteral("peer pair"))},
+        {QStringLiteral("peer pull"), syncing(QStringLiteral("peer pull"))},
+        {QStringLiteral("peer push"), syncing(QStringLiteral("peer push"))},
+        {QStringLiteral("peer sync"), syncing(QStringLiteral("peer sync"))},
+        {QStringLiteral("peer status"), syncing(QStringLiteral("peer status"))},
+        {QStringLiteral("caldav add"), syncing(QStringLiteral("caldav add"))},
+        {QStringLiteral("caldav lists"), syncing(QStringLiteral("caldav lists"))},
+        {QStringLiteral("caldav use"), syncing(QStringLiteral("caldav use"))},
+        {QStringLiteral("caldav sync"), syncing(QStringLiteral("caldav sync"))},
+        {QStringLiteral("caldav status"), syncing(QStringLiteral("caldav status"))},
+        {QStringLiteral("caldav remove"), syncing(QStringLiteral("caldav remove"))},
     };
 
     const auto fail = [this](int code, const QString &message) {
@@ -433,40 +556,62 @@ int CommandLineTool::run(const QStringList &arguments)
             std::fprintf(m_err, "'zedazur --help'로 사용법을 볼 수 있어요.\n");
         return code;
     };
+    // Output that did not all land fails the command, whatever it did.
+    const auto finished = [&](int code) {
+        errno = 0;
+        if (std::fflush(m_out) != 0 && !m_outputError)
+            m_outputError = errno ? errno : EIO;
+        if (std::ferror(m_out) && !m_outputError)
+            m_outputError = EIO;
+        if (!m_outputError)
+            return code;
+        return fail(failure, QStringLiteral("출력을 모두 쓰지 못했어요: %1").arg(SystemErrorText::korean(m_outputError)));
+    };
 
     m_now.reset();
     m_repository.reset();
+    m_outputError = 0;
     if (arguments.isEmpty())
         return fail(usageError, QStringLiteral("명령이 필요해요"));
     if (arguments.first() == QStringLiteral("--version")) {
         print(QStringLiteral("zedazur %1").arg(QStringLiteral(ZEDAZUR_VERSION)));
-        return success;
+        return finished(success);
     }
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))
         || arguments.first() == QStringLiteral("help")) {
         print(generalHelp.trimmed());
-        return success;
+        return finished(success);
     }
-    // "peer" takes a second word naming what the peer does.
-    const qsizetype commandWords = arguments.first() == QStringLiteral("peer") ? 2 : 1;
-    if (arguments.size() < commandWords)
-        return fail(usageError, QStringLiteral("peer 다음에 pair, pull, push, sync, status 중 하나가 필요해요"));
-    const QString command = arguments.mid(0, commandWords).join(u' ');
-    const auto entry = commands.constFind(command);
-    if (entry == commands.cend())
-        return fail(usageError, QStringLiteral("알 수 없는 명령이에요: %1").arg(command));
-    m_command = command;
+    qsizetype commandWords = 1;
+    const CommandLine::CommandSpec *spec = CommandLine::command(arguments, &commandWords);
+    if (const CommandLine::CommandGroup *group = CommandLine::group(arguments.first()); !spec && group) {
+        return fail(usageError, QStringLiteral("%1 다음에 %2 중 하나가 필요해요")
+                                    .arg(group->name, CommandLine::actions(*group).join(QStringLiteral(", "))));
+    }
+    if (!spec)
+        return fail(usageError, QStringLiteral("알 수 없는 명령이에요: %1").arg(arguments.first()));
+    const Command handler = handlers.value(spec->name);
+    if (!handler)
+        return fail(failure, QStringLiteral("이 명령을 실행할 수 없어요: %1").arg(spec->name));
+    m_command = spec->name;
     try {
-        Options options = Options::parse(arguments.mid(commandWords), entry->options);
-        return entry->command(*this, options);
+        Options options = Options::parse(arguments.mid(commandWords), spec->knownOptions());
+        return finished(handler(*this, options));
     } catch (const UsageError &error) {
         return fail(usageError, error.message);
     } catch (const CommandError &error) {
         return fail(failure, error.message);
+    } catch (const TodoFileBusyError &error) {
+        return fail(failure, QStringLiteral("다른 프로그램이 할 일 파일을 쓰고 있어서 %1초 동안 기다렸지만 잠금이 풀리지 않았어요 (%2). "
+                                            "잠시 뒤에 다시 해 주세요")
+                                 .arg(std::chrono::duration_cast<std::chrono::seconds>(error.waited()).count())
+                                 .arg(repository().filePath()));
+    } catch (const UnstorableTodoError &error) {
+        return fail(failure, QString::fromUtf8(error.what()));
     } catch (const TodoCodingError &error) {
         QString message = QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2. 고칠 때까지 바꾸지 않아요.")
-                              .arg(repository().fileURL(), SystemErrorText::korean(QString::fromStdString(error.what())));
-        if (const std::optional<TodoFileBackups::Copy> copy = TodoFileBackups(repository().fileURL(), m_files).newestGoodCopy())
+                              .arg(repository().filePath(), SystemErrorText::korean(QString::fromStdString(error.what())));
+        if (const std::optional<TodoFileBackups::Copy> copy = TodoFileBackups(repository().filePath(), m_files).newestGoodCopy())
             message += QStringLiteral("\n읽히는 백업이 있어요: %1 (할 일 %2개). 데스크톱 프로그램의 '백업에서 되살리기'로 되살릴 수 있어요.")
                            .arg(copy->path)
                            .arg(copy->todoCount);
@@ -548,12 +693,14 @@ int CommandLineTool::add(Options &options)
     // on any list; the file is only opened to add it.
     TodoState state;
     const Instant now = this->now();
-    const std::optional<TodoItem> made = state.add(
-        options.positional.join(u' '), category ? categoryArgument(*category) : TodoCategory::general,
-        date ? std::optional(dayArgument(*date, QStringLiteral("date"), today())) : std::nullopt,
-        time ? std::optional(minuteArgument(*time)) : std::nullopt, 30, TodoOrigin::manual(), now);
+    const std::optional<QString> day = date ? std::optional(dayArgument(*date, QStringLiteral("date"), today())) : std::nullopt;
+    const std::optional<qint64> minute = time ? std::optional(minuteArgument(*time)) : std::nullopt;
+    requireExistingTime(day, minute);
+    const std::optional<TodoItem> made = state.add(options.positional.join(u' '),
+                                                   category ? categoryArgument(*category) : TodoCategory::general, day,
+                                                   minute, 30, TodoOrigin::manual(), now);
     if (!made)
-        throw CommandError{QStringLiteral("제목이 비어 있어요")};
+        throw UsageError{QStringLiteral("제목이 비어 있어요")};
 
     TodoState::Edit details;
     if (deadline)
@@ -567,7 +714,7 @@ int CommandLineTool::add(Options &options)
 
     // Migrated as saveMergingChanges migrates. A write whose durability is
     // unconfirmed has added the todo all the same.
-    const TodoItem todo = *state.item(made->id);
+    const TodoItem todo = TodoTimeOptions::applied(*state.item(made->id), options, today());
     std::optional<TodoItem> added = todo;
     writtenDurably([&] { added = repository().insertNew(todo, LocalDay::string(now)); });
     // The title was checked above: only an id already in the file is refused.
@@ -595,9 +742,14 @@ int CommandLineTool::setCompleted(Options &options, bool isCompleted)
     const Instant now = this->now();
     for (const QUuid &id : ids)
         state.setCompleted(id, isCompleted, now);
-    saveMergingChanges(baseline, state.items, now);
-    for (const QUuid &id : ids)
-        print(QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title));
+    const QList<TodoItem> saved = saveMergingChanges(baseline, state.items, now);
+    for (const QUuid &id : ids) {
+        QString line = QStringLiteral("%1: %2").arg(isCompleted ? QStringLiteral("완료") : QStringLiteral("다시 열림"), state.item(id)->title);
+        const TodoItem *next = isCompleted ? itemWithID(saved, TodoSeries::nextID(id)) : nullptr;
+        if (next && !next->isCompleted && (next->scheduledDate || next->deadlineDate))
+            line += QStringLiteral(" (다음: %1)").arg(next->scheduledDate.value_or(next->deadlineDate.value_or(QString())));
+        print(line);
+    }
     return success;
 }
 
@@ -644,7 +796,7 @@ int CommandLineTool::edit(Options &options)
     TodoState::Edit changes;
     if (const auto title = options.value(QStringLiteral("title"))) {
         if (TodoFieldLimits::normalizedTitle(*title).isEmpty())
-            throw CommandError{QStringLiteral("제목이 비어 있어요")};
+            throw UsageError{QStringLiteral("제목이 비어 있어요")};
         changes.title = *title;
     }
     const QDate today = this->today();
@@ -666,6 +818,15 @@ int CommandLineTool::edit(Options &options)
     if (options.has(QStringLiteral("pin")) || options.has(QStringLiteral("unpin")))
         changes.isPinned = options.has(QStringLiteral("pin"));
     state.edit(id, changes, now());
+    if (options.has(QStringLiteral("date")) || options.has(QStringLiteral("time")))
+        requireExistingTime(state.item(id)->scheduledDate, state.item(id)->startMinute);
+    if (TodoTimeOptions::isGiven(options)) {
+        TodoItem timed = TodoTimeOptions::applied(*state.item(id), options, today);
+        if (timed != *state.item(id)) {
+            timed.updatedAt = now();
+            state.replace(timed);
+        }
+    }
 
     const QList<TodoItem> merged = saveMergingChanges(baseline, state.items, now());
     const TodoItem *saved = itemWithID(merged, id);
@@ -707,7 +868,7 @@ int CommandLineTool::show(Options &options)
 int CommandLineTool::path(Options &options)
 {
     options.expectPositional(0, 0, QStringLiteral("path는 인자를 받지 않아요"));
-    print(repository().fileURL());
+    print(repository().filePath());
     return success;
 }
 
@@ -722,6 +883,36 @@ int CommandLineTool::history(Options &options)
     if (entries.isEmpty())
         print(QStringLiteral("기록된 변경이 없어요."));
     for (const QString &line : TodoHistoryView::lines(entries))
+        print(line);
+    return success;
+}
+
+int CommandLineTool::reminders(Options &options)
+{
+    options.expectPositional(0, 0, QStringLiteral("reminders는 인자를 받지 않아요"));
+    constexpr qsizetype shown = 20;
+    const ReminderPlanner::Settings settings = ReminderPlanner::Settings::read(
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Razozori"), QStringLiteral("Razozori")));
+    const QList<ReminderPlanner::Upcoming> upcoming =
+        ReminderPlanner::upcoming(loadForReading(), now(), settings, QTimeZone::systemTimeZone(), shown);
+    if (!settings.enabled) {
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("데스크톱 프로그램의 알림이 꺼져 있어요 (설정 → 알림). 켜면 이 알림이 와요.").toUtf8().constData());
+    }
+    if (options.has(QStringLiteral("json"))) {
+        print(QString::fromUtf8(UpcomingRemindersView::json(upcoming)).trimmed());
+        return success;
+    }
+    if (upcoming.isEmpty()) {
+        print(QStringLiteral("다가오는 알림이 없어요."));
+        return success;
+    }
+    QList<QUuid> ids;
+    for (const ReminderPlanner::Upcoming &reminder : upcoming)
+        ids.append(reminder.todo.id);
+    listedNumbers().remember(ids);
+    for (const QString &line :
+         UpcomingRemindersView::lines(upcoming, now(), QTimeZone::systemTimeZone(), TerminalStyle(m_out)))
         print(line);
     return success;
 }
@@ -754,7 +945,7 @@ int CommandLineTool::undo(Options &options)
     for (const TodoChange &change : TodoChange::between(before, after))
         print(QStringLiteral("  %1: %2").arg(TodoHistoryView::changeSummary(change), change.title()));
     for (const auto &[old, renewed] : renewedIDs) {
-        print(QStringLiteral("  %1는 동기화에서 지워진 ID라 새 ID %2로 되살렸어요")
+        print(QStringLiteral("  %1: 동기화에서 지워진 ID라 새 ID로 되살렸어요 (%2)")
                   .arg(idText(old).left(8), idText(renewed).left(8)));
     }
     return success;
@@ -800,15 +991,33 @@ int CommandLineTool::exportCalendar(Options &options)
     if (!options.has(QStringLiteral("ics")))
         throw UsageError{QStringLiteral("내보낼 형식을 골라 주세요: --ics")};
     const QList<TodoItem> items = loadForReading();
-    const QByteArray document = calendar().document(items, now(), QTimeZone::systemTimeZone());
+    const QByteArray document = calendar().document(items, QTimeZone::systemTimeZone());
     const QString file = options.positional.value(0, QStringLiteral("-"));
     if (file == QStringLiteral("-")) {
-        std::fwrite(document.constData(), 1, size_t(document.size()), m_out);
+        write(document);
         return success;
     }
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly) || output.write(document) != document.size() || !output.commit())
-        throw CommandError{QStringLiteral("파일에 쓰지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(output.errorString()))};
+    try {
+        const QFileInfo target(file);
+        if (target.exists() && !target.isFile()) {
+            // A device or a pipe (/dev/stdout, a FIFO) is written as it is.
+            writeToDevice(file, document);
+        } else {
+            // A file is replaced whole or not at all; through a link, the
+            // file it leads to.
+            m_files.writeAtomically(target.isSymLink() ? target.canonicalFilePath() : file, {QByteArrayView(document)},
+                                    FileSystem::FileMode::keepingOrUserDefault());
+        }
+    } catch (const DurabilityUnconfirmedError &error) {
+        // The file is there: only its durability is unknown.
+        std::fprintf(m_err, "zedazur: %s\n",
+                     QStringLiteral("파일은 썼지만 디스크에 안전하게 기록됐는지는 확인하지 못했어요 (%1): %2")
+                         .arg(file, SystemErrorText::korean(error.code()))
+                         .toUtf8()
+                         .constData());
+    } catch (const PosixError &error) {
+        throw CommandError{QStringLiteral("파일에 쓰지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(error.code()))};
+    }
     print(QStringLiteral("내보냈어요: 할 일 %1개 → %2").arg(items.size()).arg(file));
     return success;
 }
@@ -817,36 +1026,55 @@ int CommandLineTool::importCalendar(Options &options)
 {
     options.expectPositional(1, 1, QStringLiteral("import에는 .ics 파일 하나가 필요해요"));
     const QString file = options.positional.first();
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        throw CommandError{QStringLiteral("파일을 읽지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(input.errorString()))};
+    const auto failed = [&file](const QString &why) {
+        return CommandError{QStringLiteral("가져오지 못했어요 (%1): %2").arg(file, why)};
+    };
+    QByteArray bytes;
+    try {
+        // One byte past the bound is enough for the reader to refuse it.
+        bytes = readBounded(file, CalendarContentLines::Limits{}.documentBytes + 1);
+    } catch (const std::exception &error) {
+        throw CommandError{QStringLiteral("파일을 읽지 못했어요 (%1): %2").arg(file, SystemErrorText::korean(QString::fromUtf8(error.what())))};
+    }
     TodoCalendarImport::Reading reading;
     try {
-        reading = calendar().read(input.readAll(), now(), QTimeZone::systemTimeZone());
+        reading = calendar().read(bytes, now(), QTimeZone::systemTimeZone());
     } catch (const TodoCalendarImport::ReadError &error) {
-        throw CommandError{QStringLiteral("가져오지 못했어요 (%1): %2").arg(file, QString::fromUtf8(error.what()))};
+        throw failed(QString::fromUtf8(error.what()));
     }
     const QList<TodoItem> baseline = repository().load();
     const TodoCalendarImport::Merge merge = calendar().merge(baseline, reading.todos, now());
-    if (merge.added + merge.changed > 0)
-        saveMergingChanges(baseline, merge.items, now());
+    try {
+        if (merge.added + merge.changed > 0)
+            saveMergingChanges(baseline, merge.items, now());
+    } catch (const UnstorableTodoError &error) {
+        throw failed(QString::fromUtf8(error.what()));
+    }
     print(QStringLiteral("가져왔어요: 새 할 일 %1개, 바뀐 할 일 %2개, 그대로인 할 일 %3개")
               .arg(merge.added)
               .arg(merge.changed)
               .arg(merge.unchanged));
     if (merge.keptNewer > 0)
         print(QStringLiteral("이 컴퓨터에서 파일보다 나중에 고친 할 일 %1개는 그대로 두었어요").arg(merge.keptNewer));
-    for (const QString &line : reading.skipped)
+    for (const QString &line : reading.report)
         print(line);
     return success;
 }
 
-// Candidates for the shell completions: the last listing's numbers and
-// every open todo's short id, each with its title after a tab.
+// Without words, the todos for scripts: the last listing's numbers and
+// every open todo's short id, each with its title after a tab. With words
+// (the shells' completions), the candidates for the last of them.
 int CommandLineTool::complete(Options &options)
 {
-    options.expectPositional(0, 0, QStringLiteral("complete는 인자를 받지 않아요"));
-    const QList<TodoItem> items = repository().load();
+    const QStringList lines = options.positional.isEmpty() ? todoCandidates() : completions(options.positional);
+    if (!lines.isEmpty())
+        print(lines.join(u'\n'));
+    return success;
+}
+
+QStringList CommandLineTool::todoCandidates()
+{
+    const QList<TodoItem> items = loadForReading();
     QHash<QUuid, const TodoItem *> byID;
     for (const TodoItem &item : items)
         byID.insert(item.id, &item);
@@ -860,7 +1088,80 @@ int CommandLineTool::complete(Options &options)
         if (!item.isCompleted)
             lines.append(QStringLiteral("%1\t%2").arg(TodoListView::shortID(item.id), item.title));
     }
-    if (!lines.isEmpty())
-        print(lines.join(u'\n'));
-    return success;
+    return lines;
+}
+
+QStringList CommandLineTool::completions(const QStringList &words)
+{
+    using CommandLine::Kind;
+    const auto described = [](const QString &candidate, const QString &description) {
+        return description.isEmpty() ? candidate : candidate + u'\t' + description;
+    };
+    QStringList lines;
+    qsizetype commandWords = 0;
+    const CommandLine::CommandSpec *spec = CommandLine::command(words.mid(0, words.size() - 1), &commandWords);
+    if (!spec) {
+        // The command's own words: the first, or the second after a group's.
+        const CommandLine::CommandGroup *group = words.size() == 2 ? CommandLine::group(words.first()) : nullptr;
+        if (words.size() > 1 && !group)
+            return {};
+        for (const CommandLine::CommandSpec &command : CommandLine::commands()) {
+            const QStringList name = command.name.split(u' ');
+            if (command.hidden || (group && (name.size() != 2 || name.first() != group->name)))
+                continue;
+            const QString word = name.value(group ? 1 : 0);
+            const CommandLine::CommandGroup *starts = name.size() == 2 && !group ? CommandLine::group(name.first()) : nullptr;
+            const QString description = starts ? starts->description : command.description;
+            if (!lines.contains(described(word, description)))
+                lines.append(described(word, description));
+        }
+        if (!group)
+            lines += QStringList{QStringLiteral("--help\t사용법"), QStringLiteral("--version\t버전")};
+        return lines;
+    }
+    // Where the word being completed stands: an option's value, an option,
+    // or the n-th positional argument.
+    const QStringList before = words.mid(commandWords, words.size() - commandWords - 1);
+    const QString current = words.last();
+    qsizetype position = 0;
+    bool onlyPositional = false;
+    Kind value = Kind::flag; // the value the last word asks for, if any
+    for (const QString &word : before) {
+        value = Kind::flag;
+        if (onlyPositional || !word.startsWith(QStringLiteral("--")) || word == QStringLiteral("-")) {
+            ++position;
+        } else if (word == QStringLiteral("--")) {
+            onlyPositional = true;
+        } else if (!word.contains(u'=')) {
+            for (const CommandLine::OptionSpec &option : spec->options) {
+                if (word.sliced(2) == option.name && option.value != Kind::flag)
+                    value = option.value;
+            }
+        }
+    }
+    if (value != Kind::flag)
+        return CommandLine::values(value);
+    const Kind argument = spec->arguments.isEmpty() ? Kind::text : spec->arguments.value(position, spec->arguments.last());
+    const bool offersOptions = !onlyPositional && (current.startsWith(u'-') || (current.isEmpty() && argument == Kind::text));
+    if (offersOptions) {
+        for (const CommandLine::OptionSpec &option : spec->options)
+            lines.append(described(QStringLiteral("--") + option.name, option.description));
+        return lines;
+    }
+    switch (argument) {
+    case Kind::todo:
+    case Kind::todos: return todoCandidates();
+    case Kind::file: return {QStringLiteral(":files")};
+    case Kind::calendarFile: return {QStringLiteral(":files:*.ics")};
+    case Kind::historyNumber: {
+        const QList<TodoChangeJournal::Entry> entries = historyNewestFirst();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            lines.append(described(QString::number(i + 1), QStringLiteral("%1 %2")
+                                                              .arg(TodoHistoryView::sourceLabel(entries[i].source), entries[i].action)
+                                                              .trimmed()));
+        }
+        return lines;
+    }
+    default: return {};
+    }
 }

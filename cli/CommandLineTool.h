@@ -21,6 +21,9 @@
 // their first use (SyncCommands). Each command reads the
 // clock once and stamps that instant on everything it changes; "today" of
 // the views and of date words is that instant's day in the system zone.
+// Whatever a command writes to its output is checked: output that could not
+// all be written (a full disk, a closed pipe) fails the command, exit 1 with
+// a Korean message, however the command itself went.
 namespace CommandLine {
 struct Options;
 }
@@ -56,6 +59,7 @@ private:
     int move(Options &options);
     int show(Options &options);
     int history(Options &options);
+    int reminders(Options &options);
     int undo(Options &options);
     int path(Options &options);
     // `serve` and `peer …`, run by the sync commands' module.
@@ -82,6 +86,14 @@ private:
     Instant now();
     QDate today();
     void print(const QString &text);
+    // Every byte of output goes through here; the first write error is kept.
+    void write(QByteArrayView bytes);
+    // The candidates for the last of `words` (the command line after the
+    // program's name, the word being completed last), from the command
+    // table, one "candidate<TAB>description" a line; ":files" (":files:*.ics"
+    // for calendars) asks the shell for file names.
+    QStringList completions(const QStringList &words);
+    QStringList todoCandidates();
 
     std::FILE *m_in = stdin;
     std::FILE *m_out;
@@ -91,4 +103,6 @@ private:
     std::optional<FileTodoRepository> m_repository;
     std::optional<Instant> m_now;
     QString m_command;
+    // errno of the first write to m_out that failed.
+    int m_outputError = 0;
 };

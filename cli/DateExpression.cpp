@@ -1,5 +1,7 @@
 #include "DateExpression.h"
 
+#include "LocalDay.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -11,24 +13,6 @@ QString normalized(const QString &text)
     return text.normalized(QString::NormalizationForm_C).toLower().simplified();
 }
 
-// 1 (Monday) … 7 (Sunday), as QDate::dayOfWeek counts.
-std::optional<int> weekday(const QString &word)
-{
-    static const QList<QStringList> names{
-        {QStringLiteral("월요일"), QStringLiteral("월"), QStringLiteral("monday"), QStringLiteral("mon")},
-        {QStringLiteral("화요일"), QStringLiteral("화"), QStringLiteral("tuesday"), QStringLiteral("tue")},
-        {QStringLiteral("수요일"), QStringLiteral("수"), QStringLiteral("wednesday"), QStringLiteral("wed")},
-        {QStringLiteral("목요일"), QStringLiteral("목"), QStringLiteral("thursday"), QStringLiteral("thu")},
-        {QStringLiteral("금요일"), QStringLiteral("금"), QStringLiteral("friday"), QStringLiteral("fri")},
-        {QStringLiteral("토요일"), QStringLiteral("토"), QStringLiteral("saturday"), QStringLiteral("sat")},
-        {QStringLiteral("일요일"), QStringLiteral("일"), QStringLiteral("sunday"), QStringLiteral("sun")},
-    };
-    for (int i = 0; i < names.size(); ++i) {
-        if (names[i].contains(word))
-            return i + 1;
-    }
-    return std::nullopt;
-}
 
 std::optional<QDate> validDate(int year, int month, int day)
 {
@@ -68,7 +52,7 @@ std::optional<QDate> weekdayPhrase(const QString &text, QDate today)
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const std::optional<int> target = weekday(match.captured(2));
+    const std::optional<int> target = DateExpression::weekday(match.captured(2));
     if (!target)
         return std::nullopt;
     const QString week = match.captured(1);
@@ -106,12 +90,39 @@ std::optional<QDate> numericDate(const QString &text, QDate today)
 
 namespace DateExpression {
 
-std::optional<QDate> day(const QString &text, QDate today)
+std::optional<int> weekday(const QString &text)
+{
+    const QString word = normalized(text);
+    static const QList<QStringList> names{
+        {QStringLiteral("월요일"), QStringLiteral("월"), QStringLiteral("monday"), QStringLiteral("mon")},
+        {QStringLiteral("화요일"), QStringLiteral("화"), QStringLiteral("tuesday"), QStringLiteral("tue")},
+        {QStringLiteral("수요일"), QStringLiteral("수"), QStringLiteral("wednesday"), QStringLiteral("wed")},
+        {QStringLiteral("목요일"), QStringLiteral("목"), QStringLiteral("thursday"), QStringLiteral("thu")},
+        {QStringLiteral("금요일"), QStringLiteral("금"), QStringLiteral("friday"), QStringLiteral("fri")},
+        {QStringLiteral("토요일"), QStringLiteral("토"), QStringLiteral("saturday"), QStringLiteral("sat")},
+        {QStringLiteral("일요일"), QStringLiteral("일"), QStringLiteral("sunday"), QStringLiteral("sun")},
+    };
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].contains(word))
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> day(const QString &text, QDate today, const QTimeZone &zone)
 {
     const QString words = normalized(text);
-    for (const auto &reader : {relativeWord, weekdayPhrase, offsetPhrase, numericDate}) {
-        if (const std::optional<QDate> date = reader(words, today))
-            return date;
+    if (const std::optional<QDate> date = numericDate(words, today))
+        return date;
+    for (const auto &reader : {relativeWord, weekdayPhrase, offsetPhrase}) {
+        std::optional<QDate> date = reader(words, today);
+        if (!date)
+            continue;
+        // Counting on past a skipped day; a zone skips one day at most.
+        const int step = *date < today ? -1 : 1;
+        for (int i = 0; i < 2 && !LocalDay::exists(*date, zone); ++i)
+            date = date->addDays(step);
+        return date;
     }
     return std::nullopt;
 }
@@ -143,9 +154,12 @@ bool continuesWith(const QString &value, const QString &next)
                                         QStringLiteral("다음 주"), QStringLiteral("이번주"), QStringLiteral("다음주"),
                                         QStringLiteral("오전"), QStringLiteral("오후")};
     static const QRegularExpression minutes(QStringLiteral(R"(^(\d{1,2}분|반)$)"));
+    static const QRegularExpression month(QStringLiteral(R"(^\d{1,2} ?월$)")), dayOfMonth(QStringLiteral(R"(^\d{1,2}일$)"));
     const QString words = normalized(value);
     if (incomplete.contains(words))
         return true;
+    if (month.match(words).hasMatch())
+        return dayOfMonth.match(normalized(next)).hasMatch();
     return words.endsWith(u'시') && minutes.match(normalized(next)).hasMatch();
 }
 

@@ -7,6 +7,7 @@
 #include "QrCode.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <signal.h>
@@ -62,6 +63,20 @@ private:
     int m_fd = -1;
 };
 
+// The secret store's choice, which the desktop program logs in English,
+// as the tool tells its user.
+QString toldInKorean(const QString &line)
+{
+    static const QRegularExpression noService(QStringLiteral(R"(^SecretStore: no Secret Service \((.*)\), storing secrets in (.*)$)"));
+    if (line == QStringLiteral("SecretStore: using the Secret Service"))
+        return QStringLiteral("zedazur: 서버 키와 연결 토큰은 데스크톱 키링(Secret Service)에 보관해요.");
+    if (const QRegularExpressionMatch match = noService.match(line); match.hasMatch()) {
+        return QStringLiteral("zedazur: 데스크톱 키링(Secret Service)이 응답하지 않아 서버 키와 연결 토큰을 비공개 파일에 보관해요: %1 (%2)")
+            .arg(match.captured(2), match.captured(1));
+    }
+    return line;
+}
+
 QString localTime(Instant instant)
 {
     return InstantClock::toDateTime(instant).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -92,7 +107,7 @@ void HeadlessSyncService::note(const QString &line)
 
 void HeadlessSyncService::diagnose(const QString &line)
 {
-    std::fprintf(m_err, "%s\n", line.toUtf8().constData());
+    std::fprintf(m_err, "%s\n", toldInKorean(line).toUtf8().constData());
     std::fflush(m_err);
 }
 
@@ -109,7 +124,7 @@ int HeadlessSyncService::run(const Options &options)
     managerOptions.server.port = options.port;
     managerOptions.remembersSwitch = options.enablesSetting;
     MobileSyncManager manager(
-        options.fileURL, {},
+        options.filePath, {},
         [this](const QList<TodoItem> &items) { print(QStringLiteral("받음: 할 일 %1개를 저장했어요").arg(items.size())); },
         std::move(managerOptions), m_clock, [this](const QString &line) { diagnose(line); });
     QObject::connect(&manager, &MobileSyncManager::lastPairedDeviceChanged, &manager, [this, &manager] {

@@ -23,7 +23,7 @@ class HeadlessSyncService
 {
 public:
     struct Options {
-        QString fileURL;
+        QString filePath;
         QString bindAddress; // empty: every interface
         quint16 port = 4567;
         // Opens a pairing window at start and prints its code alone on the

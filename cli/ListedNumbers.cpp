@@ -1,13 +1,12 @@
 #include "ListedNumbers.h"
 
+#include "FileSystem.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cstdio>
-
-ListedNumbers::ListedNumbers(const QString &todoFile)
+ListedNumbers::ListedNumbers(const QString &todoFile, FileSystem &files) : m_files(&files)
 {
     const QFileInfo file(todoFile);
     m_path = file.dir().filePath(u'.' + file.fileName() + QStringLiteral(".listed"));
@@ -25,16 +24,11 @@ void ListedNumbers::remember(const QList<QUuid> &ids) const
     text.reserve(ids.size() * 37);
     for (const QUuid &id : ids)
         text += id.toByteArray(QUuid::WithoutBraces) + '\n';
-    // A whole file or none under the name, but no flush to disk: losing the
-    // numbers in a crash costs only a new listing.
-    const QString temporary = m_path + QStringLiteral(".new");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const bool written = file.write(text) == text.size();
-    file.close();
-    if (!written || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
-        QFile::remove(temporary);
+    try {
+        m_files->replaceWithoutSyncing(m_path, {text}, FileSystem::FileMode(0600));
+    } catch (const std::exception &) {
+        // The next listing numbers them again.
+    }
 }
 
 int ListedNumbers::append(const QUuid &id) const
@@ -47,11 +41,14 @@ int ListedNumbers::append(const QUuid &id) const
 
 QList<QUuid> ListedNumbers::ids() const
 {
-    QFile file(m_path);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = m_files->readIfExists(m_path);
+    } catch (const std::exception &) {
+        // Not a file of ours, or none: as good as no listing.
+    }
     QList<QUuid> result;
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : bytes.value_or(QByteArray()).split('\n')) {
         const QUuid id = QUuid::fromString(QLatin1String(line.trimmed()));
         if (!id.isNull())
             result.append(id);

@@ -1,5 +1,6 @@
 #include "SyncCommands.h"
 
+#include "CalDAVCommands.h"
 #include "FileTodoRepository.h"
 #include "HeadlessSyncService.h"
 #include "LocalSyncPairingURI.h"
@@ -51,7 +52,7 @@ public:
         }
         service.pair = options.has(QStringLiteral("pair"));
         service.enablesSetting = options.has(QStringLiteral("enable-setting"));
-        service.fileURL = m_context.repository.fileURL();
+        service.filePath = m_context.repository.filePath();
         return HeadlessSyncService(m_context.out, m_context.err, m_context.clock).run(service);
     }
 
@@ -176,7 +177,7 @@ public:
         if (lost.isEmpty())
             return false;
         try {
-            TodoChangeJournal(m_context.repository.fileURL(), m_context.files)
+            TodoChangeJournal(m_context.repository.filePath(), m_context.files)
                 .append({m_context.clock(), TodoChangeJournal::Source::sync, command, lost, true, lost.size()});
             return true;
         } catch (const std::exception &error) {
@@ -221,6 +222,9 @@ private:
 extern "C" __attribute__((visibility("default"))) int zedazurRunSyncCommand(const QString &command, Options &options,
                                                                            const SyncCommands::Context &context)
 {
+    FileSystem::shareSystem(*context.programFiles);
+    if (command.startsWith(QStringLiteral("caldav ")))
+        return CalDAVCommands::run(command, options, context);
     Commands commands(context);
     if (command == QStringLiteral("serve"))
         return commands.serve(options);

@@ -2,18 +2,19 @@
 
 #include "Clock.h"
 #include "CommandLineOptions.h"
+#include "FileSystem.h"
 
 #include <cstdio>
 #include <functional>
 
-class FileSystem;
 class FileTodoRepository;
 
-// `serve` and `peer pair|pull|push|sync|status`: the commands that run the sync service
-// or the phone's side of it. They live in a module of their own
+// `serve`, `peer pair|pull|push|sync|status` and `caldav …`: the commands
+// that run the sync service, the phone's side of it, or the sync with a
+// calendar server (CalDAVCommands). They live in a module of their own
 // (zedazur-sync-commands), which CommandLineTool loads on the first such
 // command, so that every other command starts without the TLS, Avahi,
-// libsecret and QR code libraries.
+// libsecret, QR code, network and iCalendar libraries.
 namespace SyncCommands {
 
 // What a command gets from the tool.
@@ -27,6 +28,9 @@ struct Context {
     FileSystem &files;
     // One line on `out`.
     std::function<void(const QString &)> print;
+    // The tool's FileSystem::system(), which the module shares: its own
+    // copy of the core library must take the tool's process lock.
+    FileSystem *programFiles = &FileSystem::system();
 };
 
 // Runs `command` ("serve", "peer pair", …) with its parsed options. Throws

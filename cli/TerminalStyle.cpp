@@ -4,9 +4,10 @@
 
 namespace {
 
+// A terminal that says it is dumb shows escape sequences as they are.
 bool colourAllowed(bool isTerminal)
 {
-    return isTerminal && qEnvironmentVariableIsEmpty("NO_COLOR");
+    return isTerminal && qEnvironmentVariableIsEmpty("NO_COLOR") && qgetenv("TERM") != "dumb";
 }
 
 const char *escape(TerminalStyle::Role role)

@@ -5,7 +5,8 @@
 #include <cstdio>
 
 // How the tool dresses its output: colours only when the output is a
-// terminal and NO_COLOR is unset or empty, so pipes and files get plain text.
+// terminal that is not "dumb" (TERM) and NO_COLOR is unset or empty, so
+// pipes and files get plain text.
 class TerminalStyle
 {
 public:

@@ -1,6 +1,9 @@
 #include "TodoFieldText.h"
 
 #include "LocalDay.h"
+#include "TimeText.h"
+#include "TodoReminders.h"
+#include "TodoSeries.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,6 +86,23 @@ QString line(const TodoItem &item, TodoItemField field)
 QString instant(Instant at)
 {
     return InstantClock::toDateTime(at).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString reminders(const TodoItem &item)
+{
+    const TodoReminders reminders = TodoReminders::of(item);
+    QStringList settings;
+    for (int minutes : reminders.minutesBefore)
+        settings.append(TimeText::reminderSetting(minutes));
+    if (reminders.onDeadlineMorning)
+        settings.append(TimeText::reminderSetting(std::nullopt));
+    return settings.join(QStringLiteral(", "));
+}
+
+QString repeat(const TodoItem &item, QDate today)
+{
+    const std::optional<TodoRepeat> repeat = TodoRepeat::of(item);
+    return repeat ? TimeText::repeat(*repeat, TodoSeries::seriesDay(item, *repeat), today) : QString();
 }
 
 } // namespace TodoFieldText

@@ -41,6 +41,7 @@ QString sourceLabel(TodoChangeJournal::Source source)
     case TodoChangeJournal::Source::commandLine: return QStringLiteral("명령줄");
     case TodoChangeJournal::Source::desktop: return QStringLiteral("데스크톱");
     case TodoChangeJournal::Source::sync: return QStringLiteral("동기화");
+    case TodoChangeJournal::Source::calendarServer: return QStringLiteral("캘린더 서버");
     }
     return {};
 }

@@ -16,9 +16,11 @@ void putDigits(char *end, int width, qint64 value)
         end[-i] = char('0' + value % 10);
 }
 
+} // namespace
+
 // "YYYY-MM-DDTHH:MM:SS.mmmZ", formatted by hand: a listing writes two per
 // todo, and general date formatting would cost more than the rest together.
-QString isoInstant(Instant instant)
+QString TodoJsonOutput::isoInstant(Instant instant)
 {
     constexpr qint64 millisecondsPerDay = 86'400'000;
     const qint64 milliseconds = qint64(std::floor(InstantClock::toUnixSeconds(instant) * 1000.0));
@@ -38,6 +40,8 @@ QString isoInstant(Instant instant)
     return QString::fromLatin1(text, sizeof text - 1);
 }
 
+namespace {
+
 // The item's fields as the todo file writes them, with the instants, which
 // the file keeps as bit-pattern digits, put as ISO 8601 texts.
 class ScriptSink : public TodoItemCoding::FieldSink
@@ -49,7 +53,7 @@ public:
     {
         m_writer.key(key);
         if (const std::optional<Instant> instant = this->instant(key))
-            m_writer.string(isoInstant(*instant));
+            m_writer.string(TodoJsonOutput::isoInstant(*instant));
         else
             m_writer.string(value);
     }

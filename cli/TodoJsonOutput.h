@@ -15,5 +15,7 @@ namespace TodoJsonOutput {
 QByteArray object(const TodoItem &item);
 // A pretty-printed array of objects.
 QByteArray array(const QList<const TodoItem *> &items);
+// An instant as the objects put it: "2026-12-14T00:30:00.000Z".
+QString isoInstant(Instant instant);
 
 } // namespace TodoJsonOutput

@@ -1,6 +1,7 @@
 #include "TodoListView.h"
 
 #include "LocalDay.h"
+#include "TodoFieldText.h"
 
 #include <QLocale>
 
@@ -79,4 +80,8 @@ void TodoListView::appendDetails(QString &text, const TodoItem &item) const
         part(u'#' + *item.project);
     if (item.isPinned)
         part(QStringLiteral("고정"));
+    if (const QString repeat = TodoFieldText::repeat(item, m_today); !repeat.isEmpty())
+        part(repeat);
+    if (const QString reminders = TodoFieldText::reminders(item); !reminders.isEmpty())
+        part(QStringLiteral("알림 ") + reminders);
 }

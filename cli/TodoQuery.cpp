@@ -1,5 +1,7 @@
 #include "TodoQuery.h"
 
+#include "TodoDays.h"
+
 #include <algorithm>
 
 namespace {
@@ -144,14 +146,14 @@ QList<TodoQuery::Group> TodoQuery::run(const QList<TodoItem> &items, QDate today
         QList<Group> groups;
         if (!overdue.items.isEmpty())
             groups.append(overdue);
-        const QDate monday = today.addDays(1 - today.dayOfWeek());
-        for (int offset = 0; offset < 7; ++offset) {
-            Group day{Group::Kind::day, monday.addDays(offset)};
-            const QString text = dayText(day.day);
-            for (const TodoItem *item : plain.items) {
-                if (plannedDay(*item) == text)
-                    day.items.append(item);
-            }
+        const TodoDays week = TodoDays::week(today);
+        QList<QList<const TodoItem *>> byDay(week.days().size());
+        for (const TodoItem *item : plain.items) {
+            if (const std::optional<qsizetype> day = week.indexOf(plannedDay(*item)))
+                byDay[*day].append(item);
+        }
+        for (qsizetype index = 0; index < byDay.size(); ++index) {
+            Group day{Group::Kind::day, week.days()[index], byDay[index]};
             std::stable_sort(day.items.begin(), day.items.end(),
                              [](const TodoItem *a, const TodoItem *b) { return startOrLast(a) < startOrLast(b); });
             if (!day.items.isEmpty())

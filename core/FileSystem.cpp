@@ -56,11 +56,33 @@ void FileSystem::writeAtomically(const QString &path, const QByteArray &bytes, F
 
 void FileSystem::writeAtomically(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode)
 {
+    replaceThroughTemporary(path, pieces, mode, true);
+    // After the rename the new contents are in place: a failure here is
+    // reported once as what it is and never answered by syncing or writing
+    // again.
+    try {
+        syncFolder(QFileInfo(path).absolutePath());
+    } catch (const PosixError &error) {
+        throw DurabilityUnconfirmedError(path, error);
+    }
+}
+
+void FileSystem::replaceWithoutSyncing(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode)
+{
+    replaceThroughTemporary(path, pieces, mode, false);
+}
+
+void FileSystem::replaceThroughTemporary(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode,
+                                         bool durable)
+{
     const std::unique_ptr<WritableFile> temporary = createTemporary(path, mode);
     try {
         for (const QByteArrayView piece : pieces)
             temporary->append(QByteArray::fromRawData(piece.data(), piece.size()));
-        temporary->syncAndClose();
+        if (durable)
+            temporary->syncAndClose();
+        else
+            temporary->close();
         rename(temporary->path(), path);
     } catch (...) {
         try {
@@ -69,13 +91,5 @@ void FileSystem::writeAtomically(const QString &path, const QList<QByteArrayView
             // The write's own error is the one to report.
         }
         throw;
-    }
-    // After the rename the new contents are in place: a failure here is
-    // reported once as what it is and never answered by syncing or writing
-    // again.
-    try {
-        syncFolder(QFileInfo(path).absolutePath());
-    } catch (const PosixError &error) {
-        throw DurabilityUnconfirmedError(path, error);
     }
 }

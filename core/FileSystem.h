@@ -4,16 +4,19 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 // Every file-system step the todo file, its lock and its folder need (and
-// the small private files kept like it: snapshots, secrets, the peer's
-// state), behind one narrow interface, so that tests can record the steps
-// and make any one of them fail. FileSystem::system() is the program's
+// the small files kept like it: snapshots, secrets, the peer's state, the
+// tool's listing numbers, the kept speech bubbles), behind one narrow
+// interface, so that tests can record the steps and make any one of them
+// fail. FileSystem::system() is the program's
 // (PosixFileSystem). Operations throw PosixError ("<what> failed for <path>:
 // <system text>") unless they say otherwise. Safe to call from any thread.
 class FileSystem
@@ -50,6 +53,12 @@ public:
     // How a todo file was locked for a reader that will not write.
     enum class LockUse { write, readOnly };
 
+    // How long lockTodoFile waits by default for another holder to let go.
+    // Every operation holds the lock for one read, merge and write, well
+    // under a second even for a large list: a holder that keeps it longer is
+    // stuck (or hostile), and waiting on would only hang the waiter too.
+    static constexpr std::chrono::milliseconds defaultLockWait{10000};
+
     // A new file being written; closed (not removed) when destroyed.
     class WritableFile
     {
@@ -59,6 +68,9 @@ public:
         virtual void append(const QByteArray &bytes) = 0;
         // Flushes the contents to the disk and closes the file.
         virtual void syncAndClose() = 0;
+        // Closes the file without flushing it: what the kernel holds may
+        // still be lost in a crash.
+        virtual void close() = 0;
     };
 
     // Locks held until destroyed.
@@ -98,6 +110,15 @@ public:
     // Removes a file, or a folder with everything in it; nothing there is
     // no error.
     virtual void removeIfExists(const QString &path) = 0;
+    // readIfExists of at most the last `maximumBytes` bytes of the file, for
+    // a file that only grows at its end and may have grown past what
+    // readIfExists takes (no maximumReadBytes limit here).
+    virtual std::optional<QByteArray> readTailIfExists(const QString &path, qint64 maximumBytes) = 0;
+    // The file a write to `path` replaces: `path` itself, or, when it is a
+    // symbolic link, where its chain of links ends (relative links are read
+    // from the folder of the link); that file need not exist. A loop, or
+    // more than 40 links, throws ELOOP.
+    virtual QString linkedFile(const QString &path) = 0;
 
     // The two locks every operation on a todo file runs under, in this
     // order: the process-wide lock (one for all files, because POSIX record
@@ -105,15 +126,20 @@ public:
     // exclusive lockf lock on the hidden file "." + name + ".lock" beside the
     // todo file (created 0600 with the folder, never deleted). Released in
     // reverse order. Neither is re-entrant: the holder must not lock again.
-    // Blocks until both are held; on failure ("Todo file open failed for …",
-    // "Todo file lockf failed for …") nothing is held.
+    // Waits at most `wait` for another holder of either lock (zero: one
+    // try), then throws TodoFileBusyError; on that or any other failure
+    // ("Todo file open failed for …", "Todo file lockf failed for …")
+    // nothing is held. The lock file is only ever a regular file of its own:
+    // a symbolic link there (ELOOP, even one that leads nowhere) or anything
+    // else (a FIFO, a folder: "not a regular file") is refused at once.
     //
     // LockUse::readOnly is for a reader that will not write: where the
     // folder or the lock file is read-only (EACCES, EPERM, EROFS), it holds
     // the process lock alone and says so (holdsFileLock() false). Reading
     // without the file lock is sound, since every writer replaces the file
     // with a rename: the reader sees the old or the new list, whole.
-    virtual std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) = 0;
+    virtual std::unique_ptr<Lock> lockTodoFile(const QString &filePath, LockUse use = LockUse::write,
+                                               std::chrono::milliseconds wait = defaultLockWait) = 0;
 
     // Removes the temporaries that writeAtomically leaves beside `target`
     // when its writer is killed: regular files named "." + the target's
@@ -125,7 +151,11 @@ public:
 
     // An existing file opened to write at its end (O_APPEND), or a new one
     // made with mode 0600; its folder must exist. Each append() is one
-    // write() at the end of the file; syncAndClose() makes it durable.
+    // write() at the end of the file; syncAndClose() makes it durable. Only
+    // a regular file is opened, without waiting and without following a
+    // symbolic link: anything else at `path` throws ("not a regular file";
+    // a link ELOOP), so a FIFO never holds the caller, nor a link redirects
+    // its writes.
     virtual std::unique_ptr<WritableFile> openForAppending(const QString &path) = 0;
 
     // The steps of writeAtomically, for implementations and fault injection.
@@ -134,6 +164,23 @@ public:
     virtual void rename(const QString &from, const QString &to) = 0;
     // Makes the folder's entries (a rename into it) durable.
     virtual void syncFolder(const QString &folder) = 0;
+
+    // A folder only this user may enter, for secrets: its missing parents
+    // are made as createFolder makes them, the folder itself 0700; an
+    // existing one must be a real folder (not a link) owned by this user, and
+    // is narrowed to 0700. Throws "Private folder creation|lstat|check|chmod
+    // failed for …".
+    virtual void createPrivateFolder(const QString &path) = 0;
+    // An exclusive flock on `lockFile` (made 0600 when missing, never through
+    // a link), held until the Lock is destroyed. Unlike the todo file's lockf,
+    // a flock belongs to the open file, so two holders in one process
+    // exclude each other too. Blocks; on failure ("Lock open failed for …",
+    // "Lock flock failed for …") nothing is held.
+    virtual std::unique_ptr<Lock> lockExclusively(const QString &lockFile) = 0;
+    // The names of the regular files in `folder` (links left out), in byte
+    // order of their names; empty when the folder cannot be read. Never
+    // throws.
+    virtual QStringList regularFileNames(const QString &folder) = 0;
 
     // Durable atomic replacement: writes a temporary file beside `path`,
     // syncs it, renames it over `path` and syncs the folder, so a crash
@@ -146,9 +193,22 @@ public:
     void writeAtomically(const QString &path, const QByteArray &bytes, FileMode mode = FileMode::keeping(0600));
     // The same, the contents given as pieces written one after another.
     void writeAtomically(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode);
+    // Atomic replacement without the syncs, for a file whose loss costs only
+    // work done again (a cache, a convenience): a reader sees the old or the
+    // new contents whole, but after a crash the file may be missing, empty
+    // or torn. When a step fails the temporary is removed, the old file is
+    // untouched and the error is thrown.
+    void replaceWithoutSyncing(const QString &path, const QList<QByteArrayView> &pieces,
+                               FileMode mode = FileMode::keeping(0600));
 
 protected:
     FileSystem() = default;
     FileSystem(const FileSystem &) = delete;
     FileSystem &operator=(const FileSystem &) = delete;
+
+private:
+    // writeAtomically and replaceWithoutSyncing: the temporary written,
+    // closed (synced when `durable`) and renamed over `path`, or removed.
+    void replaceThroughTemporary(const QString &path, const QList<QByteArrayView> &pieces, FileMode mode,
+                                 bool durable);
 };

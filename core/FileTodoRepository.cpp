@@ -1,8 +1,10 @@
 #include "FileTodoRepository.h"
 
+#include "CalDAVState.h"
 #include "DecodedTodoFile.h"
 #include "DurabilityUnconfirmedError.h"
 #include "LegacyTodoMigration.h"
+#include "LocalSyncSnapshotStore.h"
 #include "TodoFileWriteMark.h"
 #include "TodoItemCoding.h"
 #include "TodoItemField.h"
@@ -57,7 +59,7 @@ FileTodoRepository::LockedStep::~LockedStep()
 
 QList<TodoItem> FileTodoRepository::readUnlocked() const
 {
-    return decodedUnlocked(m_files->readIfExists(m_fileURL));
+    return decodedUnlocked(m_files->readIfExists(m_filePath));
 }
 
 QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> bytes) const
@@ -65,10 +67,10 @@ QList<TodoItem> FileTodoRepository::decodedUnlocked(std::optional<QByteArray> by
     if (!bytes)
         return {};
     LastDecoded &last = lastDecoded();
-    if (last.path == m_fileURL && last.file.isDecodedFrom(*bytes))
+    if (last.path == m_filePath && last.file.isDecodedFrom(*bytes))
         last.file.holdBytes(std::move(*bytes));
     else
-        last = {m_fileURL, DecodedTodoFile(std::move(*bytes))};
+        last = {m_filePath, DecodedTodoFile(std::move(*bytes))};
     return last.file.items();
 }
 
@@ -80,22 +82,97 @@ void FileTodoRepository::saveUnlocked(const QList<TodoItem> &items) const
 
 void FileTodoRepository::writeUnlocked(const QList<QByteArrayView> &pieces, std::optional<qsizetype> openItemsEnd) const
 {
+    // A link is followed, so the list lands where the link leads, which
+    // readers also read, instead of replacing the link by a file of its own.
+    const QString target = m_files->linkedFile(m_filePath);
     // Under the lock no writer of ours is between creating and renaming its
     // temporary, so any temporary there is a killed writer's.
-    m_files->removeStaleTemporaries(m_fileURL);
+    m_files->removeStaleTemporaries(target);
     // The todo file is the user's document: a new one follows the umask.
-    m_files->writeAtomically(m_fileURL, pieces, FileSystem::FileMode::keepingOrUserDefault());
+    m_files->writeAtomically(target, pieces, FileSystem::FileMode::keepingOrUserDefault());
     if (!openItemsEnd)
         return; // an older mark cannot match these bytes
     // No sync of its own and no temporary: a mark lost or torn in a crash
     // only fails to match, and the next add takes the full path.
     try {
-        const QString markPath = TodoFileWriteMark::pathFor(m_fileURL);
+        const QString markPath = TodoFileWriteMark::pathFor(m_filePath);
         m_files->removeIfExists(markPath);
         m_files->openForAppending(markPath)->append(TodoFileWriteMark::of(pieces, *openItemsEnd));
     } catch (const std::exception &) {
         // The list is written; without its mark it is only read the long way.
     }
+}
+
+FileTodoRepository FileTodoRepository::waitingForLock(std::chrono::milliseconds wait) const
+{
+    FileTodoRepository copy = *this;
+    copy.m_lockWait = wait;
+    return copy;
+}
+
+FileTodoRepository FileTodoRepository::renewingIDsAlsoDeletedBy(SyncDeletions deletions) const
+{
+    FileTodoRepository copy = *this;
+    copy.m_moreSyncDeletions = std::move(deletions);
+    return copy;
+}
+
+FileTodoRepository FileTodoRepository::keepingSyncIDs() const
+{
+    FileTodoRepository copy = *this;
+    copy.m_renewsSyncDeletedIDs = false;
+    return copy;
+}
+
+UuidSet FileTodoRepository::snapshotDeletionsLocked(const QString &filePath, FileSystem &files)
+{
+    // The last snapshot decoded, by its stamp: a snapshot of a long list
+    // takes a while to decode, and it changes only when a phone syncs.
+    // Guarded by the process lock, which every caller holds.
+    static struct {
+        QString path;
+        std::optional<FileSystem::Stamp> stamp;
+        UuidSet ids;
+    } last;
+    const QString path = LocalSyncSnapshotStore(filePath, files).currentPath();
+    const std::optional<FileSystem::Stamp> stamp = files.stamp(path);
+    if (!stamp)
+        return {};
+    if (last.path == path && last.stamp == stamp)
+        return last.ids;
+    UuidSet ids;
+    try {
+        if (const std::optional<QByteArray> bytes = files.readIfExists(path)) {
+            for (const LocalSyncTombstone &tombstone : LocalSyncSnapshotStore::decodedSnapshot(*bytes).document.tombstones)
+                ids.insert(tombstone.id);
+        }
+    } catch (const std::exception &) {
+        return {};
+    }
+    last = {path, stamp, ids};
+    return ids;
+}
+
+QList<TodoItem> FileTodoRepository::withSyncDeletedIDsRenewedUnlocked(const QList<TodoItem> &current,
+                                                                      QList<TodoItem> items, UuidSet *touched) const
+{
+    if (!m_renewsSyncDeletedIDs)
+        return items;
+    const UuidMap<const TodoItem *> held = indexedByID(current);
+    const auto isBack = [&held](const TodoItem &item) { return !held.contains(item.id); };
+    if (std::none_of(items.begin(), items.end(), isBack))
+        return items;
+    UuidSet deleted = snapshotDeletionsLocked(m_filePath, *m_files);
+    if (m_moreSyncDeletions)
+        deleted.merge(m_moreSyncDeletions());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (isBack(items.at(i)) && deleted.contains(items.at(i).id)) {
+            items[i].id = QUuid::createUuid();
+            if (touched)
+                touched->insert(items.at(i).id);
+        }
+    }
+    return items;
 }
 
 FileTodoRepository FileTodoRepository::recordingChanges(TodoChangeJournal::Source source, QString action, Clock clock,
@@ -127,7 +204,7 @@ void FileTodoRepository::writeAndRecordUnlocked(const std::function<void()> &wri
     const auto record = [&] {
         const Recording &recording = *m_recording;
         try {
-            TodoChangeJournal(m_fileURL, *m_files)
+            TodoChangeJournal(m_filePath, *m_files)
                 .appendLocked({recording.clock(), recording.source, recording.action, changes()});
         } catch (const std::exception &error) {
             recording.diagnostics(QStringLiteral("변경은 저장했지만 변경 기록을 남기지 못했어요: %1").arg(QString::fromUtf8(error.what())));
@@ -144,7 +221,7 @@ void FileTodoRepository::writeAndRecordUnlocked(const std::function<void()> &wri
 
 QString FileTodoRepository::sidePath(const QString &name) const
 {
-    return QFileInfo(m_fileURL).absolutePath() + u'/' + name;
+    return QFileInfo(m_filePath).absolutePath() + u'/' + name;
 }
 
 QList<TodoItem> FileTodoRepository::load() const
@@ -154,7 +231,8 @@ QList<TodoItem> FileTodoRepository::load() const
 
 FileTodoRepository::Reading FileTodoRepository::loadWithoutWriting() const
 {
-    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL, FileSystem::LockUse::readOnly);
+    const std::unique_ptr<FileSystem::Lock> lock =
+        m_files->lockTodoFile(m_filePath, FileSystem::LockUse::readOnly, m_lockWait);
     const LockedStep step;
     return {readUnlocked(), lock->holdsFileLock()};
 }
@@ -183,6 +261,7 @@ QList<TodoItem> FileTodoRepository::update(const std::function<void(TodoState &)
         const QList<TodoItem> current = readUnlocked();
         TodoState state(current);
         body(state);
+        state.items = withSyncDeletedIDsRenewedUnlocked(current, std::move(state.items));
         if (state.items != current)
             saveAndRecordUnlocked(current, state.items);
         return state.items;
@@ -205,13 +284,15 @@ FileTodoRepository::MergedSave FileTodoRepository::saveMergingChangesWithCurrent
         // stands, as the merge would find. The journal then compares the
         // lists itself; the merge tells it which ids the caller touched.
         if (current == baseline) {
-            QList<TodoItem> items = TodoState(proposed).items;
+            QList<TodoItem> items = withSyncDeletedIDsRenewedUnlocked(current, TodoState(proposed).items);
             if (items != current)
                 saveAndRecordUnlocked(current, items);
             return MergedSave{std::move(current), std::move(items)};
         }
         UuidSet touched;
-        QList<TodoItem> merged = rebasedItems(baseline, proposed, current, m_recording ? &touched : nullptr);
+        QList<TodoItem> merged = withSyncDeletedIDsRenewedUnlocked(
+            current, rebasedItems(baseline, proposed, current, m_recording ? &touched : nullptr),
+            m_recording ? &touched : nullptr);
         if (merged != current)
             saveAndRecordUnlocked(current, merged, &touched);
         return MergedSave{std::move(current), std::move(merged)};
@@ -222,7 +303,7 @@ std::optional<TodoItem> FileTodoRepository::insertNew(const TodoItem &item, cons
 {
     const TodoItem migrated = LegacyTodoMigration::migrated(item, today);
     return withFileLock([&]() -> std::optional<TodoItem> {
-        std::optional<QByteArray> bytes = m_files->readIfExists(m_fileURL);
+        std::optional<QByteArray> bytes = m_files->readIfExists(m_filePath);
         if (std::optional<TodoItem> spliced = splicedUnlocked(bytes, migrated))
             return spliced;
         const QList<TodoItem> current = decodedUnlocked(std::move(bytes));
@@ -242,7 +323,7 @@ std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<
         return std::nullopt;
     std::optional<QByteArray> mark;
     try {
-        mark = m_files->readIfExists(TodoFileWriteMark::pathFor(m_fileURL));
+        mark = m_files->readIfExists(TodoFileWriteMark::pathFor(m_filePath));
     } catch (const std::exception &) {
         return std::nullopt; // an unreadable mark is no mark
     }
@@ -264,11 +345,15 @@ std::optional<TodoItem> FileTodoRepository::splicedUnlocked(const std::optional<
 bool FileTodoRepository::replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const
 {
     return withFileLock([&] {
-        const QList<TodoItem> current = readUnlocked();
+        std::optional<QByteArray> bytes = m_files->readIfExists(m_filePath);
+        const bool missing = !bytes;
+        const QList<TodoItem> current = decodedUnlocked(std::move(bytes));
         if (current != TodoState(expected).items)
             return false;
         const QList<TodoItem> items = TodoState(replacement).items;
-        if (items != current)
+        // A sync commits a snapshot right after, which needs the todo file
+        // beside it, even an empty one.
+        if (items != current || missing)
             saveAndRecordUnlocked(current, items);
         return true;
     });
@@ -277,12 +362,16 @@ bool FileTodoRepository::replaceIfUnchanged(const QList<TodoItem> &expected, con
 void FileTodoRepository::deleteAllLocalData() const
 {
     withFileLock([&] {
-        const QString name = QFileInfo(m_fileURL).fileName();
+        const QString name = QFileInfo(m_filePath).fileName();
         const QStringList paths{
-            m_fileURL,
-            TodoFileWriteMark::pathFor(m_fileURL),
+            m_filePath,
+            TodoFileWriteMark::pathFor(m_filePath),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v2.json")),
             sidePath(u'.' + name + QStringLiteral(".local-sync-v3.json")),
+            // The calendar-server account and its sync (its password is the
+            // secret store's, which the caller removes with the account).
+            CalDAVState::pathFor(m_filePath),
+            CalDAVState::lockPathFor(m_filePath),
             // The command-line tool's short numbers: the ids of its last listing.
             sidePath(u'.' + name + QStringLiteral(".listed")),
             sidePath(QStringLiteral("Backups")),

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -20,13 +21,27 @@
 // locks (FileSystem::lockTodoFile), reads the file fresh and writes it
 // atomically and durably; the value keeps no state between calls. A file
 // that cannot be read or decoded throws (PosixError, TodoCodingError) and is
-// never overwritten except by save().
+// never overwritten except by save(). Locks still held by another program
+// after lockWait() throw TodoFileBusyError, having done nothing.
+//
+// A todo file that is a symbolic link is followed: the file it leads to is
+// the one replaced (the link stays), while the lock and side files stay
+// beside the link.
+//
+// Ids a sync deleted for good: a phone (or the tool's peer) deletes a todo
+// whose id its sync carries as a tombstone. A write that brings a todo the
+// file does not hold back under such an id (an import of an old export, an
+// undo, an edit of a todo deleted meanwhile) gives it a new id, decided
+// under the lock, so that it reaches the phone as a new todo instead of
+// being deleted again by the next sync. The tombstones are those of the sync
+// snapshot beside the file, and whatever syncDeletions adds. The sync's own
+// writers, which write what a sync decided, keep every id (keepingSyncIDs).
 class FileTodoRepository
 {
 public:
     // Every file step goes through `files`, which must outlive the value.
-    explicit FileTodoRepository(QString fileURL, FileSystem &files = FileSystem::system())
-        : m_fileURL(std::move(fileURL)), m_files(&files)
+    explicit FileTodoRepository(QString filePath, FileSystem &files = FileSystem::system())
+        : m_filePath(std::move(filePath)), m_files(&files)
     {
     }
 
@@ -39,7 +54,25 @@ public:
                                         Clock clock = InstantClock::now,
                                         DiagnosticSink diagnostics = writeStandardErrorLine) const;
 
-    const QString &fileURL() const { return m_fileURL; }
+    // A copy that waits at most `wait` for the todo file's locks (zero: one
+    // try). The default is FileSystem::defaultLockWait.
+    FileTodoRepository waitingForLock(std::chrono::milliseconds wait) const;
+    std::chrono::milliseconds lockWait() const { return m_lockWait; }
+
+    // More ids a sync deleted for good, read under the lock when a write
+    // brings back a todo the file does not hold (see above).
+    using SyncDeletions = std::function<UuidSet()>;
+    FileTodoRepository renewingIDsAlsoDeletedBy(SyncDeletions deletions) const;
+    // A copy for the sync's own writers: every id is written as given.
+    FileTodoRepository keepingSyncIDs() const;
+    // The ids the sync snapshot beside `filePath` carries as tombstones; none
+    // when there is no snapshot or it does not decode (a damaged snapshot
+    // fails every sync, which needs a person anyway). Kept between calls
+    // while the snapshot's stamp stays the same; the caller holds the file's
+    // locks.
+    static UuidSet snapshotDeletionsLocked(const QString &filePath, FileSystem &files);
+
+    const QString &filePath() const { return m_filePath; }
     FileSystem &fileSystem() const { return *m_files; }
 
     // The list in the file; empty when the file does not exist.
@@ -78,11 +111,14 @@ public:
     // path writes.
     std::optional<TodoItem> insertNew(const TodoItem &item, const QString &today) const;
     // Compare-and-swap of the whole list (order counts). False, and nothing
-    // written, when the file no longer holds `expected`.
+    // written, when the file no longer holds `expected`. On true the file
+    // exists: a missing file is written even when `replacement` is empty.
     bool replaceIfUnchanged(const QList<TodoItem> &expected, const QList<TodoItem> &replacement) const;
-    // Removes the todo file, its write mark, the sync snapshots, the tool's
-    // listing numbers, "Backups" and the migration marker; the first failure
-    // stops and throws. The lock file stays.
+    // Removes the todo file, its write mark, the sync snapshots, the
+    // calendar-server account and its sync state (CalDAVState; its password
+    // is the secret store's), the tool's listing numbers, "Backups" and the
+    // migration marker; the first failure stops and throws. The lock file
+    // stays.
     void deleteAllLocalData() const;
 
     // Runs body under both locks. The body must not call another locking
@@ -90,7 +126,8 @@ public:
     template <typename Body>
     auto withFileLock(Body &&body) const
     {
-        const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_fileURL);
+        const std::unique_ptr<FileSystem::Lock> lock =
+            m_files->lockTodoFile(m_filePath, FileSystem::LockUse::write, m_lockWait);
         const LockedStep step;
         return body();
     }
@@ -101,35 +138,20 @@ public:
     static TodoItem mergeConcurrentItem(const TodoItem &baseline, const TodoItem &proposed, const TodoItem &current);
 
     // ---- Locations (all static) ----
-    static QString appGroupIdentifier();
-    static QStringList iCloudContainerIdentifiers();
+    // <data folder>/<appIdentifier>/todos.json; only the data folder is
+    // created. Throws what the platform's data folder throws.
+    static QString localFilePath(const QString &appIdentifier,
+                                 const TodoFilePlatform &platform = TodoFilePlatform::system());
+    // localFilePath(), with its folder created and the one-time migration
+    // marker written there when it is missing (other copies of the file
+    // live nowhere on Linux, so the migration itself has nothing to bring).
+    // Throws as localFilePath() and PosixError; on failure the marker is left
+    // unwritten.
+    static QString prepareLocalFilePath(const QString &appIdentifier,
+                                        const TodoFilePlatform &platform = TodoFilePlatform::system(),
+                                        FileSystem &files = FileSystem::system());
 
-    // <data folder>/<appIdentifier>/todos.json; only the data folder is created.
-    static QString applicationSupportFileURL(const QString &appIdentifier,
-                                             const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // Brings a newer copy from the other locations into the local file once
-    // (backup, validation, marker) and returns the local path. Throws; the
-    // local file is replaced only by a copy that decoded.
-    static QString prepareLocalOnlyFileURL(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                           const QStringList &iCloudContainerIdentifiers,
-                                           const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // The older resolution: mirrors the newest copy into every candidate and
-    // returns the first candidate. Mirroring errors are ignored.
-    static QString sharedTodosFileURL(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                      const QStringList &iCloudContainerIdentifiers,
-                                      const TodoFilePlatform &platform = TodoFilePlatform::system());
-    // Copies `from` to `to` when `to` is missing, under `to`'s lock.
-    static void migrateLegacyTodosIfNeeded(const QString &from, const QString &to);
-
-    static QStringList resolveCandidateTodoFileURLs(const QString &appIdentifier, const QString &appGroupIdentifier,
-                                                    const QStringList &iCloudContainerIdentifiers,
-                                                    const TodoFilePlatform &platform);
-    static QStringList deduplicatedURLs(const QStringList &urls);
-    static std::optional<QString> newestExistingTodoFileURL(const QStringList &urls);
-    // Modification time in nanoseconds since 1970; none when unavailable.
-    static std::optional<qint64> currentFileModifiedAt(const QString &url);
-    static void synchronizeTodoFile(const QString &sourceURL, const QStringList &destinations);
-
+    // The marker beside the todo file: its migration is done.
     static QString migrationMarkerName() { return QStringLiteral(".local-only-migration-v1"); }
 
 private:
@@ -157,6 +179,10 @@ private:
     // changes; `touched` limits the comparison to those ids.
     void saveAndRecordUnlocked(const QList<TodoItem> &current, const QList<TodoItem> &items,
                                const UuidSet *touched = nullptr) const;
+    // `items` with each todo the file does not hold (`current`) whose id a
+    // sync deleted for good given a new id, which is added to `touched`.
+    QList<TodoItem> withSyncDeletedIDsRenewedUnlocked(const QList<TodoItem> &current, QList<TodoItem> items,
+                                                      UuidSet *touched = nullptr) const;
     // Runs `write`, then records what `changes` tells.
     void writeAndRecordUnlocked(const std::function<void()> &write,
                                 const std::function<QList<TodoChange>()> &changes) const;
@@ -172,7 +198,10 @@ private:
     void writeUnlocked(const QList<QByteArrayView> &pieces, std::optional<qsizetype> openItemsEnd) const;
     QString sidePath(const QString &name) const;
 
-    QString m_fileURL;
+    QString m_filePath;
     FileSystem *m_files;
     std::shared_ptr<const Recording> m_recording; // none: nothing is recorded
+    std::chrono::milliseconds m_lockWait = FileSystem::defaultLockWait;
+    bool m_renewsSyncDeletedIDs = true;
+    SyncDeletions m_moreSyncDeletions; // may be empty
 };

@@ -82,6 +82,16 @@ QDate firstOfAstronomicalYear(qint64 year)
 
 } // namespace
 
+QDateTime atLocalTime(QDate day, QTime time, const QTimeZone &zone)
+{
+    return startOfExistingDay(day, zone) ? resolvedLocalTime(day, time, zone) : QDateTime();
+}
+
+bool exists(QDate day, const QTimeZone &zone)
+{
+    return startOfExistingDay(day, zone).has_value();
+}
+
 QDate day(Instant instant, const QTimeZone &zone)
 {
     return InstantClock::toDateTime(instant, zone).date();
@@ -98,12 +108,38 @@ Instant startOfDay(QDate date, const QTimeZone &zone)
     return InstantClock::fromDateTime(date.startOfDay(QTimeZone::utc()));
 }
 
+std::optional<Instant> atMinute(QDate date, qint64 minuteOfDay, const QTimeZone &zone)
+{
+    const qint64 minute = std::clamp<qint64>(minuteOfDay, 0, 1439);
+    const QTime time(static_cast<int>(minute / 60), static_cast<int>(minute % 60));
+    for (int skipped = 0; skipped < 3; ++skipped) {
+        if (isSkipped(date.addDays(skipped), zone))
+            continue;
+        const QDateTime resolved = resolvedLocalTime(date.addDays(skipped), time, zone);
+        return resolved.isValid() ? std::optional(InstantClock::fromDateTime(resolved)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool isSkipped(QDate date, const QTimeZone &zone)
+{
+    return date.isValid() && !startOfExistingDay(date, zone);
+}
+
 QString string(Instant instant, const QTimeZone &zone)
 {
     const QDate date = day(instant, zone);
     if (!date.isValid())
         return QStringLiteral("1970-01-01");
     return QString::asprintf("%04d-%02d-%02d", astronomicalYear(date.year()), date.month(), date.day());
+}
+
+std::optional<QDate> exactDay(const std::optional<QString> &text)
+{
+    if (!text || text->size() != 10)
+        return std::nullopt;
+    const QDate day = QDate::fromString(*text, Qt::ISODate);
+    return day.isValid() && day.toString(Qt::ISODate) == *text ? std::optional(day) : std::nullopt;
 }
 
 std::optional<Instant> date(const QString &text, const QTimeZone &zone)

@@ -16,6 +16,9 @@ namespace LocalDay {
 // "%04d-%02d-%02d" of the day containing the instant (year 0 is 1 BC);
 // "1970-01-01" for an instant that is no date.
 QString string(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// The day a stored day string names when it is exactly "YYYY-MM-DD" (as
+// string() writes it for years 1 to 9999); none for any other text or none.
+std::optional<QDate> exactDay(const std::optional<QString> &text);
 // Start of the named day. Pieces between hyphens that are not integers are
 // skipped; exactly three must remain. Out-of-range months and days roll over.
 // None for a day the zone skipped.
@@ -33,9 +36,24 @@ QString timeLabel(qint64 minutesAfterMidnight);
 
 // The calendar day of an instant in a zone.
 QDate day(Instant instant, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// The moment the zone's clock shows `time` on `day`: a repeated time is its
+// first occurrence, a time the zone skipped moves forward by the gap (02:30
+// on a day that jumps from 02:00 to 03:00 is 03:30). Invalid on a day the
+// zone skipped.
+QDateTime atLocalTime(QDate day, QTime time, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// Whether the zone's clock shows the day at all (Pacific/Apia skipped
+// 2011-12-30).
+bool exists(QDate day, const QTimeZone &zone = QTimeZone::systemTimeZone());
 // Start of a calendar day in a zone (the first existing moment on a day
 // that begins inside a daylight-saving gap; the start of the next day on a
 // day the zone skipped).
 Instant startOfDay(QDate day, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// The moment the zone's clock shows minute `minuteOfDay` (clamped into
+// 0…1439) on `day`: a repeated time is its first occurrence, a time in a gap
+// moves forward by the gap, and on a day the zone skipped it is that time of
+// the next day. None when the calendar cannot place the day.
+std::optional<Instant> atMinute(QDate day, qint64 minuteOfDay, const QTimeZone &zone = QTimeZone::systemTimeZone());
+// Whether the zone skipped the whole day (as Pacific/Apia did 2011-12-30).
+bool isSkipped(QDate day, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 } // namespace LocalDay

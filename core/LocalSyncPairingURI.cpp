@@ -23,7 +23,8 @@ bool isNumericAddress(const QString &host)
 {
     const QByteArray text = host.toLatin1();
     unsigned char buffer[16];
-    return host.size() == text.size() &&
+    // inet_pton reads up to the first NUL: "127.0.0.1%00evil" would pass.
+    return host.size() == text.size() && !text.contains('\0') &&
            (inet_pton(AF_INET, text.constData(), buffer) == 1 || inet_pton(AF_INET6, text.constData(), buffer) == 1);
 }
 
@@ -90,10 +91,12 @@ LocalSyncPairingURI LocalSyncPairingURI::parse(const QString &input)
         if (equals <= 0)
             refuse(QStringLiteral("'%1'은 이름=값 형식이 아니에요").arg(parameter));
         const QString name = parameter.left(equals);
-        const QString value = QUrl::fromPercentEncoding(parameter.mid(equals + 1).toUtf8());
+        const QString written = parameter.mid(equals + 1);
+        const QString value = QUrl::fromPercentEncoding(written.toUtf8());
         if (name == QStringLiteral("host")) {
+            // Named as written: decoded, a NUL would end the message.
             if (!isNumericAddress(value))
-                refuse(QStringLiteral("주소(host) '%1'는 IP 주소가 아니에요").arg(value));
+                refuse(QStringLiteral("주소(host) '%1'는 IP 주소가 아니에요").arg(written));
             if (uri.hosts.size() == maximumHostCount)
                 refuse(QStringLiteral("주소(host)가 %1개를 넘어요").arg(maximumHostCount));
             uri.hosts.append(value);

@@ -42,11 +42,11 @@ QString LocalSyncPeerState::defaultPath()
     return TodoFilePlatform::dataHome() + u'/' + TodoFileChoice::appIdentifier + QStringLiteral("/sync-peer.json");
 }
 
-std::optional<LocalSyncPeerState> LocalSyncPeerState::load(const QString &path)
+std::optional<LocalSyncPeerState> LocalSyncPeerState::load(const QString &path, FileSystem &files)
 {
     std::optional<QByteArray> bytes;
     try {
-        bytes = FileSystem::system().readIfExists(path);
+        bytes = files.readIfExists(path);
     } catch (const PosixError &error) {
         failReading(path, QString::fromUtf8(error.what()));
     }
@@ -81,7 +81,7 @@ std::optional<LocalSyncPeerState> LocalSyncPeerState::load(const QString &path)
     return state;
 }
 
-void LocalSyncPeerState::save(const QString &path) const
+void LocalSyncPeerState::save(const QString &path, FileSystem &files) const
 {
     QJsonObject object{
         {serverKey, server},
@@ -94,6 +94,19 @@ void LocalSyncPeerState::save(const QString &path) const
         object.insert(documentKey, QString::fromUtf8(LocalSyncCodec::encode(*lastDocument)));
     if (lastSyncAt)
         object.insert(lastSyncKey, TodoDateCoding::encode(*lastSyncAt));
-    FileSystem::system().createFolder(QFileInfo(path).absolutePath());
-    FileSystem::system().writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), stateFileMode);
+    files.createFolder(QFileInfo(path).absolutePath());
+    files.writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), stateFileMode);
+}
+
+UuidSet LocalSyncPeerState::deletedIDs(FileSystem &files)
+{
+    UuidSet deleted;
+    try {
+        if (const std::optional<LocalSyncPeerState> peer = load(defaultPath(), files); peer && peer->lastDocument) {
+            for (const LocalSyncTombstone &tombstone : peer->lastDocument->tombstones)
+                deleted.insert(tombstone.id);
+        }
+    } catch (const std::exception &) {
+    }
+    return deleted;
 }

@@ -24,9 +24,9 @@ void requireValidDeviceID(const QString &deviceID)
         throw LocalSyncMergeError::invalidDeviceID();
 }
 
-QString snapshotFilePath(const QString &fileURL, qint64 version)
+QString snapshotFilePath(const QString &filePath, qint64 version)
 {
-    const QFileInfo todoFile(fileURL);
+    const QFileInfo todoFile(filePath);
     return todoFile.path() + QStringLiteral("/.") + todoFile.fileName() + QStringLiteral(".local-sync-v")
         + QString::number(version) + QStringLiteral(".json");
 }

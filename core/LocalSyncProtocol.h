@@ -25,7 +25,7 @@ void requireVersion(qint64 expected, qint64 received);
 void requireValidDeviceID(const QString &deviceID);
 
 // The hidden snapshot beside a todo file D/N: D/.N.local-sync-v<version>.json.
-QString snapshotFilePath(const QString &fileURL, qint64 version);
+QString snapshotFilePath(const QString &filePath, qint64 version);
 
 // A version-2 snapshot (snapshot and document both at 2) with both versions
 // set to 3, everything else unchanged, and validated. Throws

@@ -13,9 +13,9 @@ void requireOneDevice(const LocalSyncReplicaSnapshot &snapshot)
 
 } // namespace
 
-LocalSyncSnapshotStore::LocalSyncSnapshotStore(const QString &fileURL, FileSystem &files)
-    : m_currentPath(LocalSyncProtocol::snapshotFilePath(fileURL, LocalSyncProtocol::currentVersion))
-    , m_legacyPath(LocalSyncProtocol::snapshotFilePath(fileURL, LocalSyncProtocol::legacyMergeVersion))
+LocalSyncSnapshotStore::LocalSyncSnapshotStore(const QString &filePath, FileSystem &files)
+    : m_currentPath(LocalSyncProtocol::snapshotFilePath(filePath, LocalSyncProtocol::currentVersion))
+    , m_legacyPath(LocalSyncProtocol::snapshotFilePath(filePath, LocalSyncProtocol::legacyMergeVersion))
     , m_files(files)
 {
 }

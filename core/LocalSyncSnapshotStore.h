@@ -15,7 +15,7 @@
 class LocalSyncSnapshotStore
 {
 public:
-    explicit LocalSyncSnapshotStore(const QString &fileURL, FileSystem &files = FileSystem::system());
+    explicit LocalSyncSnapshotStore(const QString &filePath, FileSystem &files = FileSystem::system());
 
     const QString &currentPath() const { return m_currentPath; }
     const QString &legacyPath() const { return m_legacyPath; }

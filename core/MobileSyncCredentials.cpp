@@ -1,12 +1,15 @@
 #include "MobileSyncCredentials.h"
 
+#include <algorithm>
+
 MobileSyncCredentials::MobileSyncCredentials(QString token, QByteArray certificatePin, Clock clock,
                                              LocalSyncSecurity::RandomSource randomSource,
-                                             int maximumWrongProofsPerWindow)
+                                             int maximumWrongProofsPerWindow, qsizetype maximumTrackedAddresses)
     : m_certificatePin(std::move(certificatePin)),
       m_clock(std::move(clock)),
       m_randomSource(std::move(randomSource)),
       m_maximumWrongProofsPerWindow(maximumWrongProofsPerWindow),
+      m_maximumTrackedAddresses(std::max<qsizetype>(maximumTrackedAddresses, 1)),
       m_token(std::move(token))
 {
 }
@@ -28,6 +31,7 @@ std::optional<MobileSyncPairingCode> MobileSyncCredentials::beginPairing()
     m_pairingCode = code;
     m_pairingNonce = nonce;
     m_pairingExpiresAt = now + pairingWindowSeconds;
+    m_pairingKey.reset();
     m_attempts.clear();
     m_wrongProofs = 0;
     return MobileSyncPairingCode{code, *m_pairingExpiresAt};
@@ -57,35 +61,39 @@ std::optional<MobileSyncPairingAcceptance> MobileSyncCredentials::consumePairing
                                                                                      const QString &clientAddress)
 {
     using namespace LocalSyncSecurity;
-    // Attempts run one after another, but the key derivation (~0.2 s) runs
-    // outside m_mutex so that token checks and nonce queries are answered
-    // meanwhile. The window is checked again afterwards: it may have been
-    // cancelled, replaced or its token rotated in between.
+    // Attempts run one after another. The window's key is derived once, by
+    // the first attempt (~0.2 s), outside m_mutex so that token checks and
+    // nonce queries are answered meanwhile. The window is checked again
+    // afterwards: it may have been cancelled, replaced or its token rotated
+    // in between.
     const std::lock_guard attempt(m_attemptMutex);
     std::optional<PairingWindow> window;
+    std::optional<QByteArray> pairingKey;
     Instant now = 0;
     {
         const std::lock_guard lock(m_mutex);
         now = m_clock();
-        AddressAttempts *attempts = attemptsLocked(clientAddress, now);
-        if (!attempts || isBlockedLocked(clientAddress, now))
+        if (isBlockedLocked(clientAddress, now))
             return std::nullopt;
         window = openWindowLocked(now, nonce);
         if (!window) {
-            recordFailedAttemptLocked(*attempts, now);
+            recordFailedAttemptLocked(attemptsLocked(clientAddress, now), now);
             return std::nullopt;
         }
+        pairingKey = m_pairingKey;
     }
-    const std::optional<QByteArray> pairingKey = derivePairingKey(window->code, window->nonce, m_certificatePin);
+    if (!pairingKey)
+        pairingKey = derivePairingKey(window->code, window->nonce, m_certificatePin);
 
     const std::lock_guard lock(m_mutex);
     const bool sameWindow = openWindowLocked(now, nonce) == window;
+    if (pairingKey && sameWindow)
+        m_pairingKey = pairingKey;
     if (!pairingKey || !sameWindow
         || !constantTimeEquals(LocalSyncSecurity::clientProof(*pairingKey, window->nonce, m_certificatePin, deviceName),
                                clientProof)) {
         // The window may have been cleared meanwhile, with every count.
-        if (AddressAttempts *attempts = attemptsLocked(clientAddress, now))
-            recordFailedAttemptLocked(*attempts, now);
+        recordFailedAttemptLocked(attemptsLocked(clientAddress, now), now);
         // A guess of the code: the cap over all addresses bounds them.
         if (pairingKey && sameWindow && ++m_wrongProofs >= m_maximumWrongProofsPerWindow)
             clearPairingWindowLocked();
@@ -146,6 +154,7 @@ void MobileSyncCredentials::clearPairingWindowLocked()
     m_pairingCode.reset();
     m_pairingNonce.reset();
     m_pairingExpiresAt.reset();
+    m_pairingKey.reset();
     m_attempts.clear();
     m_wrongProofs = 0;
 }
@@ -156,18 +165,23 @@ bool MobileSyncCredentials::isBlockedLocked(const QString &clientAddress, Instan
     return found != m_attempts.end() && found->second.blockedUntil && *found->second.blockedUntil > now;
 }
 
-MobileSyncCredentials::AddressAttempts *MobileSyncCredentials::attemptsLocked(const QString &clientAddress, Instant now)
+MobileSyncCredentials::AddressAttempts &MobileSyncCredentials::attemptsLocked(const QString &clientAddress, Instant now)
 {
     if (const auto found = m_attempts.find(clientAddress); found != m_attempts.end())
-        return &found->second;
-    if (qsizetype(m_attempts.size()) >= maximumTrackedAddresses) {
+        return found->second;
+    if (qsizetype(m_attempts.size()) >= m_maximumTrackedAddresses) {
         // Forget the addresses that are not blocked: their few failures
         // matter less than room for a new address.
         std::erase_if(m_attempts, [&](const auto &entry) { return !isBlockedLocked(entry.first, now); });
-        if (qsizetype(m_attempts.size()) >= maximumTrackedAddresses)
-            return nullptr;
     }
-    return &m_attempts[clientAddress];
+    if (qsizetype(m_attempts.size()) >= m_maximumTrackedAddresses) {
+        // Every one is blocked: the block that ends first goes, so that a
+        // flood of addresses never locks a new one (a phone) out.
+        m_attempts.erase(std::min_element(m_attempts.begin(), m_attempts.end(), [](const auto &a, const auto &b) {
+            return a.second.blockedUntil < b.second.blockedUntil;
+        }));
+    }
+    return m_attempts[clientAddress];
 }
 
 void MobileSyncCredentials::recordFailedAttemptLocked(AddressAttempts &attempts, Instant now)

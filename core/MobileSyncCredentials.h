@@ -24,16 +24,25 @@
 // Pairing window: beginPairing opens it for 300 seconds; a correct proof,
 // cancelPairing, or a nonce query after expiry closes it.
 //
-// Failed proofs are counted per client address: every fifth blocks that
-// address's nonce queries and proofs for 60 seconds without closing the
-// window, so a flood from one address never locks out a phone on another,
-// and the same code works again afterwards if it has not expired. A global
-// cap bounds guessing from many addresses: the hundredth wrong proof made
-// with the window's own nonce (a real guess, one key derived) closes the
-// window. So one window admits at most 100 guesses of the 10^10 codes: the
-// chance of guessing a code within its 5 minutes is at most 1 in 10^8.
-// At most 1024 addresses are tracked at once; when all are blocked, an
-// unknown address is refused without counting until one block ends.
+// Failed proofs are counted per client address (the whole address, also
+// for IPv6): every fifth blocks that address's nonce queries and proofs for
+// 60 seconds without closing the window, so a flood from one address never
+// locks out a phone on another, and the same code works again afterwards if
+// it has not expired. A global cap bounds guessing from many addresses: the
+// hundredth wrong proof made with the window's own nonce (a real guess of
+// the code) closes the window. So one window admits at most 100 guesses of
+// the 10^10 codes: the chance of guessing a code within its 5 minutes is at
+// most 1 in 10^8.
+//
+// The pairing key depends only on the window (code, nonce, pin), so it is
+// derived once per window (PBKDF2, ~0.2 s) and kept with it: every proof
+// after the first is checked at once, and wrong proofs cannot make a queue
+// that a phone's proof waits behind.
+//
+// At most 1024 addresses are tracked at once; a new address always gets a
+// place: the addresses that are not blocked are forgotten first, then the
+// block that ends soonest. Forgetting one gives it fresh attempts, but never
+// more guesses than the cap over all addresses.
 class MobileSyncCredentials
 {
 public:
@@ -41,12 +50,14 @@ public:
     static constexpr int failuresBeforeBlock = 5;
     static constexpr double blockSeconds = 60;
     static constexpr int defaultMaximumWrongProofsPerWindow = 100;
-    static constexpr qsizetype maximumTrackedAddresses = 1024;
+    static constexpr qsizetype defaultMaximumTrackedAddresses = 1024;
 
-    // `maximumWrongProofsPerWindow` is the global cap (tests lower it).
+    // `maximumWrongProofsPerWindow` is the global cap and
+    // `maximumTrackedAddresses` the size of the address table (tests lower them).
     MobileSyncCredentials(QString token, QByteArray certificatePin, Clock clock = InstantClock::now,
                           LocalSyncSecurity::RandomSource randomSource = LocalSyncSecurity::systemRandomSource(),
-                          int maximumWrongProofsPerWindow = defaultMaximumWrongProofsPerWindow);
+                          int maximumWrongProofsPerWindow = defaultMaximumWrongProofsPerWindow,
+                          qsizetype maximumTrackedAddresses = defaultMaximumTrackedAddresses);
     MobileSyncCredentials(const MobileSyncCredentials &) = delete;
     MobileSyncCredentials &operator=(const MobileSyncCredentials &) = delete;
 
@@ -63,10 +74,11 @@ public:
     // window (the code is single-use) and returns the token with the server's
     // proof. While blocked answers nothing and counts nothing; any other
     // refusal counts as a failed attempt. Concurrent attempts run one after
-    // another; the pairing key (~0.2 s) is derived outside the object's
-    // mutex, so the other member functions answer meanwhile, and a window
-    // closed or replaced during the derivation refuses the proof. Blocks and
-    // failures belong to `clientAddress`.
+    // another; the window's pairing key (~0.2 s) is derived by the first
+    // attempt outside the object's mutex, so the other member functions
+    // answer meanwhile, and a window closed or replaced during the
+    // derivation refuses the proof. Blocks and failures belong to
+    // `clientAddress`.
     // Passes on std::runtime_error should OpenSSL itself fail (nothing counted).
     std::optional<MobileSyncPairingAcceptance> consumePairingProof(const QByteArray &nonce, const QString &deviceName,
                                                                    const QByteArray &clientProof,
@@ -103,8 +115,8 @@ private:
     // All require m_mutex held.
     void clearPairingWindowLocked();
     bool isBlockedLocked(const QString &clientAddress, Instant now) const;
-    // Nothing when the address cannot be tracked (every tracked one blocked).
-    AddressAttempts *attemptsLocked(const QString &clientAddress, Instant now);
+    // The address's entry, made (room made first) when it has none.
+    AddressAttempts &attemptsLocked(const QString &clientAddress, Instant now);
     void recordFailedAttemptLocked(AddressAttempts &attempts, Instant now);
     // The open, unexpired window with the token, if `nonce` is its nonce.
     std::optional<PairingWindow> openWindowLocked(Instant now, const QByteArray &nonce) const;
@@ -113,6 +125,7 @@ private:
     const Clock m_clock;
     const LocalSyncSecurity::RandomSource m_randomSource;
     const int m_maximumWrongProofsPerWindow;
+    const qsizetype m_maximumTrackedAddresses;
 
     // Held for a whole consumePairingProof, before m_mutex.
     std::mutex m_attemptMutex;
@@ -122,6 +135,7 @@ private:
     std::optional<QString> m_pairingCode;
     std::optional<QByteArray> m_pairingNonce;
     std::optional<Instant> m_pairingExpiresAt;
+    std::optional<QByteArray> m_pairingKey; // of the open window, once derived
     std::map<QString, AddressAttempts> m_attempts;
     int m_wrongProofs = 0; // in the current window, from every address
 };

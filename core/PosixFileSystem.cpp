@@ -1,6 +1,7 @@
 #include "PosixFileSystem.h"
 
 #include "PosixError.h"
+#include "TodoFileBusyError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -39,6 +42,8 @@ public:
     }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(FileDescriptor &&other) noexcept : m_fd(other.release()) {}
+    FileDescriptor &operator=(FileDescriptor &&) = delete;
     int get() const { return m_fd; }
     int release() { return std::exchange(m_fd, -1); }
     // close() reports write-back errors on some file systems; it must be checked.
@@ -78,6 +83,11 @@ public:
     {
         if (::fsync(m_fd.get()) != 0)
             throw PosixError::fromErrno(QStringLiteral("fsync"), m_path);
+        close();
+    }
+
+    void close() override
+    {
         if (!m_fd.close())
             throw PosixError::fromErrno(QStringLiteral("close"), m_path);
     }
@@ -87,9 +97,9 @@ private:
     FileDescriptor m_fd;
 };
 
-std::mutex &processLock()
+std::timed_mutex &processLock()
 {
-    static std::mutex lock;
+    static std::timed_mutex lock;
     return lock;
 }
 
@@ -113,27 +123,115 @@ private:
     const int m_fd;
 };
 
+// An flock held on an open lock file; closing the file lets it go.
+class PosixFileLock final : public FileSystem::Lock
+{
+public:
+    explicit PosixFileLock(int fd) : m_fd(fd) {}
+
+private:
+    const FileDescriptor m_fd;
+};
+
 // The errors of a folder or file the user may read but not write.
 bool isReadOnlyRefusal(int code)
 {
     return code == EACCES || code == EPERM || code == EROFS;
 }
 
-// The lock file opened read-write; a new one is made 0600 whatever the
-// umask. -1 with errno on failure.
-int openLockFile(const QByteArray &path)
+// "<what> failed for <path>: not a regular file".
+PosixError notRegularFile(const QString &what, const QString &path)
 {
-    for (;;) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT)
+    return PosixError(EINVAL, QStringLiteral("%1 failed for %2: not a regular file").arg(what, path));
+}
+
+// Throws unless `fd` is a regular file: a FIFO, a device or a folder at a
+// path of ours is never read, written or locked.
+void requireRegularFile(int fd, const QString &what, const QString &path)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw PosixError::fromErrno(what, path);
+    if (!S_ISREG(info.st_mode))
+        throw notRegularFile(what, path);
+}
+
+// A file of ours opened (or made 0600, whatever the umask) without
+// following a link at `path` and without waiting for a FIFO's other end;
+// throws unless it is a regular file.
+FileDescriptor openOwnFile(const QString &path, int flags, const QString &what)
+{
+    const QByteArray name = encoded(path);
+    const int common = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    // Opened first without O_CREAT, so an existing file keeps its mode. A
+    // link there fails with ELOOP in either step, so this cannot spin.
+    for (int attempt = 0;; ++attempt) {
+        FileDescriptor fd(::open(name.constData(), flags | common));
+        if (fd.get() >= 0) {
+            requireRegularFile(fd.get(), what, path);
             return fd;
-        FileDescriptor created(::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (created.get() >= 0)
-            return ::fchmod(created.get(), 0600) == 0 ? created.release() : -1;
+        }
+        // Opening a FIFO to write without a reader, or a device without
+        // its driver.
+        if (errno == ENXIO)
+            throw notRegularFile(what, path);
+        if (errno != ENOENT || attempt == 3)
+            throw PosixError::fromErrno(what, path);
+        FileDescriptor created(::open(name.constData(), flags | common | O_CREAT | O_EXCL, 0600));
+        if (created.get() >= 0) {
+            if (::fchmod(created.get(), 0600) != 0)
+                throw PosixError::fromErrno(what, path);
+            return created;
+        }
         if (errno != EEXIST)
-            return -1;
+            throw PosixError::fromErrno(what, path);
         // Another process made it meanwhile: open that one.
     }
+}
+
+// The lock file, locked with lockf, trying again with growing pauses until
+// `deadline`; the descriptor on success.
+int lockedLockFile(const QString &path, std::chrono::steady_clock::time_point deadline,
+                   std::chrono::milliseconds wait)
+{
+    FileDescriptor fd = openOwnFile(path, O_RDWR, QStringLiteral("Todo file open"));
+    std::chrono::milliseconds pause{1};
+    while (::lockf(fd.get(), F_TLOCK, 0) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EACCES && errno != EAGAIN)
+            throw PosixError::fromErrno(QStringLiteral("Todo file lockf"), path);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            throw TodoFileBusyError(path, wait);
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    return fd.release();
+}
+
+// `path` opened to read, without waiting for a FIFO's writer; none when
+// nothing at all is there (a link that leads nowhere throws). Throws unless
+// it is a regular file (a folder with EISDIR).
+std::optional<FileDescriptor> openForReading(const QString &path, struct stat &info)
+{
+    auto fd = std::make_optional<FileDescriptor>(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd->get() < 0) {
+        const PosixError error = PosixError::fromErrno(QStringLiteral("open"), path);
+        struct stat link {};
+        if (error.code() == ENOENT && ::lstat(encoded(path).constData(), &link) != 0)
+            return std::nullopt;
+        throw error;
+    }
+    if (::fstat(fd->get(), &info) != 0)
+        throw PosixError::fromErrno(QStringLiteral("stat"), path);
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        throw PosixError::fromErrno(QStringLiteral("read"), path);
+    }
+    if (!S_ISREG(info.st_mode))
+        throw notRegularFile(QStringLiteral("read"), path);
+    return fd;
 }
 
 // What mkostemp puts in place of "XXXXXX": six ASCII letters or digits.
@@ -154,24 +252,10 @@ QString temporaryPrefix(const QFileInfo &target)
 
 std::optional<QByteArray> PosixFileSystem::readIfExists(const QString &path)
 {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        const PosixError error = PosixError::fromErrno(QStringLiteral("open"), path);
-        struct stat link {};
-        if (error.code() == ENOENT && ::lstat(encoded(path).constData(), &link) != 0)
-            return std::nullopt;
-        throw error;
-    }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        throw PosixError::fromErrno(QStringLiteral("stat"), path);
-    if (S_ISDIR(info.st_mode)) {
-        errno = EISDIR;
-        throw PosixError::fromErrno(QStringLiteral("read"), path);
-    }
-    if (!S_ISREG(info.st_mode))
-        throw PosixError(EINVAL, QStringLiteral("read failed for %1: not a regular file").arg(path));
+    const std::optional<FileDescriptor> fd = openForReading(path, info);
+    if (!fd)
+        return std::nullopt;
     const auto tooLarge = [&] {
         return PosixError(EFBIG, QStringLiteral("read failed for %1: larger than %2 bytes").arg(path).arg(maximumReadBytes));
     };
@@ -188,7 +272,7 @@ std::optional<QByteArray> PosixFileSystem::readIfExists(const QString &path)
             throw tooLarge();
         if (filled == bytes.size())
             bytes.resize(std::min<qsizetype>(bytes.size() * 2, maximumReadBytes + 1));
-        const ssize_t count = ::read(fd.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t count = ::read(fd->get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (count == 0)
             break;
         if (count < 0) {
@@ -200,6 +284,53 @@ std::optional<QByteArray> PosixFileSystem::readIfExists(const QString &path)
     }
     bytes.truncate(filled);
     return bytes;
+}
+
+std::optional<QByteArray> PosixFileSystem::readTailIfExists(const QString &path, qint64 maximumBytes)
+{
+    struct stat info {};
+    const std::optional<FileDescriptor> fd = openForReading(path, info);
+    if (!fd)
+        return std::nullopt;
+    // What was there when it was opened: a file that keeps growing adds
+    // nothing more.
+    const qint64 size = std::min<qint64>(info.st_size, std::max<qint64>(maximumBytes, 0));
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 filled = 0;
+    const off_t start = info.st_size - size;
+    while (filled < size) {
+        const ssize_t count = ::pread(fd->get(), bytes.data() + filled, static_cast<size_t>(size - filled), start + filled);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw PosixError::fromErrno(QStringLiteral("read"), path);
+        }
+        filled += count;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+QString PosixFileSystem::linkedFile(const QString &path)
+{
+    QString current = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(encoded(current).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        if (links == 40) {
+            errno = ELOOP;
+            throw PosixError::fromErrno(QStringLiteral("readlink"), path);
+        }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(fsPath(current), error);
+        if (error)
+            throw PosixError::fromErrorCode(error, QStringLiteral("readlink"), path);
+        const QString text = QFile::decodeName(QByteArray::fromStdString(target.string()));
+        current = target.is_absolute() ? text : QFileInfo(current).absolutePath() + u'/' + text;
+    }
 }
 
 std::optional<FileSystem::Stamp> PosixFileSystem::stamp(const QString &path)
@@ -251,31 +382,25 @@ void PosixFileSystem::removeIfExists(const QString &path)
         throw PosixError::fromErrorCode(error, QStringLiteral("Removal"), path);
 }
 
-std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &fileURL, LockUse use)
+std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockTodoFile(const QString &filePath, LockUse use,
+                                                               std::chrono::milliseconds wait)
 {
-    std::unique_lock process(processLock());
-    const QFileInfo file(fileURL);
+    const QFileInfo file(filePath);
     const QString path = file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".lock");
-    const auto withoutFileLock = [&](const PosixError &error) -> std::unique_ptr<Lock> {
-        if (use != LockUse::readOnly || !isReadOnlyRefusal(error.code()))
-            throw error;
-        process.release();
-        return std::make_unique<PosixTodoFileLock>(-1);
-    };
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::unique_lock process(processLock(), deadline);
+    if (!process)
+        throw TodoFileBusyError(path, wait);
+    int fd = -1;
     try {
         createFolder(file.absolutePath());
+        fd = lockedLockFile(path, deadline, wait);
+    } catch (const TodoFileBusyError &) {
+        throw;
     } catch (const PosixError &error) {
-        return withoutFileLock(error);
-    }
-    const int fd = openLockFile(encoded(path));
-    if (fd < 0)
-        return withoutFileLock(PosixError::fromErrno(QStringLiteral("Todo file open"), path));
-    while (::lockf(fd, F_LOCK, 0) != 0) {
-        if (errno == EINTR)
-            continue;
-        const PosixError error = PosixError::fromErrno(QStringLiteral("Todo file lockf"), path);
-        ::close(fd);
-        throw error;
+        if (use != LockUse::readOnly || !isReadOnlyRefusal(error.code()))
+            throw;
+        // A reader in a read-only folder: the process lock alone.
     }
     process.release();
     return std::make_unique<PosixTodoFileLock>(fd);
@@ -299,9 +424,7 @@ void PosixFileSystem::removeStaleTemporaries(const QString &target)
 
 std::unique_ptr<FileSystem::WritableFile> PosixFileSystem::openForAppending(const QString &path)
 {
-    FileDescriptor fd(::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
-        throw PosixError::fromErrno(QStringLiteral("open"), path);
+    FileDescriptor fd = openOwnFile(path, O_WRONLY | O_APPEND, QStringLiteral("open"));
     return std::make_unique<PosixWritableFile>(path, fd.release());
 }
 
@@ -336,4 +459,48 @@ void PosixFileSystem::syncFolder(const QString &folder)
     FileDescriptor fd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || ::fsync(fd.get()) != 0)
         throw PosixError::fromErrno(QStringLiteral("fsync"), folder);
+}
+
+void PosixFileSystem::createPrivateFolder(const QString &path)
+{
+    createFolder(QFileInfo(path).absolutePath());
+    const QByteArray folder = encoded(path);
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        throw PosixError::fromErrno(QStringLiteral("Private folder creation"), path);
+    struct stat status {};
+    if (::lstat(folder.constData(), &status) != 0)
+        throw PosixError::fromErrno(QStringLiteral("Private folder lstat"), path);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+        errno = ENOTDIR;
+        throw PosixError::fromErrno(QStringLiteral("Private folder check"), path);
+    }
+    if ((status.st_mode & 07777) != 0700 && ::chmod(folder.constData(), 0700) != 0)
+        throw PosixError::fromErrno(QStringLiteral("Private folder chmod"), path);
+}
+
+std::unique_ptr<FileSystem::Lock> PosixFileSystem::lockExclusively(const QString &lockFile)
+{
+    FileDescriptor fd(::open(encoded(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0)
+        throw PosixError::fromErrno(QStringLiteral("Lock open"), lockFile);
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw PosixError::fromErrno(QStringLiteral("Lock flock"), lockFile);
+    }
+    return std::make_unique<PosixFileLock>(fd.release());
+}
+
+QStringList PosixFileSystem::regularFileNames(const QString &folder)
+{
+    const std::unique_ptr<DIR, int (*)(DIR *)> entries(::opendir(encoded(folder).constData()), ::closedir);
+    QStringList names;
+    if (!entries)
+        return names;
+    while (const dirent *entry = ::readdir(entries.get())) {
+        struct stat info {};
+        if (::fstatat(::dirfd(entries.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -4,6 +4,7 @@
 #include "Utf8Text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -24,18 +25,56 @@ bool isBeyond64Bits(QByteArrayView literal)
     return digits.size() > limit.size() || (digits.size() == limit.size() && digits.compare(limit) > 0);
 }
 
-// The parser refuses integer literals beyond 64 bits, though JSON has no such
-// limit and other writers produce them (1e20 is written as
-// 100000000000000000000). With ".0" appended it reads each as a floating-point
-// literal, giving the nearest binary64 like any other number. None when the
-// text holds no such literal.
-std::optional<QByteArray> withWideIntegersAsFloats(QByteArrayView json)
+// The value of the four hexadecimal digits at `at`; -1 when they are not.
+int hexQuad(QByteArrayView json, qsizetype at)
+{
+    if (at + 4 > json.size())
+        return -1;
+    const QByteArrayView digits = json.sliced(at, 4);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return -1;
+    return digits.toByteArray().toInt(nullptr, 16);
+}
+
+bool isHighSurrogate(int unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(int unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// What the parser refuses though JSON's grammar allows it and other writers
+// produce it, rewritten as it accepts it; none when the text holds nothing of
+// the kind:
+// - An integer literal beyond 64 bits (1e20 written as
+//   100000000000000000000) gets ".0" and reads as the nearest binary64,
+//   like any other number.
+// - A \u escape of a lone UTF-16 surrogate (text another program cut inside
+//   a pair) becomes \uFFFD, so that one character is lost, not the file.
+std::optional<QByteArray> acceptedText(QByteArrayView json)
 {
     QByteArray out;
     bool changed = false;
     bool inString = false;
     for (qsizetype i = 0; i < json.size();) {
         const char c = json[i];
+        if (inString && c == '\\' && i + 1 < json.size() && json[i + 1] == 'u') {
+            const int unit = hexQuad(json, i + 2);
+            const bool paired = isHighSurrogate(unit) && json.sliced(i + 6).startsWith("\\u")
+                && isLowSurrogate(hexQuad(json, i + 8));
+            const qsizetype length = paired ? 12 : 6;
+            if (!paired && (isHighSurrogate(unit) || isLowSurrogate(unit))) {
+                out.append("\\uFFFD");
+                changed = true;
+            } else {
+                out.append(json.sliced(i, std::min(length, json.size() - i)));
+            }
+            i += length;
+            continue;
+        }
         if (inString || c == '"') {
             const bool escaped = inString && c == '\\' && i + 1 < json.size();
             inString = c == '"' ? !inString : inString;
@@ -78,10 +117,10 @@ simdjson::dom::element parse(simdjson::dom::parser &parser, QByteArrayView json,
         throw TodoCodingError(QStringLiteral("Cannot read JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));
     simdjson::dom::element root;
     auto error = parser.parse(json.data(), static_cast<size_t>(json.size()), !padded).get(root);
-    if (error == simdjson::NUMBER_ERROR) {
+    if (error == simdjson::NUMBER_ERROR || error == simdjson::STRING_ERROR) {
         // Rare, so the text is scanned a second time only here.
-        if (const std::optional<QByteArray> widened = withWideIntegersAsFloats(json))
-            error = parser.parse(widened->constData(), static_cast<size_t>(widened->size())).get(root);
+        if (const std::optional<QByteArray> accepted = acceptedText(json))
+            error = parser.parse(accepted->constData(), static_cast<size_t>(accepted->size())).get(root);
     }
     if (error)
         throw TodoCodingError(QStringLiteral("The data is not valid JSON: %1").arg(QLatin1StringView(simdjson::error_message(error))));

@@ -159,7 +159,7 @@ QList<TodoChange> SyncChangeReport::lostValues() const
     QList<TodoChange> changes;
     UuidMap<qsizetype> positions;
     for (const Conflict &conflict : m_conflicts) {
-        if (conflict.kind == Conflict::Kind::deletionLost)
+        if (conflict.kind == Conflict::Kind::deletionLost || conflict.loser != Side::local)
             continue;
         const auto [position, isNew] = positions.try_emplace(conflict.lost.id, changes.size());
         if (conflict.kind == Conflict::Kind::editLostToDeletion) {

@@ -73,10 +73,12 @@ public:
     // Adds the changes and conflicts of a later step (a push after a pull).
     void append(const SyncChangeReport &later);
 
-    // The values that lost, as changes whose undoing brings them back
-    // (TodoChange::lostInConflict): for lost fields the kept todo with the
-    // losing values as `before` and the kept todo as `after`; for an edit
-    // lost to a deletion the edited todo as `before` and none as `after`.
+    // The values this computer (the local side) lost, as changes whose
+    // undoing brings them back (TodoChange::lostInConflict): for lost fields
+    // the kept todo with the losing values as `before` and the kept todo as
+    // `after`; for an edit lost to a deletion the edited todo as `before`
+    // and none as `after`. What the other side lost is left out: undoing
+    // it would take back a value this computer won with.
     // A lost deletion is left out: undoing it would delete a todo that the
     // other side is still editing. One change per todo.
     QList<TodoChange> lostValues() const;

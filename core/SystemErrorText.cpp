@@ -34,6 +34,7 @@ const QList<std::pair<int, const char *>> &errnoTexts()
         {EMFILE, "열린 파일이 너무 많아요"},
         {EFBIG, "파일이 너무 커요"},
         {ENAMETOOLONG, "이름이 너무 길어요"},
+        {ELOOP, "심볼릭 링크라서 따라가지 않았어요"},
         {EINTR, "중단되었어요"},
     };
     return texts;
@@ -96,6 +97,11 @@ QString korean(const QString &message)
     for (const auto &[english, korean] : decodingTexts())
         text.replace(english, korean);
     return text;
+}
+
+QString korean(int errnoValue)
+{
+    return korean(QString::fromLocal8Bit(std::strerror(errnoValue)));
 }
 
 } // namespace SystemErrorText

@@ -11,5 +11,7 @@
 namespace SystemErrorText {
 
 QString korean(const QString &message);
+// The Korean text of an errno value (strerror's own text when it has none).
+QString korean(int errnoValue);
 
 } // namespace SystemErrorText

@@ -16,10 +16,11 @@ namespace {
 // Bumped when an entry's shape changes; lines of another version are skipped.
 constexpr int formatVersion = 1;
 
-const std::array<std::pair<TodoChangeJournal::Source, QLatin1StringView>, 3> sourceNames{{
+const std::array<std::pair<TodoChangeJournal::Source, QLatin1StringView>, 4> sourceNames{{
     {TodoChangeJournal::Source::commandLine, QLatin1StringView("commandLine")},
     {TodoChangeJournal::Source::desktop, QLatin1StringView("desktop")},
     {TodoChangeJournal::Source::sync, QLatin1StringView("sync")},
+    {TodoChangeJournal::Source::calendarServer, QLatin1StringView("calendarServer")},
 }};
 
 std::optional<TodoChangeJournal::Source> sourceNamed(const QString &text)
@@ -95,8 +96,8 @@ TodoChangeJournal::Entry withoutTodos(TodoChangeJournal::Entry entry)
 
 } // namespace
 
-TodoChangeJournal::TodoChangeJournal(const QString &todoFileURL, FileSystem &files)
-    : m_todoFileURL(todoFileURL), m_path(pathFor(todoFileURL)), m_files(&files)
+TodoChangeJournal::TodoChangeJournal(const QString &todoFilePath, FileSystem &files)
+    : m_todoFilePath(todoFilePath), m_path(pathFor(todoFilePath)), m_files(&files)
 {
 }
 
@@ -109,15 +110,15 @@ QLatin1StringView TodoChangeJournal::sourceKey(Source source)
     return {};
 }
 
-QString TodoChangeJournal::pathFor(const QString &todoFileURL)
+QString TodoChangeJournal::pathFor(const QString &todoFilePath)
 {
-    const QFileInfo file(todoFileURL);
+    const QFileInfo file(todoFilePath);
     return file.absolutePath() + QStringLiteral("/Backups/") + file.fileName() + QStringLiteral(".journal");
 }
 
 void TodoChangeJournal::append(const Entry &entry) const
 {
-    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_todoFileURL);
+    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_todoFilePath);
     appendLocked(entry);
 }
 
@@ -142,10 +143,18 @@ void TodoChangeJournal::appendLocked(const Entry &entry) const
         m_files->syncFolder(QFileInfo(m_path).absolutePath());
 }
 
+QList<QByteArray> TodoChangeJournal::newestLinesLocked(qint64 maximumBytes) const
+{
+    // Only the tail is read: a journal another program let grow past any
+    // bound is still read and compacted.
+    // A line the tail cuts does not decode, and is skipped like a torn one.
+    const std::optional<QByteArray> bytes = m_files->readTailIfExists(m_path, maximumBytes);
+    return bytes ? bytes->split('\n') : QList<QByteArray>();
+}
+
 void TodoChangeJournal::compactLocked(qint64 incomingBytes) const
 {
-    const std::optional<QByteArray> bytes = m_files->readIfExists(m_path);
-    const QList<QByteArray> lines = bytes ? bytes->split('\n') : QList<QByteArray>();
+    const QList<QByteArray> lines = newestLinesLocked(maximumBytes / 2);
     // The newest entries that leave room for the incoming one in half the bound.
     qint64 room = maximumBytes / 2 - incomingBytes;
     qsizetype first = lines.size();
@@ -168,17 +177,14 @@ void TodoChangeJournal::compactLocked(qint64 incomingBytes) const
 
 QList<TodoChangeJournal::Entry> TodoChangeJournal::entries() const
 {
-    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_todoFileURL, FileSystem::LockUse::readOnly);
+    const std::unique_ptr<FileSystem::Lock> lock = m_files->lockTodoFile(m_todoFilePath, FileSystem::LockUse::readOnly);
     return entriesLocked();
 }
 
 QList<TodoChangeJournal::Entry> TodoChangeJournal::entriesLocked() const
 {
     QList<Entry> entries;
-    const std::optional<QByteArray> bytes = m_files->readIfExists(m_path);
-    if (!bytes)
-        return entries;
-    for (const QByteArray &line : bytes->split('\n')) {
+    for (const QByteArray &line : newestLinesLocked(maximumBytes)) {
         if (std::optional<Entry> entry = line.isEmpty() ? std::nullopt : decodedLine(line))
             entries.append(std::move(*entry));
     }

@@ -34,8 +34,10 @@
 class TodoChangeJournal
 {
 public:
-    // Which program on this computer made a change.
-    enum class Source { commandLine, desktop, sync };
+    // Which program on this computer made a change: `sync` is the phone
+    // sync (its server or the tool's peer), `calendarServer` the sync with a
+    // calendar server (CalDAV), by the desktop program or the tool.
+    enum class Source { commandLine, desktop, sync, calendarServer };
 
     struct Entry {
         Instant at = 0;
@@ -59,10 +61,10 @@ public:
     static constexpr qint64 maximumEntryBytes = maximumBytes / 4;
 
     // `files` must outlive the value.
-    explicit TodoChangeJournal(const QString &todoFileURL, FileSystem &files = FileSystem::system());
+    explicit TodoChangeJournal(const QString &todoFilePath, FileSystem &files = FileSystem::system());
 
     // <folder of the todo file>/Backups/<todo file name>.journal
-    static QString pathFor(const QString &todoFileURL);
+    static QString pathFor(const QString &todoFilePath);
     const QString &path() const { return m_path; }
 
     // Records an entry; one without changes is not recorded. Throws
@@ -71,11 +73,13 @@ public:
     void appendLocked(const Entry &entry) const;
 
     // The entries, oldest first; none when there is no journal. Lines that
-    // do not decode (a torn tail) are skipped.
+    // do not decode (a torn tail) are skipped; of a journal grown past
+    // maximumBytes by another program, only the newest maximumBytes are read.
     QList<Entry> entries() const;
     QList<Entry> entriesLocked() const;
 
-    // "commandLine", "desktop", "sync": how a source is stored.
+    // "commandLine", "desktop", "sync", "calendarServer": how a source is
+    // stored.
     static QLatin1StringView sourceKey(Source source);
 
     // The line an entry is stored as, and back; none for a line that does
@@ -85,8 +89,10 @@ public:
 
 private:
     void compactLocked(qint64 incomingBytes) const;
+    // The lines within the journal's last `maximumBytes` bytes.
+    QList<QByteArray> newestLinesLocked(qint64 maximumBytes) const;
 
-    QString m_todoFileURL;
+    QString m_todoFilePath;
     QString m_path;
     FileSystem *m_files;
 };

@@ -1,8 +1,10 @@
 #include "TodoDocumentCoding.h"
 
 #include "TodoCodingError.h"
+#include "TodoFieldLimits.h"
 #include "TodoItemCoding.h"
 #include "TodoState.h"
+#include "UnstorableTodoError.h"
 
 #include "JsonTextWriter.h"
 #include "SimdjsonValues_p.h"
@@ -85,6 +87,19 @@ QList<TodoItem> activeTodoItems(const QList<StoredTodoItem> &entries)
     return items;
 }
 
+namespace {
+
+// Every item goes into the file through here: what the file's reader would
+// refuse, or read as another item, is refused before a byte is written.
+void writeStorable(const TodoItem &item, JsonTextWriter &writer)
+{
+    if (const std::optional<QString> reason = TodoItemCoding::unstorableReason(item))
+        throw UnstorableTodoError(item.id, TodoFieldLimits::normalizedTitle(item.title), *reason);
+    TodoItemCoding::write(item, writer);
+}
+
+} // namespace
+
 QList<TodoItem> decode(const QByteArray &json)
 {
     return TodoState(activeTodoItems(decodeStoredItems(json))).items;
@@ -105,7 +120,7 @@ EncodedDocument encodeReusing(const QList<TodoItem> &items, const WrittenText &w
         if (const std::optional<QByteArrayView> text = writtenText(item))
             writer.verbatim(*text);
         else
-            TodoItemCoding::write(item, writer);
+            writeStorable(item, writer);
         if (!item.isCompleted)
             openItemsEnd = writer.size();
     }
@@ -128,16 +143,25 @@ std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document
     // encode() puts "[", then each item after "\n    " (the first) or
     // ",\n    " (the others), then "\n]\n" ("]\n" when empty).
     static constexpr QByteArrayView firstItem("[\n    "), nextItem(",\n    "), end("\n]\n"), emptyEnd("]\n");
+    // An item's text one level in ends with its closing brace alone on a
+    // line at that indent, and the next one's starts with its opening brace
+    // after the separator: deeper lines are indented further, and a raw
+    // line feed cannot occur inside a JSON string. So the splice point lies
+    // between two items (or after "[" or before the end), never inside one,
+    // even where the mark was forged.
+    static constexpr QByteArrayView closedItem("\n    }"), openedItem("{");
     const QByteArrayView text(document.bytes);
     const qsizetype at = document.openItemsEnd;
     if (item.isCompleted || at < 1 || at > text.size() || text.front() != '[')
         return std::nullopt;
     const QByteArrayView before = text.first(at), after = text.sliced(at);
     const bool hasBefore = at > 1, hasAfter = after.size() > end.size();
+    const QByteArrayView separator = hasBefore ? nextItem : firstItem.sliced(1);
     const bool encodersShape = !hasBefore && !hasAfter
         ? after == emptyEnd
-        : (!hasBefore || before.startsWith(firstItem)) && after.endsWith(end)
-            && (!hasAfter || after.startsWith(hasBefore ? nextItem : firstItem.sliced(1)));
+        : (!hasBefore || (before.startsWith(firstItem) && before.endsWith(closedItem))) && after.endsWith(end)
+            && (hasAfter ? after.startsWith(separator) && after.sliced(separator.size()).startsWith(openedItem)
+                         : after == end);
     if (!encodersShape)
         return std::nullopt;
 
@@ -145,7 +169,7 @@ std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document
     // array, it stands between firstItem and end.
     JsonTextWriter writer(JsonTextWriter::Style::indented);
     writer.beginArray();
-    TodoItemCoding::write(item, writer);
+    writeStorable(item, writer);
     const qsizetype itemEnd = writer.size();
     const QByteArray alone = writer.take();
     const QByteArrayView itemText = QByteArrayView(alone).sliced(firstItem.size(), itemEnd - firstItem.size());
@@ -154,7 +178,7 @@ std::optional<SplicedDocument> withOpenItemAdded(const EncodedDocument &document
     // firstItem's, and it is followed by a comma or the end's line break.
     QByteArray inserted;
     inserted.reserve(itemText.size() + nextItem.size() + 1);
-    inserted.append(hasBefore ? nextItem : firstItem.sliced(1));
+    inserted.append(separator);
     inserted.append(itemText);
     const qsizetype openItemsEnd = at + inserted.size();
     if (!hasBefore)

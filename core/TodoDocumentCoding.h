@@ -35,6 +35,9 @@ QList<TodoItem> activeTodoItems(const QList<StoredTodoItem> &entries);
 // The active items of a document, normalised as an in-memory list.
 QList<TodoItem> decode(const QByteArray &json);
 // Pretty-printed array with sorted keys, every item normalised for storage.
+// Throws UnstorableTodoError for an item the reader would refuse or read
+// back otherwise (TodoItemCoding::unstorableReason), as do encodeReusing()
+// and withOpenItemAdded(): whatever brings an item in, none reaches the file.
 QByteArray encode(const QList<TodoItem> &items);
 
 // Text encode() wrote, and the offset in it just after the last item not

@@ -14,6 +14,11 @@ QString limited(const QString &text, qsizetype maxUTF16Count)
          next = finder.toNextBoundary()) {
         end = next;
     }
+    // A first character longer than the whole limit (a letter with hundreds
+    // of combining marks) is cut between its code points instead, never
+    // inside a surrogate pair: a text is never limited to nothing.
+    if (end == 0 && maxUTF16Count > 0)
+        end = text.at(maxUTF16Count - 1).isHighSurrogate() ? maxUTF16Count - 1 : maxUTF16Count;
     return text.left(end);
 }
 

@@ -12,7 +12,8 @@ inline constexpr qsizetype project = 120;
 inline constexpr qsizetype notes = 2000;
 
 // At most maxUTF16Count units, cut only between user-perceived characters,
-// so the result can be shorter than the limit.
+// so the result can be shorter than the limit; only a first character longer
+// than the limit is cut, between its code points.
 QString limited(const QString &text, qsizetype maxUTF16Count);
 std::optional<QString> limited(const std::optional<QString> &text, qsizetype maxUTF16Count);
 // Unicode white space and line breaks removed at both ends.

@@ -18,9 +18,9 @@ QString joined(const QString &folder, const QString &name)
 }
 
 // "todos" for "todos.json": what every copy's name starts with.
-QString baseName(const QString &fileURL)
+QString baseName(const QString &filePath)
 {
-    return QFileInfo(fileURL).completeBaseName();
+    return QFileInfo(filePath).completeBaseName();
 }
 
 Instant writtenAt(const FileSystem::Stamp &stamp)
@@ -30,16 +30,16 @@ Instant writtenAt(const FileSystem::Stamp &stamp)
 
 } // namespace
 
-TodoFileBackups::TodoFileBackups(QString fileURL, FileSystem &files) : m_fileURL(std::move(fileURL)), m_files(&files) {}
+TodoFileBackups::TodoFileBackups(QString filePath, FileSystem &files) : m_filePath(std::move(filePath)), m_files(&files) {}
 
 QString TodoFileBackups::folder() const
 {
-    return joined(QFileInfo(m_fileURL).absolutePath(), QStringLiteral("Backups"));
+    return joined(QFileInfo(m_filePath).absolutePath(), QStringLiteral("Backups"));
 }
 
 QString TodoFileBackups::dayCopyName(QDate day) const
 {
-    return baseName(m_fileURL) + QLatin1Char('-') + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".json");
+    return baseName(m_filePath) + QLatin1Char('-') + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".json");
 }
 
 void TodoFileBackups::keep(const QList<TodoItem> &items, Instant now) const
@@ -50,7 +50,7 @@ void TodoFileBackups::keep(const QList<TodoItem> &items, Instant now) const
 
     // Day copies' names sort as their days do.
     const QRegularExpression dayCopy(QStringLiteral("^%1-\\d{4}-\\d{2}-\\d{2}\\.json$")
-                                         .arg(QRegularExpression::escape(baseName(m_fileURL))));
+                                         .arg(QRegularExpression::escape(baseName(m_filePath))));
     QStringList days = QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name).filter(dayCopy);
     while (days.size() > keptDays)
         m_files->removeIfExists(joined(folder(), days.takeFirst()));
@@ -59,7 +59,7 @@ void TodoFileBackups::keep(const QList<TodoItem> &items, Instant now) const
 std::optional<TodoFileBackups::Copy> TodoFileBackups::newestGoodCopy() const
 {
     const QRegularExpression goodCopy(
-        QStringLiteral("^%1-(\\d{4}-\\d{2}-\\d{2}|before-local-only-.*)\\.json$").arg(QRegularExpression::escape(baseName(m_fileURL))));
+        QStringLiteral("^%1-(\\d{4}-\\d{2}-\\d{2}|before-local-only-.*)\\.json$").arg(QRegularExpression::escape(baseName(m_filePath))));
     QList<Copy> copies;
     for (const QString &name : QDir(folder()).entryList(QDir::Files | QDir::Hidden)) {
         const QString path = joined(folder(), name);
@@ -84,8 +84,8 @@ std::optional<TodoFileBackups::Copy> TodoFileBackups::newestGoodCopy() const
 
 std::optional<TodoFileBackups::Restored> TodoFileBackups::restore(const Copy &copy, Instant now) const
 {
-    return FileTodoRepository(m_fileURL, *m_files).withFileLock([&]() -> std::optional<Restored> {
-        const std::optional<QByteArray> damaged = m_files->readIfExists(m_fileURL);
+    return FileTodoRepository(m_filePath, *m_files).withFileLock([&]() -> std::optional<Restored> {
+        const std::optional<QByteArray> damaged = m_files->readIfExists(m_filePath);
         if (!damaged)
             return std::nullopt;
         try {
@@ -98,11 +98,11 @@ std::optional<TodoFileBackups::Restored> TodoFileBackups::restore(const Copy &co
 
         m_files->createFolder(folder());
         const QString stamp = InstantClock::toDateTime(now, QTimeZone::utc()).toString(Qt::ISODate).replace(u':', u'-');
-        QString aside = joined(folder(), QStringLiteral("%1-damaged-%2.json").arg(baseName(m_fileURL), stamp));
+        QString aside = joined(folder(), QStringLiteral("%1-damaged-%2.json").arg(baseName(m_filePath), stamp));
         for (int number = 2; m_files->stamp(aside); ++number)
-            aside = joined(folder(), QStringLiteral("%1-damaged-%2-%3.json").arg(baseName(m_fileURL), stamp).arg(number));
+            aside = joined(folder(), QStringLiteral("%1-damaged-%2-%3.json").arg(baseName(m_filePath), stamp).arg(number));
         m_files->writeAtomically(aside, *damaged, FileSystem::FileMode(0600));
-        m_files->writeAtomically(m_fileURL, *good);
+        m_files->writeAtomically(m_filePath, *good);
         return Restored{aside, items};
     });
 }

@@ -31,7 +31,7 @@ public:
     static constexpr int keptDays = 7;
 
     // `files` must outlive the value.
-    explicit TodoFileBackups(QString fileURL, FileSystem &files = FileSystem::system());
+    explicit TodoFileBackups(QString filePath, FileSystem &files = FileSystem::system());
 
     // <folder of the todo file>/Backups
     QString folder() const;
@@ -72,6 +72,6 @@ public:
     QString dayCopyName(QDate day) const;
 
 private:
-    QString m_fileURL;
+    QString m_filePath;
     FileSystem *m_files;
 };

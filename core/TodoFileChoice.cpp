@@ -11,9 +11,7 @@ FileTodoRepository makeRepository(const QString &component, const DiagnosticSink
     if (!override.trimmed().isEmpty())
         return FileTodoRepository(QDir::current().absoluteFilePath(override));
     try {
-        return FileTodoRepository(FileTodoRepository::prepareLocalOnlyFileURL(
-            appIdentifier, FileTodoRepository::appGroupIdentifier(),
-            FileTodoRepository::iCloudContainerIdentifiers(), platform));
+        return FileTodoRepository(FileTodoRepository::prepareLocalFilePath(appIdentifier, platform));
     } catch (const std::exception &error) {
         warn(component + QStringLiteral(": using temporary storage after Application Support lookup failed: ")
              + QString::fromStdString(error.what()));

@@ -4,20 +4,32 @@
 
 #include <QDir>
 
-QString TodoFilePlatform::dataHome()
+namespace {
+
+QString xdgFolder(const char *variable, const QString &underHome)
 {
-    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString configured = qEnvironmentVariable(variable);
     // Relative values are invalid by the XDG rules and ignored.
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return configured;
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::homePath() + underHome;
+}
+
+} // namespace
+
+QString TodoFilePlatform::dataHome()
+{
+    return xdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+}
+
+QString TodoFilePlatform::stateHome()
+{
+    return xdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"));
 }
 
 const TodoFilePlatform &TodoFilePlatform::system()
 {
     static const TodoFilePlatform platform{
-        [](const QString &) { return std::optional<QString>(); },
-        [](const QString &) { return std::optional<QString>(); },
         [] {
             const QString folder = dataHome();
             FileSystem::system().createFolder(folder);

@@ -33,9 +33,9 @@ QByteArray hexDigest(const QList<QByteArrayView> &pieces, qsizetype openItemsEnd
 
 namespace TodoFileWriteMark {
 
-QString pathFor(const QString &todoFileURL)
+QString pathFor(const QString &todoFilePath)
 {
-    const QFileInfo file(todoFileURL);
+    const QFileInfo file(todoFilePath);
     return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".written");
 }
 

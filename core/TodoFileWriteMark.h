@@ -16,7 +16,7 @@
 // that is lost, torn, stale or of other bytes only fails to match.
 namespace TodoFileWriteMark {
 
-QString pathFor(const QString &todoFileURL);
+QString pathFor(const QString &todoFilePath);
 // The mark of the text `pieces` make one after another, with a new open
 // todo's text going at `openItemsEnd`, as stored.
 QByteArray of(const QList<QByteArrayView> &pieces, qsizetype openItemsEnd);

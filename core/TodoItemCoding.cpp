@@ -408,6 +408,25 @@ void writeFields(const TodoItem &item, FieldSink &sink)
     extrasBefore(std::nullopt);
 }
 
+std::optional<QString> unstorableReason(const TodoItem &item)
+{
+    const std::pair<const char *, std::optional<Instant>> instants[] = {
+        {"만든 때(createdAt)", item.createdAt}, {"고친 때(updatedAt)", item.updatedAt},
+        {"실패한 때(lastFailedAt)", item.lastFailedAt}, {"보관한 때(archivedAt)", item.archivedAt}};
+    for (const auto &[name, instant] : instants) {
+        if (instant && !InstantClock::isRepresentable(*instant))
+            return QStringLiteral("%1가 날짜가 아니에요").arg(QString::fromUtf8(name));
+    }
+    for (auto extra = item.extraFields.cbegin(); extra != item.extraFields.cend(); ++extra) {
+        if (extra.value().depth() > JsonNesting::maximumExtraFieldDepth) {
+            return QStringLiteral("추가 항목 \"%1\"의 값이 %2단계보다 깊게 중첩돼 있어요")
+                .arg(extra.key())
+                .arg(JsonNesting::maximumExtraFieldDepth);
+        }
+    }
+    return std::nullopt;
+}
+
 void write(const TodoItem &item, JsonTextWriter &writer)
 {
     struct TextSink : FieldSink {

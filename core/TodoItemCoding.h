@@ -80,6 +80,14 @@ public:
 };
 
 void writeFields(const TodoItem &item, FieldSink &sink);
+// Why the reader would refuse the item once written, or read it back as
+// another item (in Korean), or none: an instant that is no date
+// (InstantClock::isRepresentable; the reader refuses it as "createdAt" and
+// drops it elsewhere), an extra field nested deeper than
+// JsonNesting::maximumExtraFieldDepth (the reader refuses it). Items from
+// outside (an import, a sync) pass this before the todo file is written
+// (TodoDocumentCoding refuses the others).
+std::optional<QString> unstorableReason(const TodoItem &item);
 // The item as one JSON object, keys sorted.
 void write(const TodoItem &item, JsonTextWriter &writer);
 

@@ -80,3 +80,12 @@ bool operator==(const TodoJSONValue &a, const TodoJSONValue &b)
     }
     return a.m_value == b.m_value;
 }
+
+const TodoJSONValue *TodoJSONValue::member(const QString &key) const
+{
+    const Object *members = object();
+    if (!members)
+        return nullptr;
+    const auto found = members->constFind(key);
+    return found == members->cend() ? nullptr : &*found;
+}

@@ -34,6 +34,9 @@ public:
     const Array *array() const { return std::get_if<Array>(&m_value); }
     const Object *object() const { return std::get_if<Object>(&m_value); }
     bool isNull() const { return kind() == Kind::null; }
+    // The value stored under `key` when this is an object that has it, else
+    // null (a pointer into this value, unlike Object::value()'s copy).
+    const TodoJSONValue *member(const QString &key) const;
     // How deep arrays and objects nest in it: 0 for a scalar, 1 for "[]".
     int depth() const;
 

@@ -12,7 +12,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(RequestReader_fuzz PushBodyDecoder_fuzz TodoFileDecoder_fuzz SyncCodec_fuzz SnapshotDecoder_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(RequestReader_fuzz PushBodyDecoder_fuzz TodoFileDecoder_fuzz SyncCodec_fuzz SnapshotDecoder_fuzz
+                                     CalendarImport_fuzz)
 
 build="$root/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -22,8 +23,17 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" -- --no-print-dire
 dictionary() {
     case "$1" in
         RequestReader_fuzz) echo "$root/fuzz/http.dict" ;;
+        CalendarImport_fuzz) echo "$root/fuzz/ical.dict" ;;
         *) echo "$root/fuzz/json.dict" ;;
     esac
+}
+
+# Seeds besides the committed corpus: the calendar import also starts from
+# the tests' files in the shapes other programs write.
+seeds() {
+    echo "$root/fuzz/corpus/$1"
+    [ "$1" = CalendarImport_fuzz ] && echo "$root/tests/cli/calendar-corpus"
+    return 0
 }
 
 summary=()
@@ -35,7 +45,7 @@ for target in "${targets[@]}"; do
     echo "== $target: ${seconds} s"
     if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -dict="$(dictionary "$target")" \
-        -artifact_prefix="$build/crashes/$target-" "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
+        -artifact_prefix="$build/crashes/$target-" "$corpus" $(seeds "$target") >"$log" 2>&1; then
         result="ok"
     else
         result="FAILED (see $log)"

@@ -6,78 +6,18 @@
 #include "TodoFilePlatform.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <optional>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr mode_t folderMode = 0700;
 constexpr mode_t itemMode = 0600;
 
 const QString valueKey = QStringLiteral("value");
 const QString attributesKey = QStringLiteral("attributes");
-
-QByteArray encodedPath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-// The folder exists, is a real folder (not a link) owned by this user, and
-// only this user can enter it.
-void preparePrivateFolder(const QString &folder)
-{
-    FileSystem::system().createFolder(QFileInfo(folder).absolutePath());
-    const QByteArray path = encodedPath(folder);
-    if (::mkdir(path.constData(), folderMode) != 0 && errno != EEXIST)
-        throw PosixError::fromErrno(QStringLiteral("Secret folder creation"), folder);
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0)
-        throw PosixError::fromErrno(QStringLiteral("Secret folder lstat"), folder);
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
-        errno = ENOTDIR;
-        throw PosixError::fromErrno(QStringLiteral("Secret folder check"), folder);
-    }
-    if ((status.st_mode & 07777) != folderMode && ::chmod(path.constData(), folderMode) != 0)
-        throw PosixError::fromErrno(QStringLiteral("Secret folder chmod"), folder);
-}
-
-// An exclusive flock on the folder's ".lock" file. flock, unlike lockf,
-// belongs to the open file, so two stores in one process exclude each other too.
-class FolderLock
-{
-public:
-    explicit FolderLock(const QString &folder)
-    {
-        const QString path = folder + QStringLiteral("/.lock");
-        m_fd = ::open(encodedPath(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, itemMode);
-        if (m_fd < 0)
-            throw PosixError::fromErrno(QStringLiteral("Secret lock open"), path);
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno == EINTR)
-                continue;
-            const PosixError error = PosixError::fromErrno(QStringLiteral("Secret lock flock"), path);
-            ::close(m_fd);
-            throw error;
-        }
-    }
-    ~FolderLock() { ::close(m_fd); }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-private:
-    int m_fd = -1;
-};
 
 // Length-prefixed so that no two different attribute lists encode alike.
 QByteArray identityBytes(const SecretItemAttributes &item)
@@ -130,9 +70,9 @@ struct FileSecretStore::StoredItem {
     // Nothing when the file is missing or is not an item. Throws PosixError
     // when it cannot be read, so that a failing disk never looks like a
     // missing item that an add would then overwrite.
-    static std::optional<StoredItem> read(const QString &path)
+    static std::optional<StoredItem> read(FileSystem &files, const QString &path)
     {
-        const std::optional<QByteArray> bytes = FileSystem::system().readIfExists(path);
+        const std::optional<QByteArray> bytes = files.readIfExists(path);
         if (!bytes)
             return std::nullopt;
         const QJsonObject object = QJsonDocument::fromJson(*bytes).object();
@@ -156,7 +96,7 @@ struct FileSecretStore::StoredItem {
     }
 };
 
-FileSecretStore::FileSecretStore(QString folder) : m_folder(std::move(folder)) {}
+FileSecretStore::FileSecretStore(QString folder, FileSystem &files) : m_folder(std::move(folder)), m_files(files) {}
 
 QString FileSecretStore::defaultFolder()
 {
@@ -167,9 +107,9 @@ std::int32_t FileSecretStore::add(const SecretItemAttributes &item, const QByteA
 {
     return changeLocked([&] {
         const QString path = itemPath(item);
-        if (StoredItem::read(path))
+        if (StoredItem::read(m_files, path))
             return SecretStatus::duplicateItem;
-        FileSystem::system().writeAtomically(path, encodedItem(attributesObject(item), value), itemMode);
+        m_files.writeAtomically(path, encodedItem(attributesObject(item), value), itemMode);
         return SecretStatus::success;
     });
 }
@@ -181,7 +121,7 @@ std::int32_t FileSecretStore::update(const SecretItemAttributes &query, const QB
         if (items.isEmpty())
             return SecretStatus::itemNotFound;
         for (const StoredItem &stored : items)
-            FileSystem::system().writeAtomically(stored.path, encodedItem(stored.attributes, value), itemMode);
+            m_files.writeAtomically(stored.path, encodedItem(stored.attributes, value), itemMode);
         return SecretStatus::success;
     });
 }
@@ -206,12 +146,10 @@ std::int32_t FileSecretStore::remove(const SecretItemAttributes &query)
         const QList<StoredItem> items = matchingItems(query);
         if (items.isEmpty())
             return SecretStatus::itemNotFound;
-        for (const StoredItem &stored : items) {
-            if (::unlink(encodedPath(stored.path).constData()) != 0 && errno != ENOENT)
-                throw PosixError::fromErrno(QStringLiteral("Secret unlink"), stored.path);
-        }
+        for (const StoredItem &stored : items)
+            m_files.removeIfExists(stored.path);
         // A deleted secret must not come back after a crash.
-        FileSystem::system().syncFolder(m_folder);
+        m_files.syncFolder(m_folder);
         return SecretStatus::success;
     });
 }
@@ -220,8 +158,8 @@ std::int32_t FileSecretStore::changeLocked(const std::function<std::int32_t()> &
 {
     const std::lock_guard guard(m_mutex);
     try {
-        preparePrivateFolder(m_folder);
-        const FolderLock lock(m_folder);
+        m_files.createPrivateFolder(m_folder);
+        const std::unique_ptr<FileSystem::Lock> lock = m_files.lockExclusively(m_folder + QStringLiteral("/.lock"));
         return change();
     } catch (const PosixError &) {
         // The error names only paths, but a store never logs: its status is the answer.
@@ -239,11 +177,10 @@ QList<FileSecretStore::StoredItem> FileSecretStore::matchingItems(const SecretIt
 {
     QList<StoredItem> items;
     // Sorted by name, so that which of several matches a read returns is stable.
-    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name);
-    for (const QString &name : names) {
+    for (const QString &name : m_files.regularFileNames(m_folder)) {
         if (!isItemFileName(name))
             continue;
-        std::optional<StoredItem> stored = StoredItem::read(m_folder + QLatin1Char('/') + name);
+        std::optional<StoredItem> stored = StoredItem::read(m_files, m_folder + QLatin1Char('/') + name);
         if (stored && stored->matches(query))
             items.append(std::move(*stored));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSystem.h"
 #include "SecretStore.h"
 
 #include <QString>
@@ -23,7 +24,8 @@
 class FileSecretStore final : public SecretStore
 {
 public:
-    explicit FileSecretStore(QString folder);
+    // Every file step goes through `files`, which must outlive the store.
+    explicit FileSecretStore(QString folder, FileSystem &files = FileSystem::system());
 
     // "$XDG_DATA_HOME/Razozori/secrets" (XDG_DATA_HOME defaults to ~/.local/share).
     static QString defaultFolder();
@@ -43,5 +45,6 @@ private:
     QList<StoredItem> matchingItems(const SecretItemAttributes &query) const;
 
     const QString m_folder;
+    FileSystem &m_files;
     std::mutex m_mutex;
 };

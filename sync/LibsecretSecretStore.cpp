@@ -64,7 +64,7 @@ Table attributeTable(const QList<std::pair<QString, QString>> &attributes)
 std::int32_t statusOf(const GError *error)
 {
     if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
-        return SecretStatus::interactionNotAllowed;
+        return SecretStatus::locked;
     return SecretStatus::notAvailable;
 }
 
@@ -83,7 +83,7 @@ SearchResult search(SecretService *service, const QList<std::pair<QString, QStri
         return {statusOf(error.get()), nullptr};
     for (GList *entry = items.get(); entry; entry = entry->next) {
         if (secret_item_get_locked(SECRET_ITEM(entry->data)))
-            return {SecretStatus::interactionNotAllowed, nullptr};
+            return {SecretStatus::locked, nullptr};
     }
     return {SecretStatus::success, std::move(items)};
 }
@@ -239,7 +239,7 @@ SecretStore::ReadResult LibsecretSecretStore::copyMatching(const SecretItemAttri
         return {};
     const Value secret(secret_item_get_secret(SECRET_ITEM(found.items->data)));
     if (!secret)
-        return {SecretStatus::interactionNotAllowed, {}};
+        return {SecretStatus::locked, {}};
     gsize size = 0;
     const gchar *bytes = secret_value_get(secret.get(), &size);
     return {SecretStatus::success, QByteArray(bytes, static_cast<qsizetype>(size))};

@@ -159,5 +159,9 @@ LocalSyncEndpoints::Route LocalSyncEndpoints::pushTodos(const QByteArray &body) 
             return LocalSyncResponse::upgradeRequired();
         return LocalSyncResponse::empty(LocalSyncResponse::badRequest);
     }
+    // A todo needs a title (one of white space only is none), as everywhere
+    // a todo is made here.
+    if (std::any_of(request.items.begin(), request.items.end(), [](const TodoItem &item) { return item.title.isEmpty(); }))
+        return LocalSyncResponse::empty(LocalSyncResponse::badRequest);
     return PushTodos{std::move(request)};
 }

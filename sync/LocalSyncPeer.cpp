@@ -42,7 +42,7 @@ bool isOtherAddressWorthTrying(LocalSyncPeerError::Kind kind)
 LocalSyncPeer::LocalSyncPeer(QString statePath, FileTodoRepository repository, LocalSyncPeerOptions options,
                              Clock clock)
     : m_statePath(std::move(statePath)),
-      m_repository(std::move(repository)),
+      m_repository(repository.keepingSyncIDs()),
       m_options(options),
       m_clock(std::move(clock))
 {
@@ -50,7 +50,7 @@ LocalSyncPeer::LocalSyncPeer(QString statePath, FileTodoRepository repository, L
 
 LocalSyncPeerState LocalSyncPeer::pairedState() const
 {
-    std::optional<LocalSyncPeerState> state = LocalSyncPeerState::load(m_statePath);
+    std::optional<LocalSyncPeerState> state = LocalSyncPeerState::load(m_statePath, m_repository.fileSystem());
     if (!state) {
         throw LocalSyncPeerError(LocalSyncPeerError::Kind::notPaired,
                                  QStringLiteral("아직 연결한 서버가 없어요. 먼저 'zedazur peer pair'로 연결해 주세요."));
@@ -114,28 +114,40 @@ LocalSyncPeerState LocalSyncPeer::store(const LocalSyncPeerEndpoint &endpoint,
     state.token = pairing.token;
     state.deviceID = QStringLiteral("peer-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     state.deviceName = deviceName;
-    state.save(m_statePath);
+    state.save(m_statePath, m_repository.fileSystem());
     return state;
 }
 
-qsizetype LocalSyncPeer::accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline,
-                                const LocalSyncDocument &document, SyncChangeReport &report)
+void LocalSyncPeer::accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline, const LocalSyncDocument &document,
+                           SyncChangeReport &report)
 {
-    const FileTodoRepository::MergedSave save = m_repository.saveMergingChangesWithCurrent(baseline, document.items);
-    report.recordChanges(SyncChangeReport::Side::local, save.current, save.merged);
-    report.recordMerge(baseline, save.current, document.items, save.merged);
+    QList<TodoItem> current, merged;
+    m_repository.update([&](TodoState &file) {
+        current = file.items;
+        UuidSet here, before;
+        for (const TodoItem &item : current)
+            here.insert(item.id);
+        for (const TodoItem &item : baseline)
+            before.insert(item.id);
+        // Deleted here since the baseline: the tombstone wins.
+        QList<TodoItem> incoming = document.items;
+        incoming.removeIf([&](const TodoItem &item) { return before.contains(item.id) && !here.contains(item.id); });
+        merged = FileTodoRepository::rebasedItems(baseline, incoming, current);
+        file = TodoState(merged);
+    });
+    report.recordChanges(SyncChangeReport::Side::local, current, merged);
+    report.recordMerge(baseline, current, document.items, merged);
     state.lastDocument = document;
     state.lastSyncAt = m_clock();
-    state.save(m_statePath);
-    return save.merged.size();
+    state.save(m_statePath, m_repository.fileSystem());
 }
 
 LocalSyncPeer::Summary LocalSyncPeer::pull()
 {
     LocalSyncPeerState state = pairedState();
     const LocalSyncDocument document = client(state).fetchTodos(state.certificatePin, state.token);
-    Summary summary{document.revision, 0, 0, {}};
-    summary.itemCount = accept(state, itemsOf(state.lastDocument), document, summary.report);
+    Summary summary{document.revision, document.items.size(), 0, {}};
+    accept(state, itemsOf(state.lastDocument), document, summary.report);
     return summary;
 }
 
@@ -166,8 +178,8 @@ LocalSyncPeer::Summary LocalSyncPeer::push()
         // merged it.
         report.recordChanges(SyncChangeReport::Side::remote, baseline, outcome.document.items);
         report.recordMerge(baseline, local, baseline, outcome.document.items);
-        const qsizetype count = accept(state, local, outcome.document, report);
-        return {outcome.document.revision, count, attempt, report};
+        accept(state, local, outcome.document, report);
+        return {outcome.document.revision, local.size(), attempt, report};
     }
     throw LocalSyncPeerError(LocalSyncPeerError::Kind::conflictsPersist,
                              QStringLiteral("서버의 할 일이 계속 바뀌어 %1번 모두 보내지 못했어요. 잠시 뒤 다시 해 주세요.")

@@ -23,7 +23,9 @@ struct LocalSyncPeerOptions {
 // directions:
 // - pull() fetches the server's document and rebases the server's changes
 //   since that baseline onto the local file (saveMergingChanges), so local
-//   edits made meanwhile stay;
+//   edits made meanwhile stay; a todo deleted here since the baseline stays
+//   deleted whatever the server did to it, as the protocol's merge removes
+//   an item its tombstone names (the next push carries that tombstone);
 // - push() sends the local list with a tombstone for every item of the
 //   baseline that the local file no longer has; when the server answers that
 //   the push was made on an old revision, its document is merged in as by
@@ -42,7 +44,7 @@ public:
 
     struct Summary {
         quint64 revision = 0; // the document accepted last
-        qsizetype itemCount = 0; // items in the local file afterwards
+        qsizetype itemCount = 0; // todos the server sent (pull) or was sent (push)
         int attempts = 1; // pushes sent
         SyncChangeReport report;
     };
@@ -73,10 +75,11 @@ private:
     LocalSyncPeerState store(const LocalSyncPeerEndpoint &endpoint, const LocalSyncPeerClient::Pairing &pairing,
                              const QString &deviceName);
     // Rebases the server's changes from `baseline` to `document` onto the
-    // local file, adds what that changed and decided to `report`, then makes
-    // `document` the state's baseline.
-    qsizetype accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline, const LocalSyncDocument &document,
-                     SyncChangeReport &report);
+    // local file, todos deleted here since `baseline` left deleted, adds
+    // what that changed and decided to `report`, then makes `document` the
+    // state's baseline.
+    void accept(LocalSyncPeerState &state, const QList<TodoItem> &baseline, const LocalSyncDocument &document,
+                SyncChangeReport &report);
 
     QString m_statePath;
     FileTodoRepository m_repository;

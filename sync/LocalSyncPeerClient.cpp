@@ -99,6 +99,19 @@ std::chrono::seconds retryPause(const Response &response)
     return std::chrono::seconds(isNumber ? std::clamp(seconds, 1, 30) : 1);
 }
 
+// Runs `exchange` again after the pause each 503 asks for, at most
+// maximumBusyRetries times, and returns the last response.
+template <typename Exchange>
+Response retryingWhileBusy(Exchange &&exchange)
+{
+    for (int retries = 0;; ++retries) {
+        Response response = exchange();
+        if (response.status != 503 || retries == LocalSyncPeerClient::maximumBusyRetries)
+            return response;
+        std::this_thread::sleep_for(retryPause(response));
+    }
+}
+
 LocalSyncDocument decodedDocument(const Response &response)
 {
     try {
@@ -173,10 +186,11 @@ LocalSyncPeerClient::Pairing LocalSyncPeerClient::pair(const QString &code, cons
                                              })
                                    .toJson(QJsonDocument::Compact);
 
-    // The proof goes only to the server whose certificate the key is bound to.
-    auto [pairConnection, samePin] = openVerified(pin);
-    const Response answer = pairConnection->exchange("POST", "/pair",
-                                                     {{"Content-Type", "application/json"}}, request);
+    // The proof goes only to the server whose certificate the key is bound
+    // to; a server busy with other attempts says so (503), and is asked again.
+    const Response answer = retryingWhileBusy([&] {
+        return openVerified(pin).first->exchange("POST", "/pair", {{"Content-Type", "application/json"}}, request);
+    });
     if (answer.status == 401) {
         QString text = QStringLiteral("서버가 연결을 거절했어요. 코드가 틀렸거나 만료되었거나 이미 쓰였을 수 있고, 다섯 번 "
                                       "틀리면 1분 동안 막혀요.");
@@ -211,14 +225,7 @@ LocalSyncPeerConnection::Response LocalSyncPeerClient::syncRequest(const QByteAr
     };
     if (!body.isEmpty())
         headers.insert("Content-Type", "application/json");
-    for (int retries = 0;; ++retries) {
-        auto [connection, pin] = openVerified(certificatePin);
-        Response response = connection->exchange(method, "/todos", headers, body);
-        if (response.status != 503 || retries == maximumBusyRetries)
-            return response;
-        connection.reset();
-        std::this_thread::sleep_for(retryPause(response));
-    }
+    return retryingWhileBusy([&] { return openVerified(certificatePin).first->exchange(method, "/todos", headers, body); });
 }
 
 LocalSyncDocument LocalSyncPeerClient::fetchTodos(const QByteArray &certificatePin, const QString &token) const

@@ -20,9 +20,10 @@
 //   is checked before anything is sent, so the token never reaches another
 //   server.
 //
-// A sync request answered 503 (the server's todo file was busy) is sent
-// again after the pause the server asks for (Retry-After, 1 to 30 seconds),
-// at most maximumBusyRetries times.
+// A sync request answered 503 (the server's todo file was busy), or a
+// pairing proof (the server was busy checking others), is sent again after
+// the pause the server asks for (Retry-After, 1 to 30 seconds), at most
+// maximumBusyRetries times.
 //
 // Failures throw LocalSyncPeerError. Blocking; one thread at a time.
 class LocalSyncPeerClient

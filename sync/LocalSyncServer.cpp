@@ -9,6 +9,7 @@
 #include "LocalSyncStorage.h"
 #include "LocalSyncStorageError.h"
 #include "MobileSyncCredentials.h"
+#include "TodoFileBusyError.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -22,6 +23,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <future>
 #include <list>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,11 +42,13 @@ namespace {
 
 using Socket = asio::ip::tcp::socket;
 
-// Nice value of the thread that derives pairing keys.
-constexpr int pairingNiceness = 10;
-// Pairing attempts being derived or waiting for it; beyond that a flood is
-// refused at once, so it queues neither memory nor minutes of derivations.
+// Pairing attempts waiting for their check; beyond that a flood is refused
+// at once (503), so it queues neither memory nor connections. A check takes
+// microseconds once the window's key is derived (MobileSyncCredentials), so
+// only the first derivation lets a queue form.
 constexpr int maximumPendingPairings = 8;
+// What a 503 for pairing load asks the phone to wait.
+constexpr int pairingRetryAfterSeconds = 1;
 using TLSStream = asio::ssl::stream<Socket>;
 
 // A client that offers ALPN must offer ours (else the handshake ends with
@@ -90,6 +95,10 @@ std::shared_ptr<asio::ssl::context> makeTLSContext(const LocalSyncTLSIdentity &i
 // Bytes taken from the TLS stream per read. Small, because an idle connection
 // holds it; the rest of a record waits in the TLS buffer for the next read.
 constexpr std::size_t receiveBufferBytes = 4096;
+// An answer is written a slice at a time, each with a fresh deadline (see
+// Connection::watchDeadline), so the bound is on idleness, not on the whole
+// transfer.
+constexpr qsizetype sendSliceBytes = 256 * 1024;
 // Pauses between tries of a todo file that other writers keep changing.
 constexpr std::chrono::milliseconds firstBusyPause{20};
 constexpr std::chrono::milliseconds longestBusyPause{500};
@@ -117,17 +126,16 @@ rlim_t raisedOpenFileLimit()
     return limit.rlim_cur;
 }
 
-// The address failed pairing attempts are counted under: IPv4 as is (also
-// when mapped into IPv6), IPv6 by its /64, which one host usually owns whole.
-QString pairingAddressOf(const asio::ip::address &address)
+// The address connections are shed and failed pairing attempts counted
+// under: the whole address (IPv4 also when mapped into IPv6). Not an IPv6
+// /64: on a home network every device shares one, so one device would
+// block the others; guessing from many addresses is bounded by the
+// window's cap over all of them instead.
+QString clientAddressOf(const asio::ip::address &address)
 {
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         return QString::fromStdString(asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string());
-    if (address.is_v4())
-        return QString::fromStdString(address.to_string());
-    asio::ip::address_v6::bytes_type bytes = address.to_v6().to_bytes();
-    std::fill(bytes.begin() + 8, bytes.end(), 0);
-    return QString::fromStdString(asio::ip::address_v6(bytes).to_string()) + QStringLiteral("/64");
+    return QString::fromStdString(address.to_string());
 }
 
 bool isTransientAcceptError(const asio::error_code &error)
@@ -151,24 +159,29 @@ struct LocalSyncServer::Impl {
         std::atomic<quint16> port = 0;
     };
 
-    // Which connections are open, the unauthenticated ones oldest first.
+    // Which connections are open, and which of them may be dropped for a
+    // newer one: those that have neither shown the token nor had a request
+    // taken into service, by client address, each address's oldest first.
     struct Connections {
+        using Sheddable = std::list<std::weak_ptr<Connection>>;
         std::mutex mutex;
-        std::list<std::weak_ptr<Connection>> unauthenticated;
+        std::map<QString, Sheddable> sheddable;
+        int sheddableCount = 0;
         int open = 0;
         int maximum = 0;
         int maximumUnauthenticated = 0;
     };
 
-    Impl(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials, LocalSyncTLSIdentity tlsIdentity,
+    Impl(QString filePath, std::shared_ptr<MobileSyncCredentials> credentials, LocalSyncTLSIdentity tlsIdentity,
          TodosWrittenHandler onTodosWritten, DevicePairedHandler onDevicePaired, Options options, Clock clock,
          DiagnosticSink diagnostics)
         : options(options),
           diagnostics(std::move(diagnostics)),
           identity(std::move(tlsIdentity)),
           endpoints(std::move(credentials), std::move(onDevicePaired)),
-          storage(std::move(fileURL), LocalSyncStorage::bootstrapDeviceID(identity.certificatePin),
-                  std::move(onTodosWritten), std::move(clock)),
+          storage(std::move(filePath), LocalSyncStorage::bootstrapDeviceID(identity.certificatePin),
+                  std::move(onTodosWritten), std::move(clock),
+                  [this](const QString &line) { report(line); }),
           mainThread(std::make_unique<QObject>())
     {
     }
@@ -198,23 +211,23 @@ struct LocalSyncServer::Impl {
         for (int i = 0; i < std::max(1, options.workerThreads); ++i)
             workers.emplace_back([this] { io.run(); });
         pairingWork.emplace(pairingIO.get_executor());
-        pairingThread = std::thread([this] {
-            // A key derivation is background work: connections come first.
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), pairingNiceness);
-            pairingIO.run();
-        });
+        pairingThread = std::thread([this] { pairingIO.run(); });
     }
 
     void startListening();
     void stopListening();
     // Sets the connection caps from the options and the raised file limit.
     void limitConnections();
-    // Counts a new connection as unauthenticated, dropping the oldest such
-    // one when full. False when every open connection is authenticated and
-    // the cap is reached: then the new one is refused.
+    // Counts a new connection as sheddable. When full, drops the oldest
+    // sheddable connection of the address that holds the most, so a flood
+    // from one host sheds its own connections and not a phone's. False when
+    // none is sheddable and the cap is reached: then the new one is refused.
     bool admit(const std::shared_ptr<Connection> &connection);
-    void markAuthenticated(Connection &connection);
+    // A connection that showed the token, or whose request is being served
+    // (a pairing proof being checked), is never dropped for a newer one.
+    void stopShedding(Connection &connection);
     void release(Connection &connection);
+    void forgetSheddableLocked(Connection &connection);
     void report(const QString &line) const { diagnostics(QStringLiteral("LocalSyncServer: ") + line); }
     // Runs one step of a request; what it throws is answered 500 and reported.
     template <typename Result, typename Body>
@@ -240,9 +253,11 @@ struct LocalSyncServer::Impl {
     LocalSyncStorage storage;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<std::thread> workers;
-    // Pairing attempts run one at a time on a thread of their own at a lower
-    // priority, so a key derivation (~0.2 s of a core) never holds up the
-    // workers. Declared after `io`: its queued attempts hold connections.
+    // Pairing attempts run one at a time on a thread of their own, so a key
+    // derivation (~0.2 s of a core, once per window) never holds up the
+    // workers; at normal priority, so a flood of connections cannot starve
+    // the one derivation a phone waits for. Declared after `io`: its queued
+    // attempts hold connections.
     asio::io_context pairingIO;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pairingWork;
     std::thread pairingThread;
@@ -285,9 +300,11 @@ public:
         asio::post(m_stream.get_executor(), [self = shared_from_this()] { self->close(); });
     }
 
+    const QString &clientAddress() const { return m_clientAddress; }
+
     // Guarded by the server's connection mutex.
     bool counted = false;
-    std::optional<std::list<std::weak_ptr<Connection>>::iterator> unauthenticatedEntry;
+    std::optional<Connections::Sheddable::iterator> sheddableEntry;
 
 private:
     using Deadline = std::chrono::steady_clock::time_point;
@@ -296,7 +313,7 @@ private:
     {
         asio::error_code error;
         const asio::ip::tcp::endpoint remote = socket.remote_endpoint(error);
-        return error ? QString() : pairingAddressOf(remote.address());
+        return error ? QString() : clientAddressOf(remote.address());
     }
 
     // The reader asks once the head is read: a sync request with the token
@@ -306,22 +323,50 @@ private:
         const LocalSyncEndpoints::Admission admission = m_server.endpoints.admission(head);
         if (!admission.authenticated)
             return admission.maximumBodyBytes;
-        m_server.markAuthenticated(*this);
+        m_authenticated = true;
+        m_server.stopShedding(*this);
         return std::min(admission.maximumBodyBytes, m_server.options.maximumPushBodyBytes);
     }
 
     // The deadline moves from the handshake's to the request's, is lifted
     // once the request is read and set again for writing the answer; a wait
-    // cancelled by a move simply waits again.
+    // cancelled by a move simply waits again. While an answer is written, a
+    // deadline reached while the client still acknowledged some of it is
+    // moved on: the kernel wakes a writer only once a good part of its send
+    // buffer is free, so a slow reader's progress shows there first. (The
+    // first look only takes the measure: a client that takes nothing at all
+    // is dropped after one to two requestTimeouts.)
     void watchDeadline()
     {
         m_deadline.async_wait([self = shared_from_this()](const asio::error_code &) {
             if (self->m_closed)
                 return;
-            if (self->m_deadline.expiry() <= asio::steady_timer::clock_type::now())
-                return self->close();
+            if (self->m_deadline.expiry() <= asio::steady_timer::clock_type::now()) {
+                if (!self->clientTookMore())
+                    return self->close();
+                self->m_deadline.expires_after(self->m_server.options.requestTimeout);
+            }
             self->watchDeadline();
         });
+    }
+
+    // Bytes of the answer the kernel still holds for the client.
+    qint64 unacknowledgedBytes()
+    {
+        int queued = 0;
+        return ::ioctl(m_stream.lowest_layer().native_handle(), TIOCOUTQ, &queued) == 0 ? queued : -1;
+    }
+
+    // Whether, while an answer is written, the client has acknowledged more
+    // of it since the last look.
+    bool clientTookMore()
+    {
+        if (!m_sending)
+            return false;
+        const qint64 queued = unacknowledgedBytes();
+        const bool tookMore = !m_unacknowledgedAtLastLook || queued < *m_unacknowledgedAtLastLook;
+        m_unacknowledgedAtLastLook = queued;
+        return tookMore;
     }
 
     // A client that leaves Nagle's algorithm on holds its next write (the
@@ -367,14 +412,21 @@ private:
         LocalSyncRequestReader::Outcome outcome = m_reader.receive(chunk, peerCompleted);
         switch (outcome.kind) {
         case Kind::needMore:
+            // A request with the token may bring a whole list over a slow
+            // link: only its idleness is bounded. Before the token, the whole
+            // request has requestTimeout, so a slow trickle holds nothing long.
+            if (m_authenticated)
+                m_deadline.expires_after(m_server.options.requestTimeout);
             return receive();
         case Kind::cancel:
             return close();
         case Kind::reject:
             // The client is likely still sending its body: reading the rest
-            // lets it see the status instead of a connection reset.
-            m_unreadBodyBytes = peerCompleted ? 0 : std::min(outcome.unreadBodyBytes,
-                                                             LocalSyncLimits::maximumDiscardedBodyBytes);
+            // lets it see the status instead of a connection reset. With the
+            // token all of it, as long as it keeps coming; before, up to a bound.
+            m_unreadBodyBytes = peerCompleted ? 0
+                : m_authenticated         ? outcome.unreadBodyBytes
+                                          : std::min(outcome.unreadBodyBytes, LocalSyncLimits::maximumDiscardedBodyBytes);
             return send(LocalSyncResponse::empty(outcome.status));
         case Kind::request:
             // Read in time: from here on the request is answered whatever
@@ -392,11 +444,15 @@ private:
         if (auto *response = std::get_if<LocalSyncResponse>(&route))
             return send(*response);
         if (auto *pairing = std::get_if<LocalSyncEndpoints::PairDevice>(&route)) {
-            // Refused like a blocked address: 401, and nothing counted.
+            // Refused for load, and said so: the phone tries again shortly,
+            // nothing is counted against it.
             if (m_server.pendingPairings.fetch_add(1) >= maximumPendingPairings) {
                 --m_server.pendingPairings;
-                return send(LocalSyncResponse::empty(LocalSyncResponse::unauthorized));
+                return send(LocalSyncResponse::retryLater(pairingRetryAfterSeconds));
             }
+            // A proof the window accepts closes the window: its answer, the
+            // token, must reach the phone, so the connection is kept.
+            m_server.stopShedding(*this);
             return asio::post(m_server.pairingIO, [self = shared_from_this(), request = std::move(*pairing)] {
                 LocalSyncResponse response = self->m_server.answeringErrors<LocalSyncResponse>(
                     [&] { return self->m_server.endpoints.pair(request); });
@@ -424,7 +480,7 @@ private:
     void store(const std::shared_ptr<const LocalSyncEndpoints::Route> &route, Deadline giveUpAt,
                std::chrono::milliseconds pause)
     {
-        bool busy = false;
+        std::optional<QString> busy; // why, when the file was busy
         LocalSyncResponse response = m_server.answeringErrors<LocalSyncResponse>([&] {
             try {
                 if (auto *push = std::get_if<LocalSyncEndpoints::PushTodos>(route.get()))
@@ -433,9 +489,13 @@ private:
             } catch (const LocalSyncStorageError &error) {
                 if (error.kind() != LocalSyncStorageError::Kind::todoFileBusy)
                     throw;
-                busy = true;
-                return LocalSyncResponse::retryLater(busyRetryAfterSeconds);
+                busy = QStringLiteral("kept changing under");
+            } catch (const TodoFileBusyError &) {
+                // Another program holds the lock: the main thread never
+                // waits for it, the request tries again after a pause.
+                busy = QStringLiteral("stayed locked by another program through");
             }
+            return LocalSyncResponse::retryLater(busyRetryAfterSeconds);
         });
         if (busy && std::chrono::steady_clock::now() + pause < giveUpAt) {
             QTimer::singleShot(pause, m_server.mainThread.get(), [self = shared_from_this(), route, giveUpAt, pause] {
@@ -444,7 +504,7 @@ private:
             return;
         }
         if (busy)
-            m_server.report(QStringLiteral("the todo file kept changing under a sync request (answered 503)"));
+            m_server.report(QStringLiteral("the todo file %1 a sync request (answered 503)").arg(*busy));
         sendFromAnyThread(std::move(response));
     }
 
@@ -458,21 +518,41 @@ private:
     {
         if (m_closed)
             return;
-        m_deadline.expires_after(m_server.options.requestTimeout);
         // The body is shared, not copied: a cached answer is several MB.
         m_head = response.serializedHead();
         m_body = response.body;
-        const std::array buffers{asio::buffer(m_head.constData(), static_cast<size_t>(m_head.size())),
-                                 asio::buffer(m_body.constData(), static_cast<size_t>(m_body.size()))};
+        m_sent = 0;
+        sendMore();
+    }
+
+    // Writes the next slice of the answer with a fresh deadline, so a client
+    // that keeps reading, however slowly, gets all of it.
+    void sendMore()
+    {
+        const qsizetype total = m_head.size() + m_body.size();
+        m_sending = m_sent < total;
+        if (!m_sending) {
+            if (m_unreadBodyBytes > 0)
+                return discardRest();
+            return finish();
+        }
+        m_deadline.expires_after(m_server.options.requestTimeout);
+        m_unacknowledgedAtLastLook.reset();
+        const qsizetype headLeft = std::max<qsizetype>(m_head.size() - m_sent, 0);
+        const qsizetype headPart = std::min(headLeft, sendSliceBytes);
+        const qsizetype bodyStart = std::max<qsizetype>(m_sent - m_head.size(), 0);
+        const qsizetype bodyPart = std::min(m_body.size() - bodyStart, sendSliceBytes - headPart);
+        const std::array buffers{
+            asio::buffer(m_head.constData() + (m_head.size() - headLeft), static_cast<size_t>(headPart)),
+            asio::buffer(m_body.constData() + bodyStart, static_cast<size_t>(bodyPart))};
         asio::async_write(m_stream, buffers,
-                          [self = shared_from_this()](const asio::error_code &error, std::size_t) {
+                          [self = shared_from_this()](const asio::error_code &error, std::size_t count) {
                               if (self->m_closed)
                                   return;
                               if (error)
                                   return self->close();
-                              if (self->m_unreadBodyBytes > 0)
-                                  return self->discardRest();
-                              self->finish();
+                              self->m_sent += static_cast<qsizetype>(count);
+                              self->sendMore();
                           });
     }
 
@@ -517,7 +597,12 @@ private:
     LocalSyncRequestReader m_reader;
     QByteArray m_head; // of the response being written
     QByteArray m_body;
+    qsizetype m_sent = 0; // of m_head, then m_body
+    bool m_sending = false;
+    std::optional<qint64> m_unacknowledgedAtLastLook; // while sending
+
     qint64 m_unreadBodyBytes = 0; // after a 413, still to be read and dropped
+    bool m_authenticated = false; // the request showed the token
     bool m_closed = false;
 };
 
@@ -537,34 +622,51 @@ bool LocalSyncServer::Impl::admit(const std::shared_ptr<Connection> &connection)
     {
         const std::lock_guard lock(connections.mutex);
         if (connections.open >= connections.maximum
-            || std::ssize(connections.unauthenticated) >= connections.maximumUnauthenticated) {
-            if (connections.unauthenticated.empty())
+            || connections.sheddableCount >= connections.maximumUnauthenticated) {
+            const auto heaviest = std::max_element(connections.sheddable.begin(), connections.sheddable.end(),
+                                                   [](const auto &a, const auto &b) {
+                                                       return a.second.size() < b.second.size();
+                                                   });
+            if (heaviest == connections.sheddable.end())
                 return false;
-            shed = connections.unauthenticated.front().lock();
+            shed = heaviest->second.front().lock();
             if (shed) {
-                shed->unauthenticatedEntry.reset();
+                shed->sheddableEntry.reset();
                 shed->counted = false;
             }
-            connections.unauthenticated.pop_front();
+            heaviest->second.pop_front();
+            if (heaviest->second.empty())
+                connections.sheddable.erase(heaviest);
+            --connections.sheddableCount;
             --connections.open;
         }
         ++connections.open;
         connection->counted = true;
-        connection->unauthenticatedEntry =
-            connections.unauthenticated.insert(connections.unauthenticated.end(), connection);
+        Connections::Sheddable &own = connections.sheddable[connection->clientAddress()];
+        connection->sheddableEntry = own.insert(own.end(), connection);
+        ++connections.sheddableCount;
     }
     if (shed)
         shed->shed();
     return true;
 }
 
-void LocalSyncServer::Impl::markAuthenticated(Connection &connection)
+void LocalSyncServer::Impl::forgetSheddableLocked(Connection &connection)
+{
+    if (!connection.sheddableEntry)
+        return;
+    const auto own = connections.sheddable.find(connection.clientAddress());
+    own->second.erase(*connection.sheddableEntry);
+    if (own->second.empty())
+        connections.sheddable.erase(own);
+    connection.sheddableEntry.reset();
+    --connections.sheddableCount;
+}
+
+void LocalSyncServer::Impl::stopShedding(Connection &connection)
 {
     const std::lock_guard lock(connections.mutex);
-    if (connection.unauthenticatedEntry) {
-        connections.unauthenticated.erase(*connection.unauthenticatedEntry);
-        connection.unauthenticatedEntry.reset();
-    }
+    forgetSheddableLocked(connection);
 }
 
 void LocalSyncServer::Impl::release(Connection &connection)
@@ -574,10 +676,7 @@ void LocalSyncServer::Impl::release(Connection &connection)
         return;
     connection.counted = false;
     --connections.open;
-    if (connection.unauthenticatedEntry) {
-        connections.unauthenticated.erase(*connection.unauthenticatedEntry);
-        connection.unauthenticatedEntry.reset();
-    }
+    forgetSheddableLocked(connection);
 }
 
 void LocalSyncServer::Impl::startListening()
@@ -704,11 +803,11 @@ void LocalSyncServer::Impl::stopListening()
     listener.reset();
 }
 
-LocalSyncServer::LocalSyncServer(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials,
+LocalSyncServer::LocalSyncServer(QString filePath, std::shared_ptr<MobileSyncCredentials> credentials,
                                  LocalSyncTLSIdentity tlsIdentity, TodosWrittenHandler onTodosWritten,
                                  DevicePairedHandler onDevicePaired, Options options, Clock clock,
                                  DiagnosticSink diagnostics)
-    : m_impl(std::make_unique<Impl>(std::move(fileURL), std::move(credentials), std::move(tlsIdentity),
+    : m_impl(std::make_unique<Impl>(std::move(filePath), std::move(credentials), std::move(tlsIdentity),
                                     std::move(onTodosWritten), std::move(onDevicePaired), options, std::move(clock),
                                     std::move(diagnostics)))
 {

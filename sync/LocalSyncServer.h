@@ -22,7 +22,8 @@ struct LocalSyncServerOptions {
     // 0 lets the system choose (see LocalSyncServer::listeningPort()).
     quint16 port = 4567;
     std::chrono::milliseconds handshakeTimeout{10000};
-    // Reading the request, and again writing its answer.
+    // Reading the request; then the longest a body with the token, or the
+    // answer, may make no progress.
     std::chrono::milliseconds requestTimeout{30000};
     // How long a request keeps trying while other writers keep changing the
     // todo file before it is answered 503 (the storage step's own bound).
@@ -44,9 +45,10 @@ struct LocalSyncServerOptions {
 //
 // Threads: construct, start, stop and destroy on the main thread, the
 // thread of the running Qt event loop. Connections run on a small pool of
-// worker threads owned by the server (pairing attempts, each one PBKDF2, on
-// one more thread at a lower priority, one at a time, at most 8 waiting or
-// running: more are answered 401 at once and not counted as failures); a
+// worker threads owned by the server (pairing proofs on one more thread,
+// one at a time, at most 8 waiting or being checked: more
+// are answered 503 with Retry-After at once and not counted as failures;
+// only a window's first proof derives its key); a
 // fetch of files unchanged since the last one is answered on the pool with
 // the body already encoded (LocalSyncStorage); every other todo-file and
 // snapshot step is posted to the main thread's event loop and runs there
@@ -56,21 +58,29 @@ struct LocalSyncServerOptions {
 // own callbacks.
 //
 // Per connection: the TLS handshake must finish within handshakeTimeout and
-// reading the request within requestTimeout, else the connection is dropped.
-// Once a request is read it is always answered: the storage step has its own
-// bound (a todo file that other writers keep changing is tried again with
-// growing pauses for busyFileTimeout, then answered 503 with Retry-After and
-// one diagnostic line), so a committed push is never left unanswered; writing
-// the answer has requestTimeout again. Heads are limited to 16384 bytes;
-// bodies to 4096 bytes on "/pair", to what a whole list needs for a sync
-// request carrying the token, and to 64 KiB otherwise (LocalSyncLimits).
-// After a 413 the rest of the body is read and discarded, up to a bound, so
-// that the client sees the status.
+// reading the request within requestTimeout, else the connection is dropped;
+// a request with the token may take longer to bring its body as long as no
+// requestTimeout passes without a byte. Once a request is read it is always
+// answered: the storage step has its own bound (a todo file that other
+// writers keep changing, or another program keeps locked, is tried again
+// with growing pauses for busyFileTimeout, then answered 503 with
+// Retry-After and one diagnostic line; the main thread never waits for the
+// lock), so a committed push is never left unanswered. Writing the answer
+// is bounded by idleness: the client is dropped once it took nothing for a
+// requestTimeout (one to two of them), however long the whole takes. Heads
+// are limited to 16384 bytes; bodies to 4096 bytes on "/pair", to what a
+// whole list needs for a sync request carrying the token, and to 64 KiB
+// otherwise (LocalSyncLimits).
+// After a 413 the rest of the body is read and discarded (with the token all
+// of it while it keeps coming, else up to a bound), so that the client sees
+// the status.
 //
 // Connections: at most maximumConnections at once, of which at most
-// maximumUnauthenticatedConnections have not yet shown the token; when
-// either is full, the oldest unauthenticated connection is dropped for the
-// new one. start() raises the process's soft limit on open files to its hard
+// maximumUnauthenticatedConnections have neither shown the token nor had a
+// request taken into service (a pairing proof being checked); when either
+// is full, the oldest such connection of the client address that holds the
+// most of them is dropped for the new one, so a flood from one host pushes
+// out its own connections, not a phone's. start() raises the process's soft limit on open files to its hard
 // limit, and both caps stay below what that limit leaves.
 class LocalSyncServer
 {
@@ -84,14 +94,14 @@ public:
 
     using Options = LocalSyncServerOptions;
 
-    // Keeps the arguments; does not listen yet. `fileURL` is the todo file;
+    // Keeps the arguments; does not listen yet. `filePath` is the todo file;
     // the credentials are shared with their owner, who may change the token
     // and pairing window at any time. The device identifier the computer
     // uses before any snapshot exists comes from the identity's pin. Either
     // handler may be empty. The clock stamps the computer's own deletions;
     // the server's lines (below, and a request answered 500 with its cause)
     // go to `diagnostics`, from any thread.
-    LocalSyncServer(QString fileURL, std::shared_ptr<MobileSyncCredentials> credentials,
+    LocalSyncServer(QString filePath, std::shared_ptr<MobileSyncCredentials> credentials,
                     LocalSyncTLSIdentity tlsIdentity, TodosWrittenHandler onTodosWritten,
                     DevicePairedHandler onDevicePaired, Options options = Options(), Clock clock = InstantClock::now,
                     DiagnosticSink diagnostics = writeStandardErrorLine);

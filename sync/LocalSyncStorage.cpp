@@ -17,14 +17,19 @@ void assertOnMainThread()
 
 } // namespace
 
-LocalSyncStorage::LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
-                                   Clock clock)
-    : m_repository(FileTodoRepository(fileURL).recordingChanges(TodoChangeJournal::Source::sync, {}, clock)),
-      m_snapshots(fileURL, m_repository.fileSystem()),
+LocalSyncStorage::LocalSyncStorage(QString filePath, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
+                                   Clock clock, DiagnosticSink diagnostics)
+    // On the main thread, which never waits for another program's lock: a
+    // busy file is tried again later (see LocalSyncServer).
+    : m_repository(FileTodoRepository(filePath)
+                       .recordingChanges(TodoChangeJournal::Source::sync, {}, clock, std::move(diagnostics))
+                       .keepingSyncIDs()
+                       .waitingForLock(std::chrono::milliseconds(0))),
+      m_snapshots(filePath, m_repository.fileSystem()),
       m_bootstrapDeviceID(std::move(bootstrapDeviceID)),
       m_onTodosWritten(std::move(onTodosWritten)),
       m_clock(std::move(clock)),
-      m_inputWatch({m_snapshots.currentPath(), fileURL}, m_repository.fileSystem())
+      m_inputWatch({m_snapshots.currentPath(), filePath}, m_repository.fileSystem())
 {
 }
 
@@ -39,7 +44,7 @@ LocalSyncResponse LocalSyncStorage::fetchTodos()
     LocalSyncDocument document;
     {
         const std::lock_guard lock(m_storageLock);
-        document = reconcileMacFileLocked();
+        document = reconcileLocalFileLocked();
         if (m_readMemo) {
             if (!m_readMemo->fetchResponse)
                 m_readMemo->fetchResponse = LocalSyncResponse::document(LocalSyncResponse::ok, document);
@@ -91,7 +96,7 @@ LocalSyncResponse LocalSyncStorage::pushTodos(const LocalSyncPushRequest &reques
     return response;
 }
 
-LocalSyncDocument LocalSyncStorage::reconcileMacFileLocked()
+LocalSyncDocument LocalSyncStorage::reconcileLocalFileLocked()
 {
     return retryingConcurrentChanges<LocalSyncDocument>([&]() -> std::optional<LocalSyncDocument> {
         Reconciled reconciled = readAndReconcileLocked();
@@ -107,7 +112,7 @@ LocalSyncStorage::Inputs LocalSyncStorage::readInputsLocked()
     m_inputWatch.markBeforeRead();
     Inputs inputs;
     inputs.snapshot = files.readIfExists(m_snapshots.currentPath());
-    inputs.todoFile = m_repository.withFileLock([&] { return files.readIfExists(fileURL()); });
+    inputs.todoFile = m_repository.withFileLock([&] { return files.readIfExists(filePath()); });
     return inputs;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncDocument.h"
 #include "LocalSyncFileWatch.h"
@@ -45,8 +46,10 @@ public:
     // written nothing, and the server tries again a little later.
     static constexpr int maximumCommitAttempts = 3;
 
-    LocalSyncStorage(QString fileURL, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
-                     Clock clock = InstantClock::now);
+    // A change journal that cannot be written (the commit stands) is
+    // reported through `diagnostics`.
+    LocalSyncStorage(QString filePath, QString bootstrapDeviceID, TodosWrittenHandler onTodosWritten,
+                     Clock clock = InstantClock::now, DiagnosticSink diagnostics = writeStandardErrorLine);
     LocalSyncStorage(const LocalSyncStorage &) = delete;
     LocalSyncStorage &operator=(const LocalSyncStorage &) = delete;
 
@@ -54,7 +57,7 @@ public:
     // computer's device identifier until a snapshot names one.
     static QString bootstrapDeviceID(const QByteArray &certificatePin);
 
-    const QString &fileURL() const { return m_repository.fileURL(); }
+    const QString &filePath() const { return m_repository.filePath(); }
     const LocalSyncSnapshotStore &snapshotStore() const { return m_snapshots; }
     std::mutex &storageLock() { return m_storageLock; }
 
@@ -75,7 +78,7 @@ public:
     // edits and deletions when there are any. Throws LocalSyncStorageError
     // (a snapshot without todo file, a snapshot naming two devices),
     // PosixError, TodoCodingError, LocalSyncMergeError.
-    LocalSyncDocument reconcileMacFileLocked();
+    LocalSyncDocument reconcileLocalFileLocked();
 
 private:
     // The document read from disk and reconciled, with what the file held.

@@ -72,9 +72,9 @@ bool certificateIsCurrentlyValid(const QByteArray &certificate)
     return LocalSyncSecurity::validatedLeafCertificatePin({certificate}).has_value();
 }
 
-QString keychainStatusMessage(std::int32_t status)
+QString keyringStatusMessage(std::int32_t status)
 {
-    return QStringLiteral("Keychain status %1").arg(status);
+    return QStringLiteral("키링 상태 %1").arg(status);
 }
 
 QString openSSLFailureMessage()
@@ -154,11 +154,11 @@ LocalSyncTLSIdentityStore::Key LocalSyncTLSIdentityStore::loadPrivateKey()
     if (read.status == SecretStatus::itemNotFound)
         return nullptr;
     if (read.status != SecretStatus::success)
-        throw LocalSyncTLSIdentityStoreError::keyGenerationFailed(keychainStatusMessage(read.status));
+        throw LocalSyncTLSIdentityStoreError::keyGenerationFailed(keyringStatusMessage(read.status));
     // An item that holds no usable key is a success without a result.
     Key key = decodedPKCS8(read.value);
     if (!key)
-        throw LocalSyncTLSIdentityStoreError::keyGenerationFailed(keychainStatusMessage(SecretStatus::success));
+        throw LocalSyncTLSIdentityStoreError::keyGenerationFailed(keyringStatusMessage(SecretStatus::success));
     return key;
 }
 
@@ -176,7 +176,7 @@ LocalSyncTLSIdentityStore::Key LocalSyncTLSIdentityStore::createPrivateKey()
     }
     const std::int32_t status = m_store.add(privateKeyItem(), der);
     if (status != SecretStatus::success)
-        throw LocalSyncTLSIdentityStoreError::keyGenerationFailed(keychainStatusMessage(status));
+        throw LocalSyncTLSIdentityStoreError::keyGenerationFailed(keyringStatusMessage(status));
     return key;
 }
 

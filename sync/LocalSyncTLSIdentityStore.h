@@ -18,7 +18,7 @@ class SecretStore;
 // - the certificate bytes (generic password, service
 //   ApplicationIdentifier::mobileSyncService, account "mac-tls-certificate-v1");
 // - the certificate once more (class certificate, label "Zezazod Local Sync
-//   TLS Certificate"), the form keychains look identities up by; nothing
+//   TLS Certificate"), the form identity stores look identities up by; nothing
 //   here reads it back.
 // The certificate is reissued (new serial, same key, valid from a day ago for
 // 20 years) only when the stored one is missing, unreadable, no longer valid

@@ -7,16 +7,16 @@ LocalSyncTLSIdentityStoreError::LocalSyncTLSIdentityStoreError(Kind kind, std::i
 
 LocalSyncTLSIdentityStoreError LocalSyncTLSIdentityStoreError::keyGenerationFailed(const QString &message)
 {
-    return {Kind::keyGenerationFailed, 0, QStringLiteral("Mac TLS 키를 만들지 못했습니다: ") + message};
+    return {Kind::keyGenerationFailed, 0, QStringLiteral("이 컴퓨터의 TLS 키를 만들지 못했습니다: ") + message};
 }
 
 LocalSyncTLSIdentityStoreError LocalSyncTLSIdentityStoreError::certificateStorageFailed(std::int32_t status)
 {
     return {Kind::certificateStorageFailed, status,
-            QStringLiteral("Mac TLS 인증서를 Keychain에 저장하지 못했습니다 (%1).").arg(status)};
+            QStringLiteral("이 컴퓨터의 TLS 인증서를 키링에 저장하지 못했습니다 (%1).").arg(status)};
 }
 
 LocalSyncTLSIdentityStoreError LocalSyncTLSIdentityStoreError::identityUnavailable(std::int32_t status)
 {
-    return {Kind::identityUnavailable, status, QStringLiteral("Mac TLS identity를 불러오지 못했습니다 (%1).").arg(status)};
+    return {Kind::identityUnavailable, status, QStringLiteral("이 컴퓨터의 TLS identity를 불러오지 못했습니다 (%1).").arg(status)};
 }

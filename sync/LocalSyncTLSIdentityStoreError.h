@@ -16,11 +16,11 @@ public:
         identityUnavailable,
     };
 
-    // "Mac TLS 키를 만들지 못했습니다: " + message
+    // "이 컴퓨터의 TLS 키를 만들지 못했습니다: " + message
     static LocalSyncTLSIdentityStoreError keyGenerationFailed(const QString &message);
-    // "Mac TLS 인증서를 Keychain에 저장하지 못했습니다 (" + status + ")."
+    // "이 컴퓨터의 TLS 인증서를 키링에 저장하지 못했습니다 (" + status + ")."
     static LocalSyncTLSIdentityStoreError certificateStorageFailed(std::int32_t status);
-    // "Mac TLS identity를 불러오지 못했습니다 (" + status + ")."
+    // "이 컴퓨터의 TLS identity를 불러오지 못했습니다 (" + status + ")."
     static LocalSyncTLSIdentityStoreError identityUnavailable(std::int32_t status);
 
     Kind kind() const { return m_kind; }

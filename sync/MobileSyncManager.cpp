@@ -4,7 +4,7 @@
 #include "LocalSyncSecurity.h"
 #include "LocalSyncTLSIdentityStore.h"
 #include "MobileSyncCredentials.h"
-#include "MobileSyncKeychain.h"
+#include "MobileSyncKeyring.h"
 #include "SecretStoreFactory.h"
 
 #include <QDateTime>
@@ -16,7 +16,7 @@
 namespace {
 
 const QString missingCredentialsText =
-    QStringLiteral("안전한 Mac 연결 자격증명을 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
+    QStringLiteral("이 컴퓨터의 안전한 연결 자격증명을 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
 const QString missingIdentityText = QStringLiteral("TLS identity를 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
 const QString noPairingCodeText = QStringLiteral("안전한 연결 코드를 만들지 못했습니다.");
 
@@ -36,11 +36,11 @@ std::optional<Instant> storedInstant(const QVariant &value)
 
 } // namespace
 
-MobileSyncManager::MobileSyncManager(QString fileURL, std::unique_ptr<QSettings> defaults,
+MobileSyncManager::MobileSyncManager(QString filePath, std::unique_ptr<QSettings> defaults,
                                      TodosWrittenHandler onTodosWritten, MobileSyncManagerOptions options,
                                      Clock clock, DiagnosticSink diagnostics, QObject *parent)
     : QObject(parent),
-      m_fileURL(std::move(fileURL)),
+      m_filePath(std::move(filePath)),
       m_defaults(defaults ? std::move(defaults)
                           : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                         QStringLiteral("Razozori"), QStringLiteral("Razozori"))),
@@ -70,7 +70,7 @@ void MobileSyncManager::prepareCredentials()
         if (m_defaults->value(tokenRotationRequiredKey).toBool()) {
             token = makeAndSaveToken();
             m_defaults->remove(tokenRotationRequiredKey);
-        } else if (std::optional<QString> stored = MobileSyncKeychain::loadToken(m_secretStore)) {
+        } else if (std::optional<QString> stored = MobileSyncKeyring::loadToken(m_secretStore)) {
             token = *stored;
         } else {
             token = makeAndSaveToken();
@@ -88,7 +88,7 @@ void MobileSyncManager::prepareCredentials()
 QString MobileSyncManager::makeAndSaveToken()
 {
     const QString token = QString::fromLatin1(LocalSyncSecurity::randomBytes(tokenByteCount).toBase64());
-    MobileSyncKeychain::saveToken(m_secretStore, token);
+    MobileSyncKeyring::saveToken(m_secretStore, token);
     return token;
 }
 
@@ -116,7 +116,7 @@ LocalSyncServer *MobileSyncManager::server()
     // moved to this thread through the event loop, which drops it when the
     // manager is gone by then.
     m_server = std::make_unique<LocalSyncServer>(
-        m_fileURL, m_credentials, *m_tlsIdentity,
+        m_filePath, m_credentials, *m_tlsIdentity,
         [this](const QList<TodoItem> &items) {
             if (m_onTodosWritten)
                 m_onTodosWritten(items);
@@ -244,7 +244,7 @@ void MobileSyncManager::deleteAllLocalData()
     forgetPairedDevices();
     m_defaults->remove(enabledKey);
     m_defaults->setValue(tokenRotationRequiredKey, true);
-    if (!publishingFailure([&] { MobileSyncKeychain::deleteToken(m_secretStore); }))
+    if (!publishingFailure([&] { MobileSyncKeyring::deleteToken(m_secretStore); }))
         return;
     m_defaults->remove(tokenRotationRequiredKey);
     setSecurityError(std::nullopt);

@@ -75,7 +75,7 @@ public:
     // settings (organisation and application "Razozori"). The clock times
     // the pairing window, "mobileSync.lastPairedAt" and the server's
     // stamps; the server's and the secret store's lines go to `diagnostics`.
-    explicit MobileSyncManager(QString fileURL, std::unique_ptr<QSettings> defaults = {},
+    explicit MobileSyncManager(QString filePath, std::unique_ptr<QSettings> defaults = {},
                                TodosWrittenHandler onTodosWritten = {}, MobileSyncManagerOptions options = {},
                                Clock clock = InstantClock::now, DiagnosticSink diagnostics = writeStandardErrorLine,
                                QObject *parent = nullptr);
@@ -117,7 +117,7 @@ public:
     // Null when preparation failed.
     const std::shared_ptr<MobileSyncCredentials> &credentials() const { return m_credentials; }
     const std::optional<LocalSyncTLSIdentity> &tlsIdentity() const { return m_tlsIdentity; }
-    const QString &fileURL() const { return m_fileURL; }
+    const QString &filePath() const { return m_filePath; }
     QSettings &defaults() { return *m_defaults; }
 
     // Whether the server accepts connections now, and on which port.
@@ -168,7 +168,7 @@ private:
     void setSecurityError(std::optional<QString> text);
     void setLastPairedDevice(std::optional<QString> name, std::optional<Instant> at);
 
-    const QString m_fileURL;
+    const QString m_filePath;
     std::unique_ptr<QSettings> m_defaults;
     TodosWrittenHandler m_onTodosWritten;
     SecretStore &m_secretStore;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-// A per-user store of small secrets (the keychain's role): items named by
+// A per-user store of small secrets (the desktop keyring): items named by
 // SecretItemAttributes, each holding one value of raw bytes. Every operation
 // answers with a SecretStatus number instead of throwing, so callers can tell
 // "not found" and "duplicate" from real failures. Values are never logged.

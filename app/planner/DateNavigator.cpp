@@ -1,7 +1,7 @@
-#include "DateNavigator.h"
+#include "planner/DateNavigator.h"
 
-#include "ElidedTextButton.h"
-#include "SymbolButton.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "DayPeriodCard.h"
+#include "planner/DayPeriodCard.h"
 
-#include "ElidedTextButton.h"
-#include "MoreCountButton.h"
-#include "PlannerTodoLine.h"
-#include "SymbolButton.h"
+#include "planner/MoreCountButton.h"
+#include "planner/PlannerTodoLine.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DayPeriod.h"
-#include "PlannerStyle.h"
-#include "RoundedCard.h"
 #include "TodoItem.h"
+#include "ui/DayPeriod.h"
+#include "ui/PlannerStyle.h"
+#include "ui/RoundedCard.h"
 
 #include <QList>
 #include <QUuid>

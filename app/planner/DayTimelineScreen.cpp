@@ -1,13 +1,13 @@
-#include "DayTimelineScreen.h"
+#include "planner/DayTimelineScreen.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "DayPeriodCard.h"
-#include "ElidedTextButton.h"
-#include "MoreCountButton.h"
-#include "PlannerDays.h"
-#include "QuickEntryCard.h"
-#include "TodoStore.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/DayPeriodCard.h"
+#include "planner/MoreCountButton.h"
+#include "planner/PlannerDays.h"
+#include "ui/DateText.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/QuickEntryCard.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DayPeriod.h"
-#include "PlannerDateScreen.h"
 #include "TodoItem.h"
+#include "planner/PlannerDateScreen.h"
+#include "ui/DayPeriod.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "MonthDayCell.h"
+#include "planner/MonthDayCell.h"
 
-#include "RoundedCard.h"
+#include "ui/RoundedCard.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -81,14 +81,17 @@ void MonthDayCell::mousePressEvent(QMouseEvent *event)
     QAbstractButton::mousePressEvent(event);
 }
 
-void MonthDayCell::setDay(QDate day, const Look &look, const QList<Line> &lines, bool hasDeadline)
+void MonthDayCell::setDay(QDate day, const Look &look, const QList<Line> &lines, bool hasDeadline,
+                          const QList<Line> &comingLines)
 {
-    if (day == m_day && look.dayNumber == m_look.dayNumber && look.isToday == m_look.isToday && lines == m_lines
-        && hasDeadline == hasDeadlineMarker())
+    const QList<Line> all = lines + comingLines;
+    if (day == m_day && look.dayNumber == m_look.dayNumber && look.isToday == m_look.isToday && all == m_lines
+        && lines.size() == m_ownCount && hasDeadline == hasDeadlineMarker())
         return;
     m_day = day;
     m_look = look;
-    m_lines = lines;
+    m_lines = all;
+    m_ownCount = lines.size();
     m_deadline->setVisible(hasDeadline);
     setAccessibleName(accessibleText());
     invalidate();
@@ -136,12 +139,13 @@ QString MonthDayCell::moreText() const
 QString MonthDayCell::accessibleText() const
 {
     QString text = m_day.toString(QStringLiteral("M월 d일"));
-    if (!m_lines.isEmpty()) {
-        QStringList titles;
-        for (const Line &line : m_lines)
-            titles.append(line.title);
-        text += QStringLiteral(", 할 일 %1개: ").arg(m_lines.size()) + titles.join(QStringLiteral(", "));
-    }
+    QStringList titles;
+    for (const Line &line : m_lines)
+        titles.append(line.title);
+    if (m_ownCount > 0)
+        text += QStringLiteral(", 할 일 %1개: ").arg(m_ownCount) + titles.mid(0, m_ownCount).join(QStringLiteral(", "));
+    if (titles.size() > m_ownCount)
+        text += QStringLiteral(", 반복 예정: ") + titles.mid(m_ownCount).join(QStringLiteral(", "));
     if (hasDeadlineMarker())
         text += QStringLiteral(", 마감일");
     return text;
@@ -239,10 +243,19 @@ void MonthDayCell::paintEvent(QPaintEvent *)
     painter.setFont(titleFont);
     for (int index = 0; index < lines.titleLines.size(); ++index) {
         const QRectF &line = lines.titleLines[index];
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ThemePalette::withOpacity(palette.accent, 0.72));
-        painter.drawEllipse(QPointF(line.left() + dot / 2, line.center().y()), dot / 2, dot / 2);
-        painter.setPen(palette.primaryText);
+        const QPointF centre(line.left() + dot / 2, line.center().y());
+        if (index < m_ownCount) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ThemePalette::withOpacity(palette.accent, 0.72));
+            painter.drawEllipse(centre, dot / 2, dot / 2);
+            painter.setPen(palette.primaryText);
+        } else {
+            // A coming occurrence: a ring and faint text.
+            painter.setPen(QPen(ThemePalette::withOpacity(palette.accent, 0.6), std::max(1.0, s.px(1))));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(centre, dot / 2 - 0.5, dot / 2 - 0.5);
+            painter.setPen(ThemePalette::withOpacity(palette.secondaryText, 0.8));
+        }
         painter.drawText(line.adjusted(dotSpace, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          m_elided[index]);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlannerStyle.h"
+#include "ui/PlannerStyle.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -13,12 +13,13 @@ class QLabel;
 
 // One day of the month grid, drawn in one piece: the day number, a "!" for
 // an open todo due that day (its accessible name is "마감일"), the first
-// titles of the day's open todos, each after a small dot, and "+N" for the
-// rest. As many titles as the cell's height holds show, at most four; "+N"
-// moves beside the number when no line is left for it below. A click on a
-// title opens that todo, one on "+N" the day's whole list, one anywhere else
-// proposes a new todo on the day (tooltip "이 날짜에 일정 추가"); pointing at
-// a cut title shows it whole.
+// titles of the day's open todos, each after a small dot, then faintly,
+// after a ring, the repeating todos that come again that day, and "+N" for
+// the rest. As many titles as the cell's height holds show, at most four;
+// "+N" moves beside the number when no line is left for it below. A click on
+// a title opens that todo (a coming one opens as it is), one on "+N" the
+// day's whole list, one anywhere else proposes a new todo on the day
+// (tooltip "이 날짜에 일정 추가"); pointing at a cut title shows it whole.
 class MonthDayCell : public QAbstractButton
 {
     Q_OBJECT
@@ -45,7 +46,8 @@ public:
 
     explicit MonthDayCell(QWidget *parent = nullptr);
 
-    void setDay(QDate day, const Look &look, const QList<Line> &lines, bool hasDeadline);
+    void setDay(QDate day, const Look &look, const QList<Line> &lines, bool hasDeadline,
+                const QList<Line> &comingLines = {});
     Target targetAt(QPoint point) const;
     // Where a shown title lies, and "+N" (empty when none shows).
     QRect titleRect(int line) const;
@@ -87,7 +89,9 @@ private:
     PlannerStyle m_style;
     QDate m_day;
     Look m_look;
+    // The day's own todos, then the coming occurrences.
     QList<Line> m_lines;
+    qsizetype m_ownCount = 0;
     bool m_keyboardFocus = false;
     // What the press that led to a click was on.
     Target m_pressed;

@@ -1,10 +1,12 @@
-#include "MonthScreen.h"
+#include "planner/MonthScreen.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "MonthDayCell.h"
-#include "PlannerDays.h"
-#include "TodoStore.h"
+#include "TodoDays.h"
+#include "TodoSeries.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/MonthDayCell.h"
+#include "planner/PlannerDays.h"
+#include "ui/DateText.h"
 
 #include <QLabel>
 
@@ -103,7 +105,8 @@ void MonthScreen::refresh()
     const QDate month = date();
     m_navigator->setTitle(monthTitle(month));
     const QList<QDate> grid = PlannerDays::monthGrid(month);
-    const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, grid, true);
+    const QList<QList<TodoItem>> candidates = TodoDays(grid).todosByDay(store().state().items, true);
+    const QList<QList<TodoItem>> coming = TodoSeries::comingByDay(store().state().items, grid, QTimeZone::systemTimeZone());
     const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < grid.size(); ++index) {
         const QDate day = grid[index];
@@ -111,10 +114,13 @@ void MonthScreen::refresh()
         QList<MonthDayCell::Line> lines;
         for (const TodoItem &item : content.items)
             lines.append({item.id, item.title});
+        QList<MonthDayCell::Line> comingLines;
+        for (const TodoItem &item : coming[index])
+            comingLines.append({item.id, item.title});
         const bool isCurrentMonth = day.year() == month.year() && day.month() == month.month();
         MonthDayCell *cell = m_cells[index];
         cell->setDay(day, {dayNumberColor(day, day == today, isCurrentMonth, style().palette), day == today}, lines,
-                     content.hasDeadline);
+                     content.hasDeadline, comingLines);
         cell->setKeyboardFocus(hasFocus() && day == month);
     }
     if (grid.size() != m_cellCount) {

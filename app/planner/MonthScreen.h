@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerDateScreen.h"
 #include "TodoItem.h"
+#include "planner/PlannerDateScreen.h"
 
 class DateNavigator;
 class MonthDayCell;

@@ -1,4 +1,4 @@
-#include "MoreCountButton.h"
+#include "planner/MoreCountButton.h"
 
 MoreCountButton::MoreCountButton(QWidget *parent) : ElidedTextButton(parent)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ElidedTextButton.h"
-#include "PlannerStyle.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/PlannerStyle.h"
 
 // "+N" under a list cut short: how many todos are not shown, and a button
 // that opens the whole list. Hidden while every todo shows; its accessible

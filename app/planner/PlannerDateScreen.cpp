@@ -1,10 +1,10 @@
-#include "PlannerDateScreen.h"
+#include "planner/PlannerDateScreen.h"
 
-#include "DateNavigator.h"
-#include "PlannerDays.h"
-#include "PlannerFocusedDate.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/PlannerDays.h"
+#include "planner/PlannerFocusedDate.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlannerScreens.h"
-#include "PlannerStyle.h"
-#include "TodoListPopup.h"
+#include "planner/PlannerScreens.h"
+#include "planner/TodoListPopup.h"
+#include "ui/PlannerStyle.h"
 
 #include <QDate>
 #include <QWidget>

@@ -14,24 +14,18 @@
 // never skips or repeats a day.
 namespace PlannerDays {
 
-// The day's LocalDay string ("2026-12-14"), the key todos are scheduled by.
+// The day's LocalDay string ("2026-12-14"), the key todos are scheduled by
+// (TodoDays::key).
 QString key(QDate day);
 // `days` calendar days later; the day itself when the calendar cannot tell.
 QDate adding(qint64 days, QDate day);
 // `months` calendar months later (the day clamped into a shorter month).
 QDate addingMonths(int months, QDate day);
-// Monday to Sunday of the week containing the day.
-QList<QDate> weekDays(QDate day);
 // The month view's days: whole Monday-first weeks around the day's month.
 QList<QDate> monthGrid(QDate day);
 // Where an arrow key moves the focused day: Left and Right one day, Up and
 // Down `verticalStep` days (not at all when 0). None for any other key.
 std::optional<QDate> movedByKey(int key, QDate day, int verticalStep);
-
-// The todos of each of `days` (consecutive, in order): those scheduled on
-// it and, with `deadlines`, those due on it; each todo once per day, in the
-// list's order. One pass over the list.
-QList<QList<TodoItem>> todosByDay(const QList<TodoItem> &todos, const QList<QDate> &days, bool deadlines);
 
 // One day's todos in the order every screen shows them: open before
 // completed, then by start time (untimed last), then by priority, highest

@@ -1,4 +1,4 @@
-#include "PlannerFocusedDate.h"
+#include "planner/PlannerFocusedDate.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
-#include "PlannerScreens.h"
+#include "planner/PlannerScreens.h"
 
-#include "DayTimelineScreen.h"
-#include "MonthScreen.h"
-#include "TodoListScreen.h"
-#include "WeekScreen.h"
+#include "planner/DayTimelineScreen.h"
+#include "planner/MonthScreen.h"
+#include "planner/TodoListScreen.h"
+#include "planner/WeekScreen.h"
 
 QWidget *makePlannerScreen(PlannerSection section, const PlannerScreenContext &context, QWidget *parent)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerSection.h"
 #include "TodoItem.h"
+#include "planner/PlannerSection.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "PlannerSection.h"
+#include "planner/PlannerSection.h"
 
 QString rawValue(PlannerSection section)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TodoPlannerScale.h"
+#include "model/TodoPlannerScale.h"
 
 #include <QSizeF>
 #include <QString>
@@ -13,9 +13,6 @@ enum class PlannerSection { todo, day, week, calendar };
 
 inline constexpr std::array<PlannerSection, 4> allPlannerSections{PlannerSection::todo, PlannerSection::day,
                                                                   PlannerSection::week, PlannerSection::calendar};
-
-// Where the panel keeps its last section in the settings.
-inline const QString plannerSectionSettingsKey = QStringLiteral("planner.selectedSection");
 
 // "todo", "day", "week", "calendar": the value kept under "planner.selectedSection".
 QString rawValue(PlannerSection section);

@@ -1,7 +1,7 @@
-#include "PlannerTodoLine.h"
+#include "planner/PlannerTodoLine.h"
 
-#include "ElidedTextButton.h"
-#include "SymbolButton.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "SectionTabButton.h"
+#include "planner/SectionTabButton.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

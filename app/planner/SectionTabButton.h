@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerSection.h"
-#include "PlannerStyle.h"
+#include "planner/PlannerSection.h"
+#include "ui/PlannerStyle.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
-#include "StationeryBackdrop.h"
+#include "planner/StationeryBackdrop.h"
 
-#include "AppResources.h"
+#include "ui/AppResources.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerSection.h"
-#include "TodoTheme.h"
+#include "model/TodoTheme.h"
+#include "planner/PlannerSection.h"
 
 #include <QRectF>
 

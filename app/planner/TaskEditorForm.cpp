@@ -1,4 +1,4 @@
-#include "TaskEditorForm.h"
+#include "planner/TaskEditorForm.h"
 
 #include "LocalDay.h"
 
@@ -29,13 +29,14 @@ int startMinuteOf(const TodoItem &item)
 constexpr auto fields = std::make_tuple(
     &TaskEditorForm::title, &TaskEditorForm::project, &TaskEditorForm::notes, &TaskEditorForm::priority,
     &TaskEditorForm::hasSchedule, &TaskEditorForm::scheduledDate, &TaskEditorForm::startMinute,
-    &TaskEditorForm::hasDeadline, &TaskEditorForm::deadlineDate, &TaskEditorForm::isPinned);
+    &TaskEditorForm::hasDeadline, &TaskEditorForm::deadlineDate, &TaskEditorForm::isPinned, &TaskEditorForm::reminders,
+    &TaskEditorForm::repeat);
 
 } // namespace
 
 TaskEditorForm TaskEditorForm::from(const TodoItem &item, QDate today)
 {
-    return TaskEditorForm{
+    TaskEditorForm form{
         .title = item.title,
         .project = item.project.value_or(QString()),
         .notes = item.notes.value_or(QString()),
@@ -46,7 +47,15 @@ TaskEditorForm TaskEditorForm::from(const TodoItem &item, QDate today)
         .hasDeadline = item.deadlineDate.has_value(),
         .deadlineDate = dayOf(item.deadlineDate, today),
         .isPinned = item.isPinned,
+        .reminders = TodoReminders::of(item),
     };
+    form.repeat = RepeatChoice::from(TodoRepeat::of(item), form.seriesDay());
+    return form;
+}
+
+QDate TaskEditorForm::seriesDay() const
+{
+    return hasSchedule ? scheduledDate : hasDeadline ? deadlineDate : QDate();
 }
 
 std::optional<QString> TaskEditorForm::normalized(const QString &text)
@@ -91,6 +100,12 @@ TodoItem TaskEditorForm::applied(TodoItem item, const TaskEditorForm &initial) c
     }
     if (hasDeadline != initial.hasDeadline || (hasDeadline && deadlineDate != initial.deadlineDate))
         item.deadlineDate = hasDeadline ? std::optional(dayString(deadlineDate)) : std::nullopt;
+    if (reminders != initial.reminders)
+        item = reminders.appliedTo(std::move(item));
+    if (repeat != initial.repeat) {
+        const std::optional<TodoRepeat> chosen = repeat.repeat(seriesDay());
+        item = chosen ? chosen->appliedTo(std::move(item)) : TodoRepeat::removedFrom(std::move(item));
+    }
     return item;
 }
 

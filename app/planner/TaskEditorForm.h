@@ -1,7 +1,9 @@
 #pragma once
 
-#include "DayPeriod.h"
 #include "TodoItem.h"
+#include "TodoReminders.h"
+#include "planner/RepeatChoice.h"
+#include "ui/DayPeriod.h"
 
 #include <QDate>
 #include <QString>
@@ -23,11 +25,17 @@ struct TaskEditorForm {
     bool hasDeadline = false;
     QDate deadlineDate;
     bool isPinned = false;
+    TodoReminders reminders;
+    RepeatChoice repeat;
 
     // The form for `item`: absent texts empty, the days from the item's day
     // strings (`today` when absent or unreadable), its start minute (540
-    // when it has none or one outside a day).
+    // when it has none or one outside a day), its reminders and its repeat.
     static TaskEditorForm from(const TodoItem &item, QDate today);
+
+    // The day the repeat goes by: the scheduled day, else the deadline,
+    // else none.
+    QDate seriesDay() const;
 
     // Trimmed of white space and line breaks at both ends; none when empty.
     static std::optional<QString> normalized(const QString &text);
@@ -44,8 +52,10 @@ struct TaskEditorForm {
     // the editor opened) applied, and nothing else: a trimmed title,
     // project and notes (absent when blank), the priority, the pin, the day
     // and start (both removed when the schedule is turned off), the
-    // deadline. A field left as it opened keeps the item's value exactly,
-    // so saving an untouched form changes nothing.
+    // deadline, the reminders and the repeat (on the form's series day). A
+    // field left as it opened keeps the item's value exactly (an unreadable
+    // stored reminder or repeat stays as it is), so saving an untouched form
+    // changes nothing.
     TodoItem applied(TodoItem item, const TaskEditorForm &initial) const;
 
     // The form showing `stored`, the todo as it is now, in every field the

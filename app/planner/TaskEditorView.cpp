@@ -1,10 +1,15 @@
-#include "TaskEditorView.h"
+#include "planner/TaskEditorView.h"
 
-#include "AppResources.h"
-#include "DateText.h"
-#include "RoundedCard.h"
-#include "SegmentedControl.h"
-#include "Symbol.h"
+#include "TodoSeries.h"
+#include "planner/PlannerDatePicker.h"
+#include "planner/ReminderPicker.h"
+#include "planner/RepeatEditor.h"
+#include "ui/AppResources.h"
+#include "ui/DateText.h"
+#include "ui/RoundedCard.h"
+#include "ui/SegmentedControl.h"
+#include "ui/StyleSheet.h"
+#include "ui/Symbol.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -13,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,22 +66,6 @@ TaskEditorView::TaskEditorView(const TodoItem &item, const QString &editorTitle,
 
 TaskEditorView::~TaskEditorView() = default;
 
-QDateEdit *TaskEditorView::makeDatePicker(const QString &accessibleName)
-{
-    auto *picker = new QDateEdit(this);
-    picker->setAccessibleName(accessibleName);
-    picker->setCalendarPopup(true);
-    const QLocale locale = DateText::userLocale();
-    picker->setLocale(locale);
-    picker->calendarWidget()->setLocale(locale);
-    picker->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
-    picker->calendarWidget()->setGridVisible(false);
-    picker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    picker->setDisplayFormat(locale.language() == QLocale::Korean ? QStringLiteral("yyyy년 M월 d일 (ddd)")
-                                                                   : locale.dateFormat(QLocale::ShortFormat));
-    return picker;
-}
-
 QWidget *TaskEditorView::makeDetails(const QList<std::pair<QString, QWidget *>> &rows)
 {
     auto *details = new QWidget(this);
@@ -112,7 +102,7 @@ void TaskEditorView::build(const QString &editorTitle)
     layout->addWidget(m_priority);
 
     m_hasSchedule = new QCheckBox(QStringLiteral("날짜 배치"), this);
-    m_scheduledDate = makeDatePicker(QStringLiteral("날짜"));
+    m_scheduledDate = makePlannerDatePicker(m_initialForm.scheduledDate, QStringLiteral("날짜"), this);
     m_period = new SegmentedControl(labels(allDayPeriods), QStringLiteral("시간대"), this);
     m_startTime = new QTimeEdit(this);
     m_startTime->setAccessibleName(QStringLiteral("시작 시각"));
@@ -127,10 +117,17 @@ void TaskEditorView::build(const QString &editorTitle)
     layout->addWidget(m_scheduleDetails);
 
     m_hasDeadline = new QCheckBox(QStringLiteral("마감"), this);
-    m_deadlineDate = makeDatePicker(QStringLiteral("마감일"));
+    m_deadlineDate = makePlannerDatePicker(m_initialForm.deadlineDate, QStringLiteral("마감일"), this);
     m_deadlineDetails = makeDetails({{QStringLiteral("마감일"), m_deadlineDate}});
     layout->addWidget(m_hasDeadline);
     layout->addWidget(m_deadlineDetails);
+
+    m_reminders = new ReminderPicker(m_initialForm.reminders, this);
+    m_repeat = new RepeatEditor(m_initialForm.repeat, m_initialForm.seriesDay(), this);
+    QWidget *reminderRow = makeDetails({{QStringLiteral("알림"), m_reminders}});
+    layout->addWidget(reminderRow);
+    layout->addWidget(m_repeat);
+    m_fieldLabels.append(m_repeat->fieldLabels());
 
     m_isPinned = new QCheckBox(QStringLiteral("자동 이동 금지"), this);
     layout->addWidget(m_isPinned);
@@ -159,6 +156,9 @@ void TaskEditorView::build(const QString &editorTitle)
     connect(m_title, &QLineEdit::textChanged, this, [this] { m_save->setEnabled(this->form().canSave()); });
     connect(m_hasSchedule, &QCheckBox::toggled, this, &TaskEditorView::updateVisibility);
     connect(m_hasDeadline, &QCheckBox::toggled, this, &TaskEditorView::updateVisibility);
+    connect(m_scheduledDate, &QDateEdit::dateChanged, this, &TaskEditorView::updateVisibility);
+    connect(m_deadlineDate, &QDateEdit::dateChanged, this, &TaskEditorView::updateVisibility);
+    connect(m_repeat, &RepeatEditor::changed, this, [this] { adjustSize(); });
     connect(m_notes, &QPlainTextEdit::textChanged, this, &TaskEditorView::fitNotesHeight);
     connect(m_save, &QPushButton::clicked, this, &TaskEditorView::save);
     connect(m_cancel, &QPushButton::clicked, this, &TaskEditorView::reject);
@@ -196,6 +196,8 @@ void TaskEditorView::showForm(const TaskEditorForm &form)
     m_hasDeadline->setChecked(form.hasDeadline);
     m_deadlineDate->setDate(form.deadlineDate);
     m_isPinned->setChecked(form.isPinned);
+    m_reminders->setReminders(form.reminders);
+    m_repeat->setChoice(form.repeat);
     if (m_notes->toPlainText() != form.notes)
         m_notes->setPlainText(form.notes);
     m_save->setEnabled(form.canSave());
@@ -203,7 +205,8 @@ void TaskEditorView::showForm(const TaskEditorForm &form)
 
 void TaskEditorView::rebase(const TodoItem &stored)
 {
-    if (m_finished || stored == m_item)
+    // The moved question answers for the todo the sheet showed it on.
+    if (m_finished || m_moveQuestion || stored == m_item)
         return;
     const TaskEditorForm storedForm = TaskEditorForm::from(stored, QDate::currentDate());
     const TaskEditorForm rebased = form().rebased(m_initialForm, storedForm);
@@ -226,17 +229,45 @@ TaskEditorForm TaskEditorView::form() const
         .hasDeadline = m_hasDeadline->isChecked(),
         .deadlineDate = m_deadlineDate->date(),
         .isPinned = m_isPinned->isChecked(),
+        .reminders = m_reminders->reminders(),
+        .repeat = m_repeat->choice(),
     };
 }
 
 void TaskEditorView::save()
 {
     const TaskEditorForm current = form();
-    if (m_finished || !current.canSave())
+    if (m_finished || m_moveQuestion || !current.canSave())
         return;
+    const TodoItem edited = current.applied(m_item, m_initialForm);
+    if (!TodoSeries::movesOccurrence(m_item, edited)) {
+        finish(edited);
+        return;
+    }
+    m_moveQuestion = new QMessageBox(QMessageBox::Question, QStringLiteral("반복 일정"),
+                                     QStringLiteral("반복하는 할 일의 날짜나 시간을 바꿨어요. 어느 일정을 바꿀까요?"),
+                                     QMessageBox::NoButton, this);
+    m_moveQuestion->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *thisOnly = m_moveQuestion->addButton(QStringLiteral("이 일정만"), QMessageBox::AcceptRole);
+    QPushButton *following = m_moveQuestion->addButton(QStringLiteral("이후 모든 일정"), QMessageBox::AcceptRole);
+    QPushButton *cancel = m_moveQuestion->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+    m_moveQuestion->setDefaultButton(thisOnly);
+    m_moveQuestion->setEscapeButton(cancel);
+    connect(m_moveQuestion, &QMessageBox::buttonClicked, this, [this, edited, thisOnly, following](QAbstractButton *button) {
+        m_moveQuestion = nullptr;
+        if (button == thisOnly)
+            finish(TodoSeries::moved(m_item, edited, TodoSeries::MoveScope::thisOccurrence));
+        else if (button == following)
+            finish(TodoSeries::moved(m_item, edited, TodoSeries::MoveScope::followingOccurrences));
+    });
+    m_moveQuestion->open();
+}
+
+void TaskEditorView::finish(const TodoItem &edited)
+{
     m_finished = true;
     if (m_onSave)
-        m_onSave(m_item, current.applied(m_item, m_initialForm));
+        m_onSave(m_item, edited);
     accept();
 }
 
@@ -254,6 +285,8 @@ void TaskEditorView::updateVisibility()
 {
     m_scheduleDetails->setVisible(m_hasSchedule->isChecked());
     m_deadlineDetails->setVisible(m_hasDeadline->isChecked());
+    m_reminders->setAvailability(m_hasSchedule->isChecked(), m_hasDeadline->isChecked());
+    m_repeat->setSeriesDay(form().seriesDay());
     fitNotesHeight();
     adjustSize();
     if (m_owner && isVisible())
@@ -304,49 +337,77 @@ void TaskEditorView::applyStyle()
 
     // Every colour is in the sheet's style: Qt's styles would otherwise draw
     // light fields and black labels under the night theme.
-    const auto css = [](const QColor &color) { return color.name(QColor::HexArgb); };
-    const QColor fieldFill = palette.isDark ? palette.surface.lighter(135) : QColor(Qt::white);
-    const QString sheet = QStringLiteral(
-        "QLabel, QCheckBox { color: %1; background: transparent; }"
-        "QLabel#fieldLabel { color: %2; }"
-        "QLineEdit, QPlainTextEdit, QDateEdit, QTimeEdit { border: 1px solid %3; border-radius: %4px; padding: %5px %6px;"
-        " background: %7; color: %1; selection-background-color: %8; selection-color: white; }"
-        "QLineEdit:focus, QPlainTextEdit:focus, QDateEdit:focus, QTimeEdit:focus { border-color: %8; }"
-        "QTimeEdit::up-button, QTimeEdit::down-button { width: 0px; border: none; }"
-        "QDateEdit::drop-down { border: none; width: %9px; }"
-        "QDateEdit::down-arrow { image: url(:/icons/chevron-down.svg); width: %10px; height: %10px; }"
-        "QCheckBox { spacing: %5px; }"
-        "QCheckBox::indicator { width: %10px; height: %10px; border: 1px solid %3; border-radius: %11px; background: %7; }"
-        "QCheckBox::indicator:checked { background: %8; border-color: %8; image: url(:/icons/check.svg); }"
-        "QCheckBox:focus { color: %8; }"
-        "QPushButton#save { background: %8; color: white; border: none; border-radius: %4px; padding: %5px %12px; }"
-        "QPushButton#save:disabled { background: %13; }"
-        "QPushButton#save:focus { border: 2px solid %1; }"
-        "QPushButton#cancel { background: transparent; color: %1; border: 1px solid %3; border-radius: %4px; padding: %5px %12px; }"
-        "QPushButton#cancel:focus { border-color: %8; }"
-        // The date pickers' month, in a window of its own: solid and themed.
-        "QCalendarWidget { border: 1px solid %3; }"
-        "QCalendarWidget QWidget { background: %7; color: %1; alternate-background-color: %7; }"
-        "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %7; }"
-        "QCalendarWidget QToolButton { background: transparent; color: %1; border: none; padding: %5px; }"
-        "QCalendarWidget QToolButton:hover { background: %13; border-radius: %11px; }"
-        "QCalendarWidget QAbstractItemView { background: %7; color: %1; selection-background-color: %8;"
-        " selection-color: white; outline: none; }"
-        "QCalendarWidget QAbstractItemView:disabled { color: %2; }")
-        .arg(css(palette.primaryText), css(palette.secondaryText), css(palette.separator))
-        .arg(s.pxRounded(7))
-        .arg(s.pxRounded(5))
-        .arg(s.pxRounded(8))
-        .arg(css(fieldFill), css(palette.accent))
-        .arg(s.pxRounded(22))
-        .arg(s.pxRounded(16))
-        .arg(s.pxRounded(4))
-        .arg(s.pxRounded(16))
-        .arg(css(ThemePalette::withOpacity(palette.accent, 0.35)));
+    using StyleSheet::color;
+    const int radius = s.pxRounded(7);
+    const int fieldPadding = s.pxRounded(5);
+    const int indicatorSide = s.pxRounded(16);
+    const QColor fieldFill = StyleSheet::fieldFill(palette);
+    const QString fields = StyleSheet::textFields({QStringLiteral("QLineEdit"), QStringLiteral("QPlainTextEdit"),
+                                                   QStringLiteral("QDateEdit"), QStringLiteral("QTimeEdit"),
+                                                   QStringLiteral("QComboBox"), QStringLiteral("QSpinBox"),
+                                                   QStringLiteral("QPushButton#reminderPicker")},
+                                                  palette, radius, fieldPadding, s.pxRounded(8));
+    const QString dateField = QStringLiteral("QDateEdit::drop-down { border: none; width: %1px; }"
+                                             "QDateEdit::down-arrow { image: url(:/icons/chevron-down.svg); width: %2px;"
+                                             " height: %2px; }"
+                                             "QTimeEdit::up-button, QTimeEdit::down-button { width: 0px; border: none; }")
+                                  .arg(s.pxRounded(22))
+                                  .arg(indicatorSide);
+    // The reminder menu's button reads like the fields beside it; the
+    // repeat's count changes with the keys, the wheel or typing, as Qt's own
+    // arrows do not take the sheet's look.
+    const QString choiceFields =
+        QStringLiteral(
+            "QPushButton#reminderPicker { text-align: left; }"
+            "QComboBox::drop-down, QPushButton#reminderPicker::menu-indicator { border: none; width: %1px; }"
+            "QComboBox::down-arrow, QPushButton#reminderPicker::menu-indicator { image: url(:/icons/chevron-down.svg);"
+            " width: %2px; height: %2px; subcontrol-position: right center; right: %3px; }"
+            "QComboBox QAbstractItemView { background: %4; color: %5; selection-background-color: %6;"
+            " selection-color: white; }"
+            "QPushButton#reminderPicker:disabled, QComboBox:disabled { color: %7; }"
+            "QSpinBox::up-button, QSpinBox::down-button { width: 0px; border: none; }")
+            .arg(s.pxRounded(22))
+            .arg(indicatorSide)
+            .arg(fieldPadding)
+            .arg(color(fieldFill), color(palette.primaryText), color(palette.accent), color(palette.secondaryText));
+    const QString checkBox = QStringLiteral("QCheckBox { spacing: %1px; }").arg(fieldPadding)
+        + StyleSheet::checkBoxIndicator(indicatorSide, s.pxRounded(4), palette.separator, fieldFill, palette.accent);
+    const QColor faintAccent = ThemePalette::withOpacity(palette.accent, 0.35);
+    const QString buttons =
+        QStringLiteral(
+            "QPushButton#save { background: %3; color: white; border: none; border-radius: %4px; padding: %5px %6px; }"
+            "QPushButton#save:disabled { background: %7; }"
+            "QPushButton#save:focus { border: 2px solid %1; }"
+            "QPushButton#cancel { background: transparent; color: %1; border: 1px solid %2; border-radius: %4px; padding: %5px %6px; }"
+            "QPushButton#cancel:focus { border-color: %3; }")
+            .arg(color(palette.primaryText), color(palette.separator), color(palette.accent))
+            .arg(radius)
+            .arg(fieldPadding)
+            .arg(s.pxRounded(16))
+            .arg(color(faintAccent));
+    // The date pickers' month, in a window of its own: solid and themed.
+    const QString calendar =
+        QStringLiteral(
+            "QCalendarWidget { border: 1px solid %3; }"
+            "QCalendarWidget QWidget { background: %4; color: %1; alternate-background-color: %4; }"
+            "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %4; }"
+            "QCalendarWidget QToolButton { background: transparent; color: %1; border: none; padding: %6px; }"
+            "QCalendarWidget QToolButton:hover { background: %7; border-radius: %8px; }"
+            "QCalendarWidget QAbstractItemView { background: %4; color: %1; selection-background-color: %5;"
+            " selection-color: white; outline: none; }"
+            "QCalendarWidget QAbstractItemView:disabled { color: %2; }")
+            .arg(color(palette.primaryText), color(palette.secondaryText), color(palette.separator), color(fieldFill),
+                 color(palette.accent))
+            .arg(fieldPadding)
+            .arg(color(faintAccent))
+            .arg(s.pxRounded(4));
     // Named before the sheet applies, so its rules find them.
     m_save->setObjectName(QStringLiteral("save"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    setStyleSheet(sheet);
+    setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; background: transparent; }"
+                                 "QLabel#fieldLabel { color: %2; }")
+                      .arg(color(palette.primaryText), color(palette.secondaryText))
+                  + fields + dateField + choiceFields + checkBox + buttons + calendar);
 
     m_heading->setFont(s.font(18, QFont::ExtraBold));
     for (QWidget *field :
@@ -362,6 +423,8 @@ void TaskEditorView::applyStyle()
     m_save->setFont(s.font(13, QFont::DemiBold));
     m_priority->setPlannerStyle(s);
     m_period->setPlannerStyle(s);
+    m_reminders->setPlannerStyle(s);
+    m_repeat->setPlannerStyle(s);
     for (QDateEdit *picker : {m_scheduledDate, m_deadlineDate}) {
         QCalendarWidget &calendar = *picker->calendarWidget();
         calendar.setFont(s.font(12));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlannerStyle.h"
-#include "TaskEditorForm.h"
 #include "TodoItem.h"
+#include "planner/TaskEditorForm.h"
+#include "ui/PlannerStyle.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -13,14 +13,17 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
+class ReminderPicker;
+class RepeatEditor;
 class SegmentedControl;
 
 // The sheet in which the planner creates or edits one todo: title, project,
-// priority, the day with its part of the day, the deadline, "자동 이동 금지"
-// and notes. A frameless window-modal dialog over the panel (the panel stays
+// priority, the day with its part of the day, the deadline, "알림" and
+// "반복" (ReminderPicker, RepeatEditor), "자동 이동 금지" and notes. A frameless window-modal dialog over the panel (the panel stays
 // open and takes no input meanwhile); Return saves, Escape cancels. The
 // start is an exact time ("오후 7:30"); picking 오전, 오후 or 저녁 moves it to
 // that part's start unless it already lies there.
@@ -29,8 +32,11 @@ class SegmentedControl;
 // onto) and that todo with what the person changed applied
 // (TaskEditorForm::applied): only those fields differ, so whoever saves
 // can apply just them to the todo as it is by then. `onCancel` saves
-// nothing. Either way the sheet then closes. A change of the stored todo
-// while the sheet is open is shown through rebase(). Main thread only.
+// nothing. Either way the sheet then closes. Saving a repeating todo whose
+// day or start moved first asks "이 일정만" or "이후 모든 일정"
+// (TodoSeries::moved); "취소" there goes back to the sheet. A change of the
+// stored todo while the sheet is open is shown through rebase(). Main
+// thread only.
 class TaskEditorView : public QDialog
 {
     Q_OBJECT
@@ -58,6 +64,8 @@ public:
 
     void save();
     void reject() override;
+    // The question of a moved repeating todo while it shows, else null.
+    QMessageBox *moveQuestion() const { return m_moveQuestion; }
 
     // Places the sheet over `owner`, centred, 10 points inside its edges
     // (narrower than 350 points on a narrower panel; up from its bottom
@@ -73,6 +81,8 @@ public:
     QTimeEdit &startTimeField() const { return *m_startTime; }
     QCheckBox &deadlineToggle() const { return *m_hasDeadline; }
     QDateEdit &deadlinePicker() const { return *m_deadlineDate; }
+    ReminderPicker &reminderPicker() const { return *m_reminders; }
+    RepeatEditor &repeatEditor() const { return *m_repeat; }
     QCheckBox &pinToggle() const { return *m_isPinned; }
     QPlainTextEdit &notesField() const { return *m_notes; }
     QPushButton &saveButton() const { return *m_save; }
@@ -89,7 +99,8 @@ private:
     void applyStyle();
     void updateVisibility();
     void fitNotesHeight();
-    QDateEdit *makeDatePicker(const QString &accessibleName);
+    // Hands the opened todo and `edited` to onSave and closes the sheet.
+    void finish(const TodoItem &edited);
     // The controls shown under a toggle while it is on, each with its label.
     QWidget *makeDetails(const QList<std::pair<QString, QWidget *>> &rows);
 
@@ -116,6 +127,9 @@ private:
     QCheckBox *m_hasDeadline = nullptr;
     QWidget *m_deadlineDetails = nullptr;
     QDateEdit *m_deadlineDate = nullptr;
+    ReminderPicker *m_reminders = nullptr;
+    RepeatEditor *m_repeat = nullptr;
+    QMessageBox *m_moveQuestion = nullptr;
     QCheckBox *m_isPinned = nullptr;
     QLabel *m_notesLabel = nullptr;
     QPlainTextEdit *m_notes = nullptr;

@@ -1,6 +1,6 @@
-#include "TodoListModel.h"
+#include "planner/TodoListModel.h"
 
-#include "CompactTaskRow.h"
+#include "ui/CompactTaskRow.h"
 
 
 #include <algorithm>

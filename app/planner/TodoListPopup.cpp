@@ -1,10 +1,10 @@
-#include "TodoListPopup.h"
+#include "planner/TodoListPopup.h"
 
-#include "RoundedCard.h"
-#include "TextColor.h"
-#include "TodoListModel.h"
-#include "TodoListView.h"
-#include "TodoStore.h"
+#include "model/TodoStore.h"
+#include "planner/TodoListModel.h"
+#include "planner/TodoListView.h"
+#include "ui/RoundedCard.h"
+#include "ui/TextColor.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,13 +1,13 @@
-#include "TodoListScreen.h"
+#include "planner/TodoListScreen.h"
 
-#include "QuickEntryCard.h"
-#include "Symbol.h"
-#include "SymbolButton.h"
-#include "TextColor.h"
-#include "TodoAppearanceStore.h"
-#include "TodoListModel.h"
-#include "TodoListView.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/TodoListModel.h"
+#include "planner/TodoListView.h"
+#include "ui/QuickEntryCard.h"
+#include "ui/Symbol.h"
+#include "ui/SymbolButton.h"
+#include "ui/TextColor.h"
 
 #include <QLabel>
 #include <QLineEdit>

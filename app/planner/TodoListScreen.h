@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerStyle.h"
 #include "TodoItem.h"
+#include "ui/PlannerStyle.h"
 
 #include <QWidget>
 

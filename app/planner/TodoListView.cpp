@@ -1,6 +1,7 @@
-#include "TodoListView.h"
+#include "planner/TodoListView.h"
 
-#include "TodoListModel.h"
+#include "planner/TodoListModel.h"
+#include "ui/StyleSheet.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -98,19 +99,11 @@ void TodoListView::setPlannerStyle(const PlannerStyle &style)
 {
     m_row = CompactTaskRow(style);
     // A slim rounded scroll bar in the theme's ink instead of the desktop's.
-    setStyleSheet(QStringLiteral(
-        "QListView { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: %1px; margin: 0px 0px 0px %6px; }"
-        "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: %4px; }"
-        "QScrollBar::handle:vertical:hover { background: %5; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-        .arg(style.pxRounded(10))
-        .arg(ThemePalette::withOpacity(style.palette.secondaryText, 0.3).name(QColor::HexArgb))
-        .arg(style.pxRounded(3))
-        .arg(style.pxRounded(28))
-        .arg(ThemePalette::withOpacity(style.palette.accent, 0.8).name(QColor::HexArgb))
-        .arg(style.pxRounded(4)));
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }")
+                  + StyleSheet::verticalScrollBar(style.pxRounded(10), QStringLiteral("0px 0px 0px %1px").arg(style.pxRounded(4)),
+                                                  ThemePalette::withOpacity(style.palette.secondaryText, 0.3),
+                                                  style.pxRounded(3), style.pxRounded(28),
+                                                  ThemePalette::withOpacity(style.palette.accent, 0.8)));
     applyRowHeight();
     viewport()->update();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CompactTaskRow.h"
-#include "PlannerStyle.h"
+#include "ui/CompactTaskRow.h"
+#include "ui/PlannerStyle.h"
 
 #include <QHash>
 #include <QListView>

@@ -1,20 +1,19 @@
-#include "TodoPanelView.h"
+#include "planner/TodoPanelView.h"
 
-#include "DayPeriod.h"
-#include "LaunchEnvironment.h"
 #include "LocalDay.h"
-#include "PlannerFocusedDate.h"
-#include "PlannerScreens.h"
-#include "PopupLook.h"
-#include "RoundedCard.h"
-#include "SectionTabButton.h"
-#include "StationeryBackdrop.h"
-#include "SymbolButton.h"
-#include "TaskEditorView.h"
-#include "TodoAppearanceStore.h"
-#include "TodoFileProblemBanner.h"
-#include "TodoStore.h"
-#include "UndoNotice.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/PlannerFocusedDate.h"
+#include "planner/PlannerScreens.h"
+#include "planner/SectionTabButton.h"
+#include "planner/StationeryBackdrop.h"
+#include "planner/TaskEditorView.h"
+#include "ui/DayPeriod.h"
+#include "ui/PopupLook.h"
+#include "ui/RoundedCard.h"
+#include "ui/SymbolButton.h"
+#include "ui/TodoFileProblemBanner.h"
+#include "ui/UndoNotice.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -30,7 +29,6 @@
 
 namespace {
 
-const QString selectedSectionKey = QStringLiteral("planner.selectedSection");
 constexpr double cornerRadius = 18;
 constexpr std::chrono::milliseconds screenPreparationDelay{120};
 
@@ -253,7 +251,7 @@ QWidget *TodoPanelView::screen(PlannerSection section)
             .store = m_store,
             .appearance = m_appearance,
             .focusedDate = *m_focusedDate,
-            .onEdit = [this](const TodoItem &item) { presentEditor({TaskEditorPresentation::Mode::edit, item}); },
+            .onEdit = [this](const TodoItem &item) { presentEditor({TodoEditorPresentation::Mode::edit, item}); },
             .onAdd = [this](QDate date) { presentNewTask(date); },
         };
         screen = makePlannerScreen(section, context, m_screens);
@@ -305,9 +303,9 @@ void TodoPanelView::storeAndReportSection()
 {
     // Writing an unchanged value would still rewrite the settings file.
     const QString raw = rawValue(m_selectedSection);
-    if (!m_sectionForgotten &&
-        (m_defaults.value(selectedSectionKey).toString() != raw || !m_defaults.contains(selectedSectionKey)))
-        m_defaults.setValue(selectedSectionKey, raw);
+    if (!m_sectionForgotten && (m_defaults.value(plannerSectionSettingsKey).toString() != raw ||
+                                !m_defaults.contains(plannerSectionSettingsKey)))
+        m_defaults.setValue(plannerSectionSettingsKey, raw);
     if (m_callbacks.onSectionChanged)
         m_callbacks.onSectionChanged(m_selectedSection);
 }
@@ -320,12 +318,12 @@ void TodoPanelView::showEvent(QShowEvent *event)
     // After the first frames, one screen per turn of the event loop.
     if (m_screenOf.size() < qsizetype(allPlannerSections.size()))
         QTimer::singleShot(screenPreparationDelay, this, &TodoPanelView::prepareNextScreen);
-    if (LaunchEnvironment::previewEditsFirst()) {
+    if (m_callbacks.editsFirstOnShow && m_callbacks.editsFirstOnShow()) {
         // After the first layout, so the sheet lands over the placed panel.
         QTimer::singleShot(0, this, [this] {
             const QList<TodoItem> visible = m_store.visibleItems();
             if (!visible.isEmpty())
-                presentEditor({TaskEditorPresentation::Mode::edit, visible.first()});
+                presentEditor({TodoEditorPresentation::Mode::edit, visible.first()});
         });
     }
 }
@@ -349,16 +347,18 @@ TodoItem TodoPanelView::newTask(QDate date, const QDateTime &now)
 void TodoPanelView::presentNewTask(QDate date)
 {
     m_focusedDate->setDate(date);
-    presentEditor({TaskEditorPresentation::Mode::create, newTask(date, QDateTime::currentDateTime())});
+    presentEditor({TodoEditorPresentation::Mode::create, newTask(date, QDateTime::currentDateTime())});
 }
 
-void TodoPanelView::presentEditor(const TaskEditorPresentation &presentation)
+void TodoPanelView::presentEditor(const TodoEditorPresentation &presentation)
 {
     if (m_editor)
         return;
     // Only what the person changed, onto the todo as it is by then.
     auto onSave = [this](const TodoItem &opened, const TodoItem &edited) { m_store.saveEdit(opened, edited); };
-    m_editor = new TaskEditorView(presentation.item, presentation.editorTitle(), m_style, std::move(onSave), {},
+    const QString title = presentation.mode == TodoEditorPresentation::Mode::create ? QStringLiteral("일정 추가")
+                                                                                     : QStringLiteral("할 일 편집");
+    m_editor = new TaskEditorView(presentation.item, title, m_style, std::move(onSave), {},
                                   window());
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     // When the sheet closes the keyboard comes back to the panel, where it

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PlannerSection.h"
-#include "PlannerStyle.h"
-#include "TaskEditorPresentation.h"
 #include "TodoChangeJournal.h"
+#include "planner/PlannerSection.h"
+#include "ui/PlannerStyle.h"
+#include "ui/TodoEditorPresentation.h"
 
 #include <QDate>
 #include <chrono>
@@ -65,6 +65,9 @@ public:
         std::function<void()> onQuit;
         std::function<void()> onOpenSettings;
         std::function<void(PlannerSection)> onSectionChanged;
+        // Asked at each show: whether the editor opens on the first visible
+        // todo (a preview of the editor); empty: never.
+        std::function<bool()> editsFirstOnShow;
     };
 
     static constexpr double contentPadding = 10;
@@ -83,7 +86,7 @@ public:
     // saves); the focused date moves to `date`.
     void presentNewTask(QDate date);
     // The editor on `presentation`; does nothing while an editor is open.
-    void presentEditor(const TaskEditorPresentation &presentation);
+    void presentEditor(const TodoEditorPresentation &presentation);
     // The open editor sheet, null when none.
     TaskEditorView *editor() const;
 

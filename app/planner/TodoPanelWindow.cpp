@@ -1,6 +1,6 @@
-#include "TodoPanelWindow.h"
+#include "planner/TodoPanelWindow.h"
 
-#include "X11WindowHints.h"
+#include "ui/X11WindowHints.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

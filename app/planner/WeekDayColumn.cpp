@@ -1,11 +1,11 @@
-#include "WeekDayColumn.h"
+#include "planner/WeekDayColumn.h"
 
-#include "ElidedTextButton.h"
-#include "MoreCountButton.h"
-#include "PlannerTodoLine.h"
-#include "RoundedCard.h"
-#include "SymbolButton.h"
-#include "WeekDayHeaderButton.h"
+#include "planner/MoreCountButton.h"
+#include "planner/PlannerTodoLine.h"
+#include "planner/WeekDayHeaderButton.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/RoundedCard.h"
+#include "ui/SymbolButton.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -28,6 +28,7 @@ WeekDayColumn::WeekDayColumn(QWidget *parent)
         connect(line, &PlannerTodoLine::editRequested, this, &WeekDayColumn::editRequested);
         connect(line, &PlannerTodoLine::deleteRequested, this, &WeekDayColumn::deleteRequested);
         m_lines.append(line);
+        m_coming.append(false);
     }
     layout->addWidget(m_more, 0, Qt::AlignLeft);
     layout->addStretch(1);
@@ -35,28 +36,47 @@ WeekDayColumn::WeekDayColumn(QWidget *parent)
     connect(m_more, &QAbstractButton::clicked, this, [this] { Q_EMIT moreRequested(m_day); });
 }
 
-void WeekDayColumn::setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items)
+void WeekDayColumn::setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items,
+                           const QList<TodoItem> &coming)
 {
     if (day != m_day || isToday != m_isToday)
         update();
     m_day = day;
     m_isToday = isToday;
     m_header->setDay(day, weekdayColor);
-    for (int index = 0; index < m_lines.size(); ++index)
-        showLine(*m_lines[index], index < items.size() ? &items[index] : nullptr);
-    m_more->setHiddenCount(items.size() - qsizetype(m_lines.size()));
+    for (int index = 0; index < m_lines.size(); ++index) {
+        const bool isComing = index >= items.size();
+        const qsizetype comingIndex = index - items.size();
+        const TodoItem *item = !isComing ? &items[index] : comingIndex < coming.size() ? &coming[comingIndex] : nullptr;
+        m_coming[index] = isComing;
+        showLine(*m_lines[index], item, isComing);
+    }
+    m_more->setHiddenCount(items.size() + coming.size() - qsizetype(m_lines.size()));
 }
 
-void WeekDayColumn::showLine(PlannerTodoLine &line, const TodoItem *item)
+void WeekDayColumn::showLine(PlannerTodoLine &line, const TodoItem *item, bool isComing)
 {
     line.show(item);
     if (!item)
         return;
     line.setCompleted(item->isCompleted);
+    line.heart().setEnabled(!isComing);
+    line.remove().setVisible(!isComing);
+    line.heart().setColor(isComing ? ThemePalette::withOpacity(m_style.palette.secondaryText, 0.75) : m_style.palette.accent);
+    if (isComing) {
+        line.heart().setSymbol(Symbol::repeat);
+        line.heart().setToolTip(QStringLiteral("반복 예정"));
+        line.heart().setAccessibleName(item->title + QStringLiteral(" 반복 예정"));
+        line.title().setAccessibleName(item->title + QStringLiteral(" (반복 예정)"));
+        line.title().setStrikeColor(QColor());
+        line.title().setLook(m_style.font(11), ThemePalette::withOpacity(m_style.palette.secondaryText, 0.75));
+        return;
+    }
     line.heart().setSymbol(item->isCompleted ? Symbol::heartFill : Symbol::heart);
     const QString toggle = item->isCompleted ? QStringLiteral("완료 취소") : QStringLiteral("완료");
     line.heart().setToolTip(toggle);
     line.heart().setAccessibleName(item->title + QLatin1Char(' ') + toggle);
+    line.title().setAccessibleName(item->title);
     line.title().setStrikeColor(item->isCompleted ? m_style.palette.accent : QColor());
     line.title().setLook(m_style.font(11), item->isCompleted ? m_style.palette.secondaryText : m_style.palette.primaryText);
 }
@@ -69,11 +89,14 @@ void WeekDayColumn::setPlannerStyle(const PlannerStyle &style)
     layout()->setContentsMargins(padding, padding, padding, padding);
     layout()->setSpacing(style.pxRounded(5));
     m_header->setPlannerStyle(style);
-    for (const PlannerTodoLine *line : std::as_const(m_lines)) {
-        line->heart().setColor(palette.accent);
+    for (int index = 0; index < m_lines.size(); ++index) {
+        const PlannerTodoLine *line = m_lines[index];
+        line->heart().setColor(m_coming[index] ? ThemePalette::withOpacity(palette.secondaryText, 0.75) : palette.accent);
         line->heart().setSymbolSize(style.px(11), style.px(2));
-        line->title().setLook(style.font(11), line->isCompleted() ? palette.secondaryText : palette.primaryText);
-        line->title().setStrikeColor(line->isCompleted() ? palette.accent : QColor());
+        line->title().setLook(style.font(11), m_coming[index]        ? ThemePalette::withOpacity(palette.secondaryText, 0.75)
+                                              : line->isCompleted() ? palette.secondaryText
+                                                                    : palette.primaryText);
+        line->title().setStrikeColor(line->isCompleted() && !m_coming[index] ? palette.accent : QColor());
         line->remove().setColor(palette.secondaryText);
         line->remove().setSymbolSize(style.px(7), style.px(3));
     }

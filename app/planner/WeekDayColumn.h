@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerStyle.h"
 #include "TodoItem.h"
+#include "ui/PlannerStyle.h"
 
 #include <QDate>
 #include <QList>
@@ -19,7 +19,9 @@ class WeekDayHeaderButton;
 // completes or reopens it, the title (struck through when completed) that
 // opens the editor, and an "xmark" that deletes it; "+N" for the rest (a
 // click opens the day's whole list).
-// Today's column is tinted with the accent colour.
+// After the day's own todos come, faintly, the repeating todos that come
+// again that day: a loop instead of the heart, no "xmark", the title opens
+// the todo. Today's column is tinted with the accent colour.
 class WeekDayColumn : public QWidget
 {
     Q_OBJECT
@@ -29,7 +31,8 @@ public:
 
     explicit WeekDayColumn(QWidget *parent = nullptr);
 
-    void setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items);
+    void setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items,
+                const QList<TodoItem> &coming = {});
     void setPlannerStyle(const PlannerStyle &style);
     // Outlines the column while the screen's keyboard focus is on its day.
     void setKeyboardFocus(bool focused);
@@ -56,7 +59,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showLine(PlannerTodoLine &line, const TodoItem *item);
+    void showLine(PlannerTodoLine &line, const TodoItem *item, bool isComing);
 
     PlannerStyle m_style;
     QDate m_day;
@@ -64,5 +67,7 @@ private:
     bool m_keyboardFocus = false;
     WeekDayHeaderButton *m_header;
     QList<PlannerTodoLine *> m_lines;
+    // Which lines show a coming occurrence.
+    QList<bool> m_coming;
     MoreCountButton *m_more;
 };

@@ -1,7 +1,7 @@
-#include "WeekDayHeaderButton.h"
+#include "planner/WeekDayHeaderButton.h"
 
-#include "DateText.h"
-#include "Symbol.h"
+#include "ui/DateText.h"
+#include "ui/Symbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

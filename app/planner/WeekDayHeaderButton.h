@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlannerStyle.h"
+#include "ui/PlannerStyle.h"
 
 #include <QAbstractButton>
 #include <QDate>

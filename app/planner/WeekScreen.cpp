@@ -1,11 +1,13 @@
-#include "WeekScreen.h"
+#include "planner/WeekScreen.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "MoreCountButton.h"
-#include "PlannerDays.h"
-#include "TodoStore.h"
-#include "WeekDayColumn.h"
+#include "TodoDays.h"
+#include "TodoSeries.h"
+#include "model/TodoStore.h"
+#include "planner/DateNavigator.h"
+#include "planner/MoreCountButton.h"
+#include "planner/PlannerDays.h"
+#include "planner/WeekDayColumn.h"
+#include "ui/DateText.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -80,14 +82,16 @@ QColor WeekScreen::weekdayColor(QDate day, bool isToday, const ThemePalette &pal
 
 void WeekScreen::refresh()
 {
-    const QList<QDate> days = PlannerDays::weekDays(date());
+    const TodoDays week = TodoDays::week(date());
+    const QList<QDate> &days = week.days();
     m_navigator->setTitle(weekTitle(days));
-    const QList<QList<TodoItem>> candidates = PlannerDays::todosByDay(store().state().items, days, false);
+    const QList<QList<TodoItem>> candidates = week.todosByDay(store().state().items);
+    const QList<QList<TodoItem>> coming = TodoSeries::comingByDay(store().state().items, days, QTimeZone::systemTimeZone());
     const QDate today = PlannerDateScreen::today();
     for (int index = 0; index < days.size(); ++index) {
         const QDate day = days[index];
         m_columns[index]->setDay(day, day == today, weekdayColor(day, day == today, style().palette),
-                                 items(candidates[index], PlannerDays::key(day)));
+                                 items(candidates[index], PlannerDays::key(day)), coming[index]);
         m_columns[index]->setKeyboardFocus(hasFocus() && day == date());
     }
 }

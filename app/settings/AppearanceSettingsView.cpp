@@ -1,18 +1,22 @@
-#include "AppearanceSettingsView.h"
+#include "settings/AppearanceSettingsView.h"
 
-#include "AutostartEntry.h"
-#include "CharacterImageCard.h"
-#include "LocalDataDeletion.h"
-#include "PhoneSyncBlock.h"
-#include "PopupLook.h"
-#include "SettingsControls.h"
-#include "SegmentedControl.h"
-#include "ThemeChoiceButton.h"
-#include "TodoAppearanceStore.h"
-#include "ToggleSwitch.h"
+#include "TimeText.h"
+#include "model/AutostartEntry.h"
+#include "model/ReminderSettings.h"
+#include "model/TodoAppearanceStore.h"
+#include "settings/CharacterImageCard.h"
+#include "settings/LocalDataDeletion.h"
+#include "settings/PhoneSyncBlock.h"
+#include "settings/SettingsControls.h"
+#include "settings/ThemeChoiceButton.h"
+#include "ui/PopupLook.h"
+#include "ui/SegmentedControl.h"
+#include "ui/StyleSheet.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -69,12 +73,13 @@ QString imageNameFilter()
 } // namespace
 
 AppearanceSettingsView::AppearanceSettingsView(TodoAppearanceStore &appearance, TodoStore &store,
-                                               PhoneSync *mobileSync, std::function<void()> onClose,
-                                               QWidget *parent)
+                                               PhoneSync *mobileSync, ReminderSettings &reminders,
+                                               std::function<void()> onClose, QWidget *parent)
     : QWidget(parent),
       m_appearance(appearance),
       m_store(store),
       m_mobileSync(mobileSync),
+      m_reminderSettings(reminders),
       m_onClose(std::move(onClose)),
       m_style(PlannerStyle::of(appearance.theme(), TodoPlannerScale::full)),
       m_scrollArea(new QScrollArea(this))
@@ -98,6 +103,7 @@ AppearanceSettingsView::AppearanceSettingsView(TodoAppearanceStore &appearance, 
             QTimer::singleShot(0, this, [this] { m_scrollArea->ensureWidgetVisible(m_phoneBlock, 0, 0); });
         });
     }
+    blocks->addWidget(makeRemindersBlock());
     blocks->addWidget(makeAutostartBlock());
     blocks->addWidget(makeDeleteBlock());
     blocks->addStretch(1);
@@ -113,7 +119,9 @@ AppearanceSettingsView::AppearanceSettingsView(TodoAppearanceStore &appearance, 
     layout->addWidget(m_scrollArea);
 
     connect(&m_appearance, &TodoAppearanceStore::changed, this, &AppearanceSettingsView::takeAppearance);
+    connect(&m_reminderSettings, &ReminderSettings::changed, this, &AppearanceSettingsView::takeReminderSettings);
     takeAppearance();
+    takeReminderSettings();
     setFocusProxy(m_done);
 }
 
@@ -214,22 +222,68 @@ QWidget *AppearanceSettingsView::makeCharacterBlock()
     return block;
 }
 
-QWidget *AppearanceSettingsView::makeAutostartBlock()
+QHBoxLayout *AppearanceSettingsView::switchRow(QWidget *block, const QString &title, const QString &explanation,
+                                               ToggleSwitch *toggle)
 {
-    auto *block = new QWidget;
-    auto *row = new QHBoxLayout(block);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    auto *title = new QLabel(QStringLiteral("로그인할 때 시작"), block);
-    m_titles.append(title);
-    auto *explanation = secondaryLabel(QStringLiteral("컴퓨터에 로그인하면 위젯이 저절로 나타나요."), block);
-    m_explanations.append(explanation);
-    column->addWidget(title);
-    column->addWidget(explanation);
-    m_autostart = new ToggleSwitch(QStringLiteral("로그인할 때 시작"), block);
+    auto *titleLabel = new QLabel(title, block);
+    m_titles.append(titleLabel);
+    auto *explanationLabel = secondaryLabel(explanation, block);
+    m_explanations.append(explanationLabel);
+    column->addWidget(titleLabel);
+    column->addWidget(explanationLabel);
     row->addLayout(column, 1);
-    row->addWidget(m_autostart);
+    row->addWidget(toggle);
+    return row;
+}
+
+QWidget *AppearanceSettingsView::makeRemindersBlock()
+{
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_reminders = new ToggleSwitch(QStringLiteral("알림"), block);
+    column->addLayout(switchRow(block, QStringLiteral("알림"),
+                                QStringLiteral("할 일의 알림을 데스크톱 알림으로 보여 줘요. 끄면 어떤 알림도 오지 않아요."),
+                                m_reminders));
+    connect(m_reminders, &QAbstractButton::clicked, this, [this](bool on) { m_reminderSettings.setEnabled(on); });
+
+    auto *hourRow = new QHBoxLayout;
+    auto *hourLabel = new QLabel(QStringLiteral("마감일 알림 시각"), block);
+    m_explanations.append(hourLabel);
+    m_deadlineHour = new QComboBox(block);
+    m_deadlineHour->setAccessibleName(QStringLiteral("마감일 알림 시각"));
+    for (int hour = 0; hour < 24; ++hour)
+        m_deadlineHour->addItem(TimeText::clock(hour * 60), hour);
+    connect(m_deadlineHour, &QComboBox::activated, this,
+            [this](int index) { m_reminderSettings.setDeadlineHour(m_deadlineHour->itemData(index).toInt()); });
+    hourRow->addWidget(hourLabel);
+    hourRow->addWidget(m_deadlineHour);
+    hourRow->addStretch(1);
+    column->addLayout(hourRow);
+    return block;
+}
+
+void AppearanceSettingsView::takeReminderSettings()
+{
+    m_reminders->setChecked(m_reminderSettings.isEnabled());
+    m_deadlineHour->setCurrentIndex(m_reminderSettings.deadlineHour());
+    m_deadlineHour->setEnabled(m_reminderSettings.isEnabled());
+}
+
+QWidget *AppearanceSettingsView::makeAutostartBlock()
+{
+    auto *block = new QWidget;
+    m_autostart = new ToggleSwitch(QStringLiteral("로그인할 때 시작"), block);
+    QHBoxLayout *row = switchRow(block, QStringLiteral("로그인할 때 시작"),
+                                 QStringLiteral("컴퓨터에 로그인하면 위젯이 저절로 나타나요."), m_autostart);
+    auto *blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->addLayout(row);
     connect(m_autostart, &QAbstractButton::clicked, this, [this](bool on) {
         try {
             AutostartEntry::setEnabled(on);
@@ -279,31 +333,34 @@ void AppearanceSettingsView::takeAppearance()
 void AppearanceSettingsView::applyStyle()
 {
     const ThemePalette &palette = m_style.palette;
-    const auto hex = [](const QColor &color) { return color.name(QColor::HexArgb); };
+    using StyleSheet::color;
     const QColor destructive = palette.isDark ? QColor(255, 120, 120) : QColor(214, 48, 49);
-    setStyleSheet(QStringLiteral(
-        "QScrollArea, QWidget#page { background: transparent; }"
-        "QLabel { color: %1; background: transparent; }"
-        "QLabel[secondary=\"true\"] { color: %2; }"
-        "QLabel[error=\"true\"] { color: %6; }"
-        "QCheckBox { color: %1; spacing: 6px; }"
-        "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %7; border-radius: 4px; background: %3; }"
-        "QCheckBox::indicator:checked { background: %5; border-color: %5; image: url(:/icons/check.svg); }"
-        "QCheckBox:focus { color: %5; }"
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: %7; border-radius: 3px; min-height: 32px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
-        "QPushButton { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 5px 12px; }"
-        "QPushButton:hover { border-color: %5; }"
-        "QPushButton:focus { border: 2px solid %5; padding: 4px 11px; }"
-        "QPushButton:disabled { color: %2; }"
-        "QPushButton[prominent=\"true\"] { color: white; background: %5; border-color: %5; }"
-        "QPushButton[prominent=\"true\"]:focus { border-color: %8; }"
-        "QPushButton[destructive=\"true\"] { color: %6; }")
-                      .arg(hex(palette.primaryText), hex(palette.secondaryText), hex(m_style.entryFill()),
-                           hex(palette.separator), hex(palette.accent), hex(destructive),
-                           hex(ThemePalette::withOpacity(palette.primaryText, 0.35)), hex(palette.accent.darker(140))));
+    const QColor faint = ThemePalette::withOpacity(palette.primaryText, 0.35);
+    setStyleSheet(
+        QStringLiteral("QScrollArea, QWidget#page { background: transparent; }"
+                       "QLabel { color: %1; background: transparent; }"
+                       "QLabel[secondary=\"true\"] { color: %2; }"
+                       "QLabel[error=\"true\"] { color: %3; }"
+                       "QCheckBox { color: %1; spacing: 6px; }")
+            .arg(color(palette.primaryText), color(palette.secondaryText), color(destructive))
+        + StyleSheet::checkBoxIndicator(14, 4, faint, m_style.entryFill(), palette.accent)
+        + StyleSheet::verticalScrollBar(10, QStringLiteral("2px"), faint, 3, 32)
+        + QStringLiteral("QPushButton { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 5px 12px; }"
+                         "QPushButton:hover { border-color: %5; }"
+                         "QPushButton:focus { border: 2px solid %5; padding: 4px 11px; }"
+                         "QPushButton:disabled { color: %2; }"
+                         "QPushButton[prominent=\"true\"] { color: white; background: %5; border-color: %5; }"
+                         "QPushButton[prominent=\"true\"]:focus { border-color: %7; }"
+                         "QPushButton[destructive=\"true\"] { color: %6; }"
+                         "QComboBox { color: %1; background: %3; border: 1px solid %4; border-radius: 7px; padding: 4px 10px; }"
+                         "QComboBox:focus { border: 2px solid %5; padding: 3px 9px; }"
+                         "QComboBox:disabled { color: %2; }"
+                         "QComboBox::drop-down { border: none; width: 20px; }"
+                         "QComboBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 12px; height: 12px; }"
+                         "QComboBox QAbstractItemView { color: %1; background: %3; selection-background-color: %5;"
+                         " selection-color: white; }")
+              .arg(color(palette.primaryText), color(palette.secondaryText), color(m_style.entryFill()),
+                   color(palette.separator), color(palette.accent), color(destructive), color(palette.accent.darker(140))));
 
     for (QLabel *title : std::as_const(m_titles))
         title->setFont(m_style.font(title->objectName() == QStringLiteral("windowTitle") ? 19 : 13, QFont::Bold));
@@ -320,6 +377,8 @@ void AppearanceSettingsView::applyStyle()
     if (m_phoneBlock)
         m_phoneBlock->setPlannerStyle(m_style);
     m_autostart->setPalette(palette);
+    m_reminders->setPalette(palette);
+    m_deadlineHour->setFont(m_style.font(12));
     update();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerStyle.h"
-#include "TodoCharacterState.h"
+#include "model/TodoCharacterState.h"
+#include "ui/PlannerStyle.h"
 
 #include <QMap>
 #include <QWidget>
@@ -14,9 +14,12 @@ class PhoneSync;
 class PhoneSyncBlock;
 class QButtonGroup;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
+class QComboBox;
 class QPushButton;
 class QScrollArea;
+class ReminderSettings;
 class QVBoxLayout;
 class SegmentedControl;
 class TodoAppearanceStore;
@@ -26,7 +29,8 @@ class ToggleSwitch;
 // The settings window's content, one scrolling page with these blocks in
 // order: the header ("설정" and "완료", which Return also presses), "색
 // 테마", "리스트·달력 크기", "캐릭터 이미지" (background removal and one card
-// per pose), "iPhone 연동" (when the program has phone sync), "로그인할 때
+// per pose), "iPhone 연동" (when the program has phone sync), "알림" (the
+// reminders' switch and the hour of a deadline's reminder), "로그인할 때
 // 시작" and "모든 로컬 데이터 삭제". It keeps no data of its own: every
 // choice goes straight into the appearance store, the sync manager, the
 // todo store or the autostart entry, and the page follows their changes.
@@ -49,7 +53,7 @@ public:
 
     // `mobileSync` null: no phone block.
     AppearanceSettingsView(TodoAppearanceStore &appearance, TodoStore &store, PhoneSync *mobileSync,
-                           std::function<void()> onClose, QWidget *parent = nullptr);
+                           ReminderSettings &reminders, std::function<void()> onClose, QWidget *parent = nullptr);
 
     // Starts the sequence as the confirmation's "삭제" does.
     void deleteAllLocalData();
@@ -67,6 +71,8 @@ public:
     CharacterImageCard &card(TodoCharacterState state) const { return *m_cards.value(state); }
     PhoneSyncBlock *phoneBlock() const { return m_phoneBlock; }
     QScrollArea &scrollArea() const { return *m_scrollArea; }
+    ToggleSwitch &remindersSwitch() const { return *m_reminders; }
+    QComboBox &deadlineHourPicker() const { return *m_deadlineHour; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -79,7 +85,11 @@ private:
     QWidget *makeThemeBlock();
     QWidget *makeScaleBlock();
     QWidget *makeCharacterBlock();
+    QWidget *makeRemindersBlock();
     QWidget *makeAutostartBlock();
+    // A row of a title, its explanation under it and a switch on the right.
+    QHBoxLayout *switchRow(QWidget *block, const QString &title, const QString &explanation, ToggleSwitch *toggle);
+    void takeReminderSettings();
     QWidget *makeDeleteBlock();
     void applyStyle();
     void takeAppearance();
@@ -90,6 +100,7 @@ private:
     TodoAppearanceStore &m_appearance;
     TodoStore &m_store;
     PhoneSync *m_mobileSync;
+    ReminderSettings &m_reminderSettings;
     std::function<void()> m_onClose;
     PlannerStyle m_style;
 
@@ -100,6 +111,8 @@ private:
     QCheckBox *m_removesBackground = nullptr;
     QMap<TodoCharacterState, CharacterImageCard *> m_cards;
     PhoneSyncBlock *m_phoneBlock = nullptr;
+    ToggleSwitch *m_reminders = nullptr;
+    QComboBox *m_deadlineHour = nullptr;
     ToggleSwitch *m_autostart = nullptr;
     QPushButton *m_delete = nullptr;
     QList<QLabel *> m_titles;

@@ -1,8 +1,8 @@
-#include "CharacterImageCard.h"
+#include "settings/CharacterImageCard.h"
 
-#include "CharacterImage.h"
-#include "RoundedCard.h"
-#include "SettingsControls.h"
+#include "settings/SettingsControls.h"
+#include "ui/CharacterImage.h"
+#include "ui/RoundedCard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlannerStyle.h"
-#include "TodoAppearanceStore.h"
-#include "TodoCharacterState.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoCharacterState.h"
+#include "ui/PlannerStyle.h"
 
 #include <QWidget>
 

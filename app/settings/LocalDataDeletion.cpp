@@ -1,10 +1,10 @@
-#include "LocalDataDeletion.h"
+#include "settings/LocalDataDeletion.h"
 
-#include "BubblePictureCache.h"
-#include "PhoneSync.h"
-#include "PlannerSection.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "ReminderLedger.h"
+#include "model/BubblePictureCache.h"
+#include "model/PhoneSync.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
 
 #include <exception>
 
@@ -13,7 +13,12 @@ namespace LocalDataDeletion {
 Steps stepsFor(TodoStore &store, TodoAppearanceStore &appearance, PhoneSync *mobileSync)
 {
     return Steps{
-        .deleteTodos = [&store] { store.deleteAllLocalData(); },
+        .deleteTodos =
+            [&store] {
+                store.deleteAllLocalData();
+                // What reminders this computer delivered names todos too.
+                store.repository().fileSystem().removeIfExists(ReminderLedger::pathFor(store.repository().filePath()));
+            },
         .deleteAppearance =
             [&appearance] {
                 appearance.deleteAllLocalData();

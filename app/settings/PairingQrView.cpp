@@ -1,4 +1,4 @@
-#include "PairingQrView.h"
+#include "settings/PairingQrView.h"
 
 #include <QPainter>
 

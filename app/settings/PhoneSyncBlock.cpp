@@ -1,10 +1,10 @@
-#include "PhoneSyncBlock.h"
+#include "settings/PhoneSyncBlock.h"
 
-#include "DateText.h"
-#include "PairingQrView.h"
-#include "PhoneSync.h"
-#include "SettingsControls.h"
-#include "ToggleSwitch.h"
+#include "model/PhoneSync.h"
+#include "settings/PairingQrView.h"
+#include "settings/SettingsControls.h"
+#include "ui/DateText.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PhoneSyncBlockState.h"
-#include "PlannerStyle.h"
+#include "settings/PhoneSyncBlockState.h"
+#include "ui/PlannerStyle.h"
 
 #include <QWidget>
 

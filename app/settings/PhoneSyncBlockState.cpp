@@ -1,7 +1,7 @@
-#include "PhoneSyncBlockState.h"
+#include "settings/PhoneSyncBlockState.h"
 
-#include "DateText.h"
-#include "PhoneSync.h"
+#include "model/PhoneSync.h"
+#include "ui/DateText.h"
 
 #include <cmath>
 

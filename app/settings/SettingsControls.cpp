@@ -1,4 +1,4 @@
-#include "SettingsControls.h"
+#include "settings/SettingsControls.h"
 
 #include <QLabel>
 #include <QPushButton>

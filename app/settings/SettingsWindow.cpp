@@ -1,6 +1,6 @@
-#include "SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
-#include "AppearanceSettingsView.h"
+#include "settings/AppearanceSettingsView.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "ThemeChoiceButton.h"
+#include "settings/ThemeChoiceButton.h"
 
-#include "RoundedFont.h"
+#include "ui/RoundedFont.h"
 
 #include <QPainter>
 

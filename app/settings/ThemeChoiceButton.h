@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ThemePalette.h"
-#include "TodoTheme.h"
+#include "model/TodoTheme.h"
+#include "ui/ThemePalette.h"
 
 #include <QAbstractButton>
 

@@ -2,7 +2,7 @@
 
 #include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
-#include "TodoStore.h"
+#include "model/TodoStore.h"
 
 #include <QObject>
 

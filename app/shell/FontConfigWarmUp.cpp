@@ -1,4 +1,4 @@
-#include "FontConfigWarmUp.h"
+#include "shell/FontConfigWarmUp.h"
 
 #include <fontconfig/fontconfig.h>
 

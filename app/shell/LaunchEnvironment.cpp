@@ -1,4 +1,4 @@
-#include "LaunchEnvironment.h"
+#include "shell/LaunchEnvironment.h"
 
 #include "TodoFileChoice.h"
 
@@ -19,7 +19,7 @@ bool isSetAndNotEmpty(const char *name)
 LaunchOpening launchOpening()
 {
     if (TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_OPEN_MENU_BAR_WEEK"))
-        return LaunchOpening::menuBarWeek;
+        return LaunchOpening::trayWeek;
     if (TodoFileChoice::isEnvironmentFlagOn("ZEDAZUR_OPEN_PANEL"))
         return LaunchOpening::panel;
     return LaunchOpening::none;

@@ -15,7 +15,7 @@ namespace LaunchEnvironment {
 // ZEDAZUR_DATA_PATH is read by TodoFileChoice::makeRepository.
 
 // What opens by itself 0.7 s after launch.
-enum class LaunchOpening { none, menuBarWeek, panel };
+enum class LaunchOpening { none, trayWeek, panel };
 // ZEDAZUR_OPEN_MENU_BAR_WEEK wins over ZEDAZUR_OPEN_PANEL.
 LaunchOpening launchOpening();
 

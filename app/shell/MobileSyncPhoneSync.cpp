@@ -1,4 +1,4 @@
-#include "MobileSyncPhoneSync.h"
+#include "shell/MobileSyncPhoneSync.h"
 
 #include "MobileSyncCredentials.h"
 #include "MobileSyncManager.h"

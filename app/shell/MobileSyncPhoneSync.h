@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhoneSync.h"
+#include "model/PhoneSync.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "PhoneSyncModule.h"
+#include "shell/PhoneSyncModule.h"
 
 #include "ProgramModule.h"
-#include "UnavailablePhoneSync.h"
+#include "model/UnavailablePhoneSync.h"
 
 namespace PhoneSyncModule {
 

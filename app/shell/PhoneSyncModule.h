@@ -2,8 +2,8 @@
 
 #include "FileSystem.h"
 #include "LocalSyncPeerEndpoint.h"
-#include "PhoneSync.h"
 #include "TodoItem.h"
+#include "model/PhoneSync.h"
 
 #include <QList>
 #include <QString>
@@ -21,7 +21,7 @@ namespace PhoneSyncModule {
 // What the manager is made from.
 struct Context {
     // The todo file the store works on.
-    QString fileURL;
+    QString filePath;
     // Called with the list the server has just written to the file.
     std::function<void(const QList<TodoItem> &items)> onTodosWritten;
     // Where the server listens; none: every interface, port 4567.

@@ -1,8 +1,8 @@
 // The phone-sync module's entry point (PhoneSyncModule.h); the only symbol
 // the module exports.
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
-#include "PhoneSyncModule.h"
+#include "shell/MobileSyncPhoneSync.h"
+#include "shell/PhoneSyncModule.h"
 
 #include <exception>
 
@@ -19,7 +19,7 @@ extern "C" __attribute__((visibility("default"))) PhoneSync *zedazurMakePhoneSyn
             options.server.port = context.listenAt->port;
         }
         return new MobileSyncPhoneSync(
-            std::make_unique<MobileSyncManager>(context.fileURL, nullptr, context.onTodosWritten, std::move(options)));
+            std::make_unique<MobileSyncManager>(context.filePath, nullptr, context.onTodosWritten, std::move(options)));
     } catch (const std::exception &failure) {
         *error = QString::fromUtf8(failure.what());
         return nullptr;

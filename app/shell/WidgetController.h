@@ -1,50 +1,45 @@
 #pragma once
 
-#include "PhoneSync.h"
-#include "PlannerSection.h"
-#include "TodoAppearanceStore.h"
+#include "Clock.h"
 #include "TodoItem.h"
-#include "TodoStore.h"
-#include "WidgetView.h"
+#include "model/NotificationService.h"
+#include "model/PhoneSync.h"
+#include "model/ReminderScheduler.h"
+#include "model/ReminderSettings.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "model/WakeTimer.h"
+#include "planner/PlannerSection.h"
+#include "shell/PlannerWindows.h"
+#include "widget/WidgetPlacement.h"
+#include "widget/WidgetView.h"
 
 #include <QObject>
-#include <QPointF>
-#include <QPointer>
-#include <QRectF>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QScreen;
+class EventMonitors;
 class QSystemTrayIcon;
-class MenuBarWeekPopover;
-class QWindow;
-class SettingsWindow;
-class StatusItemMenu;
-class TodoPanelView;
-class TodoPanelWindow;
+class TrayIcon;
 
 // Owns every window of the program and its tray item: the always-visible
-// desktop widget (a frameless, translucent, always-on-top window that takes
-// no focus, shows on every workspace and has no taskbar entry), the tray
-// item that opens the week, the appearance store and the phone-sync manager.
+// desktop widget (WidgetPlacement), the tray item that opens the week
+// (TrayIcon), the planner's windows made on first use (PlannerWindows), the
+// event monitors (EventMonitors, unless ZEDAZUR_DISABLE_EVENT_MONITORS is
+// "1"; the one watching other programs also not with
+// ZEDAZUR_DISABLE_GLOBAL_MONITOR "1"), the appearance store and phone sync.
 //
 // Planner surfaces: togglePanel() (the widget's tap) opens and hides the
-// planner panel beside the widget; toggleMenuBarWeekPanel() (the tray
-// item's click) opens and closes the week popover below the tray icon. The
-// visibility state (TodoStore::isPanelVisible, which hides the bubble)
-// follows both.
+// planner panel beside the widget; toggleTrayWeekPopover() (the tray
+// item's click) opens and closes the week popover below the tray icon.
 //
-// Event monitors (unless ZEDAZUR_DISABLE_EVENT_MONITORS is "1"): Escape
-// anywhere in the program hides the planner surfaces and is swallowed,
-// unless an editor sheet or another child window of a planner surface is
-// open, or the settings window has the key (then it reaches that window); a click in a window of the program
-// that is neither the widget nor planner-owned hides the panel. The program
-// turning inactive (a click in another program) closes the surfaces too,
-// unless an editor is open (skipped when ZEDAZUR_DISABLE_GLOBAL_MONITOR is
-// "1").
+// Reminders (ReminderScheduler) start once the widget's first frame has
+// settled. Activating a reminder opens the panel with the todo in the
+// editor; without a notification service the bubble tells the reminder
+// instead, and tapping the character then opens that todo.
 //
 // Lives on the main thread for the life of the process; the store must
 // outlive it.
@@ -56,7 +51,7 @@ public:
     // What the phone-sync manager is built from.
     struct MobileSyncContext {
         // The todo file the store works on.
-        QString fileURL;
+        QString filePath;
         // Gives the store a list the sync server has written to the file.
         // Callable from any thread: the store adopts it on the main thread,
         // and nothing happens once the store is gone.
@@ -75,6 +70,15 @@ public:
         // Where the first bubble's picture is kept between starts; none:
         // always drawn.
         std::optional<BubblePictureCache> bubblePictures;
+        // What reminders go through; each left empty is the program's own:
+        // the desktop's notification service, the computer's wake timer,
+        // the system clock, the ledger of the todo file in the state folder.
+        struct Reminders {
+            std::function<std::unique_ptr<NotificationService>()> makeNotifications;
+            std::function<std::unique_ptr<WakeTimer>()> makeWakeTimer;
+            Clock clock;
+            std::optional<QString> ledgerPath;
+        } reminders;
     };
 
     static constexpr std::chrono::milliseconds bubbleInterval{12000};
@@ -103,13 +107,9 @@ public:
     // 0.5 s later.
     void show();
 
-    // The store's isPanelVisible = the panel or the week popover showing.
-    // Assigned after every show, hide or close of either.
-    void updatePanelVisibilityState();
-
-    // The widget's tap: hides the panel when it shows, else showPanel();
-    // while the panel's editor sheet is open, brings the panel and the
-    // sheet forward instead.
+    // The widget's tap: opens the todo of a reminder the bubble tells, else
+    // hides the panel when it shows, else showPanel(); while the panel's
+    // editor sheet is open, brings the panel and the sheet forward instead.
     void togglePanel();
     // Closes the popover, creates the panel on first use (and with it the
     // sync manager if the launch did not), places it beside the widget,
@@ -117,29 +117,38 @@ public:
     void showPanel();
     // The panel's "설정" and the widget menu's: creates the settings window
     // on first use (with the sync manager when there is one), then shows it
-    // in front with the keyboard focus, beside the panel when it shows. It does not count as a planner
-    // surface: the visibility state ignores it.
+    // in front with the keyboard focus, beside the panel when it shows. It
+    // does not count as a planner surface: the visibility state ignores it.
     void showSettings();
     // The tray item's click: closes the popover when it shows, else
-    // showMenuBarWeekPanel(); while the panel's editor sheet is open, brings
+    // showTrayWeekPopover(); while the panel's editor sheet is open, brings
     // the panel and the sheet forward instead.
-    void toggleMenuBarWeekPanel();
+    void toggleTrayWeekPopover();
     // Hides the panel, reloads a file changed by others, and shows the
-    // popover below the tray icon at MenuBarWeekView::preferredSize for its
+    // popover below the tray icon at TrayWeekView::preferredSize for its
     // screen (the primary one without a tray geometry, 880 points without
     // any). Nothing happens without a tray item.
-    void showMenuBarWeekPanel();
+    void showTrayWeekPopover();
 
     // A later start of the program asked this one to come forward: the
     // widget is raised and the planner panel shown.
     void comeForward();
+
+    // Shows the panel with the todo `id` in the editor (with none open
+    // already); a null or unknown id shows the panel alone.
+    void openTodo(const QUuid &id);
+    // Starts the reminders (once; the launch does it after the first frame).
+    void startReminders();
+    ReminderSettings &reminderSettings() { return *m_reminderSettings; }
+    // Null until the reminders start.
+    ReminderScheduler *reminders() const { return m_reminders.get(); }
 
     // Makes phone sync (loading its module) on first use; null without a
     // factory.
     PhoneSync *mobileSync();
     // The tray item's tooltip: "주간 일정", and " · 휴대폰 연결 켜짐" after it
     // while the sync server runs, so a listening server is never unseen.
-    QString statusItemToolTip() const;
+    QString trayIconToolTip() const;
 
     // The widget's drag: moves the window by the pointer's travel since the
     // drag began, kept inside the available area of the widget's screen.
@@ -149,75 +158,49 @@ public:
     TodoAppearanceStore &appearance() { return *m_appearance; }
     WidgetView &widgetWindow() { return *m_widgetWindow; }
     // Null when the desktop has no tray, and until the widget's first frame.
-    QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
+    QSystemTrayIcon *trayIcon() const;
     const QTimer &bubbleTimer() const { return m_bubbleTimer; }
     // Null until the panel is first shown.
-    TodoPanelWindow *panelWindow() const { return m_panelWindow.get(); }
-    TodoPanelView *panelView() const { return m_panelView; }
+    TodoPanelWindow *panelWindow() const { return m_windows->panelWindow(); }
+    TodoPanelView *panelView() const { return m_windows->panelView(); }
     // Null until the popover is first shown.
-    MenuBarWeekPopover *menuBarWeekPopover() const { return m_menuBarWeekPopover.get(); }
+    TrayWeekPopover *trayWeekPopover() const { return m_windows->weekPopover(); }
     // Null until the settings are first shown.
-    SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); }
+    SettingsWindow *settingsWindow() const { return m_windows->settingsWindow(); }
     // The panel's size for a section at the current planner scale, in
     // whole points.
-    QSize panelSize(PlannerSection section) const;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    QSize panelSize(PlannerSection section) const { return m_windows->panelSize(section); }
 
 private:
-    void configureWidgetWindow();
-    void configureStatusItem();
-    void updateStatusItemToolTip();
-    void installEventMonitors();
-    void setWidgetWindowOrigin(QPointF origin);
-    QScreen *widgetScreen(const QRectF &rect) const;
-    void hidePanel();
-    bool isPanelShowing() const;
-    // The panel shows its editor sheet: both are raised and the sheet takes
-    // the keyboard; false when there is none.
-    bool bringPanelEditorForward();
-    void makePanelWindow();
-    void positionPanelWindow();
-    // The panel's section changed: its new size, holding the right and
-    // bottom edges.
-    void resizePanel(PlannerSection section);
-    void setPanelFrame(const QRectF &frame);
-    // A planner surface shows a sheet or another window of its own.
-    bool panelHasPresentedEditor() const;
-    // The window belongs to a planner surface: the panel or the popover, or
-    // a window one of them opened (its editor, menus and their pop-ups).
-    bool isPlannerOwnedWindow(QWindow *window) const;
-    // The panel and the popover, those that exist.
-    QList<const QWidget *> plannerSurfaces() const;
-    bool isMenuBarWeekShowing() const;
-    void makeMenuBarWeekPopover();
-    void makeSettingsWindow();
-    bool isSettingsWindow(QWindow *window) const;
-    void closeMenuBarWeekPanel();
-    // Hides the panel and closes the popover, updating the state after each.
-    void closePlannerSurfaces();
+    void configureTrayIcon();
+    void updateTrayIconToolTip();
+    bool isSyncListening() const;
+    // The bubble tells a reminder for `todoID` (no notification service).
+    void showReminderInBubble(const TodoBubbleMessage &message, const QUuid &todoID);
+    // The bubble's reminder goes once its todo stops reminding.
+    void clearStaleBubbleReminder();
 
     TodoStore &m_store;
     MobileSyncFactory m_makeMobileSync;
     std::unique_ptr<TodoAppearanceStore> m_appearance;
+    // Kept in the appearance store's settings.
+    std::unique_ptr<ReminderSettings> m_reminderSettings;
     // After the appearance store: the view observes it and goes first.
     std::unique_ptr<WidgetView> m_widgetWindow;
-    // Outlives the tray item that shows it.
-    std::unique_ptr<StatusItemMenu> m_statusItemMenu;
-    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    WidgetPlacement m_placement;
+    std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<PhoneSync> m_mobileSync;
     QTimer m_bubbleTimer;
 
-    // The planner panel; observes both stores, so it goes before them.
-    std::unique_ptr<TodoPanelWindow> m_panelWindow;
-    TodoPanelView *m_panelView = nullptr;
-    // The week popover; observes both stores, so it goes before them.
-    std::unique_ptr<MenuBarWeekPopover> m_menuBarWeekPopover;
-    // Observes the stores and the sync manager, so it goes before them.
-    std::unique_ptr<SettingsWindow> m_settingsWindow;
+    Options::Reminders m_reminderOptions;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<WakeTimer> m_wakeTimer;
+    // After the services and settings it uses.
+    std::unique_ptr<ReminderScheduler> m_reminders;
+    // The todo of the reminder the bubble tells; null when none.
+    QUuid m_bubbleReminderTodo;
 
-    std::optional<QRectF> m_dragStartFrame;
-    std::optional<QPointF> m_dragStartMouseLocation;
-    QPointer<QScreen> m_activeScreen;
+    // Observe the stores and phone sync, so they go before them.
+    std::unique_ptr<PlannerWindows> m_windows;
+    std::unique_ptr<EventMonitors> m_monitors;
 };

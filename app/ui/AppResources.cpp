@@ -1,4 +1,4 @@
-#include "AppResources.h"
+#include "ui/AppResources.h"
 
 #include <QtGlobal>
 

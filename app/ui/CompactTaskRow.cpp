@@ -1,10 +1,10 @@
-#include "CompactTaskRow.h"
+#include "ui/CompactTaskRow.h"
 
-#include "DateText.h"
-#include "DayPeriod.h"
 #include "LocalDay.h"
-#include "RoundedCard.h"
-#include "Symbol.h"
+#include "ui/DateText.h"
+#include "ui/DayPeriod.h"
+#include "ui/RoundedCard.h"
+#include "ui/Symbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "DayPeriod.h"
+#include "ui/DayPeriod.h"
 
 QString rawValue(DayPeriod period)
 {

@@ -1,6 +1,6 @@
-#include "ElidedTextButton.h"
+#include "ui/ElidedTextButton.h"
 
-#include "ThemePalette.h"
+#include "ui/ThemePalette.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>

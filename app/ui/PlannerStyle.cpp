@@ -1,7 +1,7 @@
-#include "PlannerStyle.h"
+#include "ui/PlannerStyle.h"
 
-#include "RoundedFont.h"
-#include "TodoAppearanceStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "ui/RoundedFont.h"
 
 #include <cmath>
 

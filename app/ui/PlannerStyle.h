@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ThemePalette.h"
-#include "TodoPlannerScale.h"
+#include "model/TodoPlannerScale.h"
+#include "ui/ThemePalette.h"
 
 #include <QFont>
 #include <QPalette>

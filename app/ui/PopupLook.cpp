@@ -1,6 +1,6 @@
-#include "PopupLook.h"
+#include "ui/PopupLook.h"
 
-#include "PlannerStyle.h"
+#include "ui/PlannerStyle.h"
 
 #include <QWidget>
 

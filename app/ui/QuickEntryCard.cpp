@@ -1,6 +1,6 @@
-#include "QuickEntryCard.h"
+#include "ui/QuickEntryCard.h"
 
-#include "SymbolButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

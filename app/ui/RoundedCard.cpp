@@ -1,6 +1,6 @@
-#include "RoundedCard.h"
+#include "ui/RoundedCard.h"
 
-#include "X11WindowHints.h"
+#include "ui/X11WindowHints.h"
 
 #include <QPainter>
 #include <QPainterPath>

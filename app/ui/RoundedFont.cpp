@@ -1,4 +1,4 @@
-#include "RoundedFont.h"
+#include "ui/RoundedFont.h"
 
 #include <QStringList>
 

@@ -1,11 +1,14 @@
-#include "SegmentedControl.h"
+#include "ui/SegmentedControl.h"
+
+#include "ui/StyleSheet.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 
-SegmentedControl::SegmentedControl(const QStringList &labels, const QString &accessibleName, QWidget *parent)
+SegmentedControl::SegmentedControl(const QStringList &labels, const QString &accessibleName, QWidget *parent,
+                                   Selection selection)
     : QWidget(parent), m_group(new QButtonGroup(this)), m_layout(new QHBoxLayout(this))
 {
     setAccessibleName(accessibleName);
@@ -24,12 +27,33 @@ SegmentedControl::SegmentedControl(const QStringList &labels, const QString &acc
         m_group->addButton(segment, index);
         m_layout->addWidget(segment, 1);
     }
+    if (selection == Selection::multiple) {
+        m_group->setExclusive(false);
+        connect(m_group, &QButtonGroup::idClicked, this, [this] { Q_EMIT checkedIndexesChanged(); });
+        return;
+    }
     m_group->setExclusive(true);
     setCurrentIndex(0);
     connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
             Q_EMIT currentIndexChanged(id);
     });
+}
+
+QList<int> SegmentedControl::checkedIndexes() const
+{
+    QList<int> indexes;
+    for (QAbstractButton *button : m_group->buttons()) {
+        if (button->isChecked())
+            indexes.append(m_group->id(button));
+    }
+    return indexes;
+}
+
+void SegmentedControl::setCheckedIndexes(const QList<int> &indexes)
+{
+    for (QAbstractButton *button : m_group->buttons())
+        button->setChecked(indexes.contains(m_group->id(button)));
 }
 
 int SegmentedControl::currentIndex() const
@@ -62,11 +86,11 @@ void SegmentedControl::setPlannerStyle(const PlannerStyle &style)
         "QPushButton#middle, QPushButton#last { border-left: none; }"
         "QPushButton:checked { background: %6; color: white; border-color: %6; }"
         "QPushButton:focus { border-color: %6; }")
-        .arg(palette.separator.name(QColor::HexArgb), style.entryFill().name(QColor::HexArgb),
-             palette.primaryText.name(QColor::HexArgb))
+        .arg(StyleSheet::color(palette.separator), StyleSheet::color(style.entryFill()),
+             StyleSheet::color(palette.primaryText))
         .arg(style.pxRounded(4))
         .arg(radius)
-        .arg(palette.accent.name(QColor::HexArgb));
+        .arg(StyleSheet::color(palette.accent));
     setStyleSheet(sheet);
     for (QAbstractButton *button : m_group->buttons())
         button->setFont(style.font(12, QFont::DemiBold));
@@ -77,9 +101,10 @@ bool SegmentedControl::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
-            const int next = std::clamp(currentIndex() + (key == Qt::Key_Left ? -1 : 1), 0,
-                                        int(m_group->buttons().size()) - 1);
-            setCurrentIndex(next);
+            const int from = m_group->exclusive() ? currentIndex() : m_group->id(static_cast<QAbstractButton *>(watched));
+            const int next = std::clamp(from + (key == Qt::Key_Left ? -1 : 1), 0, int(m_group->buttons().size()) - 1);
+            if (m_group->exclusive())
+                setCurrentIndex(next);
             m_group->button(next)->setFocus(Qt::TabFocusReason);
             return true;
         }

@@ -1,4 +1,4 @@
-#include "Symbol.h"
+#include "ui/Symbol.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -54,6 +54,34 @@ QPainterPath strokes(Symbol symbol)
         break;
     case Symbol::heart:
         path = heartPath();
+        break;
+    case Symbol::bell:
+        path.moveTo(4.5, 17);
+        path.lineTo(19.5, 17);
+        path.moveTo(6.5, 17);
+        path.lineTo(6.5, 11);
+        path.cubicTo(6.5, 7.6, 8.9, 5.2, 12, 5.2);
+        path.cubicTo(15.1, 5.2, 17.5, 7.6, 17.5, 11);
+        path.lineTo(17.5, 17);
+        path.moveTo(12, 5.2);
+        path.lineTo(12, 3.5);
+        path.moveTo(10, 20);
+        path.quadTo(12, 21.6, 14, 20);
+        break;
+    case Symbol::repeat:
+        // Two arrows chasing each other round a loop.
+        path.moveTo(4.5, 12);
+        path.cubicTo(4.5, 8.5, 6.5, 6.5, 10, 6.5);
+        path.lineTo(18.5, 6.5);
+        path.moveTo(15.5, 3.5);
+        path.lineTo(18.5, 6.5);
+        path.lineTo(15.5, 9.5);
+        path.moveTo(19.5, 12);
+        path.cubicTo(19.5, 15.5, 17.5, 17.5, 14, 17.5);
+        path.lineTo(5.5, 17.5);
+        path.moveTo(8.5, 14.5);
+        path.lineTo(5.5, 17.5);
+        path.lineTo(8.5, 20.5);
         break;
     default:
         break;

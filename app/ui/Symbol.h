@@ -17,6 +17,8 @@ enum class Symbol {
     ellipsis,
     chevronLeft,
     chevronRight,
+    bell,
+    repeat,
 };
 
 // Draws the symbol centred in the largest square inside `box`. Strokes are

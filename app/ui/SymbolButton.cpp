@@ -1,6 +1,6 @@
-#include "SymbolButton.h"
+#include "ui/SymbolButton.h"
 
-#include "ThemePalette.h"
+#include "ui/ThemePalette.h"
 
 #include <QPainter>
 

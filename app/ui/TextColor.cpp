@@ -1,4 +1,4 @@
-#include "TextColor.h"
+#include "ui/TextColor.h"
 
 #include <QWidget>
 

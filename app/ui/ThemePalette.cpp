@@ -1,4 +1,4 @@
-#include "ThemePalette.h"
+#include "ui/ThemePalette.h"
 
 ThemePalette ThemePalette::of(TodoTheme theme)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TodoTheme.h"
+#include "model/TodoTheme.h"
 
 #include <QColor>
 

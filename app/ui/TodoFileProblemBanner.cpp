@@ -1,8 +1,8 @@
-#include "TodoFileProblemBanner.h"
+#include "ui/TodoFileProblemBanner.h"
 
-#include "DateText.h"
-#include "TextColor.h"
-#include "TodoStore.h"
+#include "model/TodoStore.h"
+#include "ui/DateText.h"
+#include "ui/TextColor.h"
 
 #include <QLabel>
 #include <QPushButton>

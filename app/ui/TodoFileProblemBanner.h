@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlannerStyle.h"
-#include "RoundedCard.h"
+#include "ui/PlannerStyle.h"
+#include "ui/RoundedCard.h"
 
 class QLabel;
 class QPushButton;

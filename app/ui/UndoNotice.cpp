@@ -1,7 +1,7 @@
-#include "UndoNotice.h"
+#include "ui/UndoNotice.h"
 
-#include "RoundedFont.h"
-#include "TextColor.h"
+#include "ui/RoundedFont.h"
+#include "ui/TextColor.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ThemePalette.h"
+#include "ui/ThemePalette.h"
 
 #include <QVariantAnimation>
 #include <QWidget>

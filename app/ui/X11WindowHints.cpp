@@ -1,4 +1,4 @@
-#include "X11WindowHints.h"
+#include "ui/X11WindowHints.h"
 
 #include <QGuiApplication>
 #include <qguiapplication_platform.h>

@@ -1,6 +1,6 @@
-#include "SpeechBubble.h"
+#include "widget/SpeechBubble.h"
 
-#include "RoundedFont.h"
+#include "ui/RoundedFont.h"
 
 #include <QPainter>
 #include <QTextBoundaryFinder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TodoBubbleMessage.h"
+#include "model/TodoBubbleMessage.h"
 
 #include <QColor>
 #include <QFont>

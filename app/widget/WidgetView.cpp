@@ -1,9 +1,9 @@
-#include "WidgetView.h"
+#include "widget/WidgetView.h"
 
-#include "PlannerStyle.h"
-#include "PopupLook.h"
-#include "TodoTheme.h"
-#include "X11WindowHints.h"
+#include "model/TodoTheme.h"
+#include "ui/PlannerStyle.h"
+#include "ui/PopupLook.h"
+#include "ui/X11WindowHints.h"
 
 #include <QBitmap>
 #include <QContextMenuEvent>
@@ -141,7 +141,23 @@ TodoCharacterState WidgetView::characterState() const
 
 TodoBubbleMessage WidgetView::bubbleMessage() const
 {
-    return m_store.bubbleMessage(m_showsNextTaskMessage);
+    return m_notice.value_or(m_store.bubbleMessage(m_showsNextTaskMessage));
+}
+
+void WidgetView::showNotice(const TodoBubbleMessage &notice)
+{
+    m_notice = notice;
+    if (refreshBubble())
+        update();
+}
+
+void WidgetView::clearNotice()
+{
+    if (!m_notice)
+        return;
+    m_notice.reset();
+    if (refreshBubble())
+        update();
 }
 
 const SpeechBubble &WidgetView::speechBubble() const

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BubblePictureCache.h"
-#include "CharacterImage.h"
-#include "SpeechBubble.h"
-#include "TodoAppearanceStore.h"
-#include "TodoCharacterState.h"
-#include "TodoStore.h"
+#include "model/BubblePictureCache.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoCharacterState.h"
+#include "model/TodoStore.h"
+#include "ui/CharacterImage.h"
+#include "widget/SpeechBubble.h"
 
 #include <QPointer>
 #include <QPointF>
@@ -83,6 +83,11 @@ public:
     TodoCharacterState characterState() const;
     bool showsNextTaskMessage() const { return m_showsNextTaskMessage; }
     TodoBubbleMessage bubbleMessage() const;
+    // A message the bubble shows instead of its own until it is cleared (a
+    // reminder when the desktop has no notification service).
+    void showNotice(const TodoBubbleMessage &notice);
+    void clearNotice();
+    const std::optional<TodoBubbleMessage> &notice() const { return m_notice; }
     // Laid out on first use (normally the first paint), so the fonts can
     // load in the background while the window is made.
     const SpeechBubble &speechBubble() const;
@@ -143,6 +148,7 @@ private:
     Callbacks m_callbacks;
     std::function<bool()> m_coinFlip;
     bool m_showsNextTaskMessage;
+    std::optional<TodoBubbleMessage> m_notice;
     qsizetype m_activeCount;
     bool m_fileUnreadable;
 

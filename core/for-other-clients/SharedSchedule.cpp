@@ -1,6 +1,5 @@
 #include "SharedSchedule.h"
 
-#include "FileTodoRepository.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 
@@ -129,7 +128,7 @@ namespace SharedSchedule {
 
 QString appGroupIdentifier()
 {
-    return FileTodoRepository::appGroupIdentifier();
+    return QStringLiteral("group.app.zedazur.home");
 }
 
 QString bigThreePayloadKey()

@@ -18,7 +18,7 @@
 // under bigThreePayloadKey(). Stateless; any thread.
 namespace SharedSchedule {
 
-// "group.app.zedazur.home", the same group as the todo file's.
+// "group.app.zedazur.home", the group the home-screen widget shares.
 QString appGroupIdentifier();
 // "bigThreeWidgetPayload"
 QString bigThreePayloadKey();

@@ -3,13 +3,19 @@
 #include "FileSystem.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncPeerState.h"
+#include "LocalSyncSnapshotStore.h"
 #include "SystemErrorText.h"
+#include "TodoChangeJournal.h"
 #include "TodoDocumentCoding.h"
 #include "TodoFileWriteMark.h"
-#include "TodoState.h"
 #include "TodoListView.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
+#include "TodoSeries.h"
+#include "TodoState.h"
 #include "TodoTestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,11 +23,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <cstdio>
@@ -254,7 +262,49 @@ TEST_F(CommandLineToolTest, UsageErrorsExitWithTwo)
     EXPECT_EQ(help.exitCode, 0);
     for (const char *command : {"list", "add", "done", "undone", "rm", "edit", "move", "show", "path"})
         EXPECT_TRUE(help.out.contains(QLatin1String(command))) << command;
-    EXPECT_EQ(run({QStringLiteral("add"), QStringLiteral("  ")}).exitCode, 1) << "a blank title is refused";
+    for (const char *blank : {"", "  "})
+        EXPECT_EQ(run({QStringLiteral("add"), QString::fromUtf8(blank)}).exitCode, 2) << "a blank title is a wrong command line";
+    EXPECT_EQ(run({QStringLiteral("list"), QStringLiteral("--all"), QStringLiteral("--done")}).err,
+              QStringLiteral("zedazur: --all 옵션과 --done 옵션은 함께 쓸 수 없어요\n'zedazur --help'로 사용법을 볼 수 있어요.\n"));
+}
+
+TEST_F(CommandLineToolTest, EveryCommandFailsWhenItsOutputCannotAllBeWritten)
+{
+    // Given standard output on a full disk (/dev/full), every command that
+    // prints fails with exit 1 and says so in Korean; one that writes a
+    // file there does too.
+    const QString first = add(QStringLiteral("하나")), second = add(QStringLiteral("둘"));
+    const QString calendar = folder.path(QStringLiteral("todos.ics"));
+    ASSERT_EQ(run({QStringLiteral("export"), QStringLiteral("--ics"), calendar}).exitCode, 0);
+    const QList<QStringList> rows{
+        {QStringLiteral("--version")}, {QStringLiteral("--help")}, {QStringLiteral("list")}, {QStringLiteral("list"), QStringLiteral("--json")},
+        {QStringLiteral("today")}, {QStringLiteral("week")}, {QStringLiteral("overdue")}, {QStringLiteral("show"), first},
+        {QStringLiteral("show"), first, QStringLiteral("--json")}, {QStringLiteral("path")}, {QStringLiteral("history")},
+        {QStringLiteral("history"), QStringLiteral("--json")}, {QStringLiteral("complete")}, {QStringLiteral("complete"), QStringLiteral("--"), QString()},
+        {QStringLiteral("add"), QStringLiteral("셋")}, {QStringLiteral("done"), first}, {QStringLiteral("undone"), first},
+        {QStringLiteral("edit"), first, QStringLiteral("--pin")}, {QStringLiteral("move"), first, QStringLiteral("0")},
+        {QStringLiteral("undo")}, {QStringLiteral("rm"), second}, {QStringLiteral("export"), QStringLiteral("--ics")},
+        {QStringLiteral("export"), QStringLiteral("--ics"), QStringLiteral("-")}, {QStringLiteral("import"), calendar},
+    };
+    for (const QStringList &arguments : rows) {
+        QProcess *process = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), todoFile);
+        process->setProcessEnvironment(environment);
+        process->setStandardOutputFile(QStringLiteral("/dev/full"));
+        process->start(QStringLiteral(ZEDAZUR_CLI_PATH), arguments);
+        const Result result = finish(process);
+        EXPECT_EQ(result.exitCode, 1) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(result.err.endsWith(QStringLiteral("zedazur: 출력을 모두 쓰지 못했어요: 저장 공간이 부족해요\n")))
+            << arguments.join(u' ').toStdString() << ": " << result.err.toStdString();
+    }
+    const Result toFile = run({QStringLiteral("export"), QStringLiteral("--ics"), QStringLiteral("/dev/full")});
+    EXPECT_EQ(toFile.exitCode, 1);
+    EXPECT_EQ(toFile.out, QString()) << "no word of success";
+    EXPECT_EQ(toFile.err, QStringLiteral("zedazur: 파일에 쓰지 못했어요 (/dev/full): 저장 공간이 부족해요\n"));
+    const Result toDevice = run({QStringLiteral("export"), QStringLiteral("--ics"), QStringLiteral("/dev/stdout")});
+    EXPECT_EQ(toDevice.exitCode, 0) << toDevice.err.toStdString();
+    EXPECT_TRUE(toDevice.out.startsWith(QStringLiteral("BEGIN:VCALENDAR\r\n"))) << "a device is written, not replaced";
 }
 
 TEST_F(CommandLineToolTest, ADamagedFileMakesEveryWritingCommandFailUntouched)
@@ -370,51 +420,10 @@ TEST_F(CommandLineToolTest, AddsRacingOtherWritersLoseNoEdit)
     EXPECT_EQ(readFile(todoFile), TodoDocumentCoding::encode(items)) << "in the writer's own form";
 }
 
-// Forks a child that holds the todo file's lock until told to let go.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &todoFile)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            throw std::runtime_error("pipe");
-        m_child = ::fork();
-        if (m_child == 0) {
-            {
-                const auto lock = FileSystem::system().lockTodoFile(todoFile);
-                char byte = 1;
-                (void)!::write(ready[1], &byte, 1);
-                (void)!::read(release[0], &byte, 1);
-            }
-            ::_exit(0);
-        }
-        char byte;
-        if (::read(ready[0], &byte, 1) != 1)
-            throw std::runtime_error("lock holder did not start");
-        m_release = release[1];
-        ::close(ready[0]);
-        ::close(ready[1]);
-        ::close(release[0]);
-    }
-
-    void release()
-    {
-        const char byte = 1;
-        (void)!::write(m_release, &byte, 1);
-        ::close(m_release);
-        int status = 0;
-        ::waitpid(m_child, &status, 0);
-    }
-
-private:
-    pid_t m_child = -1;
-    int m_release = -1;
-};
-
 TEST_F(CommandLineToolTest, AWriterWaitsForAnotherProcessHoldingTheFileLock)
 {
-    LockHolder holder(todoFile);
+    LockHoldingProcess holder(todoFile);
+    ASSERT_TRUE(holder.holds());
     QProcess *writer = start({QStringLiteral("add"), QStringLiteral("waited")});
     ASSERT_TRUE(writer->waitForStarted());
     EXPECT_FALSE(writer->waitForFinished(500)) << "the writer went ahead while another process held the lock";
@@ -423,6 +432,87 @@ TEST_F(CommandLineToolTest, AWriterWaitsForAnotherProcessHoldingTheFileLock)
     const Result result = finish(writer);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(titles(stored()), QStringList{QStringLiteral("waited")});
+}
+
+TEST_F(CommandLineToolTest, ALockHeldPastTheBoundIsToldInKoreanAndNothingIsWritten)
+{
+    // Another program keeps the lock for good: a command waits its 10
+    // seconds, then says the file is busy and exits 1, having written nothing.
+    LockHoldingProcess holder(todoFile, 60);
+    ASSERT_TRUE(holder.holds());
+    const auto started = std::chrono::steady_clock::now();
+    const Result result = run({QStringLiteral("add"), QStringLiteral("기다리다 만")});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, QStringLiteral("zedazur: 다른 프로그램이 할 일 파일을 쓰고 있어서 10초 동안 기다렸지만 잠금이 풀리지 "
+                                         "않았어요 (%1). 잠시 뒤에 다시 해 주세요\n")
+                              .arg(todoFile));
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_FALSE(QFileInfo::exists(todoFile));
+}
+
+TEST_F(CommandLineToolTest, SideFilesThatAreNotOursNeitherHoldNorRedirectACommand)
+{
+    // Each row: something another program left at one of the side paths,
+    // and the commands that meet it. Each finishes at once as said, writes
+    // through no link, and leaves the todo file readable.
+    const QString victim = folder.path(QStringLiteral("victim"));
+    const QString journal = TodoChangeJournal::pathFor(todoFile);
+    const QString lock = folder.path(QStringLiteral(".todos.json.lock"));
+    const QString listed = folder.path(QStringLiteral(".todos.json.listed"));
+    const auto fifo = [](const QString &at) {
+        QDir().mkpath(QFileInfo(at).absolutePath());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+    };
+    const auto linkTo = [](const QString &target) {
+        return [target](const QString &at) { ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0); };
+    };
+    struct Step {
+        QStringList arguments;
+        int exitCode;
+        const char *said; // in standard error, when not empty
+    };
+    const struct {
+        const char *name;
+        QString at;
+        std::function<void(const QString &)> make;
+        QList<Step> steps;
+    } rows[] = {
+        {"FIFO at the journal", journal, fifo,
+         {{{QStringLiteral("add"), QStringLiteral("b")}, 0, "변경 기록을 남기지 못했어요"},
+          {{QStringLiteral("list")}, 0, ""},
+          {{QStringLiteral("rm"), QStringLiteral("1")}, 0, "변경 기록을 남기지 못했어요"}}},
+        {"link to nowhere at the lock", lock, linkTo(folder.path(QStringLiteral("nowhere"))),
+         {{{QStringLiteral("list")}, 1, ".todos.json.lock"}, {{QStringLiteral("add"), QStringLiteral("b")}, 1, ".todos.json.lock"}}},
+        {"FIFO at the lock", lock, fifo, {{{QStringLiteral("add"), QStringLiteral("b")}, 1, "not a regular file"}}},
+        {"FIFO at the listing numbers", listed, fifo,
+         {{{QStringLiteral("done"), QStringLiteral("1")}, 1, "목록을 본 뒤에"}, {{QStringLiteral("list")}, 0, ""},
+          {{QStringLiteral("done"), QStringLiteral("1")}, 0, ""}}},
+        {"link at the listing numbers' temporary", listed + QStringLiteral(".new"), linkTo(victim),
+         {{{QStringLiteral("list")}, 0, ""}, {{QStringLiteral("done"), QStringLiteral("1")}, 0, ""}}},
+        {"link at the listing numbers", listed, linkTo(victim),
+         {{{QStringLiteral("list")}, 0, ""}, {{QStringLiteral("done"), QStringLiteral("1")}, 0, ""}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString &path : {todoFile, journal, lock, listed, listed + QStringLiteral(".new")})
+            QFile::remove(path);
+        writeFile(victim, "untouched");
+        FileTodoRepository(todoFile).save({makeTodo(QStringLiteral("a"))});
+        QFile::remove(row.at); // the save made the lock file
+        row.make(row.at);
+        for (const Step &step : row.steps) {
+            SCOPED_TRACE(step.arguments.join(u' ').toStdString());
+            const auto started = std::chrono::steady_clock::now();
+            const Result result = run(step.arguments);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "held up";
+            EXPECT_EQ(result.exitCode, step.exitCode) << result.err.toStdString();
+            EXPECT_TRUE(result.err.contains(QString::fromUtf8(step.said))) << result.err.toStdString();
+        }
+        EXPECT_EQ(readFile(victim), "untouched");
+        EXPECT_NO_THROW(TodoDocumentCoding::decode(readFile(todoFile))) << "still readable";
+    }
 }
 
 TEST_F(CommandLineToolTest, AWriterKilledInTheMiddleOfSavingLeavesADecodableFile)
@@ -621,6 +711,8 @@ TEST_F(CommandLineToolAtTest, TitlesNeedNoQuotesAndOptionsGoAnywhere)
         {{"add", "9시", "회의"}, "9시 회의", {}, {}, {}},
         {{"add", "연말", "정산", "--date", "12/31", "--deadline", "1/5"}, "연말 정산", "2026-12-31", {}, "2027-01-05"},
         {{"add", "--", "--로", "시작하는", "제목"}, "--로 시작하는 제목", {}, {}, {}},
+        {{"add", "선물", "--date", "12월", "25일"}, "선물", "2027-12-25", {}, {}},
+        {{"add", "카드", "--deadline", "12월", "31일", "쓰기"}, "카드 쓰기", {}, {}, "2026-12-31"},
     };
     for (const Row &row : rows) {
         at(row.arguments);
@@ -632,6 +724,44 @@ TEST_F(CommandLineToolAtTest, TitlesNeedNoQuotesAndOptionsGoAnywhere)
     EXPECT_EQ(stored().size(), rows.size());
     const QString refused = at({"add", "x", "--date", "다음주"}, Output::Kind::memory, CommandLineTool::usageError);
     EXPECT_EQ(stored().size(), rows.size());
+}
+
+TEST_F(CommandLineToolAtTest, DaysAndTimesTheZoneSkipsAreNeverStored)
+{
+    // Apia skipped 2011-12-30: a day counted from today goes on past it
+    // (back past it for 어제), the day itself is refused. New York skips
+    // 02:00 to 03:00 on 2026-03-08: that start is refused with the time it
+    // would be.
+    setZone("Pacific/Apia");
+    const std::tuple<QDate, const char *, const char *> days[] = {
+        {QDate(2011, 12, 29), "내일", "2011-12-31"}, {QDate(2011, 12, 29), "+1d", "2011-12-31"},
+        {QDate(2011, 12, 29), "금요일", "2011-12-31"}, {QDate(2011, 12, 31), "어제", "2011-12-29"},
+        {QDate(2011, 12, 23), "다음주 금요일", "2011-12-31"},
+    };
+    for (const auto &[today, word, expected] : days) {
+        setClock(today, QTime(12, 0));
+        const QString title = QStringLiteral("%1 %2").arg(today.toString(Qt::ISODate), QString::fromUtf8(word));
+        at({"add", title, "--date", QString::fromUtf8(word)});
+        EXPECT_EQ(storedTitled(title).scheduledDate, QString::fromUtf8(expected)) << word;
+    }
+    const qsizetype count = stored().size();
+    const Result skippedDay = run({"add", "x", "--date", "2011-12-30"});
+    EXPECT_EQ(skippedDay.exitCode, 2);
+    EXPECT_TRUE(skippedDay.err.startsWith(QStringLiteral("zedazur: --date: 이 컴퓨터의 시간대(Pacific/Apia)에는 없는 날이에요: 2011-12-30\n")))
+        << skippedDay.err.toStdString();
+
+    setZone("America/New_York");
+    const QString kept = add(QStringLiteral("그날"), {"--date", "2026-03-08", "--time", "1:30"});
+    for (const QStringList &arguments : {QStringList{"add", "x", "--date", "2026-03-08", "--time", "2:30"},
+                                         QStringList{"edit", kept, "--time", "2:30"}}) {
+        const Result refused = run(arguments);
+        EXPECT_EQ(refused.exitCode, 2) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(refused.err.startsWith(QStringLiteral("zedazur: --time: 이 컴퓨터의 시간대(America/New_York)에서는 시계가 건너뛰어서 "
+                                                          "없는 시각이에요: 2026-03-08 02:30 — 03:30처럼 있는 시각을 써 주세요\n")))
+            << refused.err.toStdString();
+    }
+    EXPECT_EQ(run({"edit", kept, "--time", "3:30"}).exitCode, 0);
+    EXPECT_EQ(stored().size(), count + 1);
 }
 
 TEST_F(CommandLineToolAtTest, TodayIsTheClocksDayInTheSystemZone)
@@ -716,20 +846,25 @@ TEST_F(CommandLineToolAtTest, ColoursOnlyOnATerminalWithoutNoColor)
     struct Row {
         Output::Kind kind;
         const char *noColor; // nullptr: unset
+        const char *term;
         bool colours;
     };
     const Row rows[] = {
-        {Output::Kind::terminal, nullptr, true},
-        {Output::Kind::terminal, "", true},
-        {Output::Kind::terminal, "1", false},
-        {Output::Kind::pipe, nullptr, false},
-        {Output::Kind::memory, nullptr, false},
+        {Output::Kind::terminal, nullptr, "xterm-256color", true},
+        {Output::Kind::terminal, "", "xterm-256color", true},
+        {Output::Kind::terminal, "1", "xterm-256color", false},
+        {Output::Kind::terminal, nullptr, "dumb", false},
+        {Output::Kind::pipe, nullptr, "xterm-256color", false},
+        {Output::Kind::memory, nullptr, "xterm-256color", false},
     };
+    const QByteArray term = qgetenv("TERM");
+    const auto restoreTerm = qScopeGuard([&term] { qputenv("TERM", term); });
     for (const Row &row : rows) {
         if (row.noColor)
             qputenv("NO_COLOR", row.noColor);
         else
             qunsetenv("NO_COLOR");
+        qputenv("TERM", row.term);
         for (const char *view : {"list", "today", "week", "overdue"}) {
             const QString out = at({view}, row.kind);
             EXPECT_TRUE(out.contains(QStringLiteral("늦은 일"))) << view;
@@ -761,6 +896,66 @@ TEST_F(CommandLineToolAtTest, ViewsThroughTheCommandLine)
     EXPECT_TRUE(at({"list", "--priority", "중요"}).contains(QStringLiteral("일요일 일")));
     at({"list", "--all", "--done"}, Output::Kind::memory, CommandLineTool::usageError);
     at({"today", "--priority", "urgent"}, Output::Kind::memory, CommandLineTool::usageError);
+}
+
+TEST_F(CommandLineToolAtTest, RepeatingAndRemindingTodos)
+{
+    // Given a chore added to repeat on Mondays and Thursdays with two reminders, show and list name them; done makes
+    // the next occurrence (and says which day), undone takes it back; reminders lists what comes, JSON too.
+    setClock(QDate(2026, 12, 31), QTime(8, 0)); // a Thursday
+    const QString id = at({"add", "물", "주기", "--date", "오늘", "--time", "9시", "--repeat", "매주", "월,목", "--remind",
+                           "10분전", "--remind", "마감일", "--deadline", "내일"})
+                           .trimmed();
+    TodoItem chore = storedTitled(QStringLiteral("물 주기"));
+    ASSERT_EQ(chore.id.toString(QUuid::WithoutBraces).toUpper(), id);
+    EXPECT_EQ(TodoRepeat::of(chore)->rule.text(), QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TH"));
+    EXPECT_EQ(TodoReminders::of(chore), (TodoReminders{{10}, true, {}}));
+    const QString shown = at({"show", id});
+    EXPECT_TRUE(shown.contains(QStringLiteral("알림: 10분 전, 마감일 아침"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("반복: 매주 월, 목"))) << shown.toStdString();
+    EXPECT_TRUE(at({"list"}).contains(QStringLiteral("매주 월, 목 · 알림 10분 전, 마감일 아침")));
+
+    const QString upcoming = at({"reminders"});
+    EXPECT_TRUE(upcoming.contains(QStringLiteral("오늘 오전 8시 50분  물 주기 (10분 전)"))) << upcoming.toStdString();
+    EXPECT_TRUE(upcoming.contains(QStringLiteral("내일 오전 9시  물 주기 (마감일 아침)"))) << upcoming.toStdString();
+    const QJsonArray json = QJsonDocument::fromJson(at({"reminders", "--json"}).toUtf8()).array();
+    ASSERT_EQ(json.size(), 2);
+    EXPECT_EQ(json[0][QStringLiteral("minutesBefore")].toInt(), 10);
+    EXPECT_EQ(json[0][QStringLiteral("at")].toString(), QStringLiteral("2026-12-31T07:50:00.000Z"));
+    EXPECT_TRUE(json[1][QStringLiteral("deadlineMorning")].toBool());
+
+    EXPECT_TRUE(at({"done", id}).contains(QStringLiteral("(다음: 2027-01-04)")));
+    const TodoItem next = storedTitled(QStringLiteral("물 주기")); // the open one
+    EXPECT_FALSE(next.isCompleted);
+    EXPECT_EQ(next.id, TodoSeries::nextID(chore.id));
+    EXPECT_EQ(next.deadlineDate, QStringLiteral("2027-01-05"));
+    at({"undone", id});
+    EXPECT_EQ(stored().size(), 1);
+
+    at({"edit", id, "--no-repeat", "--no-remind"});
+    EXPECT_FALSE(TodoRepeat::of(stored().first()));
+    EXPECT_TRUE(TodoReminders::of(stored().first()).isEmpty());
+    EXPECT_EQ(at({"add", "시각", "없음", "--remind", "10분전"}, Output::Kind::memory, 2), QString());
+    EXPECT_EQ(at({"add", "반복", "없음", "--until", "+1w"}, Output::Kind::memory, 2), QString());
+    at({"add", "열흘마다", "--repeat", "10일마다!", "--times", "3"});
+    const TodoItem counted = storedTitled(QStringLiteral("열흘마다"));
+    EXPECT_EQ(TodoRepeat::of(counted)->rule.text(), QStringLiteral("FREQ=DAILY;INTERVAL=10;COUNT=3"));
+    EXPECT_TRUE(TodoRepeat::of(counted)->fromCompletion);
+    EXPECT_EQ(counted.scheduledDate, QStringLiteral("2026-12-31")) << "a series needs a day";
+}
+
+TEST_F(CommandLineToolAtTest, ARepeatingTodoThePhoneCompletedGetsItsNextOccurrenceWhenTheToolReadsTheFile)
+{
+    setClock(QDate(2026, 12, 31), QTime(8, 0));
+    TodoItem chore = makeTodo(QStringLiteral("분리수거"), 100.0, true);
+    chore.scheduledDate = QStringLiteral("2026-12-28");
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY");
+    FileTodoRepository(todoFile).save({repeat.appliedTo(chore)});
+    EXPECT_TRUE(at({"list"}).contains(QStringLiteral("분리수거")));
+    const TodoItem *next = itemWithID(stored(), TodoSeries::nextID(chore.id));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->scheduledDate, QStringLiteral("2027-01-04"));
 }
 
 TEST_F(CommandLineToolAtTest, JsonForScriptsUsesISO8601InstantsAndPlainDays)
@@ -991,6 +1186,27 @@ TEST_F(CommandLineToolTest, ShellCompletionOffersNumbersIDsAndTitles)
     EXPECT_EQ(complete(QStringLiteral("zedazur peer sync --")), QStringList{QStringLiteral("--json")});
 }
 
+TEST_F(CommandLineToolTest, TwoProcessesCompletingTheSameRepeatingTodoMakeOneNextOccurrence)
+{
+    // Given a daily chore, two tools completing it at the same moment leave it completed with exactly one next one.
+    const QString id = add(QStringLiteral("약 먹기"), {QStringLiteral("--date"), QStringLiteral("2026-12-14"),
+                                                     QStringLiteral("--repeat"), QStringLiteral("매일")});
+    for (int round = 0; round < 3; ++round) {
+        QProcess *first = start({QStringLiteral("done"), id});
+        QProcess *second = start({QStringLiteral("done"), id});
+        EXPECT_EQ(finish(first).exitCode, 0);
+        EXPECT_EQ(finish(second).exitCode, 0);
+        const QList<TodoItem> items = stored();
+        ASSERT_EQ(items.size(), 2) << titles(items).join(u',').toStdString();
+        const TodoItem *next = itemWithID(items, TodoSeries::nextID(QUuid::fromString(id)));
+        ASSERT_NE(next, nullptr);
+        EXPECT_FALSE(next->isCompleted);
+        EXPECT_EQ(next->scheduledDate, QStringLiteral("2026-12-15"));
+        EXPECT_EQ(run({QStringLiteral("undone"), id}).exitCode, 0);
+        ASSERT_EQ(stored().size(), 1);
+    }
+}
+
 } // namespace
 
 TEST_F(CommandLineToolClockTest, AFolderSyncFailureAfterTheSaveLandedIsAWarningThatInvitesNoRetry)
@@ -1020,6 +1236,40 @@ TEST_F(CommandLineToolClockTest, AFolderSyncFailureAfterTheSaveLandedIsAWarningT
     EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), FaultyFileSystem::Call{FaultyFileSystem::Operation::syncFolder, todoFolder}), 1)
         << "the sync is never retried blindly";
     EXPECT_EQ(files.count(FaultyFileSystem::Operation::rename), 1);
+}
+
+TEST_F(CommandLineToolClockTest, UndoSeesASyncDeletionThatLandsJustBeforeItTakesTheLock)
+{
+    // Given a phone's sync carrying a todo's deletion for good between undo
+    // reading the history and taking the lock, the todo still comes back
+    // under a new id: the deletions are read under the lock.
+    const TodoItem milk = makeTodo(QStringLiteral("우유 사기"));
+    FileTodoRepository(todoFile).save({milk});
+    FileTodoRepository(todoFile)
+        .recordingChanges(TodoChangeJournal::Source::commandLine, QStringLiteral("rm"), [] { return Instant{800'000'000}; })
+        .saveMergingChanges({milk}, {});
+    int locks = 0;
+    FaultyFileSystem files([&](FaultyFileSystem::Operation operation, const QString &) {
+        if (operation == FaultyFileSystem::Operation::lock && ++locks == 2) {
+            const QString device = QStringLiteral("mac-0123456789abcdef0123456789abcdef");
+            LocalSyncSnapshotStore(todoFile).writeSnapshotLocked(
+                {3, device, LocalSyncDocument{3, 4, device, {}, {{milk.id, 800'000'100, QStringLiteral("phone-1")}}}});
+        }
+        return 0;
+    });
+    char *outBuffer = nullptr;
+    size_t outSize = 0;
+    std::FILE *out = ::open_memstream(&outBuffer, &outSize);
+    const int exitCode = CommandLineTool(out, stderr, InstantClock::now, files).run({QStringLiteral("undo")});
+    std::fclose(out);
+    const QString printed = QString::fromUtf8(outBuffer, qsizetype(outSize));
+    std::free(outBuffer);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GE(locks, 2);
+    const QList<TodoItem> items = stored();
+    ASSERT_EQ(titles(items), QStringList{QStringLiteral("우유 사기")});
+    EXPECT_NE(items[0].id, milk.id);
+    EXPECT_TRUE(printed.contains(QStringLiteral("새 ID"))) << printed.toStdString();
 }
 
 TEST_F(CommandLineToolTest, ATodoPathThatIsNotARegularFileFailsClearlyAtOnce)

@@ -2,11 +2,14 @@
 #include "FaultyFileSystem.h"
 #include "FileTodoRepository.h"
 #include "LegacyTodoMigration.h"
+#include "LocalSyncSnapshotStore.h"
 #include "PosixError.h"
 #include "TodoCodingError.h"
 #include "TodoDocumentCoding.h"
+#include "TodoFileBusyError.h"
 #include "TodoFileWriteMark.h"
 #include "TodoTestSupport.h"
+#include "UnstorableTodoError.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -44,7 +53,7 @@ TEST_F(FileTodoRepositoryTest, LoadOfAMissingFolderCreatesTheFolderAndLockFile)
     ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_size, 0);
-    EXPECT_FALSE(QFileInfo::exists(nested.fileURL())) << "reading creates no todo file";
+    EXPECT_FALSE(QFileInfo::exists(nested.filePath())) << "reading creates no todo file";
 }
 
 TEST_F(FileTodoRepositoryTest, SaveThenLoadRoundTripsAndNormalises)
@@ -54,7 +63,7 @@ TEST_F(FileTodoRepositoryTest, SaveThenLoadRoundTripsAndNormalises)
     const QList<TodoItem> items{stored(QStringLiteral("a")), padded};
     repository.save(items);
     EXPECT_EQ(titles(repository.load()), (QStringList{QStringLiteral("a"), QStringLiteral("spaced")}));
-    EXPECT_TRUE(readFile(repository.fileURL()).startsWith("[\n"));
+    EXPECT_TRUE(readFile(repository.filePath()).startsWith("[\n"));
 }
 
 TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNextSave)
@@ -63,11 +72,11 @@ TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNex
         {"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"},
         {"id": "00000000-0000-0000-0000-000000000002", "title": "gone", "isCompleted": false, "createdAt": "0", "deletedAt": "0"}
     ]})";
-    writeFile(repository.fileURL(), original);
+    writeFile(repository.filePath(), original);
     const QList<TodoItem> loaded = repository.load();
     ASSERT_EQ(titles(loaded), QStringList{QStringLiteral("kept")});
     repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
-    const QByteArray rewritten = readFile(repository.fileURL());
+    const QByteArray rewritten = readFile(repository.filePath());
     EXPECT_TRUE(rewritten.startsWith("[")) << "written back as a bare array";
     EXPECT_FALSE(rewritten.contains("gone"));
     EXPECT_FALSE(rewritten.contains("deletedAt"));
@@ -75,10 +84,10 @@ TEST_F(FileTodoRepositoryTest, ObjectShapeAndDeletionRecordsAreRewrittenAtTheNex
 
 TEST_F(FileTodoRepositoryTest, AFileSavedWithAByteOrderMarkLoadsAndIsWrittenWithout)
 {
-    writeFile(repository.fileURL(), "\xEF\xBB\xBF" R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"}])");
+    writeFile(repository.filePath(), "\xEF\xBB\xBF" R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "kept", "isCompleted": false, "createdAt": "0"}])");
     ASSERT_EQ(titles(repository.load()), QStringList{QStringLiteral("kept")});
     repository.update([](TodoState &state) { state.add(QStringLiteral("new"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
-    EXPECT_TRUE(readFile(repository.fileURL()).startsWith("["));
+    EXPECT_TRUE(readFile(repository.filePath()).startsWith("["));
     EXPECT_EQ(titles(repository.load()), (QStringList{QStringLiteral("kept"), QStringLiteral("new")}));
 }
 
@@ -86,7 +95,7 @@ TEST_F(FileTodoRepositoryTest, ANumberBeyond64BitsInAnExtraFieldKeepsTheFileRead
 {
     // Once written back as plain digits the reader refused, locking everyone
     // out of the file.
-    writeFile(repository.fileURL(), R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "big", "isCompleted": false,
+    writeFile(repository.filePath(), R"([{"id": "00000000-0000-0000-0000-000000000001", "title": "big", "isCompleted": false,
         "createdAt": "0", "wide": [18446744073709551615, -9223372036854775808, 100000000000000000000, 123456789012345680000]}])");
     const QList<TodoItem> loaded = repository.load();
     ASSERT_EQ(loaded.size(), 1);
@@ -96,24 +105,79 @@ TEST_F(FileTodoRepositoryTest, ANumberBeyond64BitsInAnExtraFieldKeepsTheFileRead
     EXPECT_EQ(reloaded.first().extraFields, loaded.first().extraFields);
 }
 
+TEST_F(FileTodoRepositoryTest, ATodoTheReaderWouldRefuseIsNeverWrittenByAnyWriter)
+{
+    // Given todos from outside with a creation instant that is no date or
+    // an extra field nested deeper than the reader takes, every way of
+    // writing refuses them before a byte is written, naming the todo.
+    repository.save({stored(QStringLiteral("있던 일"))});
+    const QByteArray before = readFile(repository.filePath());
+    const auto nested = [](int depth) {
+        TodoJSONValue value = TodoJSONValue::Array{};
+        for (int level = 1; level < depth; ++level)
+            value = TodoJSONValue::Array{value};
+        return value;
+    };
+    TodoItem notADate = stored(QStringLiteral("날짜 아님"));
+    notADate.createdAt = std::numeric_limits<double>::quiet_NaN();
+    TodoItem endless = stored(QStringLiteral("무한"));
+    endless.updatedAt = std::numeric_limits<double>::infinity();
+    TodoItem deep = stored(QStringLiteral("깊은 일"));
+    deep.extraFields.insert(QStringLiteral("deep"), nested(29));
+    TodoItem deepest = stored(QStringLiteral("깊은 일"));
+    deepest.extraFields.insert(QStringLiteral("deep"), nested(31));
+    const QList<std::pair<TodoItem, QString>> rows{
+        {notADate, QStringLiteral("만든 때(createdAt)가 날짜가 아니에요")},
+        {endless, QStringLiteral("고친 때(updatedAt)가 날짜가 아니에요")},
+        {deep, QStringLiteral("추가 항목 \"deep\"의 값이 28단계보다 깊게 중첩돼 있어요")},
+        {deepest, QStringLiteral("추가 항목 \"deep\"의 값이 28단계보다 깊게 중첩돼 있어요")},
+    };
+    const QList<TodoItem> current = repository.load();
+    for (const auto &[item, reason] : rows) {
+        SCOPED_TRACE(reason.toStdString());
+        TodoItem added = item;
+        added.id = QUuid::createUuid();
+        const std::function<void()> writers[] = {
+            [&] { repository.save(current + QList<TodoItem>{added}); },
+            [&] { repository.saveMergingChanges(current, current + QList<TodoItem>{added}); },
+            [&] { repository.insertNew(added, QStringLiteral("2026-01-01")); },
+            [&] { repository.update([&](TodoState &state) { state.insert(added); }); },
+        };
+        for (const std::function<void()> &write : writers) {
+            try {
+                write();
+                ADD_FAILURE() << "written";
+            } catch (const UnstorableTodoError &error) {
+                EXPECT_TRUE(QString::fromUtf8(error.what()).contains(reason)) << error.what();
+                EXPECT_TRUE(QString::fromUtf8(error.what()).contains(item.title)) << error.what();
+            }
+            EXPECT_EQ(readFile(repository.filePath()), before);
+        }
+    }
+    TodoItem deepEnough = stored(QStringLiteral("꼭 맞는 깊이"));
+    deepEnough.extraFields.insert(QStringLiteral("deep"), nested(28));
+    repository.save(current + QList<TodoItem>{deepEnough});
+    EXPECT_EQ(repository.load().size(), 2) << "the deepest the reader takes is stored";
+}
+
 TEST_F(FileTodoRepositoryTest, ADamagedFileIsNeverOverwrittenByTheMergingWriters)
 {
     const QByteArray damaged = "[{\"id\": \"not finished\"";
-    writeFile(repository.fileURL(), damaged);
+    writeFile(repository.filePath(), damaged);
     const QList<TodoItem> proposal{stored(QStringLiteral("new"))};
     EXPECT_THROW(repository.load(), TodoCodingError);
     EXPECT_THROW(repository.update([](TodoState &state) { state.items.clear(); }), TodoCodingError);
     EXPECT_THROW(repository.saveMergingChanges({}, proposal), TodoCodingError);
     EXPECT_THROW(repository.replaceIfUnchanged({}, proposal), TodoCodingError);
-    EXPECT_EQ(readFile(repository.fileURL()), damaged);
+    EXPECT_EQ(readFile(repository.filePath()), damaged);
 }
 
 TEST_F(FileTodoRepositoryTest, UpdateWritesOnlyWhenTheListChangesAndPassesErrorsOn)
 {
     repository.save({stored(QStringLiteral("a"))});
-    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    const auto modified = FileSystem::system().stamp(repository.filePath());
     repository.update([](TodoState &) {});
-    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.fileURL()), modified);
+    EXPECT_EQ(FileSystem::system().stamp(repository.filePath()), modified);
     EXPECT_THROW(repository.update([](TodoState &state) {
         state.items.clear();
         throw std::runtime_error("refused");
@@ -139,15 +203,15 @@ TEST_F(FileTodoRepositoryTest, ASavedMergeEqualToTheFileWritesNothing)
 {
     const TodoItem a = stored(QStringLiteral("a"));
     repository.save({a});
-    const auto modified = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    const auto modified = FileSystem::system().stamp(repository.filePath());
     TodoItem otherEdit = a;
     otherEdit.title = QStringLiteral("same change");
     otherEdit.updatedAt = 200.0;
     repository.save({otherEdit});
-    const auto afterOther = FileTodoRepository::currentFileModifiedAt(repository.fileURL());
+    const auto afterOther = FileSystem::system().stamp(repository.filePath());
     ASSERT_NE(afterOther, modified);
     EXPECT_EQ(repository.saveMergingChanges({a}, {a}), QList<TodoItem>{otherEdit});
-    EXPECT_EQ(FileTodoRepository::currentFileModifiedAt(repository.fileURL()), afterOther);
+    EXPECT_EQ(FileSystem::system().stamp(repository.filePath()), afterOther);
 }
 
 TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesButNotTheLock)
@@ -155,12 +219,13 @@ TEST_F(FileTodoRepositoryTest, DeleteAllLocalDataRemovesTheFileAndItsSideFilesBu
     repository.save({stored(QStringLiteral("a"))});
     const QStringList sideFiles{QStringLiteral(".todos.json.local-sync-v2.json"), QStringLiteral(".todos.json.local-sync-v3.json"),
                                 QStringLiteral(".todos.json.listed"), QStringLiteral(".todos.json.written"),
+                                QStringLiteral(".todos.json.caldav.json"), QStringLiteral(".todos.json.caldav.lock"),
                                 QStringLiteral("Backups/todos-before-local-only-x.json"), QStringLiteral(".local-only-migration-v1")};
     for (const QString &name : sideFiles)
         writeFile(folder.path(name), "x");
     writeFile(folder.path(QStringLiteral("unrelated.txt")), "keep");
     repository.deleteAllLocalData();
-    EXPECT_FALSE(QFileInfo::exists(repository.fileURL()));
+    EXPECT_FALSE(QFileInfo::exists(repository.filePath()));
     for (const QString &name : sideFiles)
         EXPECT_FALSE(QFileInfo::exists(folder.path(name))) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("Backups"))));
@@ -173,7 +238,7 @@ TEST_F(FileTodoRepositoryTest, ALockFailureIsPassedOnAndNothingIsReadOrWritten)
 {
     // Given a lock that cannot be taken, every operation throws the file system's error and touches nothing.
     repository.save({stored(QStringLiteral("a"))});
-    const QByteArray before = readFile(repository.fileURL());
+    const QByteArray before = readFile(repository.filePath());
     const std::pair<const char *, std::function<void(const FileTodoRepository &)>> rows[] = {
         {"load", [](const FileTodoRepository &r) { r.load(); }},
         {"save", [](const FileTodoRepository &r) { r.save({}); }},
@@ -186,13 +251,13 @@ TEST_F(FileTodoRepositoryTest, ALockFailureIsPassedOnAndNothingIsReadOrWritten)
         SCOPED_TRACE(name);
         FaultyFileSystem files(FaultyFileSystem::failingAt(Operation::lock, 1, ENOLCK));
         try {
-            operation(FileTodoRepository(repository.fileURL(), files));
+            operation(FileTodoRepository(repository.filePath(), files));
             ADD_FAILURE() << "went ahead without the lock";
         } catch (const PosixError &error) {
             EXPECT_EQ(error.code(), ENOLCK);
         }
-        EXPECT_EQ(files.calls(), (QList<FaultyFileSystem::Call>{{Operation::lock, repository.fileURL()}}));
-        EXPECT_EQ(readFile(repository.fileURL()), before);
+        EXPECT_EQ(files.calls(), (QList<FaultyFileSystem::Call>{{Operation::lock, repository.filePath()}}));
+        EXPECT_EQ(readFile(repository.filePath()), before);
     }
 }
 
@@ -201,7 +266,7 @@ TEST_F(FileTodoRepositoryTest, ASaveThatFailsAtAnyStepLeavesTheOldFileAndReports
     // Given a save that fails at each step up to the rename, the error comes out, the file keeps its bytes and no temporary stays.
     const TodoItem a = stored(QStringLiteral("a"));
     repository.save({a});
-    const QByteArray before = readFile(repository.fileURL());
+    const QByteArray before = readFile(repository.filePath());
     TodoItem edited = a;
     edited.title = QStringLiteral("edited");
     const std::pair<const char *, std::function<void(const FileTodoRepository &)>> writers[] = {
@@ -213,12 +278,12 @@ TEST_F(FileTodoRepositoryTest, ASaveThatFailsAtAnyStepLeavesTheOldFileAndReports
             SCOPED_TRACE(testing::Message() << name << " failing at " << ::name(step));
             FaultyFileSystem files(FaultyFileSystem::failingAt(step, 1, ENOSPC));
             try {
-                write(FileTodoRepository(repository.fileURL(), files));
+                write(FileTodoRepository(repository.filePath(), files));
                 ADD_FAILURE() << "reported success";
             } catch (const PosixError &error) {
                 EXPECT_EQ(error.code(), ENOSPC);
             }
-            EXPECT_EQ(readFile(repository.fileURL()), before);
+            EXPECT_EQ(readFile(repository.filePath()), before);
             EXPECT_EQ(files.count(Operation::rename), step == Operation::rename ? 1 : 0);
             EXPECT_EQ(files.count(Operation::syncFolder), 0);
             EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
@@ -235,7 +300,7 @@ TEST_F(FileTodoRepositoryTest, AFailedFolderSyncAfterTheRenameIsReportedOnceAndN
     TodoItem edited = a;
     edited.title = QStringLiteral("edited");
     FaultyFileSystem files(FaultyFileSystem::failingAt(Operation::syncFolder, 1, EIO));
-    const FileTodoRepository failing(repository.fileURL(), files);
+    const FileTodoRepository failing(repository.filePath(), files);
 
     try {
         failing.saveMergingChanges({a}, {edited});
@@ -243,7 +308,7 @@ TEST_F(FileTodoRepositoryTest, AFailedFolderSyncAfterTheRenameIsReportedOnceAndN
     } catch (const DurabilityUnconfirmedError &error) {
         EXPECT_EQ(error.code(), EIO);
         const QString text = QString::fromUtf8(error.what());
-        EXPECT_TRUE(text.startsWith(repository.fileURL() + QStringLiteral(" was written, but its durability is not confirmed (")))
+        EXPECT_TRUE(text.startsWith(repository.filePath() + QStringLiteral(" was written, but its durability is not confirmed (")))
             << error.what();
         EXPECT_TRUE(text.contains(QStringLiteral("failed for ") + folder.path(QString()).chopped(1))) << error.what();
     }
@@ -265,14 +330,15 @@ TEST_F(FileTodoRepositoryTest, ASaveRemovesTheTemporariesOfKilledWritersUnderThe
     writeFile(folder.path(QStringLiteral(".todos.json.tmp-000000")), "[");
     writeFile(folder.path(QStringLiteral("notes.txt.tmp-Kx81Qz")), "another program's");
     FaultyFileSystem files;
-    FileTodoRepository(repository.fileURL(), files).save({stored(QStringLiteral("b"))});
+    FileTodoRepository(repository.filePath(), files).save({stored(QStringLiteral("b"))});
 
     EXPECT_EQ(QDir(folder.path(QString())).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral(".todos.json.lock"), QStringLiteral(".todos.json.written"),
                            QStringLiteral("notes.txt.tmp-Kx81Qz"), QStringLiteral("todos.json")}));
-    ASSERT_GE(files.calls().size(), 2);
+    ASSERT_GE(files.calls().size(), 3);
     EXPECT_EQ(files.calls()[0].operation, Operation::lock);
-    EXPECT_EQ(files.calls()[1], (FaultyFileSystem::Call{Operation::removeStaleTemporaries, repository.fileURL()}));
+    EXPECT_EQ(files.calls()[1], (FaultyFileSystem::Call{Operation::linkedFile, repository.filePath()}));
+    EXPECT_EQ(files.calls()[2], (FaultyFileSystem::Call{Operation::removeStaleTemporaries, repository.filePath()}));
     EXPECT_EQ(titles(repository.load()), QStringList{QStringLiteral("b")});
 }
 
@@ -287,11 +353,11 @@ TEST_F(FileTodoRepositoryTest, ANewTodoFileFollowsTheUmaskAndAnExistingOneKeepsI
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
         return info.st_mode & 07777;
     };
-    EXPECT_EQ(modeOf(repository.fileURL()), 0664u);
+    EXPECT_EQ(modeOf(repository.filePath()), 0664u);
     EXPECT_EQ(modeOf(folder.path(QStringLiteral(".todos.json.lock"))), 0600u);
-    ASSERT_EQ(::chmod(QFile::encodeName(repository.fileURL()).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(repository.filePath()).constData(), 0640), 0);
     repository.save({stored(QStringLiteral("b"))});
-    EXPECT_EQ(modeOf(repository.fileURL()), 0640u);
+    EXPECT_EQ(modeOf(repository.filePath()), 0640u);
 }
 
 // The three-way merge: the caller last saw `baseline`, wants `proposed`; the file now holds `current`.
@@ -395,7 +461,7 @@ TEST_F(FileTodoRepositoryTest, SaveMergingChangesRebasesOntoAnotherWritersSave)
     const TodoItem a = stored(QStringLiteral("a"));
     repository.save({a});
     const QList<TodoItem> baseline = repository.load();
-    FileTodoRepository(repository.fileURL()).update([](TodoState &state) {
+    FileTodoRepository(repository.filePath()).update([](TodoState &state) {
         state.add(QStringLiteral("theirs"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now);
     });
     TodoState mine(baseline);
@@ -403,6 +469,122 @@ TEST_F(FileTodoRepositoryTest, SaveMergingChangesRebasesOntoAnotherWritersSave)
     const QList<TodoItem> merged = repository.saveMergingChanges(baseline, mine.items);
     EXPECT_EQ(titles(merged), (QStringList{QStringLiteral("theirs"), QStringLiteral("a")}));
     EXPECT_EQ(repository.load(), merged);
+}
+
+// A sync snapshot beside `filePath` whose document carries a deletion of `id`.
+void writeSnapshotDeleting(const QString &filePath, const QUuid &id)
+{
+    const QString device = QStringLiteral("mac-0123456789abcdef0123456789abcdef");
+    LocalSyncSnapshotStore(filePath).writeSnapshotLocked(
+        {LocalSyncProtocol::currentVersion, device,
+         LocalSyncDocument{LocalSyncProtocol::currentVersion, 2, device, {}, {{id, 700'000'000, QStringLiteral("phone-1")}}}});
+}
+
+TEST_F(FileTodoRepositoryTest, ATodoBroughtBackUnderAnIDTheSyncDeletedGetsANewOne)
+{
+    // The sync carries A's deletion. Each row brings A back into a file
+    // without it (an import, an edit of a todo deleted meanwhile, an update):
+    // A is written under a new id, decided under the lock, and journalled
+    // so. Todos the file holds keep theirs, and so does the sync's own writer.
+    const TodoItem a = makeTodo(QStringLiteral("a"));
+    const TodoItem b = makeTodo(QStringLiteral("b"));
+    const TodoItem editedA = editedTodo(a, 200, [](TodoItem &item) { item.notes = QStringLiteral("edited"); });
+    const auto recording = [&] {
+        return repository.recordingChanges(TodoChangeJournal::Source::commandLine, QStringLiteral("import"), [] { return now; });
+    };
+    const struct {
+        const char *name;
+        std::function<QList<TodoItem>(const FileTodoRepository &)> write;
+    } rows[] = {
+        {"merge adding it", [&](const FileTodoRepository &r) { return r.saveMergingChanges({b}, {b, a}); }},
+        {"merge editing it after a deletion", [&](const FileTodoRepository &r) { return r.saveMergingChanges({a, b}, {editedA, b}); }},
+        {"merge onto the list unchanged", [&](const FileTodoRepository &r) { return r.saveMergingChanges({b}, {a, b}); }},
+        {"update inserting it", [&](const FileTodoRepository &r) { return r.update([&](TodoState &state) { state.insert(a); }); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(TodoChangeJournal::pathFor(repository.filePath()));
+        repository.save({b});
+        writeSnapshotDeleting(repository.filePath(), a.id);
+        const QList<TodoItem> written = row.write(recording());
+        ASSERT_EQ(written.size(), 2);
+        const auto back = std::find_if(written.begin(), written.end(), [](const TodoItem &item) { return item.title == QStringLiteral("a"); });
+        ASSERT_NE(back, written.end());
+        EXPECT_NE(back->id, a.id);
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const TodoItem &item) { return item.id == b.id; }));
+        EXPECT_EQ(repository.load(), written);
+        const QList<TodoChangeJournal::Entry> journal = TodoChangeJournal(repository.filePath()).entries();
+        ASSERT_EQ(journal.size(), 1);
+        ASSERT_EQ(journal[0].changes.size(), 1);
+        EXPECT_EQ(journal[0].changes[0].id, back->id);
+    }
+
+    repository.save({b});
+    const QList<TodoItem> kept = repository.keepingSyncIDs().saveMergingChanges({b}, {b, a});
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const TodoItem &item) { return item.id == a.id; }));
+}
+
+TEST_F(FileTodoRepositoryTest, ReplaceIfUnchangedLeavesAFileEvenForAnEmptyList)
+{
+    // A sync commit of an empty list into no file at all: the file exists
+    // afterwards, as the snapshot written next relies on.
+    ASSERT_FALSE(QFileInfo::exists(repository.filePath()));
+    EXPECT_TRUE(repository.replaceIfUnchanged({}, {}));
+    EXPECT_TRUE(QFileInfo::exists(repository.filePath()));
+    EXPECT_TRUE(repository.load().isEmpty());
+}
+
+TEST_F(FileTodoRepositoryTest, ATodoFileThatIsALinkIsWrittenWhereItLeads)
+{
+    // todos.json links into another folder: a write replaces the file it
+    // leads to and leaves the link; a link to a file not there yet makes it.
+    const QString target = folder.path(QStringLiteral("synced/real.json"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    ASSERT_EQ(::symlink("synced/real.json", QFile::encodeName(repository.filePath()).constData()), 0);
+    repository.save({makeTodo(QStringLiteral("first"))});
+    EXPECT_TRUE(QFileInfo(repository.filePath()).isSymLink());
+    EXPECT_EQ(titles(FileTodoRepository(target).load()), QStringList{QStringLiteral("first")});
+    repository.update([](TodoState &state) { state.add(QStringLiteral("second"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual(), now); });
+    EXPECT_TRUE(QFileInfo(repository.filePath()).isSymLink());
+    EXPECT_EQ(titles(FileTodoRepository(target).load()), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(QDir(folder.path(QStringLiteral("synced"))).entryList({QStringLiteral(".real.json.tmp-*")}, QDir::Files | QDir::Hidden),
+              QStringList())
+        << "no temporary left beside the target";
+}
+
+TEST_F(FileTodoRepositoryTest, ALockHeldByAnotherProgramIsWaitedForAtMostTheRepositorysWait)
+{
+    // Another program keeps the lock: each operation gives up after the
+    // repository's wait with TodoFileBusyError, having written nothing.
+    using namespace std::chrono_literals;
+    repository.save({makeTodo(QStringLiteral("a"))});
+    const QByteArray before = readFile(repository.filePath());
+    LockHoldingProcess holder(repository.filePath(), 10);
+    ASSERT_TRUE(holder.holds());
+    const FileTodoRepository impatient = repository.waitingForLock(200ms);
+    EXPECT_EQ(impatient.lockWait(), 200ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(impatient.load(), TodoFileBusyError);
+    EXPECT_THROW(impatient.saveMergingChanges({}, {makeTodo(QStringLiteral("b"))}), TodoFileBusyError);
+    EXPECT_THROW(repository.waitingForLock(0ms).loadWithoutWriting(), TodoFileBusyError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_EQ(readFile(repository.filePath()), before);
+    holder.release();
+    EXPECT_EQ(titles(impatient.load()), QStringList{QStringLiteral("a")});
+}
+
+TEST_F(FileTodoRepositoryTest, ALoneSurrogateEscapeCostsOnlyThatCharacter)
+{
+    // Another program wrote half of a surrogate pair as an escape: that one
+    // character reads as U+FFFD, every todo and the rest of its text stay.
+    writeFile(repository.filePath(), R"([
+        {"id": "00000000-0000-0000-0000-000000000001", "title": "cut \ud83d here", "isCompleted": false, "createdAt": "0"},
+        {"id": "00000000-0000-0000-0000-000000000002", "title": "low \udc00 alone, pair \ud83d\ude00 kept", "isCompleted": false, "createdAt": "0"},
+        {"id": "00000000-0000-0000-0000-000000000003", "title": "plain \\ud800 text", "isCompleted": false, "createdAt": "0"}
+    ])");
+    EXPECT_EQ(titles(repository.load()), (QStringList{QStringLiteral("cut \uFFFD here"),
+                                                      QStringLiteral("low \uFFFD alone, pair 😀 kept"),
+                                                      QStringLiteral("plain \\ud800 text")}));
 }
 
 // ---- Adding a todo: spliced into the bytes our writer left, or the full path ----
@@ -589,6 +771,32 @@ TEST_F(InsertNewTest, AFileOrMarkNotAsOurWriterLeftThemTakesTheFullPath)
         EXPECT_EQ(items, TodoState(items).items) << "stored normalised";
         EXPECT_TRUE(std::none_of(items.begin(), items.end(), LegacyTodoMigration::needsMigration)) << "and migrated";
         EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const TodoItem &item) { return item.title == QStringLiteral("new"); }));
+    }
+}
+
+TEST_F(InsertNewTest, AForgedMarkNeverSplicesInsideATodo)
+{
+    // Given a mark with the right hash (anyone can compute it) but an offset
+    // that is no place between two todos, the add takes the full path and
+    // the file reads back with every todo.
+    FileTodoRepository(spliced.todoFile()).save({withExtraKeys(makeTodo(QStringLiteral("a"))), makeTodo(QStringLiteral("b")),
+                                                 makeTodo(QStringLiteral("c"), 100, true)});
+    const QByteArray bytes = readFile(spliced.todoFile());
+    const std::pair<const char *, qsizetype> rows[] = {
+        {"between two keys of a todo", bytes.indexOf(",\n        \"category\"")},
+        {"after a nested object", bytes.indexOf("\n        }") + 10},
+        {"inside the first todo", bytes.indexOf("\n        \"_private\"")},
+        {"before the last key of a todo", bytes.lastIndexOf(",\n        \"updatedAt\"")},
+    };
+    for (const auto &[name, offset] : rows) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(offset, 1);
+        writeFile(spliced.todoFile(), bytes);
+        writeFile(markOf(spliced.todoFile()), TodoFileWriteMark::of({bytes}, offset));
+        ASSERT_EQ(matchingMark(spliced.todoFile()), offset) << "the forged mark matches";
+        ASSERT_TRUE(recording(spliced.todoFile()).insertNew(newTodo(1, QStringLiteral("new")), QStringLiteral("2026-12-13")));
+        EXPECT_EQ(titles(FileTodoRepository(spliced.todoFile()).load()),
+                  (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("new"), QStringLiteral("c")}));
     }
 }
 

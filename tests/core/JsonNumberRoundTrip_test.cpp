@@ -6,6 +6,7 @@
 #include "TodoCodingError.h"
 #include "TodoDocumentCoding.h"
 #include "TodoTestSupport.h"
+#include "UnstorableTodoError.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +147,9 @@ TEST(JsonNumberRoundTripTest, EveryNumberLiteralIsReadAsTheNearestBinary64)
 
 TEST(JsonNumberRoundTripTest, DatesOfEveryBitPatternAreKeptOrDroppedStably)
 {
-    // A date that is no instant (beyond the calendar) is dropped by the todo
-    // file's lenient reader and refused by the sync codec; the rest survive
+    // A date that is no instant (beyond the calendar) is never written to
+    // the todo file (whose lenient reader would drop it, see
+    // TodoItemCodingTest) and is refused by the sync codec; the rest survive
     // bit for bit, and a second round changes nothing.
     for (const double number : sampleNumbers()) {
         SCOPED_TRACE(numberText(number).constData());
@@ -157,12 +159,7 @@ TEST(JsonNumberRoundTripTest, DatesOfEveryBitPatternAreKeptOrDroppedStably)
             expectStableInSyncMessage(item);
             continue;
         }
-        const QList<TodoItem> read = TodoDocumentCoding::decode(TodoDocumentCoding::encode({item}));
-        ASSERT_EQ(read.size(), 1);
-        EXPECT_FALSE(read.first().lastFailedAt);
-        EXPECT_FALSE(read.first().archivedAt);
-        EXPECT_TRUE(InstantClock::isIdentical(read.first().updatedAt, item.createdAt)) << "as if missing";
-        expectStableInTodoFile(read.first());
+        EXPECT_THROW(TodoDocumentCoding::encode({item}), UnstorableTodoError);
         EXPECT_THROW(LocalSyncCodec::decode<TodoItem>(LocalSyncCodec::encode(item)), TodoCodingError);
     }
 }

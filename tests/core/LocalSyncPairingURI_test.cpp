@@ -57,6 +57,8 @@ TEST(LocalSyncPairingURITest, IncompleteOrMalformedTextsAreRefusedWithAReason)
         {full.left(full.indexOf(QStringLiteral("&port"))), "port"},
         {QStringLiteral("zedazur-pair:1?") + tail.mid(1), "host"},
         {QStringLiteral("zedazur-pair:1?host=phone.example") + tail, "IP"},
+        {QStringLiteral("zedazur-pair:1?host=127.0.0.1%00evil") + tail, "IP"},
+        {QStringLiteral("zedazur-pair:1?host=fd00::12%00") + tail, "IP"},
         {QStringLiteral("zedazur-pair:1?host=10.0.0.1&port=0&pin=") + pinHex + QStringLiteral("&code=0123456789"), "port"},
         {QStringLiteral("zedazur-pair:1?host=10.0.0.1&port=70000&pin=") + pinHex + QStringLiteral("&code=0123456789"), "port"},
         {QStringLiteral("zedazur-pair:1?host=10.0.0.1&port=4567&pin=") + pinHex.toUpper() + QStringLiteral("&code=0123456789"), "pin"},

@@ -385,19 +385,23 @@ TEST_F(MobileSyncCredentialsTest, WrongProofsFromEveryAddressTogetherCloseTheWin
                                             QStringLiteral("10.0.0.10")));
 }
 
-TEST_F(MobileSyncCredentialsTest, AddressesBeyondWhatIsTrackedAreRefusedOnlyWhileAllAreBlocked)
+TEST_F(MobileSyncCredentialsTest, NewAddressGetsAPlaceWhenEveryTrackedOneIsBlocked)
 {
-    // Every tracked address blocked: a new one is refused without counting;
-    // once a block ends, room is made again.
+    // A flood from more addresses than are tracked, each blocked by five
+    // cheap proofs: a phone on a new address is counted and pairs all the
+    // same; the block that ends first made room for it.
     const Window window = openWindow();
-    for (qsizetype address = 0; address < MobileSyncCredentials::maximumTrackedAddresses; ++address) {
+    for (qsizetype address = 0; address <= MobileSyncCredentials::defaultMaximumTrackedAddresses; ++address) {
+        now = now + 0.001;
         for (int attempt = 0; attempt < 5; ++attempt)
             credentials.consumePairingProof(QByteArray(32, '\x01'), deviceName, QByteArray(32, '\x02'),
                                             QString::number(address));
     }
-    const QString newcomer = QStringLiteral("192.168.0.20");
-    EXPECT_FALSE(credentials.consumePairingProof(window.nonce, deviceName, window.proof, newcomer));
-    EXPECT_EQ(credentials.failedPairingAttempts(newcomer), 0);
-    now = now + 61;
-    EXPECT_TRUE(credentials.consumePairingProof(window.nonce, deviceName, window.proof, newcomer));
+    EXPECT_EQ(credentials.blockedUntil(QStringLiteral("0")), std::nullopt) << "the first block made room";
+    EXPECT_TRUE(credentials.blockedUntil(QStringLiteral("2")));
+    const QString phone = QStringLiteral("192.168.0.20");
+    EXPECT_FALSE(credentials.consumePairingProof(window.nonce, deviceName, QByteArray(32, '\x02'), phone));
+    EXPECT_EQ(credentials.failedPairingAttempts(phone), 1) << "counted";
+    EXPECT_EQ(credentials.blockedUntil(QStringLiteral("1")), std::nullopt) << "the next block made room";
+    EXPECT_TRUE(credentials.consumePairingProof(window.nonce, deviceName, window.proof, phone));
 }

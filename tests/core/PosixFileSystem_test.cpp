@@ -1,6 +1,8 @@
 #include "PosixFileSystem.h"
 
+#include "FaultyFileSystem.h"
 #include "PosixError.h"
+#include "TodoFileBusyError.h"
 #include "TodoTestSupport.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -265,6 +268,212 @@ TEST_F(PosixFileSystemTest, LockFailuresCarryThePosixText)
     // Nothing stays held after a failure.
     ASSERT_TRUE(QDir().rmdir(lockFile));
     EXPECT_NO_THROW(files.lockTodoFile(path(QStringLiteral("todos.json"))));
+}
+
+TEST_F(PosixFileSystemTest, SideFilesAreRegularFilesOfOurOwnAndNothingWaitsOnThem)
+{
+    // Each row: what stands where a lock file or an appended file (the
+    // change journal, the write mark) goes. Each step refuses it at once,
+    // never waiting for a FIFO's other end, never following a link (one that
+    // leads nowhere used to make the lock spin forever), never writing
+    // through one.
+    writeFile(path(QStringLiteral("victim")), "untouched");
+    const auto makeFifo = [](const QString &at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; };
+    const auto makeLink = [](const char *target) {
+        return [target](const QString &at) { return ::symlink(target, QFile::encodeName(at).constData()) == 0; };
+    };
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> make;
+        int error;
+    } rows[] = {
+        {"FIFO", makeFifo, EINVAL},
+        {"link that leads nowhere", makeLink("nowhere"), ELOOP},
+        {"link to a file", makeLink("victim"), ELOOP},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TestFolder scratch;
+        const QString todoFile = scratch.path(QStringLiteral("todos.json"));
+        const QString side = scratch.path(QStringLiteral("side"));
+        ASSERT_TRUE(row.make(scratch.path(QStringLiteral(".todos.json.lock"))));
+        ASSERT_TRUE(row.make(side));
+        writeFile(scratch.path(QStringLiteral("victim")), "untouched");
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            files.lockTodoFile(todoFile);
+            ADD_FAILURE() << "locked";
+        } catch (const PosixError &error) {
+            EXPECT_EQ(error.code(), row.error) << error.what();
+            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Todo file open failed for "))) << error.what();
+        }
+        try {
+            files.openForAppending(side)->append("written");
+            ADD_FAILURE() << "opened";
+        } catch (const PosixError &error) {
+            EXPECT_EQ(error.code(), row.error) << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_EQ(readFile(scratch.path(QStringLiteral("victim"))), "untouched");
+    }
+}
+
+TEST_F(PosixFileSystemTest, LockHeldByAnotherProcessIsWaitedForAtMostTheGivenTime)
+{
+    // Another process holds the lock: a locker waits the time it was given
+    // (none: one try), then gives up with TodoFileBusyError, holding nothing;
+    // once the holder lets go, the lock is taken as usual.
+    using namespace std::chrono_literals;
+    const QString todoFile = path(QStringLiteral("todos.json"));
+    LockHoldingProcess holder(todoFile, 10);
+    ASSERT_TRUE(holder.holds());
+    for (const std::chrono::milliseconds wait : {0ms, 300ms}) {
+        SCOPED_TRACE(wait.count());
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            files.lockTodoFile(todoFile, FileSystem::LockUse::write, wait);
+            ADD_FAILURE() << "locked while another process held the lock";
+        } catch (const TodoFileBusyError &error) {
+            EXPECT_EQ(error.waited(), wait);
+            EXPECT_EQ(error.code(), EWOULDBLOCK);
+            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(
+                QStringLiteral("Todo file lockf failed for %1: ").arg(path(QStringLiteral(".todos.json.lock")))))
+                << error.what();
+        }
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, wait);
+        EXPECT_LT(waited, wait + 2s);
+    }
+    holder.release();
+    EXPECT_TRUE(files.lockTodoFile(todoFile, FileSystem::LockUse::write, 0ms)->holdsFileLock());
+}
+
+TEST_F(PosixFileSystemTest, LinkedFileFollowsEveryLinkToItsEnd)
+{
+    // A chain of links, relative and absolute, ends at the file it names
+    // (which need not exist); a path that is no link is itself; a loop throws.
+    QDir().mkpath(path(QStringLiteral("real")));
+    const auto link = [this](const QString &target, const char *at) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(QString::fromLatin1(at))).constData()), 0);
+    };
+    link(QStringLiteral("real/todos.json"), "relative");
+    link(path(QStringLiteral("relative")), "absolute");
+    link(QStringLiteral("loop-b"), "loop-a");
+    link(QStringLiteral("loop-a"), "loop-b");
+    EXPECT_EQ(QFileInfo(files.linkedFile(path(QStringLiteral("absolute")))).absoluteFilePath(),
+              path(QStringLiteral("real/todos.json")));
+    EXPECT_EQ(files.linkedFile(path(QStringLiteral("plain.json"))), path(QStringLiteral("plain.json")));
+    try {
+        files.linkedFile(path(QStringLiteral("loop-a")));
+        ADD_FAILURE() << "followed a loop";
+    } catch (const PosixError &error) {
+        EXPECT_EQ(error.code(), ELOOP);
+    }
+}
+
+TEST_F(PosixFileSystemTest, ReadTailTakesTheEndOfAFileOfAnySize)
+{
+    // A sparse file far past what readIfExists takes: its tail is read; a
+    // short file whole; nothing at the path is none.
+    const QString big = path(QStringLiteral("big"));
+    writeFile(big, "");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(FileSystem::maximumReadBytes + 10));
+        ASSERT_TRUE(file.seek(FileSystem::maximumReadBytes + 10));
+        file.write("tail end");
+    }
+    EXPECT_THROW(files.readIfExists(big), PosixError);
+    EXPECT_EQ(files.readTailIfExists(big, 8), "tail end");
+    EXPECT_EQ(files.readTailIfExists(big, 12), QByteArray(4, '\0') + "tail end");
+    writeFile(path(QStringLiteral("short")), "short");
+    EXPECT_EQ(files.readTailIfExists(path(QStringLiteral("short")), 100), "short");
+    EXPECT_EQ(files.readTailIfExists(path(QStringLiteral("missing")), 100), std::nullopt);
+}
+
+TEST_F(PosixFileSystemTest, AReplaceWithoutSyncingLandsWholeWithoutFlushingAndLeavesNothingOnFailure)
+{
+    // Given the quick replacement of a cache file, it lands whole with its mode through a closed (never synced) temporary, and a failed step leaves the old file.
+    const QString target = path(QStringLiteral("cache"));
+    files.replaceWithoutSyncing(target, {"one ", "two"}, FileSystem::FileMode(0640));
+    EXPECT_EQ(readFile(target), QByteArray("one two"));
+    EXPECT_EQ(modeOf(target), 0640u);
+
+    FaultyFileSystem recorded({}, files);
+    recorded.replaceWithoutSyncing(target, {"three"});
+    EXPECT_EQ(readFile(target), QByteArray("three"));
+    QList<FaultyFileSystem::Operation> steps;
+    for (const FaultyFileSystem::Call &call : recorded.calls())
+        steps.append(call.operation);
+    using Operation = FaultyFileSystem::Operation;
+    EXPECT_EQ(steps, (QList<Operation>{Operation::createTemporary, Operation::writeTemporary, Operation::closeTemporary,
+                                       Operation::rename}));
+
+    FaultyFileSystem failing(FaultyFileSystem::failingAt(Operation::closeTemporary), files);
+    EXPECT_THROW(failing.replaceWithoutSyncing(target, {"four"}), PosixError);
+    EXPECT_EQ(readFile(target), QByteArray("three"));
+    EXPECT_EQ(leftovers({QStringLiteral("cache")}), QStringList()) << "the temporary was removed";
+}
+
+TEST_F(PosixFileSystemTest, APrivateFolderIsMadeOrNarrowedAndNeverALink)
+{
+    // Given a missing folder, a too open one and a link to a folder, the first two end as 0700 folders and the link is refused.
+    const QString made = path(QStringLiteral("a/secrets"));
+    files.createPrivateFolder(made);
+    EXPECT_EQ(modeOf(made), 0700u);
+
+    const QString open = path(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    files.createPrivateFolder(open);
+    EXPECT_EQ(modeOf(open), 0700u);
+
+    const QString link = path(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(open, link));
+    try {
+        files.createPrivateFolder(link);
+        ADD_FAILURE() << "took a link for a private folder";
+    } catch (const PosixError &error) {
+        EXPECT_EQ(error.code(), ENOTDIR);
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Private folder check failed for ")))
+            << error.what();
+    }
+}
+
+TEST_F(PosixFileSystemTest, AnExclusiveLockKeepsOutAnotherHolderInTheSameProcess)
+{
+    // Given a held flock, a second locker of the same file waits until it is let go; the lock file is private and never a link.
+    const QString lockFile = path(QStringLiteral(".lock"));
+    std::unique_ptr<FileSystem::Lock> held = files.lockExclusively(lockFile);
+    EXPECT_EQ(modeOf(lockFile), 0600u);
+    std::atomic<bool> secondHeld = false;
+    std::thread second([&] {
+        const std::unique_ptr<FileSystem::Lock> lock = files.lockExclusively(lockFile);
+        secondHeld = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(secondHeld) << "both held the lock";
+    held.reset();
+    second.join();
+    EXPECT_TRUE(secondHeld);
+
+    const QString link = path(QStringLiteral("link.lock"));
+    ASSERT_TRUE(QFile::link(lockFile, link));
+    EXPECT_THROW(files.lockExclusively(link), PosixError);
+}
+
+TEST_F(PosixFileSystemTest, RegularFileNamesLeaveOutLinksAndFolders)
+{
+    // Given files, a folder and a link in a folder, the regular files' names come in byte order; a missing folder has none.
+    writeFile(path(QStringLiteral("list/b")), "b");
+    writeFile(path(QStringLiteral("list/a")), "a");
+    writeFile(path(QStringLiteral("list/.hidden")), "h");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("list/folder"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("list/a")), path(QStringLiteral("list/link"))));
+    EXPECT_EQ(files.regularFileNames(path(QStringLiteral("list"))),
+              (QStringList{QStringLiteral(".hidden"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(files.regularFileNames(path(QStringLiteral("missing"))), QStringList());
 }
 
 } // namespace

@@ -183,36 +183,40 @@ TEST(SyncChangeReport, ConflictsOfRealMergesWithTheValuesThatLost)
 
 TEST(SyncChangeReport, LostValuesComeBackWhenTheJournalEntryIsUndone)
 {
-    // Scenario: the journal's record of the lost values holds, for lost fields, the kept todo with only those
-    // values put back (the winner's other edits stay), for an edit lost to a deletion the edited todo, and nothing
-    // for a lost deletion. Undoing it (the rebase from after to before) brings the values back.
+    // Scenario: the journal's record of the values this computer (local) lost holds, for lost fields, the kept
+    // todo with only those values put back (the winner's other edits stay), for an edit lost to a deletion the
+    // edited todo, and nothing for a lost deletion or for what the other side lost (undoing that would take back
+    // a value this computer won with). Undoing it (the rebase from after to before) brings the values back.
     const TodoItem report = makeTodo(QStringLiteral("보고서"), 100);
     const TodoItem shopping = makeTodo(QStringLiteral("장보기"), 100);
     const TodoItem dishes = makeTodo(QStringLiteral("설거지"), 100);
+    const TodoItem laundry = makeTodo(QStringLiteral("빨래"), 100);
     const TodoItem ours = editedTodo(report, 300, [](TodoItem &item) { item.title = QStringLiteral("보고서 완성"); });
-    const TodoItem theirs = editedTodo(report, 200, [](TodoItem &item) {
+    const TodoItem theirs = editedTodo(report, 400, [](TodoItem &item) {
         item.title = QStringLiteral("보고서 초안");
         item.notes = QStringLiteral("표 넣기");
     });
     const TodoItem shoppingEdited = editedTodo(shopping, 200, [](TodoItem &item) { item.notes = QStringLiteral("두부"); });
     const TodoItem dishesEdited = editedTodo(dishes, 200, [](TodoItem &item) { item.isPinned = true; });
+    const TodoItem laundryOurs = editedTodo(laundry, 300, [](TodoItem &item) { item.title = QStringLiteral("빨래 개기"); });
+    const TodoItem laundryTheirs = editedTodo(laundry, 200, [](TodoItem &item) { item.title = QStringLiteral("빨래 널기"); });
 
-    const QList<TodoItem> base{report, shopping, dishes};
-    const QList<TodoItem> local{ours, shoppingEdited};
-    const QList<TodoItem> remote{theirs, dishesEdited};
+    const QList<TodoItem> base{report, shopping, dishes, laundry};
+    const QList<TodoItem> local{ours, shoppingEdited, laundryOurs};
+    const QList<TodoItem> remote{theirs, dishesEdited, laundryTheirs};
     const QList<TodoItem> merged = FileTodoRepository::rebasedItems(base, remote, local);
     SyncChangeReport result;
     result.recordMerge(base, local, remote, merged);
-    ASSERT_EQ(result.conflicts().size(), 3);
+    ASSERT_EQ(result.conflicts().size(), 4);
 
     const QList<TodoChange> lost = result.lostValues();
-    ASSERT_EQ(lost.size(), 2) << "the lost deletion is not recorded";
+    ASSERT_EQ(lost.size(), 2) << "neither the lost deletion nor the other side's lost title is recorded";
     EXPECT_TRUE(lost[0].lostInConflict && lost[1].lostInConflict);
     EXPECT_EQ(lost[0].id, report.id);
     ASSERT_TRUE(lost[0].before && lost[0].after);
-    EXPECT_EQ(lost[0].before->title, QStringLiteral("보고서 초안"));
+    EXPECT_EQ(lost[0].before->title, QStringLiteral("보고서 완성"));
     EXPECT_EQ(lost[0].before->notes, QStringLiteral("표 넣기")) << "a value both kept stays";
-    EXPECT_EQ(lost[0].after->title, QStringLiteral("보고서 완성"));
+    EXPECT_EQ(lost[0].after->title, QStringLiteral("보고서 초안"));
     EXPECT_EQ(lost[1].before, shoppingEdited);
     EXPECT_FALSE(lost[1].after);
 
@@ -226,5 +230,5 @@ TEST(SyncChangeReport, LostValuesComeBackWhenTheJournalEntryIsUndone)
     const QList<TodoItem> undone = FileTodoRepository::rebasedItems(after, before, merged);
     QStringList names = titles(undone);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("보고서 초안"), QStringLiteral("설거지"), QStringLiteral("장보기")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("보고서 완성"), QStringLiteral("빨래 개기"), QStringLiteral("설거지"), QStringLiteral("장보기")}));
 }

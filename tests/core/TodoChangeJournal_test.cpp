@@ -38,6 +38,7 @@ TEST_F(TodoChangeJournalTest, EntriesComeBackAsTheyWereAppendedInTheBackupsFolde
         entry(QStringLiteral("add"), {{a.id, std::nullopt, a}}),
         entry(QString(), {{a.id, a, edited}}),
         {now + 1, Source::sync, QStringLiteral("pull"), {{a.id, edited, std::nullopt, true}}},
+        {now + 2, Source::calendarServer, QStringLiteral("caldav sync"), {{a.id, a, edited, true}}},
     };
     for (const TodoChangeJournal::Entry &e : written)
         journal.append(e);
@@ -101,6 +102,29 @@ TEST_F(TodoChangeJournalTest, TheJournalStaysWithinItsBoundKeepingTheNewestEntri
     EXPECT_FALSE(last.complete);
     EXPECT_TRUE(last.changes.isEmpty());
     EXPECT_EQ(last.touchedCount(), 10);
+}
+
+TEST_F(TodoChangeJournalTest, AJournalGrownPastAnyReadIsStillReadAndCompacted)
+{
+    // Another program let the journal grow past what a file read takes
+    // (256 MiB, sparse here), its last line an entry: the history reads the
+    // newest entries, and the next append compacts it instead of failing.
+    const TodoItem a = makeTodo(QStringLiteral("a")), b = makeTodo(QStringLiteral("b"));
+    const QByteArray last = '\n' + TodoChangeJournal::encodedLine(entry(QStringLiteral("old"), {{a.id, std::nullopt, a}})) + '\n';
+    writeFile(journal.path(), "");
+    {
+        QFile file(journal.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(FileSystem::maximumReadBytes + 1024));
+        ASSERT_EQ(file.write(last), last.size());
+    }
+    EXPECT_EQ(journal.entries().size(), 1);
+    journal.append(entry(QStringLiteral("new"), {{b.id, std::nullopt, b}}));
+    EXPECT_LE(QFileInfo(journal.path()).size(), TodoChangeJournal::maximumBytes);
+    const QList<TodoChangeJournal::Entry> entries = journal.entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].action, QStringLiteral("old"));
+    EXPECT_EQ(entries[1].action, QStringLiteral("new"));
 }
 
 TEST_F(TodoChangeJournalTest, ARecordingRepositoryRecordsOnlyTheTodosEachWriteChanged)

@@ -33,6 +33,11 @@ TEST(TodoFieldLimitsTest, LimitsCountUTF16UnitsAndNeverSplitACharacter)
         {"combining sequence across the limit is dropped whole", combining, 5, 4},
         {"Hangul syllables count one unit each", repeated("가", 10), 7, 7},
         {"flag of two regional indicators is one character", QString::fromUtf8("🇰🇷🇰🇷"), 6, 4},
+        // A first character longer than the limit is cut between its code
+        // points rather than leave nothing.
+        {"one character over the whole limit", QStringLiteral("e") + QString(400, QChar(0x0301)), 300, 300},
+        {"one character over the limit, a pair at the cut",
+         QStringLiteral("e") + QString(3, QChar(0x0301)) + QString::fromUcs4(U"\U0001D167\U0001D167"), 5, 4},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

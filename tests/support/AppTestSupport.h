@@ -63,6 +63,7 @@ inline void redirectUserFolders(ScopedEnvironment &environment, const TestFolder
     environment.set("XDG_DATA_HOME", folder.path(QStringLiteral("data")));
     environment.set("XDG_CONFIG_HOME", folder.path(QStringLiteral("config")));
     environment.set("XDG_CACHE_HOME", folder.path(QStringLiteral("cache")));
+    environment.set("XDG_STATE_HOME", folder.path(QStringLiteral("state")));
 }
 
 // The event loop the stores' timers and queued calls need; created once per

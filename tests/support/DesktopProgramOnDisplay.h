@@ -7,21 +7,19 @@
 // ImageMagick's import. Header-only: only the display tests include it.
 
 #include "AppTestSupport.h"
-#include "TodoStore.h"
+#include "PrivateXServer.h"
 #include "TodoTestSupport.h"
+#include "model/TodoStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
-
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <optional>
@@ -30,7 +28,7 @@ namespace DisplayTest {
 
 using namespace std::chrono_literals;
 
-inline const QSize screenSize(1920, 1080);
+inline const QSize screenSize(PrivateXServer::Xvfb::screenWidth, PrivateXServer::Xvfb::screenHeight);
 
 inline std::optional<QString> missingTool()
 {
@@ -40,61 +38,6 @@ inline std::optional<QString> missingTool()
     }
     return std::nullopt;
 }
-
-// An X server of our own. Display numbers are tried at random in a high
-// range, each one checked by connecting: X servers of other sessions on the
-// machine may hold display sockets that the lock files in our /tmp do not
-// show.
-class XvfbServer
-{
-public:
-    XvfbServer()
-    {
-        for (int attempt = 0; attempt < 20 && m_display.isEmpty(); ++attempt)
-            tryDisplay(QStringLiteral(":%1").arg(100 + QRandomGenerator::global()->bounded(800)));
-    }
-    ~XvfbServer() { stop(); }
-    XvfbServer(const XvfbServer &) = delete;
-    XvfbServer &operator=(const XvfbServer &) = delete;
-
-    // Empty when no server came up.
-    const QString &display() const { return m_display; }
-
-private:
-    void tryDisplay(const QString &display)
-    {
-        m_process.start(QStringLiteral("Xvfb"),
-                        {display, QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height()),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        QByteArray printed;
-        const QDeadlineTimer deadline(10s);
-        while (!printed.contains('\n') && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(100);
-            printed += m_process.readAllStandardOutput();
-        }
-        xcb_connection_t *probe = xcb_connect(display.toLatin1().constData(), nullptr);
-        const bool reachable = printed.contains('\n') && !xcb_connection_has_error(probe);
-        xcb_disconnect(probe);
-        if (reachable)
-            m_display = display;
-        else
-            stop();
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-
-    QProcess m_process;
-    QString m_display;
-};
 
 struct XWindow {
     QString id;
@@ -110,13 +53,13 @@ protected:
         if (const std::optional<QString> tool = missingTool())
             GTEST_SKIP() << "SKIPPED: " << tool->toStdString() << " is not installed (scripts/install-deps.sh installs it)";
         coreApplication();
-        ASSERT_FALSE(xvfb.display().isEmpty()) << "Xvfb did not start";
+        ASSERT_FALSE(display().isEmpty()) << "Xvfb did not start";
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "ZEDAZUR_OPEN_MENU_BAR_WEEK", "ZEDAZUR_OPEN_PANEL",
                                  "ZEDAZUR_DISABLE_EVENT_MONITORS", "ZEDAZUR_DISABLE_GLOBAL_MONITOR"})
             environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        environment.insert(QStringLiteral("DISPLAY"), display());
         environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), folder.todoFile());
         environment.insert(QStringLiteral("ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP"), QStringLiteral("1"));
         for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
@@ -326,8 +269,11 @@ protected:
         return processEventsUntil(done, limit);
     }
 
+    // The private server's display, ":N"; empty when it did not start.
+    QString display() const { return QString::fromStdString(xvfb.display()); }
+
     TestFolder folder;
-    XvfbServer xvfb;
+    PrivateXServer::Xvfb xvfb;
     QProcessEnvironment toolEnvironment;
     QProcess app;
     QProcess tray;

@@ -29,6 +29,11 @@ public:
         m_files.pass(Operation::syncTemporary, path());
         m_inner->syncAndClose();
     }
+    void close() override
+    {
+        m_files.pass(Operation::closeTemporary, path());
+        m_inner->close();
+    }
 
 private:
     const std::unique_ptr<WritableFile> m_inner;
@@ -90,10 +95,23 @@ void FaultyFileSystem::removeIfExists(const QString &path)
     m_inner.removeIfExists(path);
 }
 
-std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &fileURL, LockUse use)
+std::optional<QByteArray> FaultyFileSystem::readTailIfExists(const QString &path, qint64 maximumBytes)
 {
-    pass(Operation::lock, fileURL);
-    return m_inner.lockTodoFile(fileURL, use);
+    pass(Operation::read, path);
+    return m_inner.readTailIfExists(path, maximumBytes);
+}
+
+QString FaultyFileSystem::linkedFile(const QString &path)
+{
+    pass(Operation::linkedFile, path);
+    return m_inner.linkedFile(path);
+}
+
+std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockTodoFile(const QString &filePath, LockUse use,
+                                                                std::chrono::milliseconds wait)
+{
+    pass(Operation::lock, filePath);
+    return m_inner.lockTodoFile(filePath, use, wait);
 }
 
 void FaultyFileSystem::removeStaleTemporaries(const QString &target)
@@ -127,10 +145,30 @@ void FaultyFileSystem::syncFolder(const QString &folder)
     m_inner.syncFolder(folder);
 }
 
+void FaultyFileSystem::createPrivateFolder(const QString &path)
+{
+    pass(Operation::createPrivateFolder, path);
+    m_inner.createPrivateFolder(path);
+}
+
+std::unique_ptr<FileSystem::Lock> FaultyFileSystem::lockExclusively(const QString &lockFile)
+{
+    pass(Operation::lockExclusively, lockFile);
+    return m_inner.lockExclusively(lockFile);
+}
+
+QStringList FaultyFileSystem::regularFileNames(const QString &folder)
+{
+    if (record(Operation::listFolder, folder))
+        return {};
+    return m_inner.regularFileNames(folder);
+}
+
 const char *name(FaultyFileSystem::Operation operation)
 {
     switch (operation) {
     case Operation::read: return "read";
+    case Operation::linkedFile: return "linkedFile";
     case Operation::stamp: return "stamp";
     case Operation::createFolder: return "createFolder";
     case Operation::remove: return "remove";
@@ -142,6 +180,10 @@ const char *name(FaultyFileSystem::Operation operation)
     case Operation::syncTemporary: return "syncTemporary";
     case Operation::rename: return "rename";
     case Operation::syncFolder: return "syncFolder";
+    case Operation::closeTemporary: return "closeTemporary";
+    case Operation::createPrivateFolder: return "createPrivateFolder";
+    case Operation::lockExclusively: return "lockExclusively";
+    case Operation::listFolder: return "listFolder";
     }
     return "?";
 }

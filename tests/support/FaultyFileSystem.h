@@ -14,12 +14,13 @@
 // (the program's by default), after asking `fault` whether to fail it
 // instead, and records every call with its path. A failed call throws
 // PosixError with the fault's errno, as the real one would; a failed stamp
-// answers none. One thread at a time.
+// answers none, a failed folder listing no names. One thread at a time.
 class FaultyFileSystem final : public FileSystem
 {
 public:
     enum class Operation {
         read,
+        linkedFile,
         stamp,
         createFolder,
         remove,
@@ -31,6 +32,10 @@ public:
         syncTemporary,
         rename,
         syncFolder,
+        closeTemporary,
+        createPrivateFolder,
+        lockExclusively,
+        listFolder,
     };
     struct Call {
         Operation operation;
@@ -55,12 +60,18 @@ public:
     std::optional<Stamp> stamp(const QString &path) override;
     void createFolder(const QString &path) override;
     void removeIfExists(const QString &path) override;
-    std::unique_ptr<Lock> lockTodoFile(const QString &fileURL, LockUse use = LockUse::write) override;
+    std::optional<QByteArray> readTailIfExists(const QString &path, qint64 maximumBytes) override;
+    QString linkedFile(const QString &path) override;
+    std::unique_ptr<Lock> lockTodoFile(const QString &filePath, LockUse use = LockUse::write,
+                                       std::chrono::milliseconds wait = defaultLockWait) override;
     void removeStaleTemporaries(const QString &target) override;
     std::unique_ptr<WritableFile> openForAppending(const QString &path) override;
     std::unique_ptr<WritableFile> createTemporary(const QString &target, FileMode mode) override;
     void rename(const QString &from, const QString &to) override;
     void syncFolder(const QString &folder) override;
+    void createPrivateFolder(const QString &path) override;
+    std::unique_ptr<Lock> lockExclusively(const QString &lockFile) override;
+    QStringList regularFileNames(const QString &folder) override;
 
     // Records the call; throws when the fault fails it.
     void pass(Operation operation, const QString &path);

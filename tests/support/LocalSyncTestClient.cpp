@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -21,20 +22,51 @@ namespace LocalSyncTestClient {
 
 namespace {
 
-int connectedSocket(quint16 port)
+// A numeric address and port; false when the text is no address.
+bool socketAddress(const std::string &text, quint16 port, sockaddr_storage &address, socklen_t &size)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address = {};
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
+    if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        size = sizeof *v4;
+        return true;
+    }
+    if (::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        size = sizeof *v6;
+        return true;
+    }
+    return false;
+}
+
+int connectedSocket(quint16 port, const Route &route = {})
+{
+    sockaddr_storage server{};
+    socklen_t serverSize = 0;
+    if (!socketAddress(route.server, port, server, serverSize))
+        return -1;
+    const int fd = ::socket(server.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_storage source{};
+    socklen_t sourceSize = 0;
+    if (!route.source.empty()
+        && (!socketAddress(route.source, 0, source, sourceSize)
+            || ::bind(fd, reinterpret_cast<const sockaddr *>(&source), sourceSize) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    if (route.receiveBufferBytes > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &route.receiveBufferBytes, sizeof route.receiveBufferBytes);
     // The request follows the handshake's last flight: do not let it wait
     // for that flight's acknowledgement.
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&server), serverSize) != 0) {
         ::close(fd);
         return -1;
     }
@@ -75,9 +107,9 @@ std::optional<Reply> Reply::parse(const QByteArray &raw)
     return reply;
 }
 
-std::unique_ptr<Connection> Connection::open(quint16 port, const TLSOptions &options)
+std::unique_ptr<Connection> Connection::open(quint16 port, const TLSOptions &options, const Route &route)
 {
-    const int fd = connectedSocket(port);
+    const int fd = connectedSocket(port, route);
     if (fd < 0)
         return nullptr;
     SSL_CTX *context = SSL_CTX_new(TLS_client_method());
@@ -108,17 +140,18 @@ Connection::~Connection()
     ::close(m_fd);
 }
 
-void Connection::write(const QByteArray &bytes)
+bool Connection::write(const QByteArray &bytes)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
         const int count = SSL_write(m_ssl, bytes.constData() + written, static_cast<int>(bytes.size() - written));
         if (count <= 0) {
             ERR_clear_error();
-            return; // the server may close early (413, 431...)
+            return false; // the server may close early (413, 431...)
         }
         written += count;
     }
+    return true;
 }
 
 void Connection::finishSending()
@@ -128,13 +161,23 @@ void Connection::finishSending()
 
 QByteArray Connection::readAll(double timeoutSeconds)
 {
+    return readSlowly(std::numeric_limits<qsizetype>::max(), 0, timeoutSeconds);
+}
+
+QByteArray Connection::readSlowly(qsizetype bytes, double pauseSeconds, double timeoutSeconds)
+{
     QByteArray received;
     char buffer[65536];
+    qsizetype sincePause = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
+        if (sincePause >= bytes) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));
+            sincePause = 0;
+        }
         if (SSL_pending(m_ssl) == 0 && !waitReadable(m_fd, 0.1))
             continue;
-        const int count = SSL_read(m_ssl, buffer, sizeof buffer);
+        const int count = SSL_read(m_ssl, buffer, static_cast<int>(std::min<qsizetype>(sizeof buffer, bytes - sincePause)));
         if (count <= 0) {
             const int error = SSL_get_error(m_ssl, count);
             if (error == SSL_ERROR_WANT_READ)
@@ -143,6 +186,7 @@ QByteArray Connection::readAll(double timeoutSeconds)
             break;
         }
         received.append(buffer, count);
+        sincePause += count;
     }
     ERR_clear_error();
     return received;
@@ -210,9 +254,9 @@ quint16 unusedLoopbackPort()
     return ntohs(address.sin_port);
 }
 
-std::optional<Reply> exchange(quint16 port, const QByteArray &raw)
+std::optional<Reply> exchange(quint16 port, const QByteArray &raw, const Route &route)
 {
-    std::unique_ptr<Connection> connection = Connection::open(port);
+    std::unique_ptr<Connection> connection = Connection::open(port, {}, route);
     if (!connection)
         return std::nullopt;
     connection->write(raw);

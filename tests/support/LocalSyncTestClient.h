@@ -13,14 +13,26 @@
 #include <optional>
 #include <string>
 
-// A blocking TLS client for tests of the sync server, talking to 127.0.0.1
-// only, plus helpers to run it beside the Qt event loop the server needs.
+// A blocking TLS client for tests of the sync server, talking to loopback
+// only (127.0.0.1 unless told otherwise), plus helpers to run it beside the
+// Qt event loop the server needs.
 namespace LocalSyncTestClient {
 
 struct TLSOptions {
     std::string applicationProtocol = "zezazod-sync/3"; // empty: offer no ALPN
     int minimumVersion = TLS1_3_VERSION;
     int maximumVersion = TLS1_3_VERSION;
+};
+
+// Where a connection goes and where it comes from, as numeric addresses:
+// another loopback address as the source plays another host on the network
+// (127.0.0.2, or fd00::2 in a private network namespace).
+struct Route {
+    std::string server = "127.0.0.1";
+    std::string source; // empty: the system's choice
+    // The socket's receive buffer (0: the system's), small to make a slow
+    // reader the server must wait for.
+    int receiveBufferBytes = 0;
 };
 
 // A parsed response: status line, header lines in order, body.
@@ -46,16 +58,21 @@ inline int statusOf(const std::optional<Reply> &reply)
 class Connection
 {
 public:
-    // Connects to 127.0.0.1:port and completes the TLS handshake; nothing
-    // when the TCP connection or the handshake fails.
-    static std::unique_ptr<Connection> open(quint16 port, const TLSOptions &options = {});
+    // Connects to the route's server at `port` and completes the TLS
+    // handshake; nothing when the TCP connection or the handshake fails.
+    static std::unique_ptr<Connection> open(quint16 port, const TLSOptions &options = {}, const Route &route = {});
     ~Connection();
 
-    void write(const QByteArray &bytes);
+    // False when the server closed or reset the connection before taking
+    // all of it (its answer may still be read).
+    bool write(const QByteArray &bytes);
     // Sends TLS close_notify: the request is complete from our side.
     void finishSending();
     // Everything until the server closes (or `timeoutSeconds` pass).
     QByteArray readAll(double timeoutSeconds = 20);
+    // The same, taking at most `bytes` and then pausing `pauseSeconds`, again
+    // and again: a client on a slow link.
+    QByteArray readSlowly(qsizetype bytes, double pauseSeconds, double timeoutSeconds = 20);
     // Whether readAll ended because the server closed the connection.
     bool peerClosed() const { return m_peerClosed; }
 
@@ -81,7 +98,7 @@ bool serverDropsIdleConnection(quint16 port, double seconds, bool afterHandshake
 quint16 unusedLoopbackPort();
 
 // One complete exchange: sends `raw`, reads the reply until close.
-std::optional<Reply> exchange(quint16 port, const QByteArray &raw);
+std::optional<Reply> exchange(quint16 port, const QByteArray &raw, const Route &route = {});
 // GET or POST on /todos with a bearer token and version header 3.
 std::optional<Reply> getTodos(quint16 port, const QString &token);
 std::optional<Reply> postTodos(quint16 port, const QString &token, const QByteArray &body);

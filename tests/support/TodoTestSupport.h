@@ -36,3 +36,26 @@ QByteArray readFile(const QString &path);
 // Readable failure messages for Qt types in assertions.
 void PrintTo(const QString &text, std::ostream *os);
 void PrintTo(const TodoItem &item, std::ostream *os);
+
+// Another process holding a todo file's lock (lockf on its lock file, as
+// every writer takes it) from construction until destruction, or until
+// `holdSeconds` have passed, whichever comes first: a stuck program that a
+// test outlives even when what it tests waits for the lock.
+class LockHoldingProcess
+{
+public:
+    explicit LockHoldingProcess(const QString &todoFile, double holdSeconds = 30);
+    ~LockHoldingProcess();
+    LockHoldingProcess(const LockHoldingProcess &) = delete;
+    LockHoldingProcess &operator=(const LockHoldingProcess &) = delete;
+
+    // Whether the child took the lock.
+    bool holds() const { return m_holds; }
+    // Lets go of the lock and waits for the child to end.
+    void release();
+
+private:
+    int m_child = -1;
+    int m_release = -1;
+    bool m_holds = false;
+};

@@ -4,8 +4,8 @@
 // needs Qt Widgets, which only the desktop program's tests link.
 
 #include "AppTestSupport.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -1,6 +1,7 @@
 // End to end with real processes: `zedazur serve` on one todo file and data
 // folder, `zedazur peer` on another, talking TLS over 127.0.0.1. The DNS-SD
 // case runs only inside tests/sync/run-in-private-network.sh.
+#include "CalDAVTestServer.h"
 #include "FileSecretStore.h"
 #include "FileTodoRepository.h"
 #include "LocalSyncPairingURI.h"
@@ -9,6 +10,7 @@
 #include "LocalSyncTLSIdentityStore.h"
 #include "LocalSyncTestClient.h"
 #include "QrDecoding.h"
+#include "TodoChangeJournal.h"
 #include "TodoTestSupport.h"
 
 #include <QDeadlineTimer>
@@ -24,6 +26,8 @@
 
 
 #include <set>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -226,6 +230,9 @@ TEST_F(HeadlessSyncServiceTest, PairingPinsTheServersCertificateAndBothFilesConv
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
     EXPECT_TRUE(stopped.out.contains(QStringLiteral("연결됨: 리눅스 노트북"))) << stopped.out.toStdString();
     EXPECT_TRUE(stopped.err.contains(QStringLiteral("동기화 서버를 멈췄어요."))) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("zedazur: 데스크톱 키링(Secret Service)이 응답하지 않아 서버 키와 연결 토큰을 비공개 파일에 보관해요: ")))
+        << "said in Korean: " << stopped.err.toStdString();
+    EXPECT_FALSE(stopped.err.contains(QStringLiteral("SecretStore"))) << stopped.err.toStdString();
 }
 
 const TodoItem *findTitle(const QList<TodoItem> &items, const QString &title)
@@ -238,8 +245,9 @@ TEST_F(HeadlessSyncServiceTest, ASyncTellsEachConflictWithTheLostValueAndUndoBri
 {
     // Both machines edit one title, and the computer deletes a todo the laptop edits. The laptop's `peer sync`
     // keeps the summary lines, says what changed where, names each conflict with the value that lost, and keeps
-    // the lost values in the journal: `undo` brings back the computer's title and the laptop's deleted edit (under
-    // a new id, as the sync deleted the old one for good), and the next sync carries them to the computer.
+    // the values the laptop lost in the journal: `undo` brings back the laptop's deleted edit (under a new id, as
+    // the sync deleted the old one for good) and leaves the title the laptop won with, and the next sync carries
+    // the edit to the computer.
     const QString report = computer.add(QStringLiteral("보고서 쓰기"));
     const QString dishes = computer.add(QStringLiteral("설거지"));
     computer.add(QStringLiteral("장보기"));
@@ -287,8 +295,8 @@ TEST_F(HeadlessSyncServiceTest, ASyncTellsEachConflictWithTheLostValueAndUndoBri
     const Result undone = laptop.run({QStringLiteral("undo")});
     ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
     const QList<TodoItem> restored = laptop.items();
-    const TodoItem *title = findTitle(restored, QStringLiteral("보고서 초안"));
-    ASSERT_TRUE(title) << undone.out.toStdString();
+    const TodoItem *title = findTitle(restored, QStringLiteral("보고서 완성"));
+    ASSERT_TRUE(title) << "the value this computer won with stays: " << undone.out.toStdString();
     EXPECT_EQ(title->id.toString(QUuid::WithoutBraces).toUpper(), report);
     const TodoItem *edit = findTitle(restored, QStringLiteral("설거지"));
     ASSERT_TRUE(edit) << undone.out.toStdString();
@@ -298,11 +306,11 @@ TEST_F(HeadlessSyncServiceTest, ASyncTellsEachConflictWithTheLostValueAndUndoBri
     const Result spread = laptop.run({QStringLiteral("peer"), QStringLiteral("sync"), QStringLiteral("--json")});
     ASSERT_EQ(spread.exitCode, 0) << spread.err.toStdString();
     const QJsonObject json = QJsonDocument::fromJson(spread.out.toUtf8()).object();
-    EXPECT_EQ(json[QStringLiteral("changes")][QStringLiteral("server")].toArray().size(), 2) << spread.out.toStdString();
+    EXPECT_EQ(json[QStringLiteral("changes")][QStringLiteral("server")].toArray().size(), 1) << spread.out.toStdString();
     EXPECT_TRUE(json[QStringLiteral("conflicts")].toArray().isEmpty()) << spread.out.toStdString();
     EXPECT_EQ(json[QStringLiteral("pushed")][QStringLiteral("attempts")], 1);
     EXPECT_EQ(contents(computer.items()), contents(laptop.items()));
-    EXPECT_TRUE(findTitle(computer.items(), QStringLiteral("보고서 초안")));
+    EXPECT_TRUE(findTitle(computer.items(), QStringLiteral("보고서 완성")));
     EXPECT_TRUE(findTitle(computer.items(), QStringLiteral("설거지")));
 }
 
@@ -398,6 +406,29 @@ TEST_F(HeadlessSyncServiceTest, TheQrCodeUnderTheCodeCarriesEverythingAPeerNeeds
     EXPECT_EQ(laptop.peerState()->certificatePin, uri.certificatePin);
 }
 
+TEST_F(HeadlessSyncServiceTest, AFIFOAtTheJournalNeitherHoldsAPushNorTheServiceStopping)
+{
+    // A FIFO where the service's change journal goes: a peer's push is saved
+    // and answered (the journal's failure is one line), later requests are
+    // served, and SIGTERM stops the service as usual.
+    computer.add(QStringLiteral("컴퓨터: 처음"));
+    const QString journal = TodoChangeJournal::pathFor(computer.todoFile);
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    ASSERT_EQ(pair(laptop, service, service.code).exitCode, 0);
+    laptop.add(QStringLiteral("노트북: 보낸 것"));
+    const Result synced = laptop.run({QStringLiteral("peer"), QStringLiteral("sync")});
+    EXPECT_EQ(synced.exitCode, 0) << synced.err.toStdString();
+    EXPECT_EQ(laptop.run({QStringLiteral("peer"), QStringLiteral("pull")}).exitCode, 0);
+    QStringList names = titles(computer.items());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("노트북: 보낸 것"), QStringLiteral("컴퓨터: 처음")}));
+    const Result stopped = service.stop();
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("not a regular file"))) << stopped.err.toStdString();
+}
+
 TEST_F(HeadlessSyncServiceTest, FiveWrongCodesBlockTheRightOne)
 {
     // After five wrong codes the right one is refused too (for 60 seconds), and nothing is stored.
@@ -480,6 +511,58 @@ TEST_F(HeadlessSyncServiceTest, WrongCommandLinesExitWithTwo)
     const Result unpaired = laptop.run({QStringLiteral("peer"), QStringLiteral("pull")});
     EXPECT_EQ(unpaired.exitCode, 1);
     EXPECT_TRUE(unpaired.err.contains(QStringLiteral("peer pair"))) << unpaired.err.toStdString();
+}
+
+TEST_F(HeadlessSyncServiceTest, ATodoFromThePhoneReachesACalendarServerAndOneFromAnotherAppReachesThePhone)
+{
+    // The computer serves the phone and syncs with Radicale, where another
+    // app (python3-caldav) keeps the same list; the laptop plays the phone.
+    // Nothing goes back and forth once all three agree.
+    if (const std::optional<QString> why = RadicaleServer::unavailable())
+        GTEST_SKIP() << why->toStdString();
+    RadicaleServer radicale;
+    radicale.start();
+    OtherCalDAVApp app(radicale);
+    const QString list = app.makeList(QStringLiteral("할 일"));
+    const QByteArray password = RadicaleServer::password.toUtf8() + '\n';
+    ASSERT_EQ(computer.run({QStringLiteral("caldav"), QStringLiteral("add"), radicale.url(), QStringLiteral("--user"), RadicaleServer::user,
+                            QStringLiteral("--allow-http")}, password).exitCode, 0);
+    ASSERT_EQ(computer.run({QStringLiteral("caldav"), QStringLiteral("use"), list}).exitCode, 0);
+    const auto caldavSync = [&] {
+        const Result synced = computer.run({QStringLiteral("caldav"), QStringLiteral("sync"), QStringLiteral("--json")});
+        EXPECT_EQ(synced.exitCode, 0) << synced.err.toStdString();
+        return QJsonDocument::fromJson(synced.out.toUtf8()).object();
+    };
+    const auto phoneSync = [&] {
+        const Result synced = laptop.run({QStringLiteral("peer"), QStringLiteral("sync"), QStringLiteral("--json")});
+        EXPECT_EQ(synced.exitCode, 0) << synced.err.toStdString();
+        return QJsonDocument::fromJson(synced.out.toUtf8()).object();
+    };
+    Service service(computer, LocalSyncTestClient::unusedLoopbackPort());
+    ASSERT_EQ(pair(laptop, service, service.code).exitCode, 0);
+
+    laptop.add(QStringLiteral("휴대폰에서 만든 일"));
+    phoneSync();
+    caldavSync();
+    bool onServer = false;
+    for (const QJsonValue &todo : app.todos(list))
+        onServer |= todo.toObject().value(QStringLiteral("ical")).toString().contains(QStringLiteral("SUMMARY:휴대폰에서 만든 일"));
+    EXPECT_TRUE(onServer);
+
+    app.add(list, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//App//EN\r\nBEGIN:VTODO\r\nUID:from-other-app\r\n"
+                  "SUMMARY:다른 앱에서 만든 일\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    caldavSync();
+    phoneSync();
+    EXPECT_NE(findTitle(laptop.items(), QStringLiteral("다른 앱에서 만든 일")), nullptr);
+    EXPECT_EQ(contents(computer.items()), contents(laptop.items()));
+
+    const QJsonObject quiet = caldavSync();
+    EXPECT_EQ(quiet.value(QStringLiteral("requests")).toInt(), 1);
+    EXPECT_TRUE(quiet.value(QStringLiteral("changes")).toObject().value(QStringLiteral("local")).toArray().isEmpty());
+    const QJsonObject phoneQuiet = phoneSync();
+    for (const char *side : {"local", "server"})
+        EXPECT_TRUE(phoneQuiet.value(QStringLiteral("changes")).toObject().value(QLatin1String(side)).toArray().isEmpty()) << side;
+    EXPECT_EQ(caldavSync().value(QStringLiteral("requests")).toInt(), 1);
 }
 
 TEST_F(HeadlessSyncServiceTest, ServeIsAdvertisedWithADaemonUnderThePeersPin)

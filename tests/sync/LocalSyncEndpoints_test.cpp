@@ -153,6 +153,30 @@ TEST_F(LocalSyncEndpointsTest, APushWithAnInstantThatIsNoDateIsABadRequest)
     }
 }
 
+TEST_F(LocalSyncEndpointsTest, APushWithATodoWithoutATitleIsABadRequest)
+{
+    // Each row: a title as a phone sends it. White space alone is no title,
+    // as nowhere else a todo is made; padding around one is trimmed.
+    const struct {
+        const char *name;
+        QByteArray title;
+        QByteArray outcome;
+    } rows[] = {
+        {"empty", "", "400 Bad Request"},
+        {"spaces", "   ", "400 Bad Request"},
+        {"line breaks and a tab", "\\n\\t\\r", "400 Bad Request"},
+        {"ideographic space", "\\u3000", "400 Bad Request"},
+        {"a word with padding", "  a  ", "push"},
+    };
+    const QByteArray body = pushBody(3, QStringLiteral("phone-1"));
+    ASSERT_TRUE(body.contains("\"title\":\"a\""));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray titled = QByteArray(body).replace("\"title\":\"a\"", "\"title\":\"" + row.title + '"');
+        EXPECT_EQ(statusOf(endpoints.route(head("POST", "/todos", authorised()), titled)), row.outcome);
+    }
+}
+
 TEST_F(LocalSyncEndpointsTest, OnlyASyncRequestWithTheTokenMayBringAWholeList)
 {
     // Each row: a head and what it may bring before its body is read.

@@ -27,8 +27,8 @@ TEST(LocalSyncNestingTest, APushAtTheDepthLimitIsCommittedAndEveryLaterRequestRe
 {
     LocalSyncTestClient::ensureCoreApplication();
     QTemporaryDir folder;
-    const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
-    const auto makeStorage = [&] { return std::make_unique<LocalSyncStorage>(fileURL, LocalSyncFixtures::macID, [](const QList<TodoItem> &) {}); };
+    const QString filePath = folder.filePath(QStringLiteral("todos.json"));
+    const auto makeStorage = [&] { return std::make_unique<LocalSyncStorage>(filePath, LocalSyncFixtures::macID, [](const QList<TodoItem> &) {}); };
 
     EXPECT_THROW(LocalSyncCodec::decode<LocalSyncPushRequest>(pushBody(JsonNesting::maximumExtraFieldDepth + 1)), TodoCodingError)
         << "one level more is a bad request";
@@ -45,7 +45,7 @@ TEST(LocalSyncNestingTest, APushAtTheDepthLimitIsCommittedAndEveryLaterRequestRe
     EXPECT_EQ(LocalSyncCodec::decode<LocalSyncDocument>(fetched.body), committed);
     ASSERT_TRUE(restarted->snapshotStore().loadSnapshotLocked());
     EXPECT_EQ(restarted->snapshotStore().loadSnapshotLocked()->document, committed);
-    EXPECT_EQ(FileTodoRepository(fileURL).load(), committed.items);
+    EXPECT_EQ(FileTodoRepository(filePath).load(), committed.items);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // that bring two todo files together.
 #include "LocalSyncPeer.h"
 
+#include "FaultyFileSystem.h"
 #include "FileSecretStore.h"
 #include "LocalSyncPeerError.h"
 #include "LocalSyncSecurity.h"
@@ -50,7 +51,7 @@ protected:
         options.server.port = 0;
         configure(options.server);
         manager = std::make_unique<MobileSyncManager>(
-            server.fileURL(), std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat),
+            server.filePath(), std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat),
             nullptr, options, [this] {
                 // The server's storage reads the clock between reading the
                 // todo file and committing: where another writer is played.
@@ -117,7 +118,7 @@ TEST_F(LocalSyncPeerTest, PairingKeepsTheTokenAndThePinInAPrivateFile)
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(statePath).absolutePath()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0700u);
-    EXPECT_FALSE(QFile::exists(local.fileURL())) << "pairing leaves the todo file alone";
+    EXPECT_FALSE(QFile::exists(local.filePath())) << "pairing leaves the todo file alone";
 }
 
 TEST_F(LocalSyncPeerTest, AServerWithAnotherCertificateGetsNothing)
@@ -135,8 +136,8 @@ TEST_F(LocalSyncPeerTest, AServerWithAnotherCertificateGetsNothing)
         EXPECT_EQ(error.kind(), Kind::certificatePinMismatch);
         EXPECT_FALSE(error.localizedDescription().contains(state.token)) << "the token is never shown";
     }
-    EXPECT_FALSE(QFile::exists(LocalSyncSnapshotStore(server.fileURL()).currentPath())) << "no request reached the server";
-    EXPECT_FALSE(QFile::exists(local.fileURL()));
+    EXPECT_FALSE(QFile::exists(LocalSyncSnapshotStore(server.filePath()).currentPath())) << "no request reached the server";
+    EXPECT_FALSE(QFile::exists(local.filePath()));
 }
 
 TEST_F(LocalSyncPeerTest, PairingFromAQrCodeTriesItsAddressesInOrder)
@@ -186,7 +187,7 @@ TEST_F(LocalSyncPeerTest, PairingRefusalsAndWhatCounts)
     EXPECT_EQ(manager->credentials()->failedPairingAttempts(QStringLiteral("127.0.0.1")), 4) << "the trailing space does not count";
     EXPECT_EQ(pairingFailure(right), std::nullopt) << lastError.toStdString();
     EXPECT_EQ(pairingFailure(right), Kind::pairingRefused) << "the code is single-use";
-    EXPECT_FALSE(QFile::exists(local.fileURL()));
+    EXPECT_FALSE(QFile::exists(local.filePath()));
 }
 
 TEST_F(LocalSyncPeerTest, WithoutPairingPullAndPushSaySo)
@@ -217,9 +218,11 @@ TEST_F(LocalSyncPeerTest, PullsAndPushesBringBothFilesTogether)
     const LocalSyncPeer::Summary pulled = serving([&] { return peer.pull(); });
     EXPECT_EQ(pulled.revision, 1u);
     EXPECT_EQ(local.load().size(), 5);
+    EXPECT_EQ(pulled.itemCount, 4) << "what the server sent, not the merged list";
     const LocalSyncPeer::Summary pushed = serving([&] { return peer.push(); });
     EXPECT_EQ(pushed.revision, 2u);
     EXPECT_EQ(pushed.attempts, 1);
+    EXPECT_EQ(pushed.itemCount, 5) << "what was sent";
     EXPECT_EQ(contents(server.load()), contents(local.load()));
 
     // The computer renames one and deletes one; the peer edits, adds and deletes.
@@ -257,10 +260,11 @@ TEST_F(LocalSyncPeerTest, PullsAndPushesBringBothFilesTogether)
 
 TEST_F(LocalSyncPeerTest, EachOperationReportsWhatItChangedAndWhatItsMergesDecidedAgainst)
 {
-    // A pull reports this computer's additions. Then both sides edit: the peer's later title wins over the
-    // computer's, the computer deletes a todo the peer edits, the peer deletes one the computer edits. The push is
-    // refused as stale once; its merge of the server's changes reports the three conflicts, the accepted push what
-    // it changed on the server. The state keeps the instant of the last accepted document.
+    // A pull reports this computer's additions and counts what the server sent. Then both sides edit: the peer's
+    // later title wins over the computer's, the computer deletes a todo the peer edits, the peer deletes one the
+    // computer edits. As the protocol's merge does, a deletion removes its todo whichever side edited it. The push
+    // is refused as stale once; its merge of the server's changes reports the three conflicts, the accepted push
+    // what it changed on the server. The state keeps the instant of the last accepted document.
     const TodoItem report = makeTodo(QStringLiteral("보고서"), 100);
     const TodoItem shopping = makeTodo(QStringLiteral("장보기"), 100);
     const TodoItem dishes = makeTodo(QStringLiteral("설거지"), 100);
@@ -292,17 +296,18 @@ TEST_F(LocalSyncPeerTest, EachOperationReportsWhatItChangedAndWhatItsMergesDecid
     EXPECT_EQ(conflicts[0].kept->title, QStringLiteral("보고서 완성"));
     EXPECT_EQ(conflicts[1].kind, Kind::editLostToDeletion);
     EXPECT_EQ(conflicts[1].lost, shoppingNoted);
-    EXPECT_EQ(conflicts[2].kind, Kind::deletionLost);
-    EXPECT_EQ(conflicts[2].kept->isPinned, true);
+    EXPECT_EQ(conflicts[2].kind, Kind::editLostToDeletion);
+    EXPECT_EQ(conflicts[2].loser, Side::remote);
+    EXPECT_EQ(conflicts[2].lost, dishesPinned);
+    EXPECT_FALSE(conflicts[2].kept) << "the peer's deletion stands against the computer's edit";
 
     QStringList localChanges, serverChanges;
     for (const SyncChangeReport::Change &change : pushed.report.changes(Side::local))
         localChanges.append(change.item().title);
     for (const SyncChangeReport::Change &change : pushed.report.changes(Side::remote))
         serverChanges.append(change.item().title);
-    EXPECT_EQ(localChanges, (QStringList{QStringLiteral("설거지"), QStringLiteral("장보기")}))
-        << "the kept todo came back, the deleted one went";
-    EXPECT_EQ(serverChanges, QStringList{QStringLiteral("보고서 완성")});
+    EXPECT_EQ(localChanges, QStringList{QStringLiteral("장보기")}) << "the todo the computer deleted went";
+    EXPECT_EQ(serverChanges, (QStringList{QStringLiteral("보고서 완성"), QStringLiteral("설거지")}));
     EXPECT_EQ(contents(server.load()), contents(local.load()));
 }
 
@@ -318,6 +323,31 @@ TEST_F(LocalSyncPeerTest, AStateFileWithoutTheLastSyncTimeStillReads)
     try {
         LocalSyncPeerState::load(statePath);
         ADD_FAILURE() << "read a damaged time";
+    } catch (const LocalSyncPeerError &error) {
+        EXPECT_EQ(error.kind(), Kind::unreadableState);
+    }
+}
+
+TEST_F(LocalSyncPeerTest, TheStateFileGoesThroughTheTodoFilesFileSystem)
+{
+    // Given a peer whose todo file lives on a recording file system, its state is written and read there, and a failing read is an unreadable state.
+    using Operation = FaultyFileSystem::Operation;
+    FaultyFileSystem files;
+    LocalSyncPeer recorded{statePath, FileTodoRepository(local.filePath(), files)};
+    LocalSyncPeerState state;
+    state.server = QStringLiteral("127.0.0.1:4567");
+    state.certificatePin = QByteArray(32, 'p');
+    state.token = QStringLiteral("token");
+    state.deviceID = QStringLiteral("peer-1");
+    state.deviceName = QStringLiteral("노트북");
+    state.save(statePath, files);
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::rename, statePath}));
+    EXPECT_EQ(recorded.pairedState(), state);
+    EXPECT_TRUE(files.calls().contains(FaultyFileSystem::Call{Operation::read, statePath}));
+    files.setFault(FaultyFileSystem::failingAt(Operation::read, 1, EACCES));
+    try {
+        recorded.pairedState();
+        ADD_FAILURE() << "read a state it could not read";
     } catch (const LocalSyncPeerError &error) {
         EXPECT_EQ(error.kind(), Kind::unreadableState);
     }

@@ -12,23 +12,33 @@
 #include "LocalSyncTestClient.h"
 #include "MobileSyncCredentials.h"
 #include "TestCertificates.h"
+#include "TodoChangeJournal.h"
+#include "TodoTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -76,10 +86,11 @@ protected:
 
     void startServer(LocalSyncServerOptions options = {})
     {
-        options.bindAddress = QStringLiteral("127.0.0.1");
+        if (options.bindAddress.isEmpty())
+            options.bindAddress = QStringLiteral("127.0.0.1");
         options.port = 0;
         server = std::make_unique<LocalSyncServer>(
-            fileURL, credentials, testIdentity(),
+            filePath, credentials, testIdentity(),
             [this](const QList<TodoItem> &items) { writtenLists.push_back(items); },
             [this](const QString &name) {
                 const std::lock_guard lock(pairedMutex);
@@ -107,14 +118,14 @@ protected:
     }
     std::optional<LocalSyncReplicaSnapshot> snapshot()
     {
-        return LocalSyncSnapshotStore(fileURL).loadSnapshotLocked();
+        return LocalSyncSnapshotStore(filePath).loadSnapshotLocked();
     }
     QString bootstrapID() const { return LocalSyncStorage::bootstrapDeviceID(testIdentity().certificatePin); }
 
     DiagnosticLines diagnostics;
     QTemporaryDir folder;
-    const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
-    const FileTodoRepository repository{fileURL};
+    const QString filePath = folder.filePath(QStringLiteral("todos.json"));
+    const FileTodoRepository repository{filePath};
     std::atomic<Instant> now = 800'000'000;
     std::shared_ptr<MobileSyncCredentials> credentials = std::make_shared<MobileSyncCredentials>(
         token, testIdentity().certificatePin, [this] { return now.load(); });
@@ -199,7 +210,7 @@ TEST_F(LocalSyncServerTest, ListenerFailureIsOneLineOnStandardError)
     LocalSyncServerOptions options;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.port = port;
-    LocalSyncServer second(fileURL, credentials, testIdentity(), {}, {}, options, InstantClock::now, diagnostics.sink());
+    LocalSyncServer second(filePath, credentials, testIdentity(), {}, {}, options, InstantClock::now, diagnostics.sink());
     second.start();
     EXPECT_FALSE(second.isListening());
     EXPECT_EQ(diagnostics.lines(), QStringList{QStringLiteral("LocalSyncServer: listener failed Address already in use")});
@@ -213,7 +224,7 @@ TEST_F(LocalSyncServerTest, UnusableIdentityIsReportedAndNothingListens)
     LocalSyncServerOptions options;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.port = 0;
-    LocalSyncServer broken(fileURL, credentials, mismatched, {}, {}, options, InstantClock::now, diagnostics.sink());
+    LocalSyncServer broken(filePath, credentials, mismatched, {}, {}, options, InstantClock::now, diagnostics.sink());
     broken.start();
     EXPECT_EQ(diagnostics.lines(), QStringList{QStringLiteral("LocalSyncServer: TLS identity wrapping failed")});
     EXPECT_FALSE(broken.isListening());
@@ -228,7 +239,7 @@ TEST_F(LocalSyncServerTest, StopsAndRestartsOnTheSamePort)
     LocalSyncServerOptions options;
     options.bindAddress = QStringLiteral("127.0.0.1");
     options.port = fixedPort;
-    server = std::make_unique<LocalSyncServer>(fileURL, credentials, testIdentity(), nullptr, nullptr, options);
+    server = std::make_unique<LocalSyncServer>(filePath, credentials, testIdentity(), nullptr, nullptr, options);
     server->start();
     ASSERT_TRUE(server->isListening());
     EXPECT_EQ(statusOf(raw("GET /nowhere HTTP/1.1\r\n\r\n")), 404);
@@ -386,6 +397,145 @@ TEST_F(LocalSyncServerTest, BusyTodoFileIsTriedAgainThenAnsweredRetryLater)
     EXPECT_EQ(diagnostics.lines().size(), 1);
 }
 
+TEST_F(LocalSyncServerTest, TodoFileLockedByAnotherProgramIsAnswered503WhileTheMainThreadRuns)
+{
+    // Another program holds the lock (far longer than it should): the push
+    // and the fetch are answered 503 with Retry-After once busyFileTimeout
+    // has passed, the main thread's event loop runs on meanwhile, and once
+    // the lock is free the push lands.
+    using namespace std::chrono_literals;
+    repository.save({item(1, "a", 10)});
+    startServer({.busyFileTimeout = 500ms});
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    LockHoldingProcess holder(filePath, 5);
+    ASSERT_TRUE(holder.holds());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<Reply> pushed = push(pushOf(1, {item(1, "a", 10), item(2, "from phone", 50)}));
+    const std::optional<Reply> fetched = get();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(pushed && fetched);
+    EXPECT_EQ(statusOf(pushed), 503);
+    EXPECT_EQ(pushed->header("Retry-After"), "2");
+    EXPECT_EQ(statusOf(fetched), 503);
+    EXPECT_LT(waited, 3s) << "answered long before the holder let go";
+    EXPECT_GT(ticks, 10) << "the event loop was not held up";
+    EXPECT_EQ(diagnostics.lines(),
+              QStringList(2, QStringLiteral("LocalSyncServer: the todo file stayed locked by another program through a "
+                                            "sync request (answered 503)")));
+    holder.release();
+    EXPECT_EQ(statusOf(push(pushOf(1, {item(1, "a", 10), item(2, "from phone", 50)}))), 200);
+    EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:from phone"}));
+}
+
+TEST_F(LocalSyncServerTest, FIFOAtTheJournalNeitherHoldsTheServerNorFailsThePush)
+{
+    // A FIFO where the change journal goes: the push is saved and answered,
+    // the journal's failure is one line, and the next request is served.
+    repository.save({item(1, "a", 10)});
+    const QString journal = TodoChangeJournal::pathFor(filePath);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(journal).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    startServer();
+    ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
+    const std::optional<Reply> pushed = push(pushOf(1, {item(1, "a", 10), item(2, "from phone", 50)}));
+    EXPECT_EQ(statusOf(pushed), 200);
+    EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:from phone"}));
+    EXPECT_EQ(statusOf(get()), 200);
+    ASSERT_EQ(diagnostics.lines().size(), 1);
+    EXPECT_TRUE(diagnostics.lines().first().contains(QStringLiteral("not a regular file"))) << diagnostics.lines().first().toStdString();
+}
+
+TEST_F(LocalSyncServerTest, FirstPushOfTombstonesOnlyLeavesATodoFileBesideTheSnapshot)
+{
+    // No todo file yet, and a phone's first push carries only deletions: the
+    // commit writes an empty todo file with the snapshot, and sync goes on.
+    startServer();
+    const QUuid gone = LocalSyncFixtures::uuid(7);
+    const std::optional<Reply> pushed =
+        push(pushOf(0, {}, {{gone, 700'000'000, LocalSyncFixtures::phoneID}}));
+    ASSERT_EQ(statusOf(pushed), 200);
+    EXPECT_TRUE(QFile::exists(filePath));
+    ASSERT_TRUE(snapshot());
+    EXPECT_EQ(snapshot()->document.tombstones.size(), 1);
+    const std::optional<Reply> fetched = get();
+    EXPECT_EQ(statusOf(fetched), 200);
+    EXPECT_EQ(statusOf(push(pushOf(1, {item(2, "b", 20)}))), 200);
+    EXPECT_EQ(summary(repository.load()), std::vector<std::string>{"2:b"});
+}
+
+TEST_F(LocalSyncServerTest, SlowReaderGetsTheWholeAnswer)
+{
+    // A phone on a slow link reads a long list for several times the
+    // request limit, never pausing that long: it gets every byte.
+    using namespace std::chrono_literals;
+    QList<TodoItem> items;
+    for (int i = 0; i < 8000; ++i) {
+        TodoItem todo = item(i + 1, QStringLiteral("할 일 %1").arg(i), 10);
+        todo.notes = QString(200, u'메');
+        items.append(std::move(todo));
+    }
+    repository.save(items);
+    startServer({.requestTimeout = 400ms});
+    const auto reply = whileServing([&] {
+        // A window well above loopback's segment size: below it, TCP waits
+        // for its own probes, which a real slow link does not.
+        std::unique_ptr<Connection> connection =
+            Connection::open(port, {}, {.receiveBufferBytes = 256 * 1024});
+        connection->write("GET /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
+                          + "\r\nX-Todo-Sync-Version: 3\r\n\r\n");
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<Reply> answer = Reply::parse(connection->readSlowly(128 * 1024, 0.05, 60));
+        return std::pair(answer, std::chrono::steady_clock::now() - started);
+    });
+    ASSERT_TRUE(reply.first);
+    EXPECT_GT(reply.second, 1200ms) << "the reading took several request limits";
+    // One that stops reading once the answer comes is still dropped, after
+    // one to two limits: it takes 64 KiB, then nothing for three seconds.
+    const auto stalled = whileServing([&] {
+        std::unique_ptr<Connection> connection =
+            Connection::open(port, {}, {.receiveBufferBytes = 256 * 1024});
+        connection->write("GET /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
+                          + "\r\nX-Todo-Sync-Version: 3\r\n\r\n");
+        // The first 64 KiB, a pause of three seconds, then what the server
+        // had sent before it gave up, until its close.
+        QByteArray received = connection->readSlowly(64 * 1024, 3, 3.2);
+        received += connection->readAll(10);
+        return std::pair(received.size(), connection->peerClosed());
+    });
+    EXPECT_LT(stalled.first, reply.first->body.size());
+    EXPECT_TRUE(stalled.second);
+    EXPECT_EQ(statusOf(reply.first), 200);
+    EXPECT_EQ(reply.first->body.size(), reply.first->header("Content-Length").toLongLong());
+    EXPECT_EQ(decodedDocument(*reply.first).items.size(), items.size());
+}
+
+TEST_F(LocalSyncServerTest, PushFarOverTheLimitIsAnswered413)
+{
+    // A push with the token 48 MiB over its limit: the rest is read and
+    // dropped as long as it comes, so the client sends it all without a
+    // reset and reads 413.
+    std::signal(SIGPIPE, SIG_IGN); // a reset must fail the test, not end it
+    constexpr qint64 limit = 1024 * 1024;
+    constexpr qint64 sent = limit + 48 * 1024 * 1024;
+    startServer({.maximumPushBodyBytes = limit});
+    const auto reply = whileServing([&] {
+        std::unique_ptr<Connection> connection = Connection::open(port);
+        connection->write("POST /todos HTTP/1.1\r\nAuthorization: Bearer " + token.toUtf8()
+                          + "\r\nX-Todo-Sync-Version: 3\r\nContent-Length: " + QByteArray::number(sent) + "\r\n\r\n");
+        const QByteArray piece(1024 * 1024, 'x');
+        bool sentAll = true;
+        for (qint64 written = 0; written < sent && sentAll; written += piece.size())
+            sentAll = connection->write(piece);
+        return std::pair(sentAll, Reply::parse(connection->readAll()));
+    });
+    EXPECT_TRUE(reply.first) << "the connection was dropped under the client";
+    EXPECT_EQ(statusOf(reply.second), 413);
+}
+
 TEST_F(LocalSyncServerTest, AssemblesPiecesAndAnswersEarlyCloses)
 {
     // A head in three writes and a body in two pieces is answered once; a peer
@@ -445,14 +595,14 @@ TEST_F(LocalSyncServerTest, FirstFetchCommitsTheFileAsRevisionOne)
     EXPECT_EQ(snapshot()->deviceID, bootstrapID());
     EXPECT_TRUE(writtenLists.empty()) << "the computer's own edits are not reported back";
 
-    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(fileURL).currentPath());
-    const ino_t fileInode = inodeOf(fileURL);
+    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(filePath).currentPath());
+    const ino_t fileInode = inodeOf(filePath);
     const std::optional<Reply> second = get();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->header("X-Todo-Revision"), "1");
     EXPECT_EQ(decodedDocument(*second), document);
-    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(fileURL).currentPath()), snapshotInode);
-    EXPECT_EQ(inodeOf(fileURL), fileInode);
+    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(filePath).currentPath()), snapshotInode);
+    EXPECT_EQ(inodeOf(filePath), fileInode);
 }
 
 TEST_F(LocalSyncServerTest, MacDeletionBecomesATombstoneFromTheMac)
@@ -496,14 +646,14 @@ TEST_F(LocalSyncServerTest, IdenticalPushWritesNothing)
     repository.save({item(1, "a", 10)});
     startServer();
     ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
-    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(fileURL).currentPath());
-    const ino_t fileInode = inodeOf(fileURL);
+    const ino_t snapshotInode = inodeOf(LocalSyncSnapshotStore(filePath).currentPath());
+    const ino_t fileInode = inodeOf(filePath);
     const std::optional<Reply> reply = push(pushOf(1, {item(1, "a", 10)}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(statusOf(reply), 200);
     EXPECT_EQ(reply->header("X-Todo-Revision"), "1");
-    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(fileURL).currentPath()), snapshotInode);
-    EXPECT_EQ(inodeOf(fileURL), fileInode);
+    EXPECT_EQ(inodeOf(LocalSyncSnapshotStore(filePath).currentPath()), snapshotInode);
+    EXPECT_EQ(inodeOf(filePath), fileInode);
     EXPECT_TRUE(writtenLists.empty());
 }
 
@@ -601,13 +751,13 @@ TEST_F(LocalSyncServerTest, MissingTodoFileWithASnapshotFailsUntilRepaired)
     repository.save({item(1, "a", 10)});
     startServer();
     ASSERT_EQ(get()->header("X-Todo-Revision"), "1");
-    ASSERT_TRUE(QFile::remove(fileURL));
+    ASSERT_TRUE(QFile::remove(filePath));
     EXPECT_EQ(statusOf(get()), 500);
     EXPECT_EQ(statusOf(push(pushOf(1, {item(2, "b", 20)}))), 500);
     EXPECT_EQ(statusOf(get()), 500);
     EXPECT_EQ(diagnostics.lines(),
               QStringList(3, QStringLiteral("LocalSyncServer: missingDatabaseWithExistingSnapshot (answered 500)")));
-    EXPECT_FALSE(QFile::exists(fileURL)) << "never recreated from the snapshot";
+    EXPECT_FALSE(QFile::exists(filePath)) << "never recreated from the snapshot";
     repository.save({item(1, "a", 10)});
     const std::optional<Reply> repaired = get();
     EXPECT_EQ(statusOf(repaired), 200);
@@ -625,10 +775,15 @@ protected:
     };
 
     // The phone's first step: read the pin from TLS and fetch the nonce.
-    std::optional<Offer> pairInfo()
+    std::optional<Offer> pairInfo(const Route &route = {})
     {
-        return whileServing([&]() -> std::optional<Offer> {
-            std::unique_ptr<Connection> connection = Connection::open(port);
+        return whileServing([&] { return pairInfoNow(route); });
+    }
+    // The same on a thread of the test's own, while the event loop runs.
+    std::optional<Offer> pairInfoNow(const Route &route = {})
+    {
+        {
+            std::unique_ptr<Connection> connection = Connection::open(port, {}, route);
             if (!connection)
                 return std::nullopt;
             const QByteArray pin = LocalSyncSecurity::certificatePin(connection->peerCertificateDER());
@@ -638,7 +793,7 @@ protected:
                 return std::nullopt;
             const QJsonObject object = QJsonDocument::fromJson(reply->body).object();
             return Offer{QByteArray::fromBase64(object.value("nonce").toString().toLatin1()), pin};
-        });
+        }
     }
 
     static QByteArray pairRequest(const QByteArray &nonce, const QString &name, const QByteArray &proof)
@@ -653,6 +808,35 @@ protected:
     std::optional<Reply> sendPair(const QByteArray &nonce, const QString &name, const QByteArray &proof)
     {
         return raw(pairRequest(nonce, name, proof));
+    }
+
+    // A phone's proof sent from `route`, sent again after the pause each
+    // 503 asks for, as a phone does (at most five times).
+    std::optional<Reply> sendProofNow(const QByteArray &request, const Route &route)
+    {
+        std::optional<Reply> reply = exchange(port, request, route);
+        for (int retry = 0; retry < 5 && statusOf(reply) == 503; ++retry) {
+            std::this_thread::sleep_for(std::chrono::seconds(reply->header("Retry-After").toInt()));
+            reply = exchange(port, request, route);
+        }
+        return reply;
+    }
+
+    // A whole pairing by a phone that typed the window's code, from
+    // `route`, on the caller's thread while the event loop runs: whether it
+    // got the token.
+    bool phonePairsNow(const QString &code, const Route &route)
+    {
+        const std::optional<Offer> offer = pairInfoNow(route);
+        if (!offer)
+            return false;
+        const QByteArray proof = LocalSyncSecurity::clientProof(keyFor(code, *offer), offer->nonce, offer->pin, deviceName);
+        return tokenIn(sendProofNow(pairRequest(offer->nonce, deviceName, proof), route));
+    }
+
+    static bool tokenIn(const std::optional<Reply> &reply)
+    {
+        return statusOf(reply) == 200 && QJsonDocument::fromJson(reply->body).object().value("token").toString() == token;
     }
 
     QByteArray keyFor(const QString &code, const Offer &offer)
@@ -738,8 +922,9 @@ TEST_F(LocalSyncPairingTest, NameWithATrailingSpaceIsRefusedWithoutCounting)
 TEST_F(LocalSyncPairingTest, FloodOfPairingAttemptsIsRefusedBeyondAShortQueue)
 {
     // One attempt is held inside its check (the credentials' clock waits);
-    // of twenty more, seven wait behind it and thirteen are answered 401 at
-    // once. When it goes on, the waiting ones are answered too.
+    // of twenty more, seven wait behind it and thirteen are refused for load
+    // at once: 503 with Retry-After, not 401 (which a phone takes for a wrong
+    // code). When it goes on, the waiting ones are answered too.
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> hold = false;
@@ -764,7 +949,7 @@ TEST_F(LocalSyncPairingTest, FloodOfPairingAttemptsIsRefusedBeyondAShortQueue)
             return 0;
         connection->write(request);
         const std::optional<Reply> reply = Reply::parse(connection->readAll());
-        return statusOf(reply);
+        return statusOf(reply) == 503 && reply->header("Retry-After") != "1" ? -503 : statusOf(reply);
     };
     const auto waitFor = [](const std::function<bool()> &condition) {
         for (int i = 0; i < 1000 && !condition(); ++i)
@@ -790,10 +975,164 @@ TEST_F(LocalSyncPairingTest, FloodOfPairingAttemptsIsRefusedBeyondAShortQueue)
         hold = false;
         release.set_value();
         EXPECT_EQ(held.get(), 401);
+        std::map<int, int> statuses;
         for (std::future<int> &reply : flood)
-            EXPECT_EQ(reply.get(), 401);
+            ++statuses[reply.get()];
+        EXPECT_EQ(statuses, (std::map<int, int>{{401, 7}, {503, 13}}));
         return true;
     });
+}
+
+// ---- Pairing under floods ----
+
+// The phone of these tests: another host on the network than the floods.
+const Route phone{.server = "127.0.0.1", .source = "127.0.0.2"};
+
+TEST_F(LocalSyncPairingTest, PhonePairsThroughConnectionChurnFromAnotherHost)
+{
+    // One host (127.0.0.1) opens connections as fast as it can and drops
+    // each soon after, keeping the slots for unauthenticated connections
+    // full. A phone on 127.0.0.2 pairs every time: a flood sheds its own
+    // connections, and the connection whose proof was accepted is kept
+    // until its token is sent.
+    startServer({.maximumConnections = 256, .maximumUnauthenticatedConnections = 16});
+    constexpr int pairings = 2;
+    std::atomic<bool> churning = true;
+    std::atomic<long> connects = 0;
+    const auto churn = [&] {
+        std::vector<int> open;
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        while (churning) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) == 0)
+                ++connects;
+            open.push_back(fd);
+            if (open.size() > 100) {
+                ::close(open.front());
+                open.erase(open.begin());
+            }
+        }
+        for (const int fd : open)
+            ::close(fd);
+    };
+    int paired = 0;
+    double seconds = 0;
+    whileServing([&] {
+        std::thread flood(churn);
+        const auto start = std::chrono::steady_clock::now();
+        for (int attempt = 0; attempt < pairings; ++attempt) {
+            const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
+            if (code && phonePairsNow(code->value, phone))
+                ++paired;
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        churning = false;
+        flood.join();
+        return true;
+    });
+    EXPECT_EQ(paired, pairings);
+    RecordProperty("connectsPerSecond", static_cast<int>(double(connects) / seconds));
+    std::printf("churn: %ld connects in %.2f s (%.0f/s); the phone paired %d of %d times\n", connects.load(), seconds,
+                double(connects) / seconds, paired, pairings);
+}
+
+TEST_F(LocalSyncPairingTest, PhonePairsWhileWrongProofsComeFromRotatingAddresses)
+{
+    // Wrong proofs with the window's nonce arrive 40 a second, each from the
+    // next of many loopback addresses, more than one key derivation a time
+    // could keep up with. The phone's proof is checked at once all the same
+    // (the window's key is derived once), so it pairs; the guessers get 401,
+    // or 503 while the first key is derived (as the phone may, which then
+    // tries again as Retry-After says).
+    startServer();
+    const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
+    ASSERT_TRUE(code);
+    const std::optional<Offer> offer = pairInfo(phone);
+    ASSERT_TRUE(offer);
+    const QByteArray proof = LocalSyncSecurity::clientProof(keyFor(code->value, *offer), offer->nonce, offer->pin,
+                                                            deviceName);
+    const QByteArray guess = pairRequest(offer->nonce, deviceName, wrongProof(*offer));
+    std::map<int, int> guessStatuses;
+    const std::optional<Reply> reply = whileServing([&] {
+        std::atomic<bool> guessing = true;
+        std::vector<std::future<int>> guesses;
+        std::thread flood([&] {
+            for (int address = 0; guessing; ++address) {
+                const Route from{.server = "127.0.0.1",
+                                 .source = QStringLiteral("127.0.%1.%2").arg(10 + address / 250).arg(1 + address % 250).toStdString()};
+                guesses.push_back(std::async(std::launch::async, [&, from] { return statusOf(exchange(port, guess, from)); }));
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        });
+        // Long enough for a queue of derivations to have filled.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::optional<Reply> answer = sendProofNow(pairRequest(offer->nonce, deviceName, proof), phone);
+        guessing = false;
+        flood.join();
+        for (std::future<int> &status : guesses)
+            ++guessStatuses[status.get()];
+        return answer;
+    });
+    EXPECT_TRUE(tokenIn(reply)) << "status " << statusOf(reply);
+    int guesses = 0;
+    for (const auto &[status, count] : guessStatuses) {
+        EXPECT_TRUE(status == 401 || status == 503) << status;
+        guesses += count;
+    }
+    std::printf("%d wrong proofs from rotating addresses meanwhile (%d answered 503); the phone got %d\n", guesses,
+                guessStatuses[503], statusOf(reply));
+}
+
+TEST_F(LocalSyncPairingTest, FullTableOfBlockedAddressesLeavesRoomForThePhone)
+{
+    // More addresses than the table tracks each send five cheap proofs (a
+    // stale nonce) and are blocked; a phone on yet another address pairs.
+    credentials = std::make_shared<MobileSyncCredentials>(token, testIdentity().certificatePin,
+                                                          [this] { return now.load(); },
+                                                          LocalSyncSecurity::systemRandomSource(),
+                                                          MobileSyncCredentials::defaultMaximumWrongProofsPerWindow, 16);
+    startServer();
+    const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
+    const std::optional<Offer> offer = pairInfo(phone);
+    ASSERT_TRUE(code && offer);
+    const QByteArray stale = pairRequest(QByteArray(32, '\x44'), deviceName, wrongProof(*offer));
+    whileServing([&] {
+        for (int address = 1; address <= 20; ++address) {
+            const Route from{"127.0.0.1", QStringLiteral("127.0.20.%1").arg(address).toStdString()};
+            for (int attempt = 0; attempt < 5; ++attempt)
+                EXPECT_EQ(statusOf(exchange(port, stale, from)), 401);
+        }
+        return true;
+    });
+    ASSERT_TRUE(credentials->blockedUntil(QStringLiteral("127.0.20.20")));
+    EXPECT_TRUE(whileServing([&] { return phonePairsNow(code->value, phone); }));
+}
+
+TEST_F(LocalSyncPairingTest, GuessingDeviceOfTheSameIPv6NetworkBlocksOnlyItselfInAPrivateNetwork)
+{
+    // Inside a private network namespace (run-in-private-ipv6-network.sh
+    // gives loopback three addresses of one /64, as a home network's devices
+    // have): five wrong proofs from one device block it, and a phone with
+    // another address of the same /64 pairs.
+    if (qEnvironmentVariable("ZEDAZUR_PRIVATE_IPV6_NETWORK") != QStringLiteral("1"))
+        GTEST_SKIP() << "needs the private network of run-in-private-ipv6-network.sh";
+    startServer({.bindAddress = QStringLiteral("fd00:7a::1")});
+    const Route other{.server = "fd00:7a::1", .source = "fd00:7a::a"};
+    const Route sameNetworkPhone{.server = "fd00:7a::1", .source = "fd00:7a::b"};
+    const std::optional<MobileSyncPairingCode> code = credentials->beginPairing();
+    const std::optional<Offer> offer = pairInfo(other);
+    ASSERT_TRUE(code && offer);
+    const QByteArray guess = pairRequest(offer->nonce, deviceName, wrongProof(*offer));
+    whileServing([&] {
+        for (int attempt = 0; attempt < 5; ++attempt)
+            EXPECT_EQ(statusOf(exchange(port, guess, other)), 401);
+        EXPECT_FALSE(pairInfoNow(other)) << "the guessing device is blocked";
+        return true;
+    });
+    EXPECT_TRUE(whileServing([&] { return phonePairsNow(code->value, sameNetworkPhone); }));
 }
 
 } // namespace

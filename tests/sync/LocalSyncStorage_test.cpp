@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -35,13 +36,13 @@ protected:
     }
 
     QTemporaryDir folder;
-    const QString fileURL = folder.filePath(QStringLiteral("todos.json"));
-    const FileTodoRepository repository{fileURL};
+    const QString filePath = folder.filePath(QStringLiteral("todos.json"));
+    const FileTodoRepository repository{filePath};
     std::function<void()> duringCommit;
     std::vector<QList<TodoItem>> written;
     // The storage reads its clock between reading the todo file and
     // committing, which is where another process's write is played.
-    LocalSyncStorage storage{fileURL, LocalSyncFixtures::macID,
+    LocalSyncStorage storage{filePath, LocalSyncFixtures::macID,
                              [this](const QList<TodoItem> &items) { written.push_back(items); }, [this] {
                                  if (duringCommit)
                                      duringCommit();
@@ -133,20 +134,20 @@ TEST_F(LocalSyncStorageTest, RepeatedFetchSeesAnEditOfTheSameSize)
     ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
     const LocalSyncResponse again = storage.fetchTodos();
     EXPECT_EQ(documentOf(again).revision, 1u);
-    const qint64 sizeBefore = QFileInfo(fileURL).size();
+    const qint64 sizeBefore = QFileInfo(filePath).size();
     repository.save({item(1, "b", 10)});
-    ASSERT_EQ(QFileInfo(fileURL).size(), sizeBefore);
+    ASSERT_EQ(QFileInfo(filePath).size(), sizeBefore);
     const LocalSyncDocument document = documentOf(storage.fetchTodos());
     EXPECT_EQ(document.revision, 2u);
     EXPECT_EQ(summary(document.items), std::vector<std::string>{"1:b"});
 }
 
 // `zedazur` run as another process on the storage's todo file.
-QString runTool(const QString &fileURL, const QStringList &arguments)
+QString runTool(const QString &filePath, const QStringList &arguments)
 {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), fileURL);
+    environment.insert(QStringLiteral("ZEDAZUR_DATA_PATH"), filePath);
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(ZEDAZUR_CLI_PATH), arguments);
     EXPECT_TRUE(tool.waitForFinished(30'000));
@@ -161,12 +162,12 @@ TEST_F(LocalSyncStorageTest, APhonesEditIsJournaledAndUndoneKeepingALaterEditOfA
     ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
     const LocalSyncPushRequest push{3, 1, LocalSyncFixtures::phoneID, {item(1, "a from phone", 50), item(2, "b", 10)}, {}};
     ASSERT_EQ(storage.pushTodos(push).status, "200 OK");
-    runTool(fileURL, {QStringLiteral("edit"), LocalSyncFixtures::uuid(2).toString(QUuid::WithoutBraces), QStringLiteral("--title"),
+    runTool(filePath, {QStringLiteral("edit"), LocalSyncFixtures::uuid(2).toString(QUuid::WithoutBraces), QStringLiteral("--title"),
                       QStringLiteral("b from the tool")});
 
-    const QString history = runTool(fileURL, {QStringLiteral("history")});
+    const QString history = runTool(filePath, {QStringLiteral("history")});
     EXPECT_TRUE(history.contains(QStringLiteral("  동기화\n   고침 (제목): a from phone"))) << history.toStdString();
-    runTool(fileURL, {QStringLiteral("undo"), QStringLiteral("2")});
+    runTool(filePath, {QStringLiteral("undo"), QStringLiteral("2")});
     EXPECT_EQ(summary(repository.load()), (std::vector<std::string>{"1:a", "2:b from the tool"}));
     // The undo is the newest edit: the next sync carries it instead of the phone's title.
     EXPECT_EQ(summary(documentOf(storage.fetchTodos()).items), (std::vector<std::string>{"1:a", "2:b from the tool"}));
@@ -182,7 +183,7 @@ TEST_F(LocalSyncStorageTest, APhonesDeletionUndoneComesBackUnderANewIDThatTheNex
     ASSERT_EQ(storage.pushTodos(push).status, "200 OK");
     ASSERT_EQ(summary(repository.load()), (std::vector<std::string>{"2:b"}));
 
-    const QString said = runTool(fileURL, {QStringLiteral("undo")});
+    const QString said = runTool(filePath, {QStringLiteral("undo")});
     EXPECT_TRUE(said.contains(QStringLiteral("동기화에서 지워진 ID라 새 ID"))) << said.toStdString();
     const QList<TodoItem> restored = repository.load();
     ASSERT_EQ(restored.size(), 2);
@@ -192,6 +193,38 @@ TEST_F(LocalSyncStorageTest, APhonesDeletionUndoneComesBackUnderANewIDThatTheNex
     ASSERT_EQ(synced.items.size(), 2);
     EXPECT_TRUE(std::any_of(synced.items.begin(), synced.items.end(), [&](const TodoItem &i) { return i.id == restored[0].id; }));
     EXPECT_EQ(repository.load().size(), 2);
+}
+
+TEST_F(LocalSyncStorageTest, ATodoImportedBackAfterThePhoneSawItsDeletionReachesThePhoneUnderANewID)
+{
+    // Given an export, a deletion with the tool and a sync that carries it to
+    // the phone, importing the export brings the todo back under a new id:
+    // the next sync hands it to the phone, and the phone's next push, which
+    // still carries the old id's deletion, keeps it.
+    repository.save({item(1, "a", 10), item(2, "b", 10)});
+    ASSERT_EQ(documentOf(storage.fetchTodos()).revision, 1u);
+    const QString exported = folder.filePath(QStringLiteral("todos.ics"));
+    runTool(filePath, {QStringLiteral("export"), QStringLiteral("--ics"), exported});
+    runTool(filePath, {QStringLiteral("rm"), LocalSyncFixtures::uuid(1).toString(QUuid::WithoutBraces)});
+    const LocalSyncDocument phoneSaw = documentOf(storage.fetchTodos());
+    ASSERT_EQ(phoneSaw.tombstones.size(), 1);
+    ASSERT_EQ(phoneSaw.tombstones[0].id, LocalSyncFixtures::uuid(1));
+
+    runTool(filePath, {QStringLiteral("import"), exported});
+    const QList<TodoItem> imported = repository.load();
+    ASSERT_EQ(imported.size(), 2);
+    const auto back = std::find_if(imported.begin(), imported.end(), [](const TodoItem &i) { return i.title == QStringLiteral("a"); });
+    ASSERT_NE(back, imported.end());
+    EXPECT_NE(back->id, LocalSyncFixtures::uuid(1));
+
+    const LocalSyncDocument next = documentOf(storage.fetchTodos());
+    EXPECT_TRUE(std::any_of(next.items.begin(), next.items.end(), [&](const TodoItem &i) { return i.id == back->id; }))
+        << "the phone gets it";
+    const LocalSyncPushRequest phonePush{3, next.revision, LocalSyncFixtures::phoneID, phoneSaw.items, phoneSaw.tombstones};
+    ASSERT_EQ(storage.pushTodos(phonePush).status, "200 OK");
+    const QList<TodoItem> afterPush = repository.load();
+    EXPECT_TRUE(std::any_of(afterPush.begin(), afterPush.end(), [&](const TodoItem &i) { return i.id == back->id; }))
+        << "the phone's push of the old deletion keeps it";
 }
 
 } // namespace

@@ -161,19 +161,19 @@ TEST_P(LocalSyncTLSIdentityStoreTest, StoreFailuresBecomeTheirErrorsWithTheirTex
         std::int32_t status;
         QString description;
     } rows[] = {
-        {"key lookup refused", failing(Operation::copyMatching, SecretItemKind::key, SecretStatus::interactionNotAllowed),
-         Kind::keyGenerationFailed, 0, QStringLiteral("Mac TLS 키를 만들지 못했습니다: Keychain status -25308")},
+        {"key lookup refused", failing(Operation::copyMatching, SecretItemKind::key, SecretStatus::locked),
+         Kind::keyGenerationFailed, 0, QStringLiteral("이 컴퓨터의 TLS 키를 만들지 못했습니다: 키링 상태 13")},
         {"new key not stored", failing(Operation::add, SecretItemKind::key, SecretStatus::ioError), Kind::keyGenerationFailed, 0,
-         QStringLiteral("Mac TLS 키를 만들지 못했습니다: Keychain status -36")},
+         QStringLiteral("이 컴퓨터의 TLS 키를 만들지 못했습니다: 키링 상태 5")},
         {"certificate bytes not updated", failing(Operation::update, SecretItemKind::genericPassword, SecretStatus::ioError),
-         Kind::certificateStorageFailed, -36, QStringLiteral("Mac TLS 인증서를 Keychain에 저장하지 못했습니다 (-36).")},
+         Kind::certificateStorageFailed, SecretStatus::ioError, QStringLiteral("이 컴퓨터의 TLS 인증서를 키링에 저장하지 못했습니다 (5).")},
         {"certificate bytes not added", failing(Operation::add, SecretItemKind::genericPassword, SecretStatus::notAvailable),
-         Kind::certificateStorageFailed, -25291, QStringLiteral("Mac TLS 인증서를 Keychain에 저장하지 못했습니다 (-25291).")},
+         Kind::certificateStorageFailed, SecretStatus::notAvailable, QStringLiteral("이 컴퓨터의 TLS 인증서를 키링에 저장하지 못했습니다 (107).")},
         {"certificate item not added", failing(Operation::add, SecretItemKind::certificate, SecretStatus::ioError),
-         Kind::certificateStorageFailed, -36, QStringLiteral("Mac TLS 인증서를 Keychain에 저장하지 못했습니다 (-36).")},
+         Kind::certificateStorageFailed, SecretStatus::ioError, QStringLiteral("이 컴퓨터의 TLS 인증서를 키링에 저장하지 못했습니다 (5).")},
         {"key unreadable when forming the identity",
-         failing(Operation::copyMatching, SecretItemKind::key, SecretStatus::interactionNotAllowed, 2), Kind::identityUnavailable,
-         -25308, QStringLiteral("Mac TLS identity를 불러오지 못했습니다 (-25308).")},
+         failing(Operation::copyMatching, SecretItemKind::key, SecretStatus::locked, 2), Kind::identityUnavailable,
+         SecretStatus::locked, QStringLiteral("이 컴퓨터의 TLS identity를 불러오지 못했습니다 (13).")},
     };
     for (const auto &row : rows) {
         clearStore();
@@ -199,7 +199,7 @@ TEST_P(LocalSyncTLSIdentityStoreTest, AKeyItemWithoutAKeyFailsAndIsNotReplaced)
         ADD_FAILURE() << "no error";
     } catch (const LocalSyncTLSIdentityStoreError &error) {
         EXPECT_EQ(error.kind(), Kind::keyGenerationFailed);
-        EXPECT_EQ(error.localizedDescription(), QStringLiteral("Mac TLS 키를 만들지 못했습니다: Keychain status 0"));
+        EXPECT_EQ(error.localizedDescription(), QStringLiteral("이 컴퓨터의 TLS 키를 만들지 못했습니다: 키링 상태 0"));
     }
     EXPECT_EQ(storedValue(*m_store, LocalSyncTLSIdentityStore::privateKeyItem()), "not a key");
 }

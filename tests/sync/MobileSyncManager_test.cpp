@@ -11,7 +11,7 @@
 #include "LocalSyncTLSIdentityStore.h"
 #include "LocalSyncTestClient.h"
 #include "MobileSyncCredentials.h"
-#include "MobileSyncKeychain.h"
+#include "MobileSyncKeyring.h"
 #include "TodoTestSupport.h"
 
 #include <QDateTime>
@@ -26,9 +26,9 @@
 
 namespace {
 
-const QString credentialsText = QStringLiteral("안전한 Mac 연결 자격증명을 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
+const QString credentialsText = QStringLiteral("이 컴퓨터의 안전한 연결 자격증명을 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
 const QString identityText = QStringLiteral("TLS identity를 준비하지 못해 iPhone 연동을 시작할 수 없습니다.");
-const QString keyFailureText = QStringLiteral("Mac TLS 키를 만들지 못했습니다: Keychain status -25291");
+const QString keyFailureText = QStringLiteral("이 컴퓨터의 TLS 키를 만들지 못했습니다: 키링 상태 107");
 
 using Keys = QStringList;
 
@@ -85,7 +85,7 @@ protected:
                                                    [this] { return now.load(); });
     }
 
-    std::optional<QString> storedToken() { return MobileSyncKeychain::loadToken(files); }
+    std::optional<QString> storedToken() { return MobileSyncKeyring::loadToken(files); }
 
     // Pairs like a phone, on a thread of its own while the event loop runs here.
     LocalSyncPeerClient::Pairing pair(const MobileSyncManager &manager, const QString &code,
@@ -325,7 +325,7 @@ TEST_F(MobileSyncManagerTest, DisconnectingWithAStoreRefusingWritesTurnsOffAndRo
     manager->disconnectAllDevices();
     EXPECT_FALSE(manager->isEnabled());
     EXPECT_FALSE(manager->isListening());
-    EXPECT_EQ(manager->securityError(), QStringLiteral("Mac 연결 토큰을 Keychain에서 갱신하지 못했습니다 (-25291)."));
+    EXPECT_EQ(manager->securityError(), QStringLiteral("이 컴퓨터의 연결 토큰을 키링에서 갱신하지 못했습니다 (107)."));
     EXPECT_FALSE(manager->credentials()->token()) << "the old token is gone from memory";
     EXPECT_EQ(setting(MobileSyncManager::tokenRotationRequiredKey).toBool(), true);
     EXPECT_EQ(storedToken(), old);
@@ -376,7 +376,7 @@ TEST_F(MobileSyncManagerTest, ADeletionTheStoreRefusesKeepsTheRotationFlag)
     const QString old = *manager->credentials()->token();
     faults.tokenDeletion = true;
     manager->deleteAllLocalData();
-    EXPECT_EQ(manager->securityError(), QStringLiteral("Mac 연결 토큰을 Keychain에서 삭제하지 못했습니다 (-25291)."));
+    EXPECT_EQ(manager->securityError(), QStringLiteral("이 컴퓨터의 연결 토큰을 키링에서 삭제하지 못했습니다 (107)."));
     EXPECT_EQ(setting(MobileSyncManager::tokenRotationRequiredKey).toBool(), true);
     faults.tokenDeletion = false;
     EXPECT_NE(makeManager()->credentials()->token(), old);
@@ -391,7 +391,7 @@ TEST_F(MobileSyncManagerTest, BeginningPairingWithoutATokenThatCannotBeStoredSta
     manager->beginPairing();
     EXPECT_FALSE(manager->isEnabled());
     EXPECT_FALSE(manager->pairingCode());
-    EXPECT_EQ(manager->securityError(), QStringLiteral("Mac 연결 토큰을 Keychain에서 갱신하지 못했습니다 (-25291)."));
+    EXPECT_EQ(manager->securityError(), QStringLiteral("이 컴퓨터의 연결 토큰을 키링에서 갱신하지 못했습니다 (107)."));
 }
 
 TEST_F(MobileSyncManagerTest, ThePushedListReachesTheHandlerOnTheMainThread)

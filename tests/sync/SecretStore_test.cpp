@@ -1,4 +1,5 @@
 #include "DiagnosticLines.h"
+#include "FaultyFileSystem.h"
 #include "SecretStoreBackends.h"
 #include "SecretStoreFactory.h"
 
@@ -236,6 +237,39 @@ TEST_F(FileSecretStoreTest, AnItemFileThatCannotBeReadFailsTheAddInsteadOfBeingO
     ASSERT_TRUE(QDir().mkdir(itemFile));
     EXPECT_EQ(m_store.add(password("a"), "y"), SecretStatus::ioError);
     EXPECT_TRUE(QFileInfo(itemFile).isDir());
+}
+
+TEST_F(FileSecretStoreTest, EveryStepGoesThroughItsFileSystemAndAFailedOneIsAnIoError)
+{
+    // Given the store on a file system that fails one step at a time, each operation that meets the failure answers ioError and changes nothing.
+    using Operation = FaultyFileSystem::Operation;
+    FaultyFileSystem files;
+    FileSecretStore store(folder(), files);
+    ASSERT_EQ(store.add(password("a"), "x"), SecretStatus::success);
+    ASSERT_EQ(valueOf(store, password("a")), "x");
+    ASSERT_EQ(store.remove(password("a")), SecretStatus::success);
+    for (const Operation step : {Operation::createPrivateFolder, Operation::lockExclusively, Operation::read,
+                                 Operation::listFolder, Operation::rename, Operation::remove, Operation::syncFolder})
+        EXPECT_GT(files.count(step), 0) << name(step);
+    ASSERT_EQ(store.add(password("a"), "x"), SecretStatus::success);
+
+    const struct {
+        Operation step;
+        std::function<std::int32_t()> operation;
+    } rows[] = {
+        {Operation::createPrivateFolder, [&] { return store.add(password("b"), "y"); }},
+        {Operation::lockExclusively, [&] { return store.update(password("a"), "y"); }},
+        {Operation::read, [&] { return store.copyMatching(password("a")).status; }},
+        {Operation::rename, [&] { return store.update(password("a"), "y"); }},
+        {Operation::remove, [&] { return store.remove(password("a")); }},
+    };
+    for (const auto &row : rows) {
+        files.setFault(FaultyFileSystem::failingAt(row.step));
+        EXPECT_EQ(row.operation(), SecretStatus::ioError) << name(row.step);
+    }
+    files.setFault({});
+    EXPECT_EQ(valueOf(store, password("a")), "x");
+    EXPECT_EQ(store.copyMatching(password("b")).status, SecretStatus::itemNotFound);
 }
 
 TEST(FileSecretStoreFolderTest, TheDefaultFolderFollowsAnAbsoluteXdgDataHomeOnly)

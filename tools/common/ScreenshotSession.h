@@ -4,14 +4,20 @@
 // output folder named on the command line, and scratch data and settings
 // folders so nothing of the user's is read or changed. The pixel ratio is
 // the platform's (QT_SCALE_FACTOR=2 renders at 2x) and names the files.
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 class ScreenshotSession
 {
@@ -63,4 +69,38 @@ private:
     QApplication m_application;
     QTemporaryDir m_scratch;
     QString m_output;
+};
+
+// What one scene is drawn from, in a scratch folder of its own so that no
+// scene sees another's: the todo file "todos.json" and the settings
+// "settings.conf" there, the look in `theme`. `beforeLoading` may write the
+// todo file before the store reads it.
+struct SceneStores {
+    explicit SceneStores(const QString &folder, TodoTheme theme,
+                         const std::function<void(const QString &todoFile)> &beforeLoading = {})
+        : folder(folder), store(FileTodoRepository(preparedTodoFile(folder, beforeLoading))), appearance(settings())
+    {
+        appearance.setTheme(theme);
+    }
+
+    // Another handle on the scene's settings.
+    std::unique_ptr<QSettings> settings() const
+    {
+        return std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat);
+    }
+
+    const QString folder;
+    TodoStore store;
+    TodoAppearanceStore appearance;
+
+private:
+    // The folder made, and its todo file as `beforeLoading` leaves it.
+    static QString preparedTodoFile(const QString &folder, const std::function<void(const QString &)> &beforeLoading)
+    {
+        QDir().mkpath(folder);
+        const QString todoFile = folder + QStringLiteral("/todos.json");
+        if (beforeLoading)
+            beforeLoading(todoFile);
+        return todoFile;
+    }
 };

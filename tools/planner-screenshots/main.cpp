@@ -10,16 +10,18 @@
 // week), planner-empty-<theme>.png and planner-all-done-<theme>.png the two
 // empty states, planner-sheet.png all list panels side by side. The pixel
 // ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
-#include "DayPeriodCard.h"
-#include "DayTimelineScreen.h"
 #include "LocalDay.h"
-#include "MoreCountButton.h"
-#include "PlannerSection.h"
 #include "ScreenshotSession.h"
-#include "TaskEditorView.h"
-#include "TodoAppearanceStore.h"
-#include "TodoPanelView.h"
-#include "TodoStore.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "planner/DayPeriodCard.h"
+#include "planner/DayTimelineScreen.h"
+#include "planner/MoreCountButton.h"
+#include "planner/PlannerSection.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoPanelView.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -27,7 +29,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
-#include <QSettings>
 #include <QTextStream>
 
 #include <functional>
@@ -155,27 +156,25 @@ void fillMonth(TodoStore &store)
     add(QStringLiteral("보험 서류 제출"), today.addDays(-3), 600, TodoPriority::normal, false, today.addDays(9));
     add(QStringLiteral("이미 낸 과제"), today.addDays(-1), 600, TodoPriority::normal, true, today.addDays(5));
     store.add(QStringLiteral("날짜 없는 할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
-}
-
-// `folder`, made first where it is missing.
-QString created(const QString &folder)
-{
-    QDir().mkpath(folder);
-    return folder;
+    // Two series: their coming occurrences show faintly.
+    const auto addSeries = [&](const QString &title, QDate day, const char *rule) {
+        TodoItem item(TodoItem::Fields{.id = QUuid::createUuid(), .title = title, .createdAt = InstantClock::now(),
+                                       .scheduledDate = LocalDay::string(LocalDay::startOfDay(day)), .startMinute = 1200});
+        TodoRepeat repeat;
+        repeat.rule = *RecurrenceRule::parse(QString::fromLatin1(rule));
+        store.insert(TodoReminders{{10}, false, {}}.appliedTo(repeat.appliedTo(item)));
+    };
+    addSeries(QStringLiteral("화분에 물 주기"), today, "FREQ=WEEKLY;BYDAY=MO,TH");
+    addSeries(QStringLiteral("월세 이체"), first.addDays(24), "FREQ=MONTHLY");
 }
 
 // The stores a rendered panel reads, in `folder`: the todos `fillStore`
 // writes and the look.
-struct PanelStores {
-    TodoStore store;
-    TodoAppearanceStore appearance;
-
+struct PanelStores : SceneStores {
     PanelStores(const QString &folder, const Look &look, const std::function<void(TodoStore &)> &fillStore)
-        : store(FileTodoRepository(created(folder) + QStringLiteral("/todos.json"))),
-          appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat))
+        : SceneStores(folder, look.theme)
     {
         fillStore(store);
-        appearance.setTheme(look.theme);
         appearance.setPlannerScale(look.scale);
     }
 };
@@ -208,7 +207,7 @@ QImage renderPanel(const QString &folder, const Look &look, PlannerSection secti
 // copy its store kept.
 void damage(TodoStore &store)
 {
-    QFile file(store.repository().fileURL());
+    QFile file(store.repository().filePath());
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write("[{\"title\": \"깨진");
     file.close();
@@ -255,6 +254,10 @@ QImage renderEditor(const Look &look)
         .notes = QStringLiteral("지난 분기 수치와 비교표 넣기\n디자인팀 피드백 반영"),
         .priority = TodoPriority::high,
     });
+    item = TodoReminders{{10, 60}, true, {}}.appliedTo(item);
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20271231");
+    item = repeat.appliedTo(item);
     TaskEditorView editor(item, QStringLiteral("할 일 편집"), PlannerStyle::of(look.theme, look.scale), {}, {});
     editor.show();
     QCoreApplication::processEvents();

@@ -12,18 +12,19 @@
 // (QT_SCALE_FACTOR=2 renders at 2x). Nothing leaves this machine: the sync
 // server listens on 127.0.0.1 only, and settings and secrets live in a
 // temporary folder.
-#include "AppearanceSettingsView.h"
 #include "FileSecretStore.h"
 #include "LocalSyncSecurity.h"
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
-#include "PlannerStyle.h"
-#include "PopupLook.h"
 #include "ScreenshotSession.h"
-#include "SettingsWindow.h"
-#include "StatusItemMenu.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "model/ReminderSettings.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "settings/AppearanceSettingsView.h"
+#include "settings/SettingsWindow.h"
+#include "shell/MobileSyncPhoneSync.h"
+#include "shell/TrayMenu.h"
+#include "ui/PlannerStyle.h"
+#include "ui/PopupLook.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -61,7 +62,7 @@ void renderConfirmation(QWidget &window, const QString &file)
 // The tray's menu in the scene's theme.
 void renderMenu(TodoTheme theme, const QString &file)
 {
-    StatusItemMenu menu({.openPlanner = [] {}, .openWeek = [] {}, .openSettings = [] {}, .quit = [] {}});
+    TrayMenu menu({.openPlanner = [] {}, .openWeek = [] {}, .openSettings = [] {}, .quit = [] {}});
     applyPopupLook(menu, PlannerStyle::of(theme, TodoPlannerScale::full));
     menu.popup(QPoint(0, 0));
     QCoreApplication::processEvents();
@@ -72,27 +73,23 @@ void renderMenu(TodoTheme theme, const QString &file)
 // Renders one scene.
 void render(const Scene &scene, const ScreenshotSession &session, FileSecretStore &secrets)
 {
-    const QString folder = session.scratchPath(sceneName(scene));
-    QDir().mkpath(folder);
-    const auto settings = [&] { return std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat); };
-    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
-    TodoAppearanceStore appearance(settings());
-    appearance.setTheme(scene.theme);
-    std::unique_ptr<QSettings> syncSettings = settings();
+    SceneStores stores(session.scratchPath(sceneName(scene)), scene.theme);
+    std::unique_ptr<QSettings> syncSettings = stores.settings();
     syncSettings->setValue(MobileSyncManager::lastPairedDeviceNameKey, QStringLiteral("민지의 iPhone 15 Pro"));
     syncSettings->setValue(MobileSyncManager::lastPairedAtKey, QDateTime(QDate(2026, 12, 13), QTime(15, 4)));
     MobileSyncManagerOptions options;
     options.secretStore = &secrets;
     options.server.bindAddress = QStringLiteral("127.0.0.1");
     options.server.port = 0;
-    MobileSyncManager manager(folder + QStringLiteral("/todos.json"), std::move(syncSettings), {}, std::move(options),
+    MobileSyncManager manager(stores.store.repository().filePath(), std::move(syncSettings), {}, std::move(options),
                               InstantClock::now, [](const QString &) {});
     manager.setEnabled(true);
     if (scene.offersCode)
         manager.beginPairing();
 
     MobileSyncPhoneSync phoneSync(manager);
-    SettingsWindow window(new AppearanceSettingsView(appearance, store, &phoneSync, {}));
+    ReminderSettings reminders(stores.appearance.defaults());
+    SettingsWindow window(new AppearanceSettingsView(stores.appearance, stores.store, &phoneSync, reminders, {}));
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(session.file(sceneName(scene)));

@@ -8,15 +8,15 @@
 // "xmark". The pixel ratio is the platform's (QT_SCALE_FACTOR=2 renders at
 // 2x).
 #include "LocalDay.h"
-#include "MenuBarDotTone.h"
-#include "MenuBarWeekDayColumn.h"
-#include "MenuBarWeekView.h"
 #include "ScreenshotSession.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "week/TrayWeekDayColumn.h"
+#include "week/TrayWeekDotTone.h"
+#include "week/TrayWeekView.h"
 
-#include <QDir>
-#include <QSettings>
 #include <QTextStream>
 #include <QTimer>
 
@@ -30,20 +30,20 @@ struct Sample {
     int weekday; // 0 Monday … 6 Sunday
     std::optional<qint64> start;
     bool completed;
-    std::optional<MenuBarDotTone> tone;
+    std::optional<TrayWeekDotTone> tone;
 };
 
 const Sample samples[] = {
-    {"주간 회의 자료 준비", 0, 540, false, MenuBarDotTone::sky},
+    {"주간 회의 자료 준비", 0, 540, false, TrayWeekDotTone::sky},
     {"세탁소에서 겨울 코트 찾기", 0, 600, true, std::nullopt},
-    {"분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기", 1, 540, false, MenuBarDotTone::pink},
+    {"분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기", 1, 540, false, TrayWeekDotTone::pink},
     {"치과 예약 전화", 1, 600, false, std::nullopt},
-    {"점심 약속: 광화문 국밥집", 1, 720, false, MenuBarDotTone::mint},
+    {"점심 약속: 광화문 국밥집", 1, 720, false, TrayWeekDotTone::mint},
     {"저녁 운동 30분", 1, 1140, false, std::nullopt},
-    {"독서 모임 발제문 준비", 1, std::nullopt, false, MenuBarDotTone::purple},
-    {"엄마 생신 선물 고르기 — 따뜻한 목도리나 장갑", 2, 780, false, MenuBarDotTone::pink},
+    {"독서 모임 발제문 준비", 1, std::nullopt, false, TrayWeekDotTone::purple},
+    {"엄마 생신 선물 고르기 — 따뜻한 목도리나 장갑", 2, 780, false, TrayWeekDotTone::pink},
     {"전기 요금 납부하기", 4, std::nullopt, true, std::nullopt},
-    {"주말 대청소와 분리수거", 5, 600, false, MenuBarDotTone::mint},
+    {"주말 대청소와 분리수거", 5, 600, false, TrayWeekDotTone::mint},
 };
 
 void fill(TodoStore &store)
@@ -57,10 +57,21 @@ void fill(TodoStore &store)
             if (item.title != title)
                 continue;
             if (sample.tone)
-                store.replace(MenuBarDotTones::withTone(item, *sample.tone));
+                store.replace(TrayWeekDotTones::withTone(item, *sample.tone));
             if (sample.completed)
                 store.setCompleted(item.id, true);
         }
+    }
+    // A reminding series on Tuesdays and Fridays: its bell and loop, and
+    // Friday's coming occurrence drawn faintly.
+    store.add(QStringLiteral("화분에 물 주기"), TodoCategory::general, monday.addDays(1).toString(QStringLiteral("yyyy-MM-dd")),
+              1200, 30, TodoOrigin::manual());
+    for (const TodoItem &item : store.state().items) {
+        if (item.title != QStringLiteral("화분에 물 주기"))
+            continue;
+        TodoRepeat repeat;
+        repeat.rule = *RecurrenceRule::parse(u"FREQ=WEEKLY;BYDAY=TU,FR");
+        store.replace(TodoReminders{{10}, false, {}}.appliedTo(repeat.appliedTo(item)));
     }
 }
 
@@ -75,15 +86,12 @@ enum class Scene { week, editor, newTask, undo };
 
 QImage render(const QString &folder, TodoTheme theme, Scene scene)
 {
-    QDir().mkpath(folder);
-    TodoStore store{FileTodoRepository(folder + QStringLiteral("/todos.json"))};
-    fill(store);
-    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
-    appearance.setTheme(theme);
+    SceneStores stores(folder, theme);
+    fill(stores.store);
     const Instant noon = LocalDay::startOfDay(today) + 12 * 3600;
-    MenuBarWeekView view(store, appearance, {.onClose = {}, .now = [noon] { return noon; }, .deletionDelay = {}});
+    TrayWeekView view(stores.store, stores.appearance, {.onClose = {}, .now = [noon] { return noon; }, .deletionDelay = {}});
     view.setAttribute(Qt::WA_TranslucentBackground);
-    view.resize(MenuBarWeekView::preferredSize(1512));
+    view.resize(TrayWeekView::preferredSize(1512));
     view.show();
     settle(50);
     switch (scene) {

@@ -5,15 +5,13 @@
 //   zedazur-widget-screenshots OUTPUT_FOLDER
 // The pixel ratio is the platform's (QT_SCALE_FACTOR=2 renders at 2x).
 #include "ScreenshotSession.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
-#include "WidgetView.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "widget/WidgetView.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSettings>
 #include <QTextStream>
 
 #include <iterator>
@@ -40,20 +38,15 @@ const char *titles[] = {"분기 보고서 초안 쓰기", "장보기", "운동 3
 
 QImage renderWidget(const QString &folder, const Pose &pose, TodoTheme theme)
 {
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/todos.json");
-    if (pose.damagedFile) {
-        QFile damaged(file);
-        if (damaged.open(QIODevice::WriteOnly))
+    SceneStores stores(folder, theme, [&](const QString &todoFile) {
+        QFile damaged(todoFile);
+        if (pose.damagedFile && damaged.open(QIODevice::WriteOnly))
             damaged.write("[{\"id\": ");
-    }
-    TodoStore store{FileTodoRepository(file)};
+    });
     for (int index = 0; index < pose.openTodos; ++index)
-        store.add(QString::fromUtf8(titles[index]), TodoCategory::today, std::nullopt, std::nullopt, 0,
-                  TodoOrigin::manual());
-    TodoAppearanceStore appearance(std::make_unique<QSettings>(folder + QStringLiteral("/settings.conf"), QSettings::IniFormat));
-    appearance.setTheme(theme);
-    WidgetView view(store, appearance, {}, pose.showsNextTask, [] { return false; });
+        stores.store.add(QString::fromUtf8(titles[index]), TodoCategory::today, std::nullopt, std::nullopt, 0,
+                        TodoOrigin::manual());
+    WidgetView view(stores.store, stores.appearance, {}, pose.showsNextTask, [] { return false; });
     view.setAttribute(Qt::WA_TranslucentBackground);
     return view.grab().toImage();
 }

@@ -1,13 +1,13 @@
-#include "DayTimelineScreen.h"
+#include "planner/DayTimelineScreen.h"
 
-#include "DateNavigator.h"
-#include "DayPeriodCard.h"
-#include "ElidedTextButton.h"
-#include "MoreCountButton.h"
-#include "TodoListModel.h"
-#include "TodoListPopup.h"
 #include "PlannerScreenFixture.h"
-#include "SymbolButton.h"
+#include "planner/DateNavigator.h"
+#include "planner/DayPeriodCard.h"
+#include "planner/MoreCountButton.h"
+#include "planner/TodoListModel.h"
+#include "planner/TodoListPopup.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QLineEdit>
 #include <QTest>

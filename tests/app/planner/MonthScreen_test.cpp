@@ -1,15 +1,16 @@
-#include "MonthScreen.h"
+#include "planner/MonthScreen.h"
 
-#include "DateNavigator.h"
-#include "DayTimelineScreen.h"
-#include "TodoListModel.h"
-#include "TodoListPopup.h"
-#include "WeekScreen.h"
-#include "MonthDayCell.h"
 #include "PlannerScreenFixture.h"
-#include "SymbolButton.h"
-#include "TaskEditorView.h"
-#include "TodoPanelView.h"
+#include "TodoRepeat.h"
+#include "planner/DateNavigator.h"
+#include "planner/DayTimelineScreen.h"
+#include "planner/MonthDayCell.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoListModel.h"
+#include "planner/TodoListPopup.h"
+#include "planner/TodoPanelView.h"
+#include "planner/WeekScreen.h"
+#include "ui/SymbolButton.h"
 
 #include <QLabel>
 #include <QTest>
@@ -134,6 +135,26 @@ TEST_F(MonthScreenTest, FourTitlesThenPlusTheRest)
     EXPECT_EQ(cell->moreText(), QStringLiteral("+2"));
     EXPECT_TRUE(cell->accessibleName().startsWith(QStringLiteral("12월 9일, 할 일 6개")));
     EXPECT_EQ(cell->toolTip(), QStringLiteral("이 날짜에 일정 추가"));
+}
+
+TEST_F(MonthScreenTest, ComingOccurrencesOfASeriesFollowTheDaysOwnTodos)
+{
+    // Given a todo on the 1st that repeats every 10 days, and another todo on the 11th, the 11th lists its own todo
+    // first and then the series faintly (named so in its accessible text); the 1st lists only the todo itself.
+    const QDate first(2026, 12, 1);
+    addTodo(QStringLiteral("필터 청소"), first, 600);
+    TodoItem series = stores->store.visibleItems().first();
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(u"FREQ=DAILY;INTERVAL=10");
+    stores->store.replace(repeat.appliedTo(series));
+    addTodo(QStringLiteral("장보기"), first.addDays(10), 600);
+    focusedDate.setDate(first);
+    const auto screen = makeScreen();
+    EXPECT_EQ(cellOf(*screen, first)->shownTitles(), QStringList{QStringLiteral("필터 청소")});
+    MonthDayCell *eleventh = cellOf(*screen, first.addDays(10));
+    EXPECT_EQ(eleventh->shownTitles(), (QStringList{QStringLiteral("장보기"), QStringLiteral("필터 청소")}));
+    EXPECT_EQ(eleventh->accessibleName(), QStringLiteral("12월 11일, 할 일 1개: 장보기, 반복 예정: 필터 청소"));
+    EXPECT_EQ(cellOf(*screen, first.addDays(20))->shownTitles(), QStringList{QStringLiteral("필터 청소")});
 }
 
 TEST_F(MonthScreenTest, TodaysTintMovesOnAtMidnightIntoTheNextMonthsCell)

@@ -1,26 +1,34 @@
 #include "DesktopProgramOnDisplay.h"
 
-#include "DateNavigator.h"
-#include "DateText.h"
-#include "DayPeriodCard.h"
-#include "MoreCountButton.h"
-#include "TodoListPopup.h"
-#include "DayTimelineScreen.h"
-#include "MonthDayCell.h"
-#include "MonthScreen.h"
-#include "PlannerDays.h"
-#include "PlannerFocusedDate.h"
-#include "SymbolButton.h"
-#include "TodoFileProblemBanner.h"
-#include "TodoListScreen.h"
-#include "TodoListView.h"
-#include "TodoPanelView.h"
-#include "UndoNotice.h"
-#include "WeekDayColumn.h"
-#include "WeekDayHeaderButton.h"
-#include "WeekScreen.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "WidgetTestSupport.h"
+#include "planner/DateNavigator.h"
+#include "planner/DayPeriodCard.h"
+#include "planner/DayTimelineScreen.h"
+#include "planner/MonthDayCell.h"
+#include "planner/MonthScreen.h"
+#include "planner/MoreCountButton.h"
+#include "planner/PlannerDays.h"
+#include "planner/PlannerFocusedDate.h"
+#include "planner/ReminderPicker.h"
+#include "planner/RepeatEditor.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoListPopup.h"
+#include "planner/TodoListScreen.h"
+#include "planner/TodoListView.h"
+#include "planner/TodoPanelView.h"
+#include "planner/WeekDayColumn.h"
+#include "planner/WeekDayHeaderButton.h"
+#include "planner/WeekScreen.h"
+#include "ui/DateText.h"
+#include "ui/SegmentedControl.h"
+#include "ui/SymbolButton.h"
+#include "ui/TodoFileProblemBanner.h"
+#include "ui/UndoNotice.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +235,37 @@ TEST_F(PanelOnDisplayTest, EscapeClosesTheEditorFirstThenThePanel)
     EXPECT_TRUE(waitFor([&] { return !panel().has_value(); }, 5s));
     EXPECT_EQ(app.state(), QProcess::Running);
 }
+
+// The program's editor as it lays itself out for `item`, built offscreen in
+// this process: where its controls are in the editor's window on the
+// display. Controls the test changes on the display are changed here too.
+class EditorLayout
+{
+public:
+    explicit EditorLayout(const TodoItem &item)
+        : editor(item, QStringLiteral("할 일 편집"), PlannerStyle::of(TodoTheme::blossom, TodoPlannerScale::full), {}, {})
+    {
+        editor.show();
+        QCoreApplication::processEvents();
+    }
+    QPoint onDisplay(const XWindow &window, const QWidget &part) const
+    {
+        return window.geometry.topLeft() + part.mapTo(&editor, part.rect().center());
+    }
+    // A check box takes clicks on its box and text only.
+    QPoint boxOnDisplay(const XWindow &window, const QWidget &box) const
+    {
+        return window.geometry.topLeft() + box.mapTo(&editor, QPoint(8, box.height() / 2));
+    }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        editor.adjustSize();
+        QCoreApplication::processEvents();
+    }
+
+    TaskEditorView editor;
+};
 
 // The program's panel as it lays itself out, built offscreen in this
 // process with the same todos, section, size and focused day: where a part
@@ -643,6 +682,84 @@ TEST_F(BusyDayOnDisplayTest, EveryPlusNOpensTheWholeDayAndEveryTitleItsTodo)
     processEventsUntil([] { return false; }, 300ms);
     click(cellOrigin + cell->moreRect().center());
     EXPECT_TRUE(waitFor([&] { return viewableWindow(today).has_value(); }, 5s)) << "달력's +N opened no list";
+}
+
+} // namespace
+
+namespace {
+
+// One undated todo, to make a repeating one of.
+class RepeatingTodoOnDisplayTest : public PanelOnDisplayTest
+{
+protected:
+    void seedTodos(TodoStore &store) override
+    {
+        store.add(QStringLiteral("Stretching"), TodoCategory::general, std::nullopt, std::nullopt, 30,
+                  TodoOrigin::manual());
+    }
+
+    std::optional<XWindow> editorWindow() { return viewableWindow(QStringLiteral("할 일 편집")); }
+
+    void openEditor()
+    {
+        const QList<QPoint> hearts = heartCentres();
+        ASSERT_GE(hearts.size(), 1);
+        click(hearts.first() + QPoint(70, 0));
+        ASSERT_TRUE(waitFor([&] { return editorWindow().has_value(); }, 5s)) << "no editor appeared";
+        processEventsUntil([] { return false; }, 300ms);
+    }
+};
+
+TEST_F(RepeatingTodoOnDisplayTest, TheEditorsRemindersAndRepeatTakeRealInputAndAMoveAsksWhichOccurrences)
+{
+    // Given an undated todo, in its editor: "날짜 배치" on, "10분 전" checked in the 알림 menu, "매주" chosen in 반복,
+    // then 저장 stores a weekly todo that reminds 10 minutes before 09:00 today. Opened again and moved to 오후,
+    // saving asks "이 일정만 / 이후 모든 일정"; Return takes 이 일정만, which keeps the series' day and 09:00.
+    openPanel();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    EditorLayout layout(*fileTodo(QStringLiteral("Stretching")));
+    TaskEditorView &offscreen = layout.editor;
+
+    click(layout.boxOnDisplay(*editorWindow(), offscreen.scheduleToggle()));
+    offscreen.scheduleToggle().setChecked(true);
+    layout.settle();
+    processEventsUntil([] { return false; }, 300ms);
+
+    click(layout.onDisplay(*editorWindow(), offscreen.reminderPicker()));
+    processEventsUntil([] { return false; }, 400ms);
+    key(QStringLiteral("Down Down Down Return")); // 시작할 때, 5분 전, 10분 전
+    processEventsUntil([] { return false; }, 300ms);
+
+    click(layout.onDisplay(*editorWindow(), offscreen.repeatEditor().kindPicker()));
+    processEventsUntil([] { return false; }, 400ms);
+    key(QStringLiteral("Down Down Down Return")); // 안 함, 매일, 평일, 매주
+    offscreen.repeatEditor().kindPicker().setCurrentIndex(3);
+    layout.settle();
+    processEventsUntil([] { return false; }, 300ms);
+
+    click(layout.onDisplay(*editorWindow(), offscreen.saveButton()));
+    ASSERT_TRUE(waitFor([&] { return TodoRepeat::of(*fileTodo(QStringLiteral("Stretching"))).has_value(); }, 5s))
+        << "no repeat was saved";
+    const TodoItem saved = *fileTodo(QStringLiteral("Stretching"));
+    EXPECT_EQ(saved.scheduledDate, PlannerDays::key(QDate::currentDate()));
+    EXPECT_EQ(saved.startMinute, 540);
+    EXPECT_EQ(TodoReminders::of(saved).minutesBefore, QList<int>{10});
+    EXPECT_EQ(TodoRepeat::of(saved)->rule.text(), QStringLiteral("FREQ=WEEKLY"));
+
+    ASSERT_TRUE(waitFor([&] { return !editorWindow().has_value(); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    EditorLayout again(saved);
+    click(again.onDisplay(*editorWindow(), *again.editor.periodPicker().segments()[1])); // 오후
+    processEventsUntil([] { return false; }, 300ms);
+    click(again.onDisplay(*editorWindow(), again.editor.saveButton()));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("반복 일정")).has_value(); }, 5s))
+        << "no question about the occurrences";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return fileTodo(QStringLiteral("Stretching"))->startMinute == 840; }, 5s));
+    const std::optional<TodoRepeat> repeat = TodoRepeat::of(*fileTodo(QStringLiteral("Stretching")));
+    ASSERT_TRUE(repeat && repeat->movedFrom);
+    EXPECT_EQ(repeat->movedFrom->day, PlannerDays::key(QDate::currentDate()));
+    EXPECT_EQ(repeat->movedFrom->startMinute, 540);
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 // A planner date screen offscreen, on its own stores, with the system time
 // zone chosen by the test (TZ is read again at every use of the zone).
 
-#include "PlannerDays.h"
-#include "PlannerFocusedDate.h"
-#include "PlannerScreens.h"
 #include "WidgetTestSupport.h"
+#include "planner/PlannerDays.h"
+#include "planner/PlannerFocusedDate.h"
+#include "planner/PlannerScreens.h"
 
 #include <QTimeZone>
 

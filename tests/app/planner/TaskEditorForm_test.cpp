@@ -1,4 +1,4 @@
-#include "TaskEditorForm.h"
+#include "planner/TaskEditorForm.h"
 
 #include "TodoTestSupport.h"
 
@@ -198,6 +198,97 @@ TEST(TaskEditorFormTest, UnscheduledTodoStaysUnscheduled)
     EXPECT_FALSE(saved.scheduledDate.has_value());
     EXPECT_FALSE(saved.startMinute.has_value());
     EXPECT_EQ(saved, item);
+}
+
+} // namespace
+
+namespace {
+
+std::optional<TodoRepeat> repeatOf(const char *rule)
+{
+    TodoRepeat repeat;
+    repeat.rule = *RecurrenceRule::parse(QString::fromLatin1(rule));
+    return repeat;
+}
+
+TEST(RepeatChoiceTest, KindsAndTheRulesTheyWrite)
+{
+    // Given each choice of 반복 for a series on Monday 2026-12-14, the rule it writes; and a stored rule is read back
+    // as the same choice.
+    const QDate monday(2026, 12, 14);
+    using Kind = RepeatChoice::Kind;
+    const struct {
+        const char *name;
+        RepeatChoice choice;
+        const char *rule; // null: no repeat
+    } rows[] = {
+        {"none", {}, nullptr},
+        {"daily", {.kind = Kind::daily}, "FREQ=DAILY"},
+        {"every third day", {.kind = Kind::daily, .interval = 3}, "FREQ=DAILY;INTERVAL=3"},
+        {"weekdays", {.kind = Kind::weekdays}, "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"},
+        {"weekly on its own day", {.kind = Kind::weekly, .weekdays = {1}}, "FREQ=WEEKLY"},
+        {"every other week on chosen days", {.kind = Kind::weekly, .interval = 2, .weekdays = {1, 3}, .weekdaysFollowDay = false},
+         "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE"},
+        {"monthly", {.kind = Kind::monthly}, "FREQ=MONTHLY"},
+        {"last day of the month", {.kind = Kind::monthlyLastDay}, "FREQ=MONTHLY;BYMONTHDAY=-1"},
+        {"yearly until a day", {.kind = Kind::yearly, .end = RepeatChoice::End::until, .untilDay = QDate(2030, 1, 1)},
+         "FREQ=YEARLY;UNTIL=20300101"},
+        {"five times", {.kind = Kind::daily, .end = RepeatChoice::End::count, .count = 5}, "FREQ=DAILY;COUNT=5"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<TodoRepeat> made = row.choice.repeat(monday);
+        if (!row.rule) {
+            EXPECT_FALSE(made);
+            continue;
+        }
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->rule.text().toStdString(), row.rule);
+        const RepeatChoice read = RepeatChoice::from(made, monday);
+        EXPECT_EQ(read.kind, row.choice.kind);
+        EXPECT_EQ(read.repeat(monday)->rule, made->rule);
+    }
+}
+
+TEST(RepeatChoiceTest, AnUntouchedRepeatIsKeptExactlyAndAnotherRuleStaysOther)
+{
+    // Given stored rules that the choices would write differently, an untouched choice gives them back unchanged;
+    // a rule no choice says reads as "other" and keeps its rule when only its counting changes.
+    const QDate day(2026, 12, 15); // the 15th, a Tuesday
+    for (const char *rule : {"FREQ=MONTHLY;BYMONTHDAY=15", "FREQ=WEEKLY;BYDAY=WE,MO", "FREQ=DAILY;UNTIL=20270101T000000Z"}) {
+        SCOPED_TRACE(rule);
+        std::optional<TodoRepeat> stored = repeatOf(rule);
+        stored->next = QUuid::createUuid();
+        EXPECT_EQ(RepeatChoice::from(stored, day).repeat(day), stored);
+    }
+    const std::optional<TodoRepeat> other = repeatOf("FREQ=MONTHLY;BYDAY=2TU");
+    RepeatChoice choice = RepeatChoice::from(other, day);
+    EXPECT_EQ(choice.kind, RepeatChoice::Kind::other);
+    choice.fromCompletion = true;
+    const std::optional<TodoRepeat> changed = choice.repeat(day);
+    EXPECT_EQ(changed->rule, other->rule);
+    EXPECT_TRUE(changed->fromCompletion);
+}
+
+TEST(RepeatChoiceTest, TheFormKeepsAFieldItCannotReadAndWritesOnlyWhatChanged)
+{
+    // Given a todo whose "repeat" is a rule of a later version and whose reminders are stored out of order, saving
+    // the form unchanged leaves both fields exactly as they were.
+    TodoItem item = scheduledTodo();
+    item.extraFields.insert(TodoRepeat::extraFieldKey,
+                            TodoJSONValue::Object{{QStringLiteral("rule"), QStringLiteral("FREQ=HOURLY")}});
+    item.extraFields.insert(TodoReminders::extraFieldKey,
+                            TodoJSONValue::Object{{QStringLiteral("minutesBefore"), TodoJSONValue::Array{10.0, 0.0}}});
+    const TaskEditorForm form = TaskEditorForm::from(item, today);
+    EXPECT_EQ(form.reminders.minutesBefore, (QList<int>{0, 10}));
+    EXPECT_EQ(form.applied(item, form).extraFields, item.extraFields);
+
+    TaskEditorForm changed = form;
+    changed.repeat.kind = RepeatChoice::Kind::daily;
+    changed.reminders.onDeadlineMorning = true;
+    const TodoItem saved = changed.applied(item, form);
+    EXPECT_EQ(TodoRepeat::of(saved)->rule.text(), QStringLiteral("FREQ=DAILY"));
+    EXPECT_TRUE(TodoReminders::of(saved).onDeadlineMorning);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "TodoListScreen.h"
+#include "planner/TodoListScreen.h"
 
-#include "TodoListModel.h"
-#include "TodoListView.h"
 #include "WidgetTestSupport.h"
+#include "planner/TodoListModel.h"
+#include "planner/TodoListView.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>

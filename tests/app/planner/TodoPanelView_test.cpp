@@ -1,17 +1,17 @@
-#include "TodoPanelView.h"
+#include "planner/TodoPanelView.h"
 
-#include "DayPeriodCard.h"
-#include "DayTimelineScreen.h"
-#include "ElidedTextButton.h"
-#include "PlannerDays.h"
-#include "PlannerFocusedDate.h"
-#include "SectionTabButton.h"
-#include "SegmentedControl.h"
-#include "SymbolButton.h"
-#include "TaskEditorView.h"
-#include "ThemePalette.h"
-#include "TodoListScreen.h"
 #include "WidgetTestSupport.h"
+#include "planner/DayPeriodCard.h"
+#include "planner/DayTimelineScreen.h"
+#include "planner/PlannerDays.h"
+#include "planner/PlannerFocusedDate.h"
+#include "planner/SectionTabButton.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoListScreen.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/SegmentedControl.h"
+#include "ui/SymbolButton.h"
+#include "ui/ThemePalette.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -33,7 +33,6 @@ protected:
     TodoPanelViewTest()
     {
         redirectUserFolders(environment, folder);
-        environment.unset("ZEDAZUR_PREVIEW_EDIT_FIRST");
     }
 
     std::unique_ptr<TodoPanelView> makePanel(PlannerSection section = PlannerSection::todo,
@@ -44,6 +43,7 @@ protected:
             .onQuit = [this] { ++quits; },
             .onOpenSettings = [this] { ++settings; },
             .onSectionChanged = [this](PlannerSection changed) { sectionChanges.append(changed); },
+            .editsFirstOnShow = editsFirstOnShow,
         };
         auto panel = std::make_unique<TodoPanelView>(stores->store, stores->appearance, stores->appearance.defaults(),
                                                      std::move(callbacks), section, focused);
@@ -66,6 +66,7 @@ protected:
     int quits = 0;
     int settings = 0;
     QList<PlannerSection> sectionChanges;
+    std::function<bool()> editsFirstOnShow;
 };
 
 TEST(TodoPanelNewTaskTest, StartTimeFollowsTheHourOnToday)
@@ -167,7 +168,7 @@ TEST_F(TodoPanelViewTest, EditorSavesCreateAsInsertAndEditAsReplace)
     EXPECT_EQ(panel->editor(), nullptr);
 
     const TodoItem before = FileTodoRepository(folder.todoFile()).load().first();
-    panel->presentEditor({TaskEditorPresentation::Mode::edit, before});
+    panel->presentEditor({TodoEditorPresentation::Mode::edit, before});
     ASSERT_NE(panel->editor(), nullptr);
     EXPECT_EQ(panel->editor()->windowTitle(), QStringLiteral("할 일 편집"));
     panel->editor()->priorityPicker().setCurrentIndex(3);
@@ -214,20 +215,20 @@ TEST_F(TodoPanelViewTest, TheEditorsDatePickerPopsUpOpaqueInTheTheme)
     }
 }
 
-TEST_F(TodoPanelViewTest, PreviewEditFirstOpensOnlyForExactlyOneWithTodos)
+TEST_F(TodoPanelViewTest, PreviewEditFirstOpensOnlyWhenAskedWithTodos)
 {
-    // Given ZEDAZUR_PREVIEW_EDIT_FIRST, the editor opens on the first visible todo only for "1" and only when there is one.
+    // Given the preview's question at show, the editor opens on the first visible todo only when it says yes and there is one.
     struct Row {
         const char *name;
-        std::optional<QByteArray> value;
+        std::function<bool()> editsFirst;
         bool hasTodos;
         bool opens;
     };
     const Row rows[] = {
-        {"one_with_todos", QByteArray("1"), true, true},
-        {"one_without_todos", QByteArray("1"), false, false},
-        {"true_is_not_one", QByteArray("true"), true, false},
-        {"unset", std::nullopt, true, false},
+        {"asked_with_todos", [] { return true; }, true, true},
+        {"asked_without_todos", [] { return true; }, false, false},
+        {"declined", [] { return false; }, true, false},
+        {"no_question", {}, true, false},
     };
     for (const Row &row : rows) {
         stores = std::make_unique<WidgetStores>(folder);
@@ -237,8 +238,7 @@ TEST_F(TodoPanelViewTest, PreviewEditFirstOpensOnlyForExactlyOneWithTodos)
             addTodo(QStringLiteral("첫 번째"));
             addTodo(QStringLiteral("두 번째"));
         }
-        ScopedEnvironment rowEnvironment;
-        rowEnvironment.set("ZEDAZUR_PREVIEW_EDIT_FIRST", row.value);
+        editsFirstOnShow = row.editsFirst;
         const auto panel = makePanel();
         panel->show();
         processEventsUntil([] { return false; }, 50ms);

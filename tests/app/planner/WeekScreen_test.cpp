@@ -1,11 +1,11 @@
-#include "WeekScreen.h"
+#include "planner/WeekScreen.h"
 
-#include "DateNavigator.h"
-#include "ElidedTextButton.h"
 #include "PlannerScreenFixture.h"
-#include "SymbolButton.h"
-#include "WeekDayColumn.h"
-#include "WeekDayHeaderButton.h"
+#include "planner/DateNavigator.h"
+#include "planner/WeekDayColumn.h"
+#include "planner/WeekDayHeaderButton.h"
+#include "ui/ElidedTextButton.h"
+#include "ui/SymbolButton.h"
 
 #include <QScrollArea>
 #include <QTest>

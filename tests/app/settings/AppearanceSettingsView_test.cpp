@@ -4,29 +4,31 @@
 // reads back (ZBar) to the manager's pairing text, failures and the
 // completion show their alerts, and the screenshot tool's pictures carry a
 // readable QR code.
-#include "AppearanceSettingsView.h"
+#include "settings/AppearanceSettingsView.h"
 
-#include "AutostartEntry.h"
-#include "CharacterImageCard.h"
 #include "FileSecretStore.h"
 #include "LocalSyncPeer.h"
 #include "LocalSyncSecurity.h"
 #include "LocalSyncTestClient.h"
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
-#include "PairingQrView.h"
-#include "PhoneSyncBlock.h"
 #include "QrDecoding.h"
-#include "QtTranslations.h"
-#include "SegmentedControl.h"
-#include "SettingsWindow.h"
-#include "ThemeChoiceButton.h"
-#include "ThemePalette.h"
-#include "ToggleSwitch.h"
-#include "UnavailablePhoneSync.h"
 #include "WidgetTestSupport.h"
+#include "model/AutostartEntry.h"
+#include "model/ReminderSettings.h"
+#include "model/UnavailablePhoneSync.h"
+#include "settings/CharacterImageCard.h"
+#include "settings/PairingQrView.h"
+#include "settings/PhoneSyncBlock.h"
+#include "settings/SettingsWindow.h"
+#include "settings/ThemeChoiceButton.h"
+#include "shell/MobileSyncPhoneSync.h"
+#include "shell/QtTranslations.h"
+#include "ui/SegmentedControl.h"
+#include "ui/ThemePalette.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -57,12 +59,12 @@ protected:
         options.server.bindAddress = QStringLiteral("127.0.0.1");
         options.server.port = 0;
         manager = std::make_unique<MobileSyncManager>(
-            stores.store.repository().fileURL(),
+            stores.store.repository().filePath(),
             std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat), nullptr, options,
             InstantClock::now, [](const QString &) {});
         phoneSync = std::make_unique<MobileSyncPhoneSync>(*manager);
         window = std::make_unique<SettingsWindow>(
-            new AppearanceSettingsView(stores.appearance, stores.store, phoneSync.get(), [this] { ++closes; }));
+            new AppearanceSettingsView(stores.appearance, stores.store, phoneSync.get(), reminders, [this] { ++closes; }));
         window->show();
         QCoreApplication::processEvents();
     }
@@ -101,6 +103,7 @@ protected:
     ScopedEnvironment environment;
     TestFolder folder;
     WidgetStores stores{folder};
+    ReminderSettings reminders{stores.appearance.defaults()};
     FileSecretStore secrets{folder.path(QStringLiteral("secrets"))};
     std::unique_ptr<MobileSyncManager> manager;
     std::unique_ptr<MobileSyncPhoneSync> phoneSync;
@@ -130,12 +133,33 @@ TEST_F(AppearanceSettingsViewTest, ClicksGoStraightIntoTheAppearanceStore)
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(AppearanceSettingsViewTest, TheRemindersSwitchAndTheDeadlineHourGoIntoTheSettings)
+{
+    // Given the page, clicking "알림" turns every reminder off (and the hour picker with it), and choosing 오전 7시
+    // makes deadlines remind at 7; both are kept under their keys.
+    ToggleSwitch *toggle = find<ToggleSwitch>(QStringLiteral("알림"));
+    auto *hour = find<QComboBox>(QStringLiteral("마감일 알림 시각"));
+    ASSERT_TRUE(toggle && hour);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(hour->currentText(), QStringLiteral("오전 9시"));
+    view().scrollArea().ensureWidgetVisible(hour);
+    hour->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hour, Qt::Key_Up);
+    QTest::keyClick(hour, Qt::Key_Up);
+    EXPECT_EQ(reminders.deadlineHour(), 7);
+    EXPECT_EQ(stores.appearance.defaults().value(QStringLiteral("reminders.deadlineHour")).toInt(), 7);
+    click(toggle);
+    EXPECT_FALSE(reminders.isEnabled());
+    EXPECT_FALSE(stores.appearance.defaults().value(QStringLiteral("reminders.enabled")).toBool());
+    EXPECT_FALSE(hour->isEnabled());
+}
+
 TEST_F(AppearanceSettingsViewTest, WithoutThePhoneSyncModuleThePhoneBlockSaysWhyAndStaysOff)
 {
     // Given phone sync whose module could not be loaded, the block shows the Korean reason under the switch, and
     // switching on flips back to off with the reason still there.
     UnavailablePhoneSync unavailable(QStringLiteral("libzedazur-phone-sync.so: cannot open shared object file"));
-    window = std::make_unique<SettingsWindow>(new AppearanceSettingsView(stores.appearance, stores.store, &unavailable, {}));
+    window = std::make_unique<SettingsWindow>(new AppearanceSettingsView(stores.appearance, stores.store, &unavailable, reminders, {}));
     window->show();
     QCoreApplication::processEvents();
     const QString reason = QStringLiteral(

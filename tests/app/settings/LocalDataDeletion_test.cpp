@@ -1,19 +1,19 @@
 // Deleting all local data from the settings: with real stores on the test's
 // own folders, each step failing in turn stops the sequence there, leaves
 // every later store as it was and reports the failing step's own text.
-#include "LocalDataDeletion.h"
+#include "settings/LocalDataDeletion.h"
 
-#include "BubblePictureCache.h"
 #include "FaultyFileSystem.h"
 #include "FileSecretStore.h"
 #include "MobileSyncCredentials.h"
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
-#include "PlannerSection.h"
 #include "PosixError.h"
-#include "TodoAppearanceStore.h"
-#include "TodoStore.h"
+#include "ReminderLedger.h"
 #include "WidgetTestSupport.h"
+#include "model/BubblePictureCache.h"
+#include "model/TodoAppearanceStore.h"
+#include "model/TodoStore.h"
+#include "shell/MobileSyncPhoneSync.h"
 
 #include <QFile>
 #include <QImage>
@@ -38,6 +38,7 @@ struct Stores {
         appearance.defaults().setValue(plannerSectionSettingsKey, QStringLiteral("week"));
         manager->setEnabled(true);
         bubbles.keep({QStringLiteral("다음: "), QStringLiteral("보고서 쓰기"), {}}, Qt::red, true, picture);
+        ReminderLedger::startingAt(0).save(ReminderLedger::pathFor(folder.todoFile()));
     }
 
     std::unique_ptr<QSettings> settings() const
@@ -52,16 +53,20 @@ struct Stores {
         options.server.port = 0;
         std::unique_ptr<QSettings> syncSettings = settings();
         syncSettings->setValue(MobileSyncManager::lastPairedDeviceNameKey, QStringLiteral("민지의 iPhone"));
-        return std::make_unique<MobileSyncManager>(store.repository().fileURL(), std::move(syncSettings), nullptr,
+        return std::make_unique<MobileSyncManager>(store.repository().filePath(), std::move(syncSettings), nullptr,
                                                    options, InstantClock::now, [](const QString &) {});
     }
 
-    bool todosKept() const { return QFile::exists(folder.todoFile()) && !store.state().items.isEmpty(); }
+    bool todosKept() const
+    {
+        return QFile::exists(folder.todoFile()) && !store.state().items.isEmpty() &&
+               QFile::exists(ReminderLedger::pathFor(folder.todoFile()));
+    }
     bool appearanceKept() const
     {
         return appearance.theme() == TodoTheme::night &&
                appearance.customCharacterImages().contains(TodoCharacterState::busy) &&
-               QFile::exists(appearance.customCharacterFileURL(TodoCharacterState::busy)) &&
+               QFile::exists(appearance.customCharacterFilePath(TodoCharacterState::busy)) &&
                QFile::exists(bubbles.folder());
     }
     bool syncKept() const
@@ -131,8 +136,9 @@ TEST_F(LocalDataDeletionTest, EachFailureStopsTheSequenceAndLeavesTheLaterStores
             EXPECT_FALSE(outcome.errorMessage);
             EXPECT_EQ(outcome.completionMessage,
                       QStringLiteral("할 일, 복구 이력, 캐릭터 이미지, 화면 설정과 연결 정보를 삭제했습니다."));
-            EXPECT_FALSE(QFile::exists(stores.appearance.customCharacterDirectoryURL()));
+            EXPECT_FALSE(QFile::exists(stores.appearance.customCharacterDirectory()));
             EXPECT_FALSE(stores.manager->credentials()->token()) << "the token is gone";
+            EXPECT_FALSE(QFile::exists(ReminderLedger::pathFor(stores.folder.todoFile()))) << "what reminders were delivered";
             EXPECT_FALSE(stores.settings()->contains(QStringLiteral("appearance.theme")));
             break;
         }

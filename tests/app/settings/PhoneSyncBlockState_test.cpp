@@ -1,8 +1,8 @@
 // What the settings' phone block shows for the sync manager's values.
-#include "PhoneSyncBlockState.h"
+#include "settings/PhoneSyncBlockState.h"
 
-#include "DateText.h"
 #include "LocalSyncPairingURI.h"
+#include "ui/DateText.h"
 
 #include <gtest/gtest.h>
 

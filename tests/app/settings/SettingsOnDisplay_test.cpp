@@ -3,7 +3,7 @@
 #include "FileSecretStore.h"
 #include "LocalSyncPairingURI.h"
 #include "LocalSyncTestClient.h"
-#include "MobileSyncKeychain.h"
+#include "MobileSyncKeyring.h"
 #include "QrDecoding.h"
 
 #include <QSettings>
@@ -48,7 +48,7 @@ protected:
     std::optional<QString> storedToken() const
     {
         FileSecretStore secrets(folder.path(QStringLiteral("xdg_data_home/Razozori/secrets")));
-        return MobileSyncKeychain::loadToken(secrets);
+        return MobileSyncKeyring::loadToken(secrets);
     }
 
     void key(const QString &keys) { xdotool(QStringLiteral("key --delay 80 ") + keys); }

@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "shell/AppDelegate.h"
 
 #include "AppTestSupport.h"
 #include "DiagnosticLines.h"
@@ -59,7 +59,7 @@ TEST_F(AppDelegateTest, RepositoryChoiceByDataPath)
     for (const Row &row : rows) {
         ScopedEnvironment rowEnvironment;
         rowEnvironment.set("ZEDAZUR_DATA_PATH", row.value);
-        EXPECT_EQ(AppDelegate::makeRepository().fileURL(), row.expected) << row.name;
+        EXPECT_EQ(AppDelegate::makeRepository().filePath(), row.expected) << row.name;
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(AppDelegateTest, FailedLookupFallsBackToTemporaryStorageAndStillWorks)
 
     const QString expectedFile = folder.path(QStringLiteral("tmp/Razozori/todos.json"));
     ASSERT_NE(delegate.store(), nullptr);
-    EXPECT_EQ(delegate.store()->repository().fileURL(), expectedFile);
+    EXPECT_EQ(delegate.store()->repository().filePath(), expectedFile);
     const QString prefix = QStringLiteral("ZedazurApp: using temporary storage after Application Support lookup failed: ");
     ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith(prefix)) << lines[0].toStdString();
@@ -125,7 +125,7 @@ TEST_F(AppDelegateTest, LaunchBuildsTheStoreThenRunsTheContinuationOnce)
     EXPECT_EQ(handedStore, store);
     EXPECT_EQ(delegate.store(), store);
     EXPECT_EQ(delegate.widgetController(), controller);
-    EXPECT_EQ(store->repository().fileURL(), file);
+    EXPECT_EQ(store->repository().filePath(), file);
 }
 
 TEST_F(AppDelegateTest, ProgramWithoutDisplaySaysHowToRunIt)

@@ -1,4 +1,4 @@
-#include "LaunchEnvironment.h"
+#include "shell/LaunchEnvironment.h"
 
 #include "AppTestSupport.h"
 #include "TodoTestSupport.h"
@@ -40,7 +40,7 @@ const FlagReader flagReaders[] = {
     {"ZEDAZUR_DISABLE_MOBILE_SYNC_BOOTSTRAP", LaunchEnvironment::disablesMobileSyncBootstrap},
     {"ZEDAZUR_PREVIEW_EDIT_FIRST", LaunchEnvironment::previewEditsFirst},
     {"ZEDAZUR_OPEN_MENU_BAR_WEEK",
-     [] { return LaunchEnvironment::launchOpening() == LaunchOpening::menuBarWeek; }},
+     [] { return LaunchEnvironment::launchOpening() == LaunchOpening::trayWeek; }},
     {"ZEDAZUR_OPEN_PANEL", [] { return LaunchEnvironment::launchOpening() == LaunchOpening::panel; }},
 };
 
@@ -73,7 +73,7 @@ TEST(LaunchEnvironmentTest, FlagsAreReadAtEachCall)
     EXPECT_FALSE(LaunchEnvironment::disablesEventMonitors());
 }
 
-TEST(LaunchEnvironmentTest, MenuBarWeekOpeningWinsOverThePanel)
+TEST(LaunchEnvironmentTest, TrayWeekOpeningWinsOverThePanel)
 {
     // Given the two opening flags in every combination, the week wins when both are on.
     struct Row {
@@ -84,9 +84,9 @@ TEST(LaunchEnvironmentTest, MenuBarWeekOpeningWinsOverThePanel)
     };
     const Row rows[] = {
         {"neither", std::nullopt, std::nullopt, LaunchOpening::none},
-        {"week_only", QByteArray("1"), std::nullopt, LaunchOpening::menuBarWeek},
+        {"week_only", QByteArray("1"), std::nullopt, LaunchOpening::trayWeek},
         {"panel_only", std::nullopt, QByteArray("1"), LaunchOpening::panel},
-        {"both", QByteArray("1"), QByteArray("1"), LaunchOpening::menuBarWeek},
+        {"both", QByteArray("1"), QByteArray("1"), LaunchOpening::trayWeek},
         {"week_not_exactly_one", QByteArray("true"), QByteArray("1"), LaunchOpening::panel},
         {"panel_not_exactly_one", std::nullopt, QByteArray("01"), LaunchOpening::none},
     };

@@ -1,22 +1,25 @@
-#include "WidgetController.h"
+#include "shell/WidgetController.h"
 
-#include "AppearanceSettingsView.h"
 #include "FileSecretStore.h"
 #include "LocalDay.h"
-#include "MenuBarWeekPopover.h"
-#include "MenuBarWeekView.h"
 #include "MobileSyncManager.h"
-#include "MobileSyncPhoneSync.h"
-#include "UnavailablePhoneSync.h"
-#include "PanelGeometry.h"
-#include "SettingsWindow.h"
-#include "SymbolButton.h"
-#include "TaskEditorView.h"
-#include "TodoPanelView.h"
-#include "TodoPanelWindow.h"
+#include "ReminderLedger.h"
+#include "ReminderTestDoubles.h"
+#include "TodoReminders.h"
 #include "TodoTestSupport.h"
-#include "WidgetGeometry.h"
 #include "WidgetTestSupport.h"
+#include "model/UnavailablePhoneSync.h"
+#include "planner/TaskEditorView.h"
+#include "planner/TodoPanelView.h"
+#include "planner/TodoPanelWindow.h"
+#include "settings/AppearanceSettingsView.h"
+#include "settings/SettingsWindow.h"
+#include "shell/MobileSyncPhoneSync.h"
+#include "shell/PanelGeometry.h"
+#include "ui/SymbolButton.h"
+#include "week/TrayWeekPopover.h"
+#include "week/TrayWeekView.h"
+#include "widget/WidgetGeometry.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -131,7 +134,7 @@ TEST_F(WidgetControllerTest, SyncManagerBootstrapFollowsTheFlag)
         EXPECT_NE(manager, nullptr) << row.name;
         EXPECT_EQ(controller->mobileSync(), manager) << row.name;
         EXPECT_EQ(factory.calls, 1) << row.name;
-        EXPECT_EQ(factory.context.fileURL, folder.todoFile()) << row.name;
+        EXPECT_EQ(factory.context.filePath, folder.todoFile()) << row.name;
     }
 }
 
@@ -192,7 +195,7 @@ TEST_F(WidgetControllerTest, TrayToolTipSaysWhenPhonesCanConnect)
         managerOptions.server.bindAddress = QStringLiteral("127.0.0.1");
         managerOptions.server.port = 0;
         return std::make_unique<MobileSyncPhoneSync>(std::make_unique<MobileSyncManager>(
-            context.fileURL,
+            context.filePath,
             std::make_unique<QSettings>(folder.path(QStringLiteral("sync.conf")), QSettings::IniFormat),
             context.onTodosWritten, managerOptions));
     };
@@ -200,12 +203,12 @@ TEST_F(WidgetControllerTest, TrayToolTipSaysWhenPhonesCanConnect)
     auto *phoneSync = dynamic_cast<MobileSyncPhoneSync *>(controller.mobileSync());
     ASSERT_NE(phoneSync, nullptr);
     MobileSyncManager *manager = &phoneSync->manager();
-    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정"));
+    EXPECT_EQ(controller.trayIconToolTip(), QStringLiteral("주간 일정"));
     manager->setEnabled(true);
     ASSERT_TRUE(manager->isListening());
-    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정 · 휴대폰 연결 켜짐"));
+    EXPECT_EQ(controller.trayIconToolTip(), QStringLiteral("주간 일정 · 휴대폰 연결 켜짐"));
     manager->setEnabled(false);
-    EXPECT_EQ(controller.statusItemToolTip(), QStringLiteral("주간 일정"));
+    EXPECT_EQ(controller.trayIconToolTip(), QStringLiteral("주간 일정"));
 }
 
 TEST_F(WidgetControllerTest, ShowPlacesTheWidgetAtThePrimaryScreensCorner)
@@ -248,12 +251,12 @@ TEST_F(WidgetControllerTest, WeekToggleWithoutATrayOnlyClosesThePanel)
     const auto controller = makeController();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "this desktop has a tray";
-    EXPECT_EQ(controller->statusItem(), nullptr);
+    EXPECT_EQ(controller->trayIcon(), nullptr);
     controller->togglePanel();
     ASSERT_TRUE(store.isPanelVisible());
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_FALSE(store.isPanelVisible());
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_FALSE(store.isPanelVisible());
 }
 
@@ -339,7 +342,7 @@ protected:
         controller->show();
         settleAfterShow();
         controller->showPanel();
-        controller->panelView()->presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
+        controller->panelView()->presentEditor({TodoEditorPresentation::Mode::edit, store.visibleItems().first()});
         return controller;
     }
 };
@@ -366,6 +369,47 @@ TEST_F(WidgetControllerPanelTest, TapOpensThePanelBesideTheWidgetAndTapAgainHide
     EXPECT_FALSE(store.isPanelVisible());
 }
 
+TEST_F(WidgetControllerPanelTest, WithoutANotificationServiceTheBubbleTellsTheReminderAndTheTapOpensItsTodo)
+{
+    // Given a todo reminding now and no notification service, the bubble tells the reminder instead of its own
+    // message; a tap opens the panel with that todo in the editor and the bubble speaks for itself again.
+    TodoItem call = makeTodo(QStringLiteral("엄마께 전화"));
+    const Instant now = InstantClock::now();
+    call.scheduledDate = LocalDay::string(now);
+    const QTime local = InstantClock::toDateTime(now).time();
+    call.startMinute = local.hour() * 60 + local.minute();
+    store.insert(TodoReminders{{0}, false, {}}.appliedTo(call));
+
+    WidgetController::Options options;
+    options.appearance = std::make_unique<TodoAppearanceStore>(
+        std::make_unique<QSettings>(folder.path(QStringLiteral("settings.conf")), QSettings::IniFormat));
+    options.coinFlip = coin.function();
+    options.reminders.makeNotifications = [] {
+        auto none = std::make_unique<RecordingNotifications>();
+        none->available = false;
+        return none;
+    };
+    options.reminders.makeWakeTimer = [] { return std::make_unique<ManualWakeTimer>(); };
+    options.reminders.clock = [now] { return now + 30; };
+    // It came due while the program was not running.
+    options.reminders.ledgerPath = folder.path(QStringLiteral("reminders.json"));
+    ReminderLedger::startingAt(now - 3600).save(*options.reminders.ledgerPath);
+    WidgetController controller(store, std::move(options));
+    controller.show();
+    settleAfterShow();
+    controller.startReminders();
+
+    ASSERT_TRUE(controller.widgetWindow().notice());
+    EXPECT_EQ(controller.widgetWindow().bubbleMessage().emphasis, QStringLiteral("엄마께 전화"));
+    EXPECT_TRUE(controller.widgetWindow().bubbleMessage().leading.startsWith(QStringLiteral("알림 · ")));
+
+    controller.togglePanel();
+    ASSERT_TRUE(controller.panelWindow() && controller.panelWindow()->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return controller.panelView()->editor() != nullptr; }, 2s));
+    EXPECT_EQ(controller.panelView()->editor()->item().id, call.id);
+    EXPECT_FALSE(controller.widgetWindow().notice());
+}
+
 TEST_F(WidgetControllerPanelTest, PreviewSectionSizesThePanelAndCompactScalesIt)
 {
     // Given ZEDAZUR_PREVIEW_SECTION=week the panel opens 820 × 330 whatever is stored; compact gives 656 × 264.
@@ -380,6 +424,25 @@ TEST_F(WidgetControllerPanelTest, PreviewSectionSizesThePanelAndCompactScalesIt)
 
     controller->appearance().setPlannerScale(TodoPlannerScale::compact);
     EXPECT_EQ(controller->panelWindow()->size(), QSize(656, 264));
+}
+
+TEST_F(WidgetControllerPanelTest, PreviewEditFirstOpensTheEditorOnThePanel)
+{
+    // Given ZEDAZUR_PREVIEW_EDIT_FIRST=1 and a todo, the panel opens with its editor on that todo; "true" opens none.
+    store.add(QStringLiteral("첫 번째"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+    for (const auto &[value, opens] : {std::pair{"1", true}, std::pair{"true", false}}) {
+        ScopedEnvironment rowEnvironment;
+        rowEnvironment.set("ZEDAZUR_PREVIEW_EDIT_FIRST", QByteArray(value));
+        auto controller = makeController();
+        controller->showPanel();
+        processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+        TaskEditorView *editor = controller->panelView()->editor();
+        EXPECT_EQ(editor != nullptr, opens) << value;
+        if (editor) {
+            EXPECT_EQ(editor->item().title, QStringLiteral("첫 번째"));
+            editor->reject();
+        }
+    }
 }
 
 TEST_F(WidgetControllerPanelTest, SectionChangeHoldsTheRightAndBottomEdges)
@@ -409,7 +472,7 @@ TEST_F(WidgetControllerPanelTest, EscapeHidesThePanelUnlessTheEditorIsOpen)
     auto controller = makeController();
     controller->showPanel();
     TodoPanelView &panel = *controller->panelView();
-    panel.presentEditor({TaskEditorPresentation::Mode::edit, store.visibleItems().first()});
+    panel.presentEditor({TodoEditorPresentation::Mode::edit, store.visibleItems().first()});
     ASSERT_NE(panel.editor(), nullptr);
     pressEscape(panel.editor()->windowHandle());
     EXPECT_TRUE(controller->panelWindow()->isVisible());
@@ -512,7 +575,7 @@ TEST_F(WidgetControllerPanelTest, AListSheetIsNoWiderThanThePanelAndTapsBringItF
     EXPECT_LE(sheet.right(), frame.right() - 10);
 
     controller->togglePanel();
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_TRUE(controller->panelWindow()->isVisible());
     ASSERT_NE(panel.editor(), nullptr);
     EXPECT_TRUE(panel.editor()->isVisible());
@@ -555,17 +618,17 @@ TEST_F(WidgetControllerPanelTest, WeekToggleOpensThePopoverInTheCornerWithoutATr
     // Escape with its editor sheet open reaches the sheet, without it closes the popover.
     const auto controller = makeController();
     controller->show();
-    ASSERT_TRUE(processEventsUntil([&] { return controller->statusItem() != nullptr; }, 5s));
+    ASSERT_TRUE(processEventsUntil([&] { return controller->trayIcon() != nullptr; }, 5s));
     controller->togglePanel();
-    controller->toggleMenuBarWeekPanel();
-    MenuBarWeekPopover *popover = controller->menuBarWeekPopover();
+    controller->toggleTrayWeekPopover();
+    TrayWeekPopover *popover = controller->trayWeekPopover();
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->isVisible());
     EXPECT_FALSE(controller->panelWindow()->isVisible());
     EXPECT_TRUE(store.isPanelVisible());
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize size = MenuBarWeekView::preferredSize(available.width());
-    EXPECT_EQ(popover->geometry(), MenuBarWeekPopover::frame(std::nullopt, size, available));
+    const QSize size = TrayWeekView::preferredSize(available.width());
+    EXPECT_EQ(popover->geometry(), TrayWeekPopover::frame(std::nullopt, size, available));
     if (available.width() - 24 >= size.width()) {
         EXPECT_EQ(popover->geometry().topRight(), QPoint(available.right() - 12, available.top() + 12));
     }
@@ -579,23 +642,23 @@ TEST_F(WidgetControllerPanelTest, WeekToggleOpensThePopoverInTheCornerWithoutATr
     EXPECT_FALSE(popover->isVisible());
     EXPECT_FALSE(store.isPanelVisible());
 
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_TRUE(popover->isVisible());
-    controller->toggleMenuBarWeekPanel();
+    controller->toggleTrayWeekPopover();
     EXPECT_FALSE(popover->isVisible());
-    EXPECT_EQ(controller->menuBarWeekPopover(), popover) << "made once, hidden between showings";
+    EXPECT_EQ(controller->trayWeekPopover(), popover) << "made once, hidden between showings";
 }
 
-TEST(MenuBarWeekPopoverFrameTest, BelowTheIconInsideTheScreenOrAboveABottomTray)
+TEST(TrayWeekPopoverFrameTest, BelowTheIconInsideTheScreenOrAboveABottomTray)
 {
     // Given a tray icon at the top right, at the top left and at the bottom, the popover sits under (or over) it, centred where the screen allows.
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(980, 238);
-    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(1897, 1, 22, 22), size, screen), QRect(QPoint(940, 27), size));
-    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(900, 1, 22, 22), size, screen), QRect(QPoint(420, 27), size));
-    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(5, 1, 22, 22), size, screen), QRect(QPoint(0, 27), size));
-    EXPECT_EQ(MenuBarWeekPopover::frame(QRect(1897, 1056, 22, 22), size, screen), QRect(QPoint(940, 1056 - 4 - 238), size));
-    EXPECT_EQ(MenuBarWeekPopover::frame(std::nullopt, size, QRect(0, 30, 1280, 800)), QRect(QPoint(1280 - 12 - 980, 42), size));
+    EXPECT_EQ(TrayWeekPopover::frame(QRect(1897, 1, 22, 22), size, screen), QRect(QPoint(940, 27), size));
+    EXPECT_EQ(TrayWeekPopover::frame(QRect(900, 1, 22, 22), size, screen), QRect(QPoint(420, 27), size));
+    EXPECT_EQ(TrayWeekPopover::frame(QRect(5, 1, 22, 22), size, screen), QRect(QPoint(0, 27), size));
+    EXPECT_EQ(TrayWeekPopover::frame(QRect(1897, 1056, 22, 22), size, screen), QRect(QPoint(940, 1056 - 4 - 238), size));
+    EXPECT_EQ(TrayWeekPopover::frame(std::nullopt, size, QRect(0, 30, 1280, 800)), QRect(QPoint(1280 - 12 - 980, 42), size));
 }
 
 TEST_F(WidgetControllerPanelTest, LaunchOpensThePanelAfterTheDelayUnlessTheWeekIsAsked)

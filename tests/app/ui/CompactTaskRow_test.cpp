@@ -1,5 +1,5 @@
-#include "CompactTaskRow.h"
-#include "DayPeriod.h"
+#include "ui/CompactTaskRow.h"
+#include "ui/DayPeriod.h"
 
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"

@@ -1,4 +1,4 @@
-#include "DateText.h"
+#include "ui/DateText.h"
 
 #include <gtest/gtest.h>
 

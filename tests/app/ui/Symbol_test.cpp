@@ -1,4 +1,4 @@
-#include "Symbol.h"
+#include "ui/Symbol.h"
 
 #include "WidgetTestSupport.h"
 
@@ -11,7 +11,8 @@
 namespace {
 
 constexpr Symbol allSymbols[] = {Symbol::xmark,     Symbol::plus,     Symbol::plusCircleFill, Symbol::heart,
-                                 Symbol::heartFill, Symbol::ellipsis, Symbol::chevronLeft,    Symbol::chevronRight};
+                                 Symbol::heartFill, Symbol::ellipsis, Symbol::chevronLeft,    Symbol::chevronRight,
+                                 Symbol::bell,      Symbol::repeat};
 
 // The bounding box of the image's painted pixels, in device pixels.
 QRect paintedArea(const QImage &image)

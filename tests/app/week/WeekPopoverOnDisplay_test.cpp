@@ -1,7 +1,7 @@
 #include "DesktopProgramOnDisplay.h"
 #include "LocalDay.h"
-#include "MenuBarDotTone.h"
-#include "MenuBarWeek.h"
+#include "week/TrayWeek.h"
+#include "week/TrayWeekDotTone.h"
 
 #include <QElapsedTimer>
 
@@ -14,7 +14,7 @@ namespace {
 
 const QString popoverTitle = QStringLiteral("주간 일정");
 const QString doomedTitle = QStringLiteral("지울 일");
-const QColor doomedDot = MenuBarDotTones::color(MenuBarDotTone::purple);
+const QColor doomedDot = TrayWeekDotTones::color(TrayWeekDotTone::purple);
 
 // Where the week view draws its parts, in points from the popover's corner:
 // 12 of padding, a 24-point header and 8 of spacing above the day columns
@@ -61,7 +61,7 @@ protected:
     void seedTodos(TodoStore &store) override
     {
         store.add(doomedTitle, TodoCategory::today, todayString(), std::nullopt, 30, TodoOrigin::manual());
-        store.replace(MenuBarDotTones::withTone(fileTodo(store, doomedTitle).value(), MenuBarDotTone::purple));
+        store.replace(TrayWeekDotTones::withTone(fileTodo(store, doomedTitle).value(), TrayWeekDotTone::purple));
         store.add(QStringLiteral("날짜 없는 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
     }
 
@@ -153,7 +153,7 @@ TEST_F(WeekPopoverOnDisplayTest, TrayClickOpensThePopoverBelowTheIconAndASecondC
     // Given the tray icon, a click opens the popover at the preferred size for a 1920-point screen, below the icon; another click closes it.
     const PopoverLayout layout = openPopover();
     const QRect icon = trayIcon()->geometry;
-    EXPECT_EQ(layout.frame.size(), MenuBarWeek::preferredSize(screenSize.width()));
+    EXPECT_EQ(layout.frame.size(), TrayWeek::preferredSize(screenSize.width()));
     EXPECT_GT(layout.frame.top(), icon.bottom());
     EXPECT_LE(layout.frame.right(), screenSize.width() - 1);
     clickTrayIcon();
@@ -178,7 +178,7 @@ TEST_F(WeekPopoverOnDisplayTest, DayPlusAndTheEditorAddATodoOnThatDay)
     // Given tomorrow's "+" (or yesterday's on a Sunday), a typed title and Return store a 30-minute todo on that day; the popover stays open.
     const PopoverLayout layout = openPopover();
     const int day = todayIndex() < 6 ? todayIndex() + 1 : todayIndex() - 1;
-    const QString dayString = MenuBarWeek::weekDays(InstantClock::now())[day].toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dayString = TrayWeek::weekDays(InstantClock::now())[day].toString(QStringLiteral("yyyy-MM-dd"));
     click(layout.addButton(day));
     processEventsUntil([] { return false; }, 300ms);
     runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
@@ -283,7 +283,7 @@ TEST_F(WeekPopoverAtLaunchTest, OpensByItselfAfterLaunch)
 {
     // Given ZEDAZUR_OPEN_MENU_BAR_WEEK=1, the popover opens by itself shortly after launch, below the tray icon.
     ASSERT_TRUE(waitFor([&] { return popover().has_value(); }, 10s));
-    EXPECT_EQ(popover()->geometry.size(), MenuBarWeek::preferredSize(screenSize.width()));
+    EXPECT_EQ(popover()->geometry.size(), TrayWeek::preferredSize(screenSize.width()));
 }
 
 } // namespace

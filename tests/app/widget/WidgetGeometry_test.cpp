@@ -1,4 +1,4 @@
-#include "WidgetGeometry.h"
+#include "widget/WidgetGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -310,14 +310,14 @@ TEST_F(WidgetOnDisplayTest, StartAfterAKilledProgramTakesOver)
 class WidgetWithTrayOnDisplayTest : public WidgetOnDisplayTest
 {
 protected:
-    XEmbedTray tray{xvfb.display()};
+    XEmbedTray tray{display()};
 };
 
 TEST_F(WidgetOnDisplayTest, ATrayThatAppearsLaterReceivesTheIcon)
 {
     // Given a tray that starts 3 s after the program (as when the program starts at login before the panel), the icon docks into it.
     processEventsUntil([] { return false; }, 3s);
-    XEmbedTray lateTray(xvfb.display());
+    XEmbedTray lateTray(display());
     EXPECT_FALSE(dockedIconGeometry(lateTray).isEmpty()) << "no icon docked";
 }
 

@@ -1,8 +1,8 @@
-#include "WidgetView.h"
+#include "widget/WidgetView.h"
 
-#include "ThemePalette.h"
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "ui/ThemePalette.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
