@@ -238,6 +238,9 @@ void TodoStore::saveEdit(const TodoItem &opened, const TodoItem &edited)
 {
     if (!TodoItemEdit::changesAnything(opened, edited))
         return;
+    // Onto the todo as the file holds it now: the file's merge would take
+    // the extra fields (reminders, repeat) whole, one side's keys lost.
+    reloadIfFileChanged();
     const Instant now = m_clock();
     TodoState changed = m_state;
     if (const TodoItem *current = m_state.item(opened.id)) {

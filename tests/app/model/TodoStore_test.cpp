@@ -5,6 +5,8 @@
 #include "FaultyFileSystem.h"
 #include "LocalDay.h"
 #include "TodoDocumentCoding.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "TodoSeries.h"
 #include "TodoTestSupport.h"
 
@@ -806,6 +808,34 @@ TEST_F(TodoStoreTest, EditorSaveAppliesOnlyWhatThePersonChangedOverAnotherProces
         EXPECT_EQ(stored.notes, QStringLiteral("예약 번호 1234"));
         EXPECT_EQ(stored.priority, TodoPriority::high);
         EXPECT_EQ(stored.updatedAt, fixedNow);
+        EXPECT_EQ(store->state().items, fileItems());
+    }
+}
+
+TEST_F(TodoStoreTest, EditorSaveOfRemindersKeepsARepeatAnotherProgramSetMeanwhile)
+{
+    // Given an editor opened on a todo, another program gives it a repeat; saving new reminders keeps that repeat,
+    // whether or not the store has noticed the write yet (both live in the todo's extra fields).
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "after the store's check" : "before the store's check");
+        const TodoItem plant = makeTodo(QStringLiteral("화분에 물 주기"));
+        writeTodos({plant});
+        const auto store = makeStore(1h);
+        const TodoItem opened = *store->state().item(plant.id);
+
+        TodoRepeat weekly;
+        weekly.rule = *RecurrenceRule::parse(QStringLiteral("FREQ=WEEKLY"));
+        TodoItem repeated = weekly.appliedTo(opened);
+        repeated.updatedAt = fixedNow - 60;
+        writeTodos({repeated});
+        if (reloaded)
+            store->reloadIfFileChanged();
+        store->saveEdit(opened, TodoReminders{{10}, false, {}}.appliedTo(opened));
+
+        const TodoItem stored = fileItems().first();
+        EXPECT_EQ(TodoReminders::of(stored).minutesBefore, QList<int>{10});
+        ASSERT_TRUE(TodoRepeat::of(stored).has_value());
+        EXPECT_EQ(TodoRepeat::of(stored)->rule.text(), QStringLiteral("FREQ=WEEKLY"));
         EXPECT_EQ(store->state().items, fileItems());
     }
 }

@@ -291,4 +291,31 @@ TEST(RepeatChoiceTest, TheFormKeepsAFieldItCannotReadAndWritesOnlyWhatChanged)
     EXPECT_TRUE(TodoReminders::of(saved).onDeadlineMorning);
 }
 
+TEST(RepeatChoiceTest, TheFormAppliesOnlyTheRemindersOrRepeatThePersonChanged)
+{
+    // Given a todo whose reminders or repeat another program changed after the editor opened, the form applied onto
+    // the todo as it is now carries the one field the person changed and keeps the other program's.
+    const TodoItem opened = scheduledTodo();
+    const TaskEditorForm initial = TaskEditorForm::from(opened, today);
+    const TodoItem repeatedElsewhere = repeatOf("FREQ=WEEKLY")->appliedTo(opened);
+    const TodoItem remindedElsewhere = TodoReminders{{30}, false, {}}.appliedTo(opened);
+
+    TaskEditorForm reminded = initial;
+    reminded.reminders.minutesBefore = {10};
+    const TodoItem withReminder = reminded.applied(repeatedElsewhere, initial);
+    EXPECT_EQ(TodoReminders::of(withReminder).minutesBefore, QList<int>{10});
+    EXPECT_EQ(TodoRepeat::of(withReminder)->rule.text(), QStringLiteral("FREQ=WEEKLY"));
+
+    TaskEditorForm repeated = initial;
+    repeated.repeat.kind = RepeatChoice::Kind::daily;
+    const TodoItem withRepeat = repeated.applied(remindedElsewhere, initial);
+    EXPECT_EQ(TodoRepeat::of(withRepeat)->rule.text(), QStringLiteral("FREQ=DAILY"));
+    EXPECT_EQ(TodoReminders::of(withRepeat).minutesBefore, QList<int>{30});
+
+    // Rebased onto the todo as it is now, the form shows the other program's field beside the person's.
+    const TaskEditorForm shown = reminded.rebased(initial, TaskEditorForm::from(repeatedElsewhere, today));
+    EXPECT_EQ(shown.reminders.minutesBefore, QList<int>{10});
+    EXPECT_EQ(shown.repeat.kind, RepeatChoice::Kind::weekly);
+}
+
 } // namespace
