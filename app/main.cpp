@@ -3,6 +3,7 @@
 #include "shell/FontConfigWarmUp.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/PhoneSyncModule.h"
+#include "shell/QtTranslations.h"
 #include "shell/SingleInstance.h"
 #include "shell/WidgetController.h"
 #include "ui/AppResources.h"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -23,8 +26,14 @@ int main(int argc, char *argv[])
     if (display.platform)
         qputenv("QT_QPA_PLATFORM", *display.platform);
 
+    // The desktop's own file chooser where a portal shows one.
+    if (const std::optional<QByteArray> theme = LaunchEnvironment::platformTheme(QLibraryInfo::path(QLibraryInfo::PluginsPath)))
+        qputenv("QT_QPA_PLATFORMTHEME", *theme);
+
     const FontConfigWarmUp fontConfig;
     QApplication application(argc, argv);
+    QTranslator qtTranslations;
+    installKoreanQtTranslations(application, qtTranslations);
     // The settings file: ~/.config/Razozori/Razozori.conf.
     QApplication::setOrganizationName(QStringLiteral("Razozori"));
     QApplication::setApplicationName(QStringLiteral("Razozori"));

@@ -10,17 +10,17 @@
 #include "ListedNumbers.h"
 #include "LocalDay.h"
 #include "LocalSyncPeerState.h"
-#include "LocalSyncSnapshotStore.h"
 #include "PosixError.h"
 #include "ProgramModule.h"
 #include "SyncCommands.h"
 #include "SystemErrorText.h"
 #include "TerminalStyle.h"
 #include "TodoCalendarModule.h"
-#include "TodoChangeReversal.h"
+#include "TodoChangeUndo.h"
 #include "TodoCodingError.h"
 #include "TodoFieldLimits.h"
 #include "TodoFieldText.h"
+#include "TodoFileBackups.h"
 #include "TodoFileBusyError.h"
 #include "TodoFileChoice.h"
 #include "TodoHistoryView.h"
@@ -412,7 +412,7 @@ const FileTodoRepository &CommandLineTool::repository()
                                                    [this](const QString &line) {
                                                        std::fprintf(m_err, "zedazur: %s\n", line.toUtf8().constData());
                                                    })
-                                 .renewingIDsAlsoDeletedBy([this] { return peerDeletions(); }));
+                                 .renewingIDsAlsoDeletedBy([this] { return LocalSyncPeerState::deletedIDs(m_files); }));
     }
     return *m_repository;
 }
@@ -422,28 +422,6 @@ QList<TodoChangeJournal::Entry> CommandLineTool::historyNewestFirst()
     QList<TodoChangeJournal::Entry> entries = TodoChangeJournal(repository().filePath(), m_files).entries();
     std::reverse(entries.begin(), entries.end());
     return entries;
-}
-
-UuidSet CommandLineTool::peerDeletions() const
-{
-    UuidSet deleted;
-    try {
-        if (const std::optional<LocalSyncPeerState> peer = LocalSyncPeerState::load(LocalSyncPeerState::defaultPath(), m_files);
-            peer && peer->lastDocument) {
-            for (const LocalSyncTombstone &tombstone : peer->lastDocument->tombstones)
-                deleted.insert(tombstone.id);
-        }
-    } catch (const std::exception &) {
-        // An unreadable peer state fails the peer's own commands, not this one.
-    }
-    return deleted;
-}
-
-UuidSet CommandLineTool::syncDeletionsLocked()
-{
-    UuidSet deleted = FileTodoRepository::snapshotDeletionsLocked(repository().filePath(), m_files);
-    deleted.merge(peerDeletions());
-    return deleted;
 }
 
 QList<TodoItem> CommandLineTool::loadForReading()
@@ -633,8 +611,13 @@ int CommandLineTool::run(const QStringList &arguments)
     } catch (const UnstorableTodoError &error) {
         return fail(failure, QString::fromUtf8(error.what()));
     } catch (const TodoCodingError &error) {
-        return fail(failure, QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2")
-                                 .arg(repository().filePath(), SystemErrorText::korean(QString::fromStdString(error.what()))));
+        QString message = QStringLiteral("할 일 파일을 읽을 수 없어요 (%1): %2. 고칠 때까지 바꾸지 않아요.")
+                              .arg(repository().filePath(), SystemErrorText::korean(QString::fromStdString(error.what())));
+        if (const std::optional<TodoFileBackups::Copy> copy = TodoFileBackups(repository().filePath(), m_files).newestGoodCopy())
+            message += QStringLiteral("\n읽히는 백업이 있어요: %1 (할 일 %2개). 데스크톱 프로그램의 '백업에서 되살리기'로 되살릴 수 있어요.")
+                           .arg(copy->path)
+                           .arg(copy->todoCount);
+        return fail(failure, message);
     } catch (const std::exception &error) {
         return fail(failure, SystemErrorText::korean(QString::fromStdString(error.what())));
     }
@@ -955,16 +938,7 @@ int CommandLineTool::undo(Options &options)
     if (!entry.complete)
         throw CommandError{QStringLiteral("%1번 변경은 너무 커서 기록하지 않았기 때문에 되돌릴 수 없어요").arg(number)};
 
-    TodoChangeReversal::Result result;
-    QList<TodoItem> before;
-    const QList<TodoItem> after = repository().update([&](TodoState &state) {
-        before = state.items;
-        // Read under the lock: a sync's deletion that lands meanwhile counts.
-        const UuidSet deleted = syncDeletionsLocked();
-        result = TodoChangeReversal::reverted(entry, state.items, now(),
-                                              [&deleted](const QUuid &id) { return deleted.contains(id); });
-        state = TodoState(result.items);
-    });
+    const auto [before, after, renewedIDs] = TodoChangeUndo::undo(repository(), entry, now());
     if (before == after) {
         print(QStringLiteral("되돌릴 것이 없어요: %1번 변경은 이미 되돌려졌거나 그 뒤에 모두 다시 바뀌었어요").arg(number));
         return success;
@@ -972,7 +946,7 @@ int CommandLineTool::undo(Options &options)
     print(QStringLiteral("되돌렸어요: %1번 변경 (%2)").arg(number).arg(TodoHistoryView::sourceLabel(entry.source)));
     for (const TodoChange &change : TodoChange::between(before, after))
         print(QStringLiteral("  %1: %2").arg(TodoHistoryView::changeSummary(change), change.title()));
-    for (const auto &[old, renewed] : result.renewedIDs) {
+    for (const auto &[old, renewed] : renewedIDs) {
         print(QStringLiteral("  %1: 동기화에서 지워진 ID라 새 ID로 되살렸어요 (%2)")
                   .arg(idText(old).left(8), idText(renewed).left(8)));
     }

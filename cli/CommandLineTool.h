@@ -70,12 +70,6 @@ private:
     const FileTodoRepository &repository();
     // The journal's entries, newest first.
     QList<TodoChangeJournal::Entry> historyNewestFirst();
-    // The ids a todo brought back under would be deleted again by the next
-    // sync: the deletion records of the server's snapshot beside the todo
-    // file and of this computer's peer state. Read under the file's lock.
-    UuidSet syncDeletionsLocked();
-    // The peer state's alone; none when it cannot be read.
-    UuidSet peerDeletions() const;
     // The list for a command that only reads; says so on standard error when
     // the folder let it read only without the file lock.
     QList<TodoItem> loadForReading();

@@ -97,3 +97,16 @@ void LocalSyncPeerState::save(const QString &path, FileSystem &files) const
     files.createFolder(QFileInfo(path).absolutePath());
     files.writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), stateFileMode);
 }
+
+UuidSet LocalSyncPeerState::deletedIDs(FileSystem &files)
+{
+    UuidSet deleted;
+    try {
+        if (const std::optional<LocalSyncPeerState> peer = load(defaultPath(), files); peer && peer->lastDocument) {
+            for (const LocalSyncTombstone &tombstone : peer->lastDocument->tombstones)
+                deleted.insert(tombstone.id);
+        }
+    } catch (const std::exception &) {
+    }
+    return deleted;
+}

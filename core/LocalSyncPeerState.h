@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "LocalSyncDocument.h"
+#include "UuidHash.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +35,12 @@ struct LocalSyncPeerState {
     // Replaces the file with mode 0600, creating its folder (0700) if
     // needed. Throws PosixError.
     void save(const QString &path, FileSystem &files = FileSystem::system()) const;
+
+    // The ids the state at defaultPath() holds deletion records of: a todo
+    // brought back under one would be deleted again by its next sync. None
+    // when there is no state or it cannot be read (which fails the peer's
+    // own commands, not the caller's).
+    static UuidSet deletedIDs(FileSystem &files = FileSystem::system());
 
     friend bool operator==(const LocalSyncPeerState &, const LocalSyncPeerState &) = default;
 };

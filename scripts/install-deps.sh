@@ -10,12 +10,12 @@ run_packages=(
     qt6-base-dev qt6-svg-dev libssl-dev openssl libsimdjson-dev
     libasio-dev libsecret-1-dev libavahi-client-dev libical-dev
     libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev libfontconfig-dev libqrencode-dev libxxhash-dev
-    fonts-nanum-extra fonts-noto-cjk
+    fonts-nanum-extra fonts-noto-cjk qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev
     dbus gnome-keyring libsecret-tools avahi-daemon avahi-utils iproute2 dunst
-    xvfb x11-utils xdotool imagemagick strace trayer zbar-tools
+    xvfb x11-utils xdotool imagemagick strace trayer zbar-tools openbox
     dpkg-dev file desktop-file-utils man-db python3
     taskwarrior hyperfine python3-icalendar nginx wrk zsh fish
     radicale apache2-utils python3-caldav at-spi2-core python3-pyatspi

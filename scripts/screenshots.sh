@@ -10,7 +10,8 @@
 # list panels. week-<theme>.png, week-editor-, week-new- and week-undo-
 # show the tray's week popover, its editor sheet and its undo notice.
 # settings-<theme>[-code][-page].png the settings window without and with a
-# pairing code, as it opens and as a whole page.
+# pairing code, as it opens and as a whole page; settings-<theme>-confirm.png
+# the deletion confirmation and menu-<theme>.png the tray menu.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 output="${1:-$root/build/screenshots}"

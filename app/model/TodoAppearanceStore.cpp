@@ -202,6 +202,7 @@ void TodoAppearanceStore::deleteAllLocalData()
     for (const QString &key : {themeKey, plannerScaleKey, removesBackgroundKey})
         m_defaults->remove(key);
     m_defaults->sync();
+    Q_EMIT localDataDeleted();
 }
 
 void TodoAppearanceStore::setCustomCharacterImage(TodoCharacterState state, const std::optional<QImage> &image)

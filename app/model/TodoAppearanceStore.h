@@ -93,6 +93,9 @@ public:
 Q_SIGNALS:
     void aboutToChange();
     void changed();
+    // deleteAllLocalData() has succeeded: whatever else keeps choices in
+    // these settings (the planner's section) goes back to its defaults.
+    void localDataDeleted();
 
 private:
     // The PNG bytes to store for a picture file. Any thread.

@@ -1,8 +1,13 @@
 #include "model/TodoStore.h"
 
+#include "DurabilityUnconfirmedError.h"
 #include "LegacyTodoMigration.h"
 #include "LocalDay.h"
+#include "SystemErrorText.h"
+#include "TodoChangeUndo.h"
+#include "TodoCodingError.h"
 #include "TodoFileBusyError.h"
+#include "TodoItemEdit.h"
 #include "TodoSeries.h"
 
 #include <QAbstractEventDispatcher>
@@ -57,18 +62,32 @@ TodoStore::TodoStore(FileTodoRepository repository, TodoStoreOptions options, Cl
       m_clock(std::move(clock)),
       m_diagnostics(std::move(diagnostics))
 {
+    m_backupTimer.setSingleShot(true);
+    connect(&m_backupTimer, &QTimer::timeout, this, [this] {
+        m_lastBackupAt.reset();
+        keepBackup();
+    });
     load();
     m_refreshTimer.setInterval(m_options.fileCheckInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TodoStore::reloadIfFileChanged);
     m_refreshTimer.start();
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(m_options.retryInterval);
-    connect(&m_retryTimer, &QTimer::timeout, this, &TodoStore::persist);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { persist(); });
 }
 
 bool TodoStore::isBusy(const std::exception &error)
 {
     return dynamic_cast<const TodoFileBusyError *>(&error) != nullptr;
+}
+
+TodoStore::~TodoStore()
+{
+    // The changes since the last copy, unless the file no longer reads.
+    if (m_backupTimer.isActive() && acceptsEdits()) {
+        m_lastBackupAt.reset();
+        keepBackup();
+    }
 }
 
 void TodoStore::load()
@@ -102,6 +121,7 @@ void TodoStore::load()
     } else {
         m_persistedItems = m_state.items;
     }
+    keepBackup();
     returnFreedMemoryLater(this);
 }
 
@@ -132,6 +152,15 @@ std::optional<TodoItem> TodoStore::nextTask() const
     return *first;
 }
 
+std::optional<TodoStore::FileProblem> TodoStore::fileProblem() const
+{
+    if (m_loadFailure)
+        return FileProblem{FileProblem::Kind::unreadable, SystemErrorText::korean(*m_loadFailure)};
+    if (m_saveFailure)
+        return FileProblem{FileProblem::Kind::notSaved, SystemErrorText::korean(*m_saveFailure)};
+    return std::nullopt;
+}
+
 TodoBubbleMessage TodoStore::bubbleMessage(bool showingNextTask) const
 {
     if (m_loadFailure)
@@ -143,6 +172,9 @@ TodoBubbleMessage TodoStore::bubbleMessage(bool showingNextTask) const
     const qsizetype count = m_state.activeCount();
     if (count > 0)
         return {QStringLiteral("할 일이 "), QString::number(count) + QStringLiteral("개"), QStringLiteral(" 남았어.")};
+    // Nothing was ever to finish (a first start): what a click on it does.
+    if (std::none_of(m_state.items.begin(), m_state.items.end(), [](const TodoItem &item) { return !item.archivedAt; }))
+        return {QStringLiteral("나를 누르면 "), QStringLiteral("플래너"), QStringLiteral("가 열려!")};
     return {QStringLiteral("할 일을 "), QStringLiteral("다"), QStringLiteral(" 마쳤어!")};
 }
 
@@ -155,13 +187,13 @@ void TodoStore::setPanelVisible(bool isVisible)
     Q_EMIT isPanelVisibleChanged(isVisible);
 }
 
-void TodoStore::add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
+bool TodoStore::add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
                     std::optional<qint64> startMinute, qint64 durationMinutes, const TodoOrigin &origin)
 {
     TodoState edited = m_state;
     const Instant now = m_clock();
-    if (edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin, now))
-        commit(std::move(edited), now);
+    return edited.add(title, category, scheduledDate, startMinute, durationMinutes, origin, now) &&
+           commit(std::move(edited), now);
 }
 
 void TodoStore::insert(const TodoItem &item)
@@ -181,59 +213,211 @@ void TodoStore::replace(const TodoItem &item)
     commit(std::move(edited), now);
 }
 
-void TodoStore::remove(const QUuid &id)
+void TodoStore::remove(QUuid id)
 {
+    const TodoItem *before = m_state.item(id);
+    const std::optional<TodoItem> previous = before ? std::optional(*before) : std::nullopt;
     TodoState edited = m_state;
     edited.remove(id);
-    commit(std::move(edited), m_clock());
+    if (commit(std::move(edited), m_clock()) && previous)
+        announceUndoable(id, previous);
 }
 
-void TodoStore::setCompleted(const QUuid &id, bool isCompleted)
+void TodoStore::setCompleted(QUuid id, bool isCompleted)
 {
+    const TodoItem *before = m_state.item(id);
+    const std::optional<TodoItem> previous = before ? std::optional(*before) : std::nullopt;
     TodoState edited = m_state;
     const Instant now = m_clock();
     edited.setCompleted(id, isCompleted, now);
-    commit(std::move(edited), now);
+    if (commit(std::move(edited), now) && previous)
+        announceUndoable(id, previous);
 }
 
-void TodoStore::commit(TodoState edited, Instant now)
+void TodoStore::saveEdit(const TodoItem &opened, const TodoItem &edited)
 {
+    if (!TodoItemEdit::changesAnything(opened, edited))
+        return;
+    // Onto the todo as the file holds it now: the file's merge would take
+    // the extra fields (reminders, repeat) whole, one side's keys lost.
+    reloadIfFileChanged();
+    const Instant now = m_clock();
+    TodoState changed = m_state;
+    if (const TodoItem *current = m_state.item(opened.id)) {
+        changed.replace(TodoItemEdit::appliedOnto(opened, edited, *current, now));
+    } else {
+        TodoItem stamped = edited;
+        stamped.updatedAt = now;
+        if (!changed.insert(stamped))
+            return;
+    }
+    commit(std::move(changed), now);
+}
+
+void TodoStore::announceUndoable(const QUuid &id, const std::optional<TodoItem> &before)
+{
+    const TodoItem *after = m_state.item(id);
+    TodoChangeJournal::Entry entry{.at = m_clock(), .source = TodoChangeJournal::Source::desktop};
+    entry.changes.append({id, before, after ? std::optional(*after) : std::nullopt});
+    Q_EMIT undoableChangeSaved(entry);
+}
+
+bool TodoStore::commit(TodoState edited, Instant now)
+{
+    if (!acceptsEdits())
+        return false;
     TodoSeries::reconcile(edited, now, QTimeZone::systemTimeZone());
     if (edited == m_state)
-        return;
+        return false;
+    TodoState previous = m_state;
     publish(std::move(edited));
-    persist();
+    return persist(std::move(previous));
 }
 
 void TodoStore::adoptFromFile(const QList<TodoItem> &items)
 {
     TodoState adopted(items);
+    setSaveFailure(std::nullopt);
     if (TodoSeries::reconcile(adopted, m_clock(), QTimeZone::systemTimeZone())) {
         publish(std::move(adopted));
-        persist();
-    } else if (adopted != m_state) {
-        publish(std::move(adopted));
+        persist(); // keeps the backup once saved
+        return;
     }
+    publish(std::move(adopted));
+    keepBackup();
 }
 
-void TodoStore::persist()
+bool TodoStore::persist(std::optional<TodoState> previous)
 {
+    m_savePending = false;
+    m_retryTimer.stop();
     QList<TodoItem> merged;
     try {
         merged = m_repository.saveMergingChanges(m_persistedItems, m_state.items);
+    } catch (const DurabilityUnconfirmedError &error) {
+        // It landed: the next check adopts the file as it is.
+        reportSaveFailure(error);
+        return true;
+    } catch (const TodoCodingError &error) {
+        // Damaged since the last check: refused as edits are from now on.
+        reportSaveFailure(error);
+        reportLoadFailure(error);
+        if (previous)
+            publish(std::move(*previous));
+        return false;
     } catch (const std::exception &error) {
-        m_savePending = isBusy(error);
-        if (m_savePending)
+        if (isBusy(error)) {
+            // Stays on screen and is saved a moment later.
+            m_savePending = true;
             m_retryTimer.start();
-        else
-            reportSaveFailure(error);
-        return;
+            return true;
+        }
+        reportSaveFailure(error);
+        setSaveFailure(QString::fromUtf8(error.what()));
+        if (previous)
+            publish(std::move(*previous));
+        return false;
     }
-    m_savePending = false;
-    m_retryTimer.stop();
-    publish(TodoState(merged));
+    adopt(merged);
+    return true;
+}
+
+void TodoStore::adopt(const QList<TodoItem> &items)
+{
+    publish(TodoState(items));
     m_persistedItems = m_state.items;
     m_lastFileStamp = currentFileStamp();
+    setSaveFailure(std::nullopt);
+    keepBackup();
+}
+
+bool TodoStore::revert(const TodoChangeJournal::Entry &entry)
+{
+    if (!acceptsEdits())
+        return false;
+    const FileTodoRepository undoing = FileTodoRepository(m_repository.filePath(), m_repository.fileSystem())
+                                           .recordingChanges(TodoChangeJournal::Source::desktop, QStringLiteral("undo"),
+                                                             m_clock, [this](const QString &line) {
+                                                                 m_diagnostics(QStringLiteral("ZedazurApp: ") + line);
+                                                             })
+                                           .waitingForLock(std::chrono::milliseconds(0));
+    TodoChangeUndo::Outcome outcome;
+    try {
+        outcome = TodoChangeUndo::undo(undoing, entry, m_clock());
+    } catch (const TodoCodingError &error) {
+        reportSaveFailure(error);
+        reportLoadFailure(error);
+        return false;
+    } catch (const std::exception &error) {
+        reportSaveFailure(error);
+        setSaveFailure(QString::fromUtf8(error.what()));
+        return false;
+    }
+    adopt(outcome.after);
+    return outcome.before != outcome.after;
+}
+
+std::optional<TodoChangeJournal::Entry> TodoStore::undoLastChange()
+{
+    QList<TodoChangeJournal::Entry> entries;
+    try {
+        entries = TodoChangeJournal(m_repository.filePath(), m_repository.fileSystem()).entries();
+    } catch (const std::exception &error) {
+        reportSaveFailure(error);
+        return std::nullopt;
+    }
+    if (entries.isEmpty() || !entries.last().complete || !revert(entries.last()))
+        return std::nullopt;
+    return entries.last();
+}
+
+std::optional<TodoFileBackups::Copy> TodoStore::newestBackup() const
+{
+    return TodoFileBackups(m_repository.filePath(), m_repository.fileSystem()).newestGoodCopy();
+}
+
+bool TodoStore::restoreNewestBackup()
+{
+    const TodoFileBackups backups(m_repository.filePath(), m_repository.fileSystem());
+    std::optional<TodoFileBackups::Restored> restored;
+    try {
+        if (const std::optional<TodoFileBackups::Copy> copy = backups.newestGoodCopy())
+            restored = backups.restore(*copy, m_clock());
+    } catch (const std::exception &error) {
+        reportSaveFailure(error);
+        setSaveFailure(QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (!restored)
+        return false;
+    m_diagnostics(QStringLiteral("ZedazurApp: restored todos from a backup; the damaged file is kept as ") +
+                  restored->damagedCopyPath);
+    setLoadFailure(std::nullopt);
+    adopt(restored->items);
+    return true;
+}
+
+void TodoStore::keepBackup()
+{
+    // Restoring an empty list would bring nothing back.
+    if (m_state.items.isEmpty())
+        return;
+    const Instant now = m_clock();
+    const double interval = double(std::chrono::seconds(TodoFileBackups::refreshInterval).count());
+    if (m_lastBackupAt && now - *m_lastBackupAt >= 0 && now - *m_lastBackupAt < interval) {
+        // Kept once the interval is over, so the copy is never older than it.
+        if (!m_backupTimer.isActive())
+            m_backupTimer.start(std::chrono::milliseconds(qint64((interval - (now - *m_lastBackupAt)) * 1000)));
+        return;
+    }
+    m_backupTimer.stop();
+    m_lastBackupAt = now;
+    try {
+        TodoFileBackups(m_repository.filePath(), m_repository.fileSystem()).keep(m_state.items, now);
+    } catch (const std::exception &error) {
+        m_diagnostics(QStringLiteral("ZedazurApp: failed to keep a backup of the todos: ") +
+                      QString::fromUtf8(error.what()));
+    }
 }
 
 void TodoStore::deleteAllLocalData()
@@ -243,14 +427,19 @@ void TodoStore::deleteAllLocalData()
     m_retryTimer.stop();
     publish(TodoState());
     setLoadFailure(std::nullopt);
+    setSaveFailure(std::nullopt);
     m_persistedItems.clear();
     m_lastFileStamp.reset();
+    m_lastBackupAt.reset();
+    m_backupTimer.stop();
 }
 
 void TodoStore::reloadIfFileChanged()
 {
-    if (m_savePending)
-        return persist(); // the merge brings in what others wrote
+    if (m_savePending) {
+        persist(); // the merge brings in what others wrote
+        return;
+    }
     if (m_loadPending)
         return load();
     const std::optional<FileSystem::Stamp> stamp = currentFileStamp();
@@ -272,8 +461,10 @@ void TodoStore::reloadIfFileChanged()
 void TodoStore::applyLocalSyncItems(const QList<TodoItem> &items)
 {
     // An edit still waiting for the file is merged onto what the sync wrote.
-    if (m_savePending)
-        return persist();
+    if (m_savePending) {
+        persist();
+        return;
+    }
     m_persistedItems = TodoState(items).items;
     m_lastFileStamp = currentFileStamp();
     adoptFromFile(m_persistedItems);
@@ -305,15 +496,19 @@ std::optional<QList<TodoItem>> TodoStore::readFile(bool &busy)
         loaded = m_repository.load();
     } catch (const std::exception &error) {
         busy = isBusy(error);
-        if (busy)
-            return std::nullopt;
-        const QString reason = QString::fromUtf8(error.what());
-        m_diagnostics(QStringLiteral("ZedazurApp: failed to load todos: ") + reason);
-        setLoadFailure(reason);
+        if (!busy)
+            reportLoadFailure(error);
         return std::nullopt;
     }
     setLoadFailure(std::nullopt);
     return loaded;
+}
+
+void TodoStore::reportLoadFailure(const std::exception &error)
+{
+    const QString reason = QString::fromUtf8(error.what());
+    m_diagnostics(QStringLiteral("ZedazurApp: failed to load todos: ") + reason);
+    setLoadFailure(reason);
 }
 
 void TodoStore::setLoadFailure(const std::optional<QString> &reason)
@@ -322,6 +517,15 @@ void TodoStore::setLoadFailure(const std::optional<QString> &reason)
         return;
     Q_EMIT aboutToChange();
     m_loadFailure = reason;
+    Q_EMIT stateChanged();
+}
+
+void TodoStore::setSaveFailure(const std::optional<QString> &reason)
+{
+    if (reason == m_saveFailure)
+        return;
+    Q_EMIT aboutToChange();
+    m_saveFailure = reason;
     Q_EMIT stateChanged();
 }
 

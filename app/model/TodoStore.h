@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "DiagnosticSink.h"
 #include "FileTodoRepository.h"
+#include "TodoChangeJournal.h"
+#include "TodoFileBackups.h"
 #include "TodoState.h"
 #include "model/TodoBubbleMessage.h"
 
@@ -37,6 +39,13 @@ struct TodoStoreOptions {
 // The clock gives "today" (of the next task and of the load-time migration)
 // and the instants edits stamp, one reading per edit.
 //
+// A file that cannot be read is never written over: while it does not read
+// (loadFailure()), every edit is refused and changes nothing, and a save
+// that fails (but for a busy file) takes its edit back off the screen; fileProblem() tells the
+// surfaces what to say. A good copy of the list is kept in "Backups"
+// (TodoFileBackups, at most every 10 minutes, and when the store ends) and
+// can be put back in place of a damaged file (restoreNewestBackup).
+//
 // Repeating todos: whenever the list changes, by an edit here or a write
 // elsewhere, a completed occurrence gets its next one and an undone
 // completion loses an untouched next one (TodoSeries::reconcile, in the
@@ -65,6 +74,8 @@ public:
                        DiagnosticSink diagnostics = writeStandardErrorLine, QObject *parent = nullptr);
     TodoStore(const TodoStore &) = delete;
     TodoStore &operator=(const TodoStore &) = delete;
+    // Keeps the last changes in "Backups" when they are not there yet.
+    ~TodoStore() override;
 
     const TodoState &state() const { return m_state; }
     // Items not archived, in the state's order.
@@ -72,11 +83,30 @@ public:
     // The open todo the character names: today's before others, then pinned,
     // higher priority, earlier start (none last), earlier creation.
     std::optional<TodoItem> nextTask() const;
-    // While the file cannot be read, the bubble says so instead.
+    // While the file cannot be read, the bubble says so instead; with no
+    // todos at all (a first start) it says a click opens the planner
+    // rather than that everything is done.
     TodoBubbleMessage bubbleMessage(bool showingNextTask) const;
     // Why the file could not be read the last time it was; none once it
     // reads again. Changes are announced like the state's.
     const std::optional<QString> &loadFailure() const { return m_loadFailure; }
+
+    // What the surfaces say about the todo file while something is wrong
+    // with it, in Korean. Changes are announced like the state's.
+    struct FileProblem {
+        enum class Kind {
+            // It does not read: edits are refused until it does.
+            unreadable,
+            // The last edit could not be saved and was taken back.
+            notSaved,
+        };
+        Kind kind;
+        QString reason;
+        friend bool operator==(const FileProblem &, const FileProblem &) = default;
+    };
+    std::optional<FileProblem> fileProblem() const;
+    // False while the file does not read: every edit is refused.
+    bool acceptsEdits() const { return !m_loadFailure; }
 
     // True while the planner panel or the week popover is showing; written by
     // the widget controller, never read by the store itself.
@@ -88,17 +118,46 @@ public:
     // every merged save.
     const QList<TodoItem> &persistedItems() const { return m_persistedItems; }
 
-    // Edits. One that changes nothing publishes and saves nothing. A failed
-    // save writes "ZedazurApp: failed to save todos: <error>" and keeps the
-    // edit on screen; the next successful save carries it along.
-    void add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
+    // Edits. One that changes nothing publishes and saves nothing; so does
+    // every edit while the file does not read. A failed save writes
+    // "ZedazurApp: failed to save todos: <error>", takes the edit back off
+    // the screen and says so through fileProblem(). add() tells whether the
+    // todo was added and saved.
+    bool add(const QString &title, TodoCategory category, const std::optional<QString> &scheduledDate,
              std::optional<qint64> startMinute, qint64 durationMinutes, const TodoOrigin &origin);
     void insert(const TodoItem &item);
     // Stamps the item's updatedAt with the clock's instant first, so
     // replacing an existing item always saves.
     void replace(const TodoItem &item);
-    void remove(const QUuid &id); // `delete`, a reserved word in C++
-    void setCompleted(const QUuid &id, bool isCompleted);
+    // The id by value: a caller may pass one that lives in this store's own
+    // state, which the change replaces before the undo entry is made.
+    void remove(QUuid id); // `delete`, a reserved word in C++
+    void setCompleted(QUuid id, bool isCompleted);
+    // An editor's save: what the person changed in an editor opened on
+    // `opened` (the fields in which `edited` differs from it) applied to
+    // the todo as stored now (TodoItemEdit), stamped now, and saved. A todo
+    // not stored (a new one, or one deleted meanwhile) is inserted as
+    // edited, as an edit wins over a deletion in the file's merge. An edit
+    // that changes nothing saves nothing.
+    void saveEdit(const TodoItem &opened, const TodoItem &edited);
+
+    // Reverts `entry`'s changes on the file as it is now (TodoChangeUndo,
+    // recorded in the journal as the desktop's "undo") and adopts the
+    // result. False when it changed nothing or failed (a failure is
+    // reported as a failed save is).
+    bool revert(const TodoChangeJournal::Entry &entry);
+    // Ctrl+Z: the newest entry of the change journal, made by anything on
+    // this computer, reverted as `zedazur undo` does. The entry when it
+    // changed something; none when there was nothing to undo.
+    std::optional<TodoChangeJournal::Entry> undoLastChange();
+
+    // The newest good copy in "Backups"; none when there is none.
+    std::optional<TodoFileBackups::Copy> newestBackup() const;
+    // While the file does not read: sets the damaged file aside under a new
+    // name in "Backups" and puts the newest good copy in its place, then
+    // loads it. False when there was nothing to restore or it failed
+    // (reported as a failed save is).
+    bool restoreNewestBackup();
 
     // Removes the todo file and its side files. Throws what the repository
     // throws, and then nothing in the store changes; on success the list is
@@ -120,6 +179,9 @@ Q_SIGNALS:
     void aboutToChange();
     void stateChanged();
     void isPanelVisibleChanged(bool isVisible);
+    // A deletion or completion was saved: `entry` holds the todo before and
+    // after, for a notice that can take it back (revert()).
+    void undoableChangeSaved(const TodoChangeJournal::Entry &entry);
 
 private:
     void load();
@@ -127,13 +189,26 @@ private:
     void publish(TodoState next);
     // Gives completed repeating todos their next occurrence (TodoSeries),
     // then publishes the edited copy and saves it when it differs from
-    // `state()`; `now` is the edit's reading of the clock.
-    void commit(TodoState edited, Instant now);
+    // `state()`; `now` is the edit's reading of the clock. True when it was
+    // saved or waits for a busy file; refused while the file does not read.
+    bool commit(TodoState edited, Instant now);
     // Publishes a list just read from the file (or written by the sync
     // server), saving it at once when repeating todos completed elsewhere
     // (a phone knows nothing of repeating) get their next occurrence.
     void adoptFromFile(const QList<TodoItem> &items);
-    void persist();
+    // Saves the state. While another program holds the file the state stays
+    // and the save is tried again (true); on any other failure `previous`,
+    // when given, is shown again (false).
+    bool persist(std::optional<TodoState> previous = std::nullopt);
+    // Takes `items`, just written to the file, as the state and the baseline.
+    void adopt(const QList<TodoItem> &items);
+    // The deletion or completion of `id` just saved, from how it was before.
+    void announceUndoable(const QUuid &id, const std::optional<TodoItem> &before);
+    // Today's good copy in "Backups", at most every refreshInterval: a
+    // change sooner is kept when the interval is over.
+    void keepBackup();
+    void setSaveFailure(const std::optional<QString> &reason);
+    void reportLoadFailure(const std::exception &error);
     // Whether `error` is the file's lock held by another program; then the
     // step is tried again later instead of being reported.
     static bool isBusy(const std::exception &error);
@@ -156,6 +231,9 @@ private:
     QList<TodoItem> m_persistedItems;
     std::optional<FileSystem::Stamp> m_lastFileStamp;
     std::optional<QString> m_loadFailure;
+    std::optional<QString> m_saveFailure;
+    std::optional<Instant> m_lastBackupAt;
+    QTimer m_backupTimer;
     // Set while an edit waits for a busy file (m_retryTimer runs), or a load
     // found the file busy.
     bool m_savePending = false;

@@ -1,6 +1,6 @@
 #include "planner/DayPeriodCard.h"
 
-#include "planner/MoreCountLabel.h"
+#include "planner/MoreCountButton.h"
 #include "planner/PlannerTodoLine.h"
 #include "ui/ElidedTextButton.h"
 #include "ui/SymbolButton.h"
@@ -28,7 +28,7 @@ DayPeriodCard::DayPeriodCard(DayPeriod period, QWidget *parent)
       m_label(new QLabel(label(period), this)),
       m_count(new QLabel(this)),
       m_empty(new QLabel(QStringLiteral("비어 있어요"), this)),
-      m_more(new MoreCountLabel(this))
+      m_more(new MoreCountButton(this))
 {
     setAccessibleName(label(period));
     auto *layout = new QVBoxLayout(this);
@@ -46,8 +46,9 @@ DayPeriodCard::DayPeriodCard(DayPeriod period, QWidget *parent)
         connect(line, &PlannerTodoLine::deleteRequested, this, &DayPeriodCard::deleteRequested);
         m_lines.append(line);
     }
-    layout->addWidget(m_more);
+    layout->addWidget(m_more, 0, Qt::AlignLeft);
     layout->addStretch(1);
+    connect(m_more, &QAbstractButton::clicked, this, &DayPeriodCard::moreRequested);
     setItems({});
 }
 

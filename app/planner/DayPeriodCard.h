@@ -9,14 +9,15 @@
 #include <QUuid>
 
 class ElidedTextButton;
-class MoreCountLabel;
+class MoreCountButton;
 class PlannerTodoLine;
 class QLabel;
 class SymbolButton;
 
 // One part of the day on the day screen: its label and how many todos it
 // holds, then the first three of them (a dot, the title that opens the
-// editor, an "xmark" that deletes) and "+N" for the rest, or "비어 있어요".
+// editor, an "xmark" that deletes) and "+N" for the rest (a click opens them
+// all), or "비어 있어요".
 class DayPeriodCard : public RoundedCard
 {
     Q_OBJECT
@@ -37,10 +38,13 @@ public:
     bool showsEmptyLine() const;
     ElidedTextButton &titleButton(int line) const;
     SymbolButton &deleteButton(int line) const;
+    MoreCountButton &moreButton() const { return *m_more; }
 
 Q_SIGNALS:
     void editRequested(const QUuid &id);
     void deleteRequested(const QUuid &id);
+    // "+N": the period's whole list.
+    void moreRequested();
 
 private:
     DayPeriod m_period;
@@ -48,5 +52,5 @@ private:
     QLabel *m_count;
     QLabel *m_empty;
     QList<PlannerTodoLine *> m_lines;
-    MoreCountLabel *m_more;
+    MoreCountButton *m_more;
 };

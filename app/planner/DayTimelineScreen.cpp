@@ -3,8 +3,10 @@
 #include "model/TodoStore.h"
 #include "planner/DateNavigator.h"
 #include "planner/DayPeriodCard.h"
+#include "planner/MoreCountButton.h"
 #include "planner/PlannerDays.h"
 #include "ui/DateText.h"
+#include "ui/ElidedTextButton.h"
 #include "ui/QuickEntryCard.h"
 
 #include <QLineEdit>
@@ -18,12 +20,20 @@ DayTimelineScreen::DayTimelineScreen(const PlannerScreenContext &context, QWidge
       m_layout(new QVBoxLayout(this)),
       m_navigator(new DateNavigator(QStringLiteral("오전 · 오후 · 저녁"), QStringLiteral("이전 날"),
                                     QStringLiteral("다음 날"), this)),
+      m_leftBehind(new ElidedTextButton(this)),
       m_entryCard(new QuickEntryCard(QStringLiteral("이 날에 할 일 추가"), QStringLiteral("이 날에 할 일 추가하기"), this)),
       m_entry(&m_entryCard->field())
 {
     setAccessibleName(QStringLiteral("하루 일정"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_navigator);
+    m_leftBehind->setToolTip(QStringLiteral("지난 날에 남은 할 일 보기"));
+    m_leftBehind->hide();
+    m_layout->addWidget(m_leftBehind);
+    connect(m_leftBehind, &QAbstractButton::clicked, this, [this] {
+        showList(QStringLiteral("지난 할 일"), [this] { return PlannerDays::leftBehind(store().state().items, today()); },
+                 *m_leftBehind);
+    });
 
     m_layout->addWidget(m_entryCard);
 
@@ -31,6 +41,12 @@ DayTimelineScreen::DayTimelineScreen(const PlannerScreenContext &context, QWidge
         auto *card = new DayPeriodCard(period, this);
         connect(card, &DayPeriodCard::editRequested, this, &DayTimelineScreen::edit);
         connect(card, &DayPeriodCard::deleteRequested, this, [this](const QUuid &id) { store().remove(id); });
+        connect(card, &DayPeriodCard::moreRequested, this, [this, card] {
+            const DayPeriod period = card->period();
+            showList(DateText::monthDayShortWeekday(date()) + QLatin1Char(' ') + label(period),
+                     [this, period] { return periodItems(items(store().state().items, PlannerDays::key(date())), period); },
+                     card->moreButton());
+        });
         m_cards.insert(period, card);
         m_layout->addWidget(card, 1);
     }
@@ -50,13 +66,7 @@ QList<TodoItem> DayTimelineScreen::items(const QList<TodoItem> &todos, const QSt
         if (!item.isCompleted && !item.archivedAt && item.scheduledDate == dayKey)
             day.append(item);
     }
-    std::stable_sort(day.begin(), day.end(), [](const TodoItem &a, const TodoItem &b) {
-        const qint64 startA = a.startMinute.value_or(-1);
-        const qint64 startB = b.startMinute.value_or(-1);
-        if (startA != startB)
-            return startA < startB;
-        return rank(a.priority) > rank(b.priority);
-    });
+    PlannerDays::sortForDay(day);
     return day;
 }
 
@@ -75,10 +85,13 @@ QString DayTimelineScreen::dayTitle(QDate date)
 
 void DayTimelineScreen::addForDay(const QDateTime &now)
 {
-    // The store refuses a title that is blank after trimming.
-    store().add(m_entry->text(), TodoCategory::general, PlannerDays::key(date()), proposedStartMinute(date(), now), 30,
-                TodoOrigin::manual());
-    m_entry->clear();
+    // The store refuses a title that is blank after trimming, and every
+    // todo while the file does not read: then the typed title stays.
+    const bool blank = m_entry->text().trimmed().isEmpty();
+    if (store().add(m_entry->text(), TodoCategory::general, PlannerDays::key(date()), proposedStartMinute(date(), now),
+                    30, TodoOrigin::manual()) ||
+        blank)
+        m_entry->clear();
     m_entry->setFocus(Qt::OtherFocusReason);
 }
 
@@ -88,6 +101,9 @@ void DayTimelineScreen::refresh()
     const QList<TodoItem> day = items(store().state().items, PlannerDays::key(date()));
     for (DayPeriodCard *card : std::as_const(m_cards))
         card->setItems(periodItems(day, card->period()));
+    const qsizetype behind = date() == today() ? PlannerDays::leftBehind(store().state().items, today()).size() : 0;
+    m_leftBehind->setFullText(QStringLiteral("지난 할 일 %1개").arg(behind));
+    m_leftBehind->setVisible(behind > 0);
 }
 
 void DayTimelineScreen::applyStyle()
@@ -95,6 +111,7 @@ void DayTimelineScreen::applyStyle()
     const PlannerStyle &s = style();
     m_layout->setSpacing(s.pxRounded(8));
     m_navigator->setPlannerStyle(s);
+    m_leftBehind->setLook(s.font(11, QFont::Bold), s.palette.accent);
     m_entryCard->setPlannerStyle(s, {.fontPoints = 12, .leftPadding = 10, .verticalPadding = 7, .rightPadding = 7,
                                      .plusPoints = 10, .cornerRadius = 11});
     for (DayPeriodCard *card : std::as_const(m_cards))

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -32,19 +33,65 @@ MonthDayCell::MonthDayCell(QWidget *parent) : QAbstractButton(parent), m_deadlin
     // Inside a button a label would take the button's text role.
     m_deadline->setForegroundRole(QPalette::WindowText);
     m_deadline->hide();
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        switch (m_pressed.kind) {
+        case Target::Kind::todo: Q_EMIT editRequested(m_pressed.id); break;
+        case Target::Kind::more: Q_EMIT moreRequested(m_day); break;
+        case Target::Kind::day: Q_EMIT addRequested(m_day); break;
+        }
+    });
 }
 
-void MonthDayCell::setDay(QDate day, const Look &look, const QStringList &titles, bool hasDeadline,
-                          const QStringList &comingTitles)
+MonthDayCell::Target MonthDayCell::targetAt(QPoint point) const
 {
-    const QStringList all = titles + comingTitles;
-    if (day == m_day && look.dayNumber == m_look.dayNumber && look.isToday == m_look.isToday && all == m_titles
-        && titles.size() == m_ownCount && hasDeadline == hasDeadlineMarker())
+    const Layout &lines = layout();
+    for (int index = 0; index < lines.titleLines.size(); ++index) {
+        if (lines.titleLines[index].contains(point))
+            return {Target::Kind::todo, m_lines[index].id};
+    }
+    if (!lines.more.isNull() && moreRect().contains(point))
+        return {Target::Kind::more, {}};
+    return {};
+}
+
+QRect MonthDayCell::titleRect(int line) const
+{
+    const Layout &lines = layout();
+    return line < lines.titleLines.size() ? lines.titleLines[line].toAlignedRect() : QRect();
+}
+
+QRect MonthDayCell::moreRect() const
+{
+    const Layout &lines = layout();
+    if (lines.more.isNull())
+        return {};
+    // The text's own width, where it is drawn, with a little room to hit.
+    const double textWidth = QFontMetricsF(m_style.font(morePoints, QFont::Bold)).horizontalAdvance(moreText()) + 8;
+    QRectF area = lines.more;
+    if (lines.moreBesideNumber)
+        area.setLeft(area.right() - textWidth);
+    else
+        area.setWidth(textWidth);
+    return area.toAlignedRect();
+}
+
+void MonthDayCell::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = targetAt(event->position().toPoint());
+    QAbstractButton::mousePressEvent(event);
+}
+
+void MonthDayCell::setDay(QDate day, const Look &look, const QList<Line> &lines, bool hasDeadline,
+                          const QList<Line> &comingLines)
+{
+    const QList<Line> all = lines + comingLines;
+    if (day == m_day && look.dayNumber == m_look.dayNumber && look.isToday == m_look.isToday && all == m_lines
+        && lines.size() == m_ownCount && hasDeadline == hasDeadlineMarker())
         return;
     m_day = day;
     m_look = look;
-    m_titles = all;
-    m_ownCount = titles.size();
+    m_lines = all;
+    m_ownCount = lines.size();
     m_deadline->setVisible(hasDeadline);
     setAccessibleName(accessibleText());
     invalidate();
@@ -77,22 +124,28 @@ bool MonthDayCell::hasDeadlineMarker() const
 
 QStringList MonthDayCell::shownTitles() const
 {
-    return m_titles.mid(0, layout().titleLines.size());
+    QStringList titles;
+    for (const Line &line : m_lines.mid(0, layout().titleLines.size()))
+        titles.append(line.title);
+    return titles;
 }
 
 QString MonthDayCell::moreText() const
 {
-    const qsizetype hidden = m_titles.size() - layout().titleLines.size();
+    const qsizetype hidden = m_lines.size() - layout().titleLines.size();
     return hidden > 0 ? QStringLiteral("+%1").arg(hidden) : QString();
 }
 
 QString MonthDayCell::accessibleText() const
 {
     QString text = m_day.toString(QStringLiteral("M월 d일"));
+    QStringList titles;
+    for (const Line &line : m_lines)
+        titles.append(line.title);
     if (m_ownCount > 0)
-        text += QStringLiteral(", 할 일 %1개: ").arg(m_ownCount) + m_titles.mid(0, m_ownCount).join(QStringLiteral(", "));
-    if (m_titles.size() > m_ownCount)
-        text += QStringLiteral(", 반복 예정: ") + m_titles.mid(m_ownCount).join(QStringLiteral(", "));
+        text += QStringLiteral(", 할 일 %1개: ").arg(m_ownCount) + titles.mid(0, m_ownCount).join(QStringLiteral(", "));
+    if (titles.size() > m_ownCount)
+        text += QStringLiteral(", 반복 예정: ") + titles.mid(m_ownCount).join(QStringLiteral(", "));
     if (hasDeadlineMarker())
         text += QStringLiteral(", 마감일");
     return text;
@@ -121,8 +174,8 @@ const MonthDayCell::Layout &MonthDayCell::layout() const
     const double titleLine = std::floor(titleMetrics.height());
     const double listTop = layout.number.bottom();
     const int fitting = std::max(0, int((inner.bottom() - listTop) / titleLine));
-    int shown = std::min<int>({int(m_titles.size()), maximumShownCount, fitting});
-    const bool needsMore = m_titles.size() > shown;
+    int shown = std::min<int>({int(m_lines.size()), maximumShownCount, fitting});
+    const bool needsMore = m_lines.size() > shown;
     layout.moreBesideNumber = needsMore && listTop + shown * titleLine + moreLine > inner.bottom();
     for (int line = 0; line < shown; ++line)
         layout.titleLines.append(QRectF(inner.left(), listTop + line * titleLine, inner.width(), titleLine));
@@ -134,7 +187,7 @@ const MonthDayCell::Layout &MonthDayCell::layout() const
     m_elided.clear();
     const double dotSpace = std::round(titleMetrics.height() * 0.6);
     for (const QRectF &line : std::as_const(layout.titleLines))
-        m_elided.append(titleMetrics.elidedText(m_titles[m_elided.size()], Qt::ElideRight, line.width() - dotSpace));
+        m_elided.append(titleMetrics.elidedText(m_lines[m_elided.size()].title, Qt::ElideRight, line.width() - dotSpace));
     m_layout = layout;
     m_layoutSize = size();
     // The "!" follows the number.
@@ -151,9 +204,11 @@ bool MonthDayCell::event(QEvent *event)
         const Layout &lines = layout();
         QString tip = toolTip();
         for (int index = 0; index < lines.titleLines.size(); ++index) {
-            if (lines.titleLines[index].contains(help->pos()) && m_elided[index] != m_titles[index])
-                tip = m_titles[index];
+            if (lines.titleLines[index].contains(help->pos()))
+                tip = m_elided[index] != m_lines[index].title ? m_lines[index].title : QStringLiteral("할 일 편집");
         }
+        if (!moreRect().isNull() && moreRect().contains(help->pos()))
+            tip = QStringLiteral("모두 보기");
         QToolTip::showText(help->globalPos(), tip, this);
         return true;
     }

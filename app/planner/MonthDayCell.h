@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDate>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
 
@@ -14,10 +15,11 @@ class QLabel;
 // an open todo due that day (its accessible name is "마감일"), the first
 // titles of the day's open todos, each after a small dot, then faintly,
 // after a ring, the repeating todos that come again that day, and "+N" for
-// the rest. As many titles as the cell's height holds show, at most four; "+N"
-// moves beside the number when no line is left for it below. A click
-// proposes a new todo on the day (tooltip "이 날짜에 일정 추가"); pointing at a
-// cut title shows it whole.
+// the rest. As many titles as the cell's height holds show, at most four;
+// "+N" moves beside the number when no line is left for it below. A click on
+// a title opens that todo (a coming one opens as it is), one on "+N" the
+// day's whole list, one anywhere else proposes a new todo on the day
+// (tooltip "이 날짜에 일정 추가"); pointing at a cut title shows it whole.
 class MonthDayCell : public QAbstractButton
 {
     Q_OBJECT
@@ -30,10 +32,26 @@ public:
         bool isToday = false;
     };
 
+    // One todo shown in the cell.
+    struct Line {
+        QUuid id;
+        QString title;
+        friend bool operator==(const Line &, const Line &) = default;
+    };
+    // What a point of the cell does when clicked.
+    struct Target {
+        enum class Kind { day, todo, more } kind = Kind::day;
+        QUuid id; // for a todo
+    };
+
     explicit MonthDayCell(QWidget *parent = nullptr);
 
-    void setDay(QDate day, const Look &look, const QStringList &titles, bool hasDeadline,
-                const QStringList &comingTitles = {});
+    void setDay(QDate day, const Look &look, const QList<Line> &lines, bool hasDeadline,
+                const QList<Line> &comingLines = {});
+    Target targetAt(QPoint point) const;
+    // Where a shown title lies, and "+N" (empty when none shows).
+    QRect titleRect(int line) const;
+    QRect moreRect() const;
     void setPlannerStyle(const PlannerStyle &style);
     // Outlines the cell while the screen's keyboard focus is on its day.
     void setKeyboardFocus(bool focused);
@@ -45,9 +63,15 @@ public:
     QStringList shownTitles() const;
     QString moreText() const;
 
+Q_SIGNALS:
+    void addRequested(QDate day);
+    void editRequested(const QUuid &id);
+    void moreRequested(QDate day);
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     struct Layout {
@@ -65,10 +89,12 @@ private:
     PlannerStyle m_style;
     QDate m_day;
     Look m_look;
-    // The day's own titles, then those of the coming occurrences.
-    QStringList m_titles;
+    // The day's own todos, then the coming occurrences.
+    QList<Line> m_lines;
     qsizetype m_ownCount = 0;
     bool m_keyboardFocus = false;
+    // What the press that led to a click was on.
+    Target m_pressed;
     QLabel *m_deadline;
     mutable std::optional<Layout> m_layout;
     mutable QSize m_layoutSize;

@@ -41,7 +41,12 @@ MonthScreen::MonthScreen(const PlannerScreenContext &context, QWidget *parent)
     }
     for (int index = 0; index < maximumCellCount; ++index) {
         auto *cell = new MonthDayCell(this);
-        connect(cell, &QAbstractButton::clicked, this, [this, cell] { add(cell->day()); });
+        connect(cell, &MonthDayCell::addRequested, this, [this](QDate day) { add(day); });
+        connect(cell, &MonthDayCell::editRequested, this, [this](const QUuid &id) { edit(id); });
+        connect(cell, &MonthDayCell::moreRequested, this, [this, cell](QDate day) {
+            showList(DateText::monthDayShortWeekday(day),
+                     [this, day] { return dayContent(store().state().items, PlannerDays::key(day)).items; }, *cell);
+        });
         m_cells.append(cell);
     }
     connectNavigator(*m_navigator);
@@ -59,6 +64,7 @@ MonthScreen::DayContent MonthScreen::dayContent(const QList<TodoItem> &todos, co
         if (item.deadlineDate == dayKey)
             content.hasDeadline = true;
     }
+    PlannerDays::sortForDay(content.items);
     return content;
 }
 
@@ -105,16 +111,16 @@ void MonthScreen::refresh()
     for (int index = 0; index < grid.size(); ++index) {
         const QDate day = grid[index];
         const DayContent content = dayContent(candidates[index], PlannerDays::key(day));
-        QStringList titles;
+        QList<MonthDayCell::Line> lines;
         for (const TodoItem &item : content.items)
-            titles.append(item.title);
-        QStringList comingTitles;
+            lines.append({item.id, item.title});
+        QList<MonthDayCell::Line> comingLines;
         for (const TodoItem &item : coming[index])
-            comingTitles.append(item.title);
+            comingLines.append({item.id, item.title});
         const bool isCurrentMonth = day.year() == month.year() && day.month() == month.month();
         MonthDayCell *cell = m_cells[index];
-        cell->setDay(day, {dayNumberColor(day, day == today, isCurrentMonth, style().palette), day == today}, titles,
-                     content.hasDeadline, comingTitles);
+        cell->setDay(day, {dayNumberColor(day, day == today, isCurrentMonth, style().palette), day == today}, lines,
+                     content.hasDeadline, comingLines);
         cell->setKeyboardFocus(hasFocus() && day == month);
     }
     if (grid.size() != m_cellCount) {

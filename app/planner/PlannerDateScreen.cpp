@@ -24,6 +24,8 @@ PlannerDateScreen::PlannerDateScreen(const PlannerScreenContext &context, int ve
     connect(&m_context.appearance, &TodoAppearanceStore::changed, this, [this] {
         m_style = PlannerStyle::of(m_context.appearance);
         applyStyle();
+        if (m_listPopup)
+            m_listPopup->setPlannerStyle(m_style);
         changed();
     });
 }
@@ -79,6 +81,15 @@ void PlannerDateScreen::add(QDate day) const
         m_context.onAdd(day);
 }
 
+void PlannerDateScreen::showList(const QString &title, TodoListPopup::Items items, const QWidget &anchor)
+{
+    if (!m_listPopup) {
+        m_listPopup = new TodoListPopup(m_context.store, m_context.onEdit, this);
+        m_listPopup->setPlannerStyle(m_style);
+    }
+    m_listPopup->present(title, std::move(items), anchor);
+}
+
 void PlannerDateScreen::changed()
 {
     // Hidden screens catch up when shown: paging through weeks on one screen
@@ -115,18 +126,27 @@ void PlannerDateScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-        setDate(m_step(date(), key == Qt::Key_PageUp ? -1 : 1));
+        keepingFocus([&] { setDate(m_step(date(), key == Qt::Key_PageUp ? -1 : 1)); });
         return;
     }
     if (key == Qt::Key_Home) {
-        goToToday();
+        keepingFocus([&] { goToToday(); });
         return;
     }
     if (const std::optional<QDate> moved = PlannerDays::movedByKey(key, date(), m_verticalStep)) {
-        setDate(*moved);
+        keepingFocus([&] { setDate(*moved); });
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PlannerDateScreen::keepingFocus(const std::function<void()> &step)
+{
+    // A row whose todo is not on the new day hides, and Qt would hand its
+    // focus on to the next control outside the screen (the tabs).
+    step();
+    if (!isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != this)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void PlannerDateScreen::focusInEvent(QFocusEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planner/PlannerScreens.h"
+#include "planner/TodoListPopup.h"
 #include "ui/PlannerStyle.h"
 
 #include <QDate>
@@ -28,6 +29,9 @@ public:
     // Today's date by the panel's clock; it moves on at midnight.
     QDate today() const;
     const PlannerStyle &style() const { return m_style; }
+    // The whole list last opened from a "+N" or a line such as "지난 할 일";
+    // null before the first.
+    TodoListPopup *listPopup() const { return m_listPopup; }
 
 protected:
     // `step` moves a date one navigator step back (-1) or on (+1).
@@ -53,6 +57,8 @@ protected:
     void edit(const QUuid &id) const;
     // The panel's editor on a new todo for the day.
     void add(QDate day) const;
+    // The whole list `items` gives, titled `title`, under `anchor`.
+    void showList(const QString &title, TodoListPopup::Items items, const QWidget &anchor);
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -61,10 +67,13 @@ protected:
 
 private:
     void changed();
+    // Runs a key's step of the date; the keyboard focus stays in the screen.
+    void keepingFocus(const std::function<void()> &step);
 
     PlannerScreenContext m_context;
     int m_verticalStep;
     std::function<QDate(QDate, int)> m_step;
     PlannerStyle m_style;
     bool m_stale = true;
+    TodoListPopup *m_listPopup = nullptr;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TodoItem.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -24,5 +26,16 @@ QList<QDate> monthGrid(QDate day);
 // Where an arrow key moves the focused day: Left and Right one day, Up and
 // Down `verticalStep` days (not at all when 0). None for any other key.
 std::optional<QDate> movedByKey(int key, QDate day, int verticalStep);
+
+// One day's todos in the order every screen shows them: open before
+// completed, then by start time (untimed last), then by priority, highest
+// first; otherwise as given.
+void sortForDay(QList<TodoItem> &dayItems);
+
+// The open, unarchived todos left behind on days before `today`, as
+// `zedazur today` lists them first: those whose deadline has passed, by
+// deadline, then those planned on an earlier day (scheduled, else due), by
+// day and start time.
+QList<TodoItem> leftBehind(const QList<TodoItem> &todos, QDate today);
 
 } // namespace PlannerDays

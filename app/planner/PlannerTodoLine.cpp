@@ -3,6 +3,7 @@
 #include "ui/ElidedTextButton.h"
 #include "ui/SymbolButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 PlannerTodoLine::PlannerTodoLine(Heart heart, int spacing, QWidget *parent) : QWidget(parent)
@@ -23,6 +24,23 @@ PlannerTodoLine::PlannerTodoLine(Heart heart, int spacing, QWidget *parent) : QW
     row->addWidget(m_remove);
     connect(m_title, &QAbstractButton::clicked, this, [this] { Q_EMIT editRequested(m_id); });
     connect(m_remove, &QAbstractButton::clicked, this, [this] { Q_EMIT deleteRequested(m_id); });
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_heart), static_cast<QAbstractButton *>(m_title),
+                                    static_cast<QAbstractButton *>(m_remove)}) {
+        if (button)
+            button->installEventFilter(this);
+    }
+}
+
+bool PlannerTodoLine::eventFilter(QObject *, QEvent *event)
+{
+    // Qt turns a double click's second press into a press of the button:
+    // after the first click deleted or completed the todo, the line may
+    // already show the next one, which must not take that press.
+    if (event->type() == QEvent::MouseButtonPress)
+        m_pressedId = m_id;
+    else if (event->type() == QEvent::MouseButtonDblClick && m_id != m_pressedId)
+        return true;
+    return false;
 }
 
 void PlannerTodoLine::show(const TodoItem *item)

@@ -13,7 +13,8 @@ class SymbolButton;
 // a heart that completes or reopens the todo, then its title (a click opens
 // the editor) and an "xmark" that deletes it. The owner fills the parts and
 // gives the todo shown (none hides the line); the line reports clicks
-// with that todo's id.
+// with that todo's id. The second click of a double click counts only while
+// the line still shows the todo the first one was on.
 class PlannerTodoLine : public QWidget
 {
     Q_OBJECT
@@ -44,10 +45,15 @@ Q_SIGNALS:
     void editRequested(const QUuid &id);
     void deleteRequested(const QUuid &id);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     SymbolButton *m_heart = nullptr;
     ElidedTextButton *m_title = nullptr;
     SymbolButton *m_remove = nullptr;
     QUuid m_id;
+    // The todo shown when a button was last pressed.
+    QUuid m_pressedId;
     bool m_isCompleted = false;
 };

@@ -17,6 +17,15 @@ ReminderPicker::ReminderPicker(const TodoReminders &reminders, QWidget *parent)
     refreshText();
 }
 
+void ReminderPicker::setReminders(const TodoReminders &reminders)
+{
+    if (reminders == m_reminders)
+        return;
+    m_reminders = reminders;
+    rebuildMenu();
+    refreshText();
+}
+
 void ReminderPicker::setAvailability(bool hasStart, bool hasDeadline)
 {
     m_hasStart = hasStart;

@@ -24,6 +24,8 @@ public:
     explicit ReminderPicker(const TodoReminders &reminders, QWidget *parent = nullptr);
 
     const TodoReminders &reminders() const { return m_reminders; }
+    // Shows `reminders` (the todo's as they now are), announcing no change.
+    void setReminders(const TodoReminders &reminders);
     // Whether the reminders before the start and on the deadline's morning
     // can work (a day with a start time; a deadline).
     void setAvailability(bool hasStart, bool hasDeadline);

@@ -61,34 +61,18 @@ RepeatEditor::RepeatEditor(const RepeatChoice &choice, QDate seriesDay, QWidget 
     m_form->setContentsMargins(0, 0, 0, 0);
     m_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_kind->setAccessibleName(QStringLiteral("반복"));
-    // "기타" is offered only for the rule it names.
-    for (Kind offered : kinds) {
-        if (offered != Kind::other || choice.kind == Kind::other)
-            m_kind->addItem(QString(), int(offered));
-    }
-    m_kind->setCurrentIndex(m_kind->findData(int(choice.kind)));
     m_interval->setAccessibleName(QStringLiteral("간격"));
     m_interval->setRange(1, 99);
-    m_interval->setValue(choice.interval);
-    m_weekdays->setCheckedIndexes([&] {
-        QList<int> indexes;
-        for (int day : choice.weekdays)
-            indexes.append(day - 1);
-        return indexes;
-    }());
     m_end->setAccessibleName(QStringLiteral("끝"));
     m_end->addItems({QStringLiteral("없음"), QStringLiteral("날짜까지"), QStringLiteral("횟수")});
-    m_end->setCurrentIndex(int(choice.end));
     m_count->setAccessibleName(QStringLiteral("반복 횟수"));
     m_count->setRange(1, 999);
     m_count->setSuffix(QStringLiteral("번"));
-    m_count->setValue(choice.count);
     auto *endLayout = new QHBoxLayout(m_endRow);
     endLayout->setContentsMargins(0, 0, 0, 0);
     endLayout->addWidget(m_end);
     endLayout->addWidget(m_until, 1);
     endLayout->addWidget(m_count, 1);
-    m_fromCompletion->setChecked(choice.fromCompletion);
     m_fromCompletion->setToolTip(QStringLiteral("다음 일정을 정해진 날이 아니라 완료한 날부터 셉니다."));
 
     addRow(QStringLiteral("반복"), m_kind);
@@ -96,16 +80,19 @@ RepeatEditor::RepeatEditor(const RepeatChoice &choice, QDate seriesDay, QWidget 
     addRow(QStringLiteral("요일"), m_weekdays);
     addRow(QStringLiteral("끝"), m_endRow);
     m_form->addRow(m_fromCompletion);
-    refreshKindNames();
-    refreshRows();
+    setChoice(choice);
 
     const auto edited = [this] {
+        if (m_showing)
+            return;
         refreshRows();
         Q_EMIT changed();
     };
     connect(m_kind, &QComboBox::currentIndexChanged, this, edited);
     connect(m_interval, &QSpinBox::valueChanged, this, edited);
     connect(m_weekdays, &SegmentedControl::checkedIndexesChanged, this, [this, edited] {
+        if (m_showing)
+            return;
         m_choice.weekdaysFollowDay = false;
         edited();
     });
@@ -113,6 +100,31 @@ RepeatEditor::RepeatEditor(const RepeatChoice &choice, QDate seriesDay, QWidget 
     connect(m_until, &QDateEdit::dateChanged, this, edited);
     connect(m_count, &QSpinBox::valueChanged, this, edited);
     connect(m_fromCompletion, &QCheckBox::toggled, this, edited);
+}
+
+void RepeatEditor::setChoice(const RepeatChoice &choice)
+{
+    m_showing = true;
+    m_choice = choice;
+    m_kind->clear();
+    // "기타" is offered only for the rule it names.
+    for (Kind offered : kinds) {
+        if (offered != Kind::other || choice.kind == Kind::other)
+            m_kind->addItem(QString(), int(offered));
+    }
+    m_kind->setCurrentIndex(m_kind->findData(int(choice.kind)));
+    m_interval->setValue(choice.interval);
+    QList<int> indexes;
+    for (int day : choice.weekdays)
+        indexes.append(day - 1);
+    m_weekdays->setCheckedIndexes(indexes);
+    m_end->setCurrentIndex(int(choice.end));
+    m_until->setDate(choice.untilDay.isValid() ? choice.untilDay : QDate::currentDate());
+    m_count->setValue(choice.count);
+    m_fromCompletion->setChecked(choice.fromCompletion);
+    refreshKindNames();
+    refreshRows();
+    m_showing = false;
 }
 
 QLabel *RepeatEditor::addRow(const QString &label, QWidget *field)

@@ -29,6 +29,8 @@ public:
     RepeatEditor(const RepeatChoice &choice, QDate seriesDay, QWidget *parent = nullptr);
 
     RepeatChoice choice() const;
+    // Shows `choice` (the todo's repeat as it now is), announcing no change.
+    void setChoice(const RepeatChoice &choice);
     // The day the series is on, as the editor's dates now say (the names of
     // the kinds and the weekday that follows it).
     void setSeriesDay(QDate day);
@@ -65,4 +67,6 @@ private:
     QSpinBox *m_count;
     QCheckBox *m_fromCompletion;
     QList<QLabel *> m_labels;
+    // Set while setChoice() fills the controls.
+    bool m_showing = false;
 };

@@ -2,6 +2,8 @@
 
 #include "LocalDay.h"
 
+#include <tuple>
+
 namespace {
 
 QDate dayOf(const std::optional<QString> &dayString, QDate fallback)
@@ -17,6 +19,19 @@ QString dayString(QDate date)
     return LocalDay::string(LocalDay::startOfDay(date));
 }
 
+int startMinuteOf(const TodoItem &item)
+{
+    const qint64 minute = item.startMinute.value_or(540);
+    return minute >= 0 && minute < 24 * 60 ? int(minute) : 540;
+}
+
+// Every field of the form, for the field-by-field rebase.
+constexpr auto fields = std::make_tuple(
+    &TaskEditorForm::title, &TaskEditorForm::project, &TaskEditorForm::notes, &TaskEditorForm::priority,
+    &TaskEditorForm::hasSchedule, &TaskEditorForm::scheduledDate, &TaskEditorForm::startMinute,
+    &TaskEditorForm::hasDeadline, &TaskEditorForm::deadlineDate, &TaskEditorForm::isPinned, &TaskEditorForm::reminders,
+    &TaskEditorForm::repeat);
+
 } // namespace
 
 TaskEditorForm TaskEditorForm::from(const TodoItem &item, QDate today)
@@ -28,7 +43,7 @@ TaskEditorForm TaskEditorForm::from(const TodoItem &item, QDate today)
         .priority = item.priority,
         .hasSchedule = item.scheduledDate.has_value(),
         .scheduledDate = dayOf(item.scheduledDate, today),
-        .dayPeriod = ::dayPeriod(item.startMinute.value_or(540)),
+        .startMinute = startMinuteOf(item),
         .hasDeadline = item.deadlineDate.has_value(),
         .deadlineDate = dayOf(item.deadlineDate, today),
         .isPinned = item.isPinned,
@@ -51,31 +66,53 @@ std::optional<QString> TaskEditorForm::normalized(const QString &text)
     return trimmed;
 }
 
+void TaskEditorForm::choosePeriod(DayPeriod period)
+{
+    if (dayPeriod() != period)
+        startMinute = ::startMinute(period);
+}
+
 bool TaskEditorForm::canSave() const
 {
     return !title.trimmed().isEmpty();
 }
 
-TodoItem TaskEditorForm::applied(TodoItem item) const
+TodoItem TaskEditorForm::applied(TodoItem item, const TaskEditorForm &initial) const
 {
-    item.title = title.trimmed();
-    item.project = normalized(project);
-    item.notes = normalized(notes);
-    item.priority = priority;
-    item.isPinned = isPinned;
+    if (title != initial.title)
+        item.title = title.trimmed();
+    if (project != initial.project)
+        item.project = normalized(project);
+    if (notes != initial.notes)
+        item.notes = normalized(notes);
+    if (priority != initial.priority)
+        item.priority = priority;
+    if (isPinned != initial.isPinned)
+        item.isPinned = isPinned;
     if (hasSchedule) {
-        item.scheduledDate = dayString(scheduledDate);
-        item.startMinute = ::startMinute(dayPeriod);
-    } else {
+        if (!initial.hasSchedule || scheduledDate != initial.scheduledDate)
+            item.scheduledDate = dayString(scheduledDate);
+        if (!initial.hasSchedule || startMinute != initial.startMinute)
+            item.startMinute = startMinute;
+    } else if (initial.hasSchedule) {
         item.scheduledDate.reset();
         item.startMinute.reset();
     }
-    item.deadlineDate = hasDeadline ? std::optional(dayString(deadlineDate)) : std::nullopt;
-    if (reminders != TodoReminders::of(item))
+    if (hasDeadline != initial.hasDeadline || (hasDeadline && deadlineDate != initial.deadlineDate))
+        item.deadlineDate = hasDeadline ? std::optional(dayString(deadlineDate)) : std::nullopt;
+    if (reminders != initial.reminders)
         item = reminders.appliedTo(std::move(item));
-    if (repeat.original || repeat.kind != RepeatChoice::Kind::none) {
+    if (repeat != initial.repeat) {
         const std::optional<TodoRepeat> chosen = repeat.repeat(seriesDay());
         item = chosen ? chosen->appliedTo(std::move(item)) : TodoRepeat::removedFrom(std::move(item));
     }
     return item;
+}
+
+TaskEditorForm TaskEditorForm::rebased(const TaskEditorForm &initial, const TaskEditorForm &stored) const
+{
+    TaskEditorForm result = *this;
+    std::apply([&](auto... field) { ((result.*field = this->*field == initial.*field ? stored.*field : this->*field), ...); },
+               fields);
+    return result;
 }

@@ -9,6 +9,7 @@
 #include "ui/RoundedCard.h"
 #include "ui/SegmentedControl.h"
 #include "ui/StyleSheet.h"
+#include "ui/Symbol.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -22,7 +23,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,10 +45,10 @@ QStringList labels(auto values)
 } // namespace
 
 TaskEditorView::TaskEditorView(const TodoItem &item, const QString &editorTitle, const PlannerStyle &style,
-                               std::function<void(const TodoItem &)> onSave, std::function<void()> onCancel,
-                               QWidget *parent)
+                               SaveAction onSave, std::function<void()> onCancel, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_item(item),
+      m_initialForm(TaskEditorForm::from(item, QDate::currentDate())),
       m_style(style),
       m_onSave(std::move(onSave)),
       m_onCancel(std::move(onCancel))
@@ -53,7 +58,8 @@ TaskEditorView::TaskEditorView(const TodoItem &item, const QString &editorTitle,
     setWindowModality(Qt::WindowModal);
     setWindowTitle(editorTitle);
     setAccessibleName(editorTitle);
-    build(TaskEditorForm::from(item, QDate::currentDate()), editorTitle);
+    build(editorTitle);
+    showForm(m_initialForm);
     applyStyle();
     updateVisibility();
 }
@@ -75,16 +81,16 @@ QWidget *TaskEditorView::makeDetails(const QList<std::pair<QString, QWidget *>> 
     return details;
 }
 
-void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitle)
+void TaskEditorView::build(const QString &editorTitle)
 {
     auto *layout = new QVBoxLayout(this);
     m_heading = new QLabel(editorTitle, this);
     layout->addWidget(m_heading);
 
-    m_title = new QLineEdit(form.title, this);
+    m_title = new QLineEdit(this);
     m_title->setPlaceholderText(QStringLiteral("할 일"));
     m_title->setAccessibleName(QStringLiteral("할 일"));
-    m_project = new QLineEdit(form.project, this);
+    m_project = new QLineEdit(this);
     m_project->setPlaceholderText(QStringLiteral("프로젝트 (선택)"));
     m_project->setAccessibleName(QStringLiteral("프로젝트"));
     layout->addWidget(m_title);
@@ -92,40 +98,42 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
 
     m_priorityLabel = new QLabel(QStringLiteral("우선순위"), this);
     m_priority = new SegmentedControl(labels(allTodoPriorities), QStringLiteral("우선순위"), this);
-    m_priority->setCurrentIndex(int(std::find(allTodoPriorities.begin(), allTodoPriorities.end(), form.priority) -
-                                    allTodoPriorities.begin()));
     layout->addWidget(m_priorityLabel);
     layout->addWidget(m_priority);
 
     m_hasSchedule = new QCheckBox(QStringLiteral("날짜 배치"), this);
-    m_hasSchedule->setChecked(form.hasSchedule);
-    m_scheduledDate = makePlannerDatePicker(form.scheduledDate, QStringLiteral("날짜"), this);
+    m_scheduledDate = makePlannerDatePicker(m_initialForm.scheduledDate, QStringLiteral("날짜"), this);
     m_period = new SegmentedControl(labels(allDayPeriods), QStringLiteral("시간대"), this);
-    m_period->setCurrentIndex(int(form.dayPeriod));
-    m_scheduleDetails = makeDetails({{QStringLiteral("날짜"), m_scheduledDate}, {QStringLiteral("시간대"), m_period}});
+    m_startTime = new QTimeEdit(this);
+    m_startTime->setAccessibleName(QStringLiteral("시작 시각"));
+    m_startTime->setLocale(DateText::userLocale());
+    m_startTime->setDisplayFormat(DateText::userLocale().language() == QLocale::Korean ? QStringLiteral("AP h:mm")
+                                                                                        : QStringLiteral("h:mm AP"));
+    m_startTime->setWrapping(true);
+    m_scheduleDetails = makeDetails({{QStringLiteral("날짜"), m_scheduledDate},
+                                     {QStringLiteral("시간대"), m_period},
+                                     {QStringLiteral("시각"), m_startTime}});
     layout->addWidget(m_hasSchedule);
     layout->addWidget(m_scheduleDetails);
 
     m_hasDeadline = new QCheckBox(QStringLiteral("마감"), this);
-    m_hasDeadline->setChecked(form.hasDeadline);
-    m_deadlineDate = makePlannerDatePicker(form.deadlineDate, QStringLiteral("마감일"), this);
+    m_deadlineDate = makePlannerDatePicker(m_initialForm.deadlineDate, QStringLiteral("마감일"), this);
     m_deadlineDetails = makeDetails({{QStringLiteral("마감일"), m_deadlineDate}});
     layout->addWidget(m_hasDeadline);
     layout->addWidget(m_deadlineDetails);
 
-    m_reminders = new ReminderPicker(form.reminders, this);
-    m_repeat = new RepeatEditor(form.repeat, form.seriesDay(), this);
+    m_reminders = new ReminderPicker(m_initialForm.reminders, this);
+    m_repeat = new RepeatEditor(m_initialForm.repeat, m_initialForm.seriesDay(), this);
     QWidget *reminderRow = makeDetails({{QStringLiteral("알림"), m_reminders}});
     layout->addWidget(reminderRow);
     layout->addWidget(m_repeat);
     m_fieldLabels.append(m_repeat->fieldLabels());
 
     m_isPinned = new QCheckBox(QStringLiteral("자동 이동 금지"), this);
-    m_isPinned->setChecked(form.isPinned);
     layout->addWidget(m_isPinned);
 
     m_notesLabel = new QLabel(QStringLiteral("메모"), this);
-    m_notes = new QPlainTextEdit(form.notes, this);
+    m_notes = new QPlainTextEdit(this);
     m_notes->setAccessibleName(QStringLiteral("메모"));
     m_notes->setTabChangesFocus(true);
     m_notes->setPlaceholderText(QStringLiteral("메모"));
@@ -154,8 +162,58 @@ void TaskEditorView::build(const TaskEditorForm &form, const QString &editorTitl
     connect(m_notes, &QPlainTextEdit::textChanged, this, &TaskEditorView::fitNotesHeight);
     connect(m_save, &QPushButton::clicked, this, &TaskEditorView::save);
     connect(m_cancel, &QPushButton::clicked, this, &TaskEditorView::reject);
-    m_save->setEnabled(form.canSave());
+    // A part of the day picked moves the time there; a time typed shows
+    // its part of the day.
+    connect(m_period, &SegmentedControl::currentIndexChanged, this, [this](int index) {
+        TaskEditorForm shown = form();
+        shown.choosePeriod(allDayPeriods[std::max(0, index)]);
+        const QSignalBlocker blocker(m_startTime);
+        m_startTime->setTime(QTime(0, 0).addSecs(shown.startMinute * 60));
+    });
+    connect(m_startTime, &QTimeEdit::timeChanged, this, [this] {
+        const QSignalBlocker blocker(m_period);
+        m_period->setCurrentIndex(int(form().dayPeriod()));
+    });
     m_title->setFocus(Qt::OtherFocusReason);
+}
+
+void TaskEditorView::showForm(const TaskEditorForm &form)
+{
+    // Only what differs: a field set to its own text would lose its cursor.
+    if (m_title->text() != form.title)
+        m_title->setText(form.title);
+    if (m_project->text() != form.project)
+        m_project->setText(form.project);
+    m_priority->setCurrentIndex(int(std::find(allTodoPriorities.begin(), allTodoPriorities.end(), form.priority) -
+                                    allTodoPriorities.begin()));
+    m_hasSchedule->setChecked(form.hasSchedule);
+    m_scheduledDate->setDate(form.scheduledDate);
+    m_startTime->setTime(QTime(0, 0).addSecs(form.startMinute * 60));
+    {
+        const QSignalBlocker blocker(m_period);
+        m_period->setCurrentIndex(int(form.dayPeriod()));
+    }
+    m_hasDeadline->setChecked(form.hasDeadline);
+    m_deadlineDate->setDate(form.deadlineDate);
+    m_isPinned->setChecked(form.isPinned);
+    m_reminders->setReminders(form.reminders);
+    m_repeat->setChoice(form.repeat);
+    if (m_notes->toPlainText() != form.notes)
+        m_notes->setPlainText(form.notes);
+    m_save->setEnabled(form.canSave());
+}
+
+void TaskEditorView::rebase(const TodoItem &stored)
+{
+    // The moved question answers for the todo the sheet showed it on.
+    if (m_finished || m_moveQuestion || stored == m_item)
+        return;
+    const TaskEditorForm storedForm = TaskEditorForm::from(stored, QDate::currentDate());
+    const TaskEditorForm rebased = form().rebased(m_initialForm, storedForm);
+    m_item = stored;
+    m_initialForm = storedForm;
+    if (rebased != form())
+        showForm(rebased);
 }
 
 TaskEditorForm TaskEditorView::form() const
@@ -167,7 +225,7 @@ TaskEditorForm TaskEditorView::form() const
         .priority = allTodoPriorities[std::max(0, m_priority->currentIndex())],
         .hasSchedule = m_hasSchedule->isChecked(),
         .scheduledDate = m_scheduledDate->date(),
-        .dayPeriod = allDayPeriods[std::max(0, m_period->currentIndex())],
+        .startMinute = m_startTime->time().hour() * 60 + m_startTime->time().minute(),
         .hasDeadline = m_hasDeadline->isChecked(),
         .deadlineDate = m_deadlineDate->date(),
         .isPinned = m_isPinned->isChecked(),
@@ -181,7 +239,7 @@ void TaskEditorView::save()
     const TaskEditorForm current = form();
     if (m_finished || m_moveQuestion || !current.canSave())
         return;
-    const TodoItem edited = current.applied(m_item);
+    const TodoItem edited = current.applied(m_item, m_initialForm);
     if (!TodoSeries::movesOccurrence(m_item, edited)) {
         finish(edited);
         return;
@@ -205,11 +263,11 @@ void TaskEditorView::save()
     m_moveQuestion->open();
 }
 
-void TaskEditorView::finish(const TodoItem &item)
+void TaskEditorView::finish(const TodoItem &edited)
 {
     m_finished = true;
     if (m_onSave)
-        m_onSave(item);
+        m_onSave(m_item, edited);
     accept();
 }
 
@@ -227,11 +285,12 @@ void TaskEditorView::updateVisibility()
 {
     m_scheduleDetails->setVisible(m_hasSchedule->isChecked());
     m_deadlineDetails->setVisible(m_hasDeadline->isChecked());
-    // A scheduled todo always starts at its period's beginning.
     m_reminders->setAvailability(m_hasSchedule->isChecked(), m_hasDeadline->isChecked());
     m_repeat->setSeriesDay(form().seriesDay());
     fitNotesHeight();
     adjustSize();
+    if (m_owner && isVisible())
+        placeOver(*m_owner);
 }
 
 void TaskEditorView::fitNotesHeight()
@@ -248,6 +307,8 @@ void TaskEditorView::fitNotesHeight()
         m_notes->setFixedHeight(height);
         if (isVisible())
             adjustSize();
+        if (m_owner && isVisible())
+            placeOver(*m_owner);
     }
 }
 
@@ -256,9 +317,9 @@ void TaskEditorView::applyStyle()
     const PlannerStyle &s = m_style;
     const ThemePalette &palette = s.palette;
     setFixedWidth(s.pxRounded(width));
-    const int padding = s.pxRounded(20);
+    const int padding = s.pxRounded(18);
     layout()->setContentsMargins(padding, padding, padding, padding);
-    layout()->setSpacing(s.pxRounded(10));
+    layout()->setSpacing(s.pxRounded(8));
 
     QPalette colours = this->palette();
     const QColor solidSurface = palette.isDark ? palette.surface : QColor(Qt::white);
@@ -280,13 +341,16 @@ void TaskEditorView::applyStyle()
     const int radius = s.pxRounded(7);
     const int fieldPadding = s.pxRounded(5);
     const int indicatorSide = s.pxRounded(16);
+    const QColor fieldFill = StyleSheet::fieldFill(palette);
     const QString fields = StyleSheet::textFields({QStringLiteral("QLineEdit"), QStringLiteral("QPlainTextEdit"),
-                                                   QStringLiteral("QDateEdit"), QStringLiteral("QComboBox"),
-                                                   QStringLiteral("QSpinBox"), QStringLiteral("QPushButton#reminderPicker")},
+                                                   QStringLiteral("QDateEdit"), QStringLiteral("QTimeEdit"),
+                                                   QStringLiteral("QComboBox"), QStringLiteral("QSpinBox"),
+                                                   QStringLiteral("QPushButton#reminderPicker")},
                                                   palette, radius, fieldPadding, s.pxRounded(8));
     const QString dateField = QStringLiteral("QDateEdit::drop-down { border: none; width: %1px; }"
                                              "QDateEdit::down-arrow { image: url(:/icons/chevron-down.svg); width: %2px;"
-                                             " height: %2px; }")
+                                             " height: %2px; }"
+                                             "QTimeEdit::up-button, QTimeEdit::down-button { width: 0px; border: none; }")
                                   .arg(s.pxRounded(22))
                                   .arg(indicatorSide);
     // The reminder menu's button reads like the fields beside it; the
@@ -305,11 +369,10 @@ void TaskEditorView::applyStyle()
             .arg(s.pxRounded(22))
             .arg(indicatorSide)
             .arg(fieldPadding)
-            .arg(color(StyleSheet::fieldFill(palette)), color(palette.primaryText), color(palette.accent),
-                 color(palette.secondaryText));
+            .arg(color(fieldFill), color(palette.primaryText), color(palette.accent), color(palette.secondaryText));
     const QString checkBox = QStringLiteral("QCheckBox { spacing: %1px; }").arg(fieldPadding)
-        + StyleSheet::checkBoxIndicator(indicatorSide, s.pxRounded(4), palette.separator, StyleSheet::fieldFill(palette),
-                                        palette.accent);
+        + StyleSheet::checkBoxIndicator(indicatorSide, s.pxRounded(4), palette.separator, fieldFill, palette.accent);
+    const QColor faintAccent = ThemePalette::withOpacity(palette.accent, 0.35);
     const QString buttons =
         QStringLiteral(
             "QPushButton#save { background: %3; color: white; border: none; border-radius: %4px; padding: %5px %6px; }"
@@ -321,16 +384,34 @@ void TaskEditorView::applyStyle()
             .arg(radius)
             .arg(fieldPadding)
             .arg(s.pxRounded(16))
-            .arg(color(ThemePalette::withOpacity(palette.accent, 0.35)));
+            .arg(color(faintAccent));
+    // The date pickers' month, in a window of its own: solid and themed.
+    const QString calendar =
+        QStringLiteral(
+            "QCalendarWidget { border: 1px solid %3; }"
+            "QCalendarWidget QWidget { background: %4; color: %1; alternate-background-color: %4; }"
+            "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %4; }"
+            "QCalendarWidget QToolButton { background: transparent; color: %1; border: none; padding: %6px; }"
+            "QCalendarWidget QToolButton:hover { background: %7; border-radius: %8px; }"
+            "QCalendarWidget QAbstractItemView { background: %4; color: %1; selection-background-color: %5;"
+            " selection-color: white; outline: none; }"
+            "QCalendarWidget QAbstractItemView:disabled { color: %2; }")
+            .arg(color(palette.primaryText), color(palette.secondaryText), color(palette.separator), color(fieldFill),
+                 color(palette.accent))
+            .arg(fieldPadding)
+            .arg(color(faintAccent))
+            .arg(s.pxRounded(4));
+    // Named before the sheet applies, so its rules find them.
+    m_save->setObjectName(QStringLiteral("save"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
     setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: %1; background: transparent; }"
                                  "QLabel#fieldLabel { color: %2; }")
                       .arg(color(palette.primaryText), color(palette.secondaryText))
-                  + fields + dateField + choiceFields + checkBox + buttons);
-    m_save->setObjectName(QStringLiteral("save"));
-    m_cancel->setObjectName(QStringLiteral("cancel"));
+                  + fields + dateField + choiceFields + checkBox + buttons + calendar);
 
     m_heading->setFont(s.font(18, QFont::ExtraBold));
-    for (QWidget *field : std::initializer_list<QWidget *>{m_title, m_project, m_scheduledDate, m_deadlineDate, m_notes})
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{m_title, m_project, m_scheduledDate, m_startTime, m_deadlineDate, m_notes})
         field->setFont(s.font(13));
     for (QWidget *toggle : std::initializer_list<QWidget *>{m_hasSchedule, m_hasDeadline, m_isPinned})
         toggle->setFont(s.font(13, QFont::DemiBold));
@@ -344,23 +425,56 @@ void TaskEditorView::applyStyle()
     m_period->setPlannerStyle(s);
     m_reminders->setPlannerStyle(s);
     m_repeat->setPlannerStyle(s);
-    for (QDateEdit *picker : {m_scheduledDate, m_deadlineDate})
-        picker->calendarWidget()->setFont(s.font(12));
+    for (QDateEdit *picker : {m_scheduledDate, m_deadlineDate}) {
+        QCalendarWidget &calendar = *picker->calendarWidget();
+        calendar.setFont(s.font(12));
+        // The month's arrows and its weekends in the theme's accent, as on
+        // the planner's own calendar.
+        for (const auto &[name, symbol] : {std::pair{"qt_calendar_prevmonth", Symbol::chevronLeft},
+                                           std::pair{"qt_calendar_nextmonth", Symbol::chevronRight}}) {
+            if (auto *arrow = calendar.findChild<QToolButton *>(QLatin1String(name)))
+                arrow->setIcon(symbolIcon(symbol, palette.accent, true));
+        }
+        QTextCharFormat weekend;
+        weekend.setForeground(palette.accent);
+        calendar.setWeekdayTextFormat(Qt::Saturday, weekend);
+        calendar.setWeekdayTextFormat(Qt::Sunday, weekend);
+        // Its pop-up window draws its own background, whatever the sheet's.
+        if (QWidget *popup = calendar.window(); popup != this) {
+            popup->setAttribute(Qt::WA_TranslucentBackground, false);
+            popup->setAttribute(Qt::WA_NoSystemBackground, false);
+            popup->setAutoFillBackground(true);
+            popup->setPalette(colours);
+        }
+    }
 }
 
 void TaskEditorView::placeOver(const QWidget &owner)
 {
-    adjustSize();
+    // Inside the panel's margins: no wider than the panel, from its top, and
+    // when taller than the panel, up from its bottom margin instead.
+    m_owner = &owner;
     const QRect ownerFrame = owner.frameGeometry();
+    const int inset = m_style.pxRounded(sheetInset);
+    setFixedWidth(std::min(m_style.pxRounded(width), ownerFrame.width() - 2 * inset));
+    adjustSize();
     QRect frame(QPoint(0, 0), size());
     frame.moveCenter(ownerFrame.center());
-    frame.moveTop(ownerFrame.top() + m_style.pxRounded(10));
+    frame.moveTop(ownerFrame.top() + inset);
+    if (frame.bottom() > ownerFrame.bottom() - inset)
+        frame.moveBottom(ownerFrame.bottom() - inset);
     if (const QScreen *screen = owner.screen()) {
         const QRect available = screen->availableGeometry();
         frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width())));
         frame.moveTop(std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height())));
     }
     move(frame.topLeft());
+}
+
+void TaskEditorView::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    shapeToRoundedCard(*this, m_style.px(16));
 }
 
 void TaskEditorView::paintEvent(QPaintEvent *)

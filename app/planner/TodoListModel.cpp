@@ -9,6 +9,11 @@
 
 TodoListModel::TodoListModel(QObject *parent) : QAbstractListModel(parent) {}
 
+TodoListModel::TodoListModel(qsizetype completedShown, QObject *parent)
+    : QAbstractListModel(parent), m_completedShown(completedShown)
+{
+}
+
 bool TodoListModel::isTodo(int row) const
 {
     const Kind k = m_lines[row].kind;
@@ -54,7 +59,7 @@ void TodoListModel::update(const QList<TodoItem> &storedItems)
                 lines.prepend({Kind::allDoneLine, -1});
             lines.append({Kind::completedHeading, -1});
         }
-        if (completedCount < shownCompletedCount)
+        if (m_completedShown == allCompleted || completedCount < m_completedShown)
             lines.append({Kind::completedTodo, index});
         ++completedCount;
     }

@@ -12,7 +12,8 @@
 // The lines of the todo list screen, from the store's todos less the archived
 // ones: the "all done" line when nothing is open but something is
 // completed, every open todo in the store's order, then the completed
-// heading ("완료 N개") and the first five completed todos.
+// heading ("완료 N개") and the first five completed todos (or all of them,
+// for a whole day's list).
 //
 // update() tells the view only what changed (rows removed, rows inserted,
 // lines whose todo changed), so one edit in a list of thousands redraws one
@@ -25,9 +26,12 @@ public:
     enum class Kind { allDoneLine, openTodo, completedHeading, completedTodo };
     enum Role { KindRole = Qt::UserRole + 1, IdRole };
 
+    // How many completed todos the list screen shows; allCompleted: all.
     static constexpr qsizetype shownCompletedCount = 5;
+    static constexpr qsizetype allCompleted = -1;
 
     explicit TodoListModel(QObject *parent = nullptr);
+    TodoListModel(qsizetype completedShown, QObject *parent);
 
     // Takes the store's list (TodoState::items) as it is; the model keeps a
     // shared copy of it.
@@ -71,4 +75,5 @@ private:
     QList<Line> m_lines;
     qsizetype m_openCount = 0;
     qsizetype m_completedCount = 0;
+    qsizetype m_completedShown = shownCompletedCount;
 };

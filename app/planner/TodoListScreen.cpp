@@ -43,8 +43,9 @@ TodoListScreen::TodoListScreen(TodoStore &store, TodoAppearanceStore &appearance
     m_emptyState = new QWidget(m_content);
     m_emptyHeart = new QLabel(m_emptyState);
     m_emptyHeart->setAlignment(Qt::AlignCenter);
-    m_emptyText = new QLabel(QStringLiteral("할 일을 모두 마쳤어요"), m_emptyState);
+    m_emptyText = new QLabel(m_emptyState);
     m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
     auto *emptyLayout = new QVBoxLayout(m_emptyState);
     emptyLayout->addStretch(1);
     emptyLayout->addWidget(m_emptyHeart);
@@ -78,15 +79,23 @@ TodoListScreen::~TodoListScreen() = default;
 
 void TodoListScreen::addTodo()
 {
-    // The store refuses a title that is blank after trimming.
-    m_store.add(m_entry->text(), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
-    m_entry->clear();
+    // The store refuses a title that is blank after trimming, and every
+    // todo while the file does not read: then the typed title stays.
+    const bool blank = m_entry->text().trimmed().isEmpty();
+    if (m_store.add(m_entry->text(), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual()) ||
+        blank)
+        m_entry->clear();
     m_entry->setFocus(Qt::OtherFocusReason);
 }
 
 QString TodoListScreen::countText() const
 {
     return QStringLiteral("할 일 %1개").arg(m_model->openCount());
+}
+
+QString TodoListScreen::emptyStateText() const
+{
+    return m_emptyText->text();
 }
 
 bool TodoListScreen::showsEmptyState() const
@@ -100,6 +109,10 @@ void TodoListScreen::storeChanged()
     m_count->setText(countText());
     const bool empty = m_model->openCount() == 0 && m_model->completedCount() == 0;
     m_content->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));
+    // No todos at all is not "all done": an unreadable file, or nothing
+    // written yet, which the empty state explains.
+    m_emptyText->setText(m_store.acceptsEdits() ? QStringLiteral("아직 할 일이 없어요.\n위 칸에 적고 Return을 누르면 추가돼요.")
+                                                : QStringLiteral("할 일 파일을 읽을 수 없어요"));
 }
 
 void TodoListScreen::edit(const QUuid &id)

@@ -19,7 +19,8 @@ class TodoStore;
 
 // The screen of the "투두" section: "TO DO LIST" with the number of open
 // todos, a quick-entry card, and the open todos in the store's order
-// followed by the first five completed ones (or an empty state).
+// followed by the first five completed ones (or an empty state that says
+// how to add one, never that everything is done).
 //
 // Quick entry: Return or the "plus" adds the typed title as a general,
 // undated todo (a blank one adds nothing), then clears the field and keeps
@@ -46,6 +47,9 @@ public:
     QString countText() const;
     // True while the "no todos at all" state shows instead of the list.
     bool showsEmptyState() const;
+    // What that state says: that there are none yet and how to add one, or
+    // that the file cannot be read.
+    QString emptyStateText() const;
 
 private:
     void storeChanged();

@@ -161,6 +161,7 @@ void TodoListView::setHovered(Hit hit)
 void TodoListView::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton ? hitAt(event->position().toPoint()) : Hit{};
+    m_pressedId = m_pressed.row >= 0 ? m_model.item(m_pressed.row).id : QUuid();
     if (m_pressed.row >= 0)
         setCurrentIndex(m_model.index(m_pressed.row));
     setFocus(Qt::MouseFocusReason);
@@ -184,7 +185,15 @@ void TodoListView::mouseReleaseEvent(QMouseEvent *event)
 
 void TodoListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // A quick second click on a heart is a second toggle, not an edit.
+    // A quick second click on a heart is a second toggle, not an edit; on a
+    // row that now shows another todo (the first click deleted or completed
+    // the one that was there) it is nothing.
+    const Hit hit = hitAt(event->position().toPoint());
+    if (hit.row >= 0 && m_model.item(hit.row).id != m_pressedId) {
+        m_pressed = {};
+        event->accept();
+        return;
+    }
     mousePressEvent(event);
 }
 

@@ -19,7 +19,8 @@ class TodoListModel;
 // update at once.
 //
 // Mouse: the heart completes or reopens, the title edits, the "xmark"
-// deletes. Keyboard: arrows move between todos, Space completes or reopens,
+// deletes. A double click acts twice on one todo (a second toggle), never
+// on the todo that took the first one's place under the pointer. Keyboard: arrows move between todos, Space completes or reopens,
 // Return edits, Delete removes. A heart shows its new state at once (an
 // ease-out of 0.12 s) and follows the stored state whenever that changes.
 // Main thread only.
@@ -74,6 +75,9 @@ private:
     CompactTaskRow m_row;
     Hit m_hovered;
     Hit m_pressed;
+    // The todo the last press was on: the second click of a double click
+    // counts only on that todo, not on one that moved under the pointer.
+    QUuid m_pressedId;
     // Completion shown ahead of the store, with the stored value it was
     // chosen against: once the stored value differs, the stored one shows.
     struct Displayed {

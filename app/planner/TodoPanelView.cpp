@@ -9,8 +9,13 @@
 #include "planner/StationeryBackdrop.h"
 #include "planner/TaskEditorView.h"
 #include "ui/DayPeriod.h"
+#include "ui/PopupLook.h"
+#include "ui/RoundedCard.h"
 #include "ui/SymbolButton.h"
+#include "ui/TodoFileProblemBanner.h"
+#include "ui/UndoNotice.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
@@ -46,11 +51,37 @@ TodoPanelView::TodoPanelView(TodoStore &store, TodoAppearanceStore &appearance, 
     m_divider = new QWidget(this);
     m_divider->setFixedHeight(1);
     m_layout->addWidget(m_divider);
+    m_fileProblem = new TodoFileProblemBanner(m_store, this);
+    m_layout->addWidget(m_fileProblem);
     m_screens = new QStackedWidget(this);
     m_layout->addWidget(m_screens, 1);
     showScreen(m_selectedSection);
+
+    m_notice = new UndoNotice(QStringLiteral("되돌리기"), [this] {
+        if (const std::optional<TodoChangeJournal::Entry> entry = std::exchange(m_undoable, std::nullopt))
+            m_store.revert(*entry);
+        m_notice->dismiss();
+    }, this);
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(noticeDuration);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_undoable.reset();
+        m_notice->dismiss();
+    });
+    connect(&m_store, &TodoStore::undoableChangeSaved, this, &TodoPanelView::offerUndo);
+    connect(&m_appearance, &TodoAppearanceStore::localDataDeleted, this, &TodoPanelView::returnToDefaults);
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, &TodoPanelView::undoLastChange);
     applyStyle();
 
+    // A change to the edited todo from elsewhere shows in the open editor.
+    connect(&m_store, &TodoStore::stateChanged, this, [this] {
+        if (m_editor) {
+            if (const TodoItem *stored = m_store.state().item(m_editor->item().id))
+                m_editor->rebase(*stored);
+        }
+    });
     connect(&m_appearance, &TodoAppearanceStore::changed, this, [this] {
         const double oldScale = m_style.scale;
         m_style = PlannerStyle::of(m_appearance);
@@ -138,12 +169,55 @@ void TodoPanelView::applyStyle()
     colours.setColor(QPalette::HighlightedText, Qt::white);
     colours.setColor(QPalette::PlaceholderText, s.palette.secondaryText);
     setPalette(colours);
-    m_menu->setFont(s.font(13));
+    applyPopupLook(*m_menu, s);
+    m_notice->setPalette(s.palette);
+    m_fileProblem->setPlannerStyle(s);
     update();
+}
+
+void TodoPanelView::offerUndo(const TodoChangeJournal::Entry &entry)
+{
+    // While the panel shows, its screens are what deletes and completes.
+    if (!isVisible() || entry.changes.size() != 1)
+        return;
+    const TodoChange &change = entry.changes.first();
+    const QString what = !change.after                ? QStringLiteral("삭제됨")
+                         : change.after->isCompleted ? QStringLiteral("완료됨")
+                                                     : QStringLiteral("완료 취소됨");
+    m_undoable = entry;
+    showNotice(change.title(), what, true);
+}
+
+void TodoPanelView::undoLastChange()
+{
+    m_undoable.reset();
+    const std::optional<TodoChangeJournal::Entry> undone = m_store.undoLastChange();
+    if (!undone)
+        showNotice({}, QStringLiteral("되돌릴 변경이 없어요"), false);
+    else if (undone->changes.size() == 1)
+        showNotice(undone->changes.first().title(), QStringLiteral("되돌렸어요"), false);
+    else
+        showNotice({}, QStringLiteral("변경 %1개를 되돌렸어요").arg(undone->changes.size()), false);
+}
+
+void TodoPanelView::showNotice(const QString &title, const QString &what, bool undoable)
+{
+    m_notice->present(title, what, undoable);
+    m_noticeTimer->start();
+}
+
+void TodoPanelView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The panel's window is this view's size.
+    shapeToRoundedCard(*window(), m_style.px(cornerRadius));
+    if (m_notice->isVisible())
+        m_notice->setGeometry(m_notice->restingFrame(rect()));
 }
 
 void TodoPanelView::setSelectedSection(PlannerSection section)
 {
+    m_sectionForgotten = false;
     for (SectionTabButton *tab : std::as_const(m_tabs))
         tab->setChecked(tab->section() == section);
     if (section == m_selectedSection)
@@ -181,6 +255,8 @@ QWidget *TodoPanelView::screen(PlannerSection section)
             .onAdd = [this](QDate date) { presentNewTask(date); },
         };
         screen = makePlannerScreen(section, context, m_screens);
+        if (section != m_selectedSection)
+            screen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         m_screens->addWidget(screen);
         m_screenOf.insert(section, screen);
     }
@@ -201,16 +277,34 @@ void TodoPanelView::prepareNextScreen()
 void TodoPanelView::showScreen(PlannerSection section)
 {
     QWidget *screen = this->screen(section);
+    // Only the shown screen counts for the stack's minimum size: a busy
+    // hidden day must not stretch the week's panel.
+    for (QWidget *page : std::as_const(m_screenOf)) {
+        page->setSizePolicy(page == screen ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                           : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
     m_screens->setCurrentWidget(screen);
     if (isVisible())
         screen->setFocus(Qt::OtherFocusReason);
+}
+
+void TodoPanelView::returnToDefaults()
+{
+    if (m_editor)
+        m_editor->reject();
+    m_undoable.reset();
+    m_notice->dismiss();
+    m_focusedDate->setDate(QDate::currentDate());
+    setSelectedSection(PlannerSection::todo);
+    m_sectionForgotten = true;
 }
 
 void TodoPanelView::storeAndReportSection()
 {
     // Writing an unchanged value would still rewrite the settings file.
     const QString raw = rawValue(m_selectedSection);
-    if (m_defaults.value(plannerSectionSettingsKey).toString() != raw || !m_defaults.contains(plannerSectionSettingsKey))
+    if (!m_sectionForgotten && (m_defaults.value(plannerSectionSettingsKey).toString() != raw ||
+                                !m_defaults.contains(plannerSectionSettingsKey)))
         m_defaults.setValue(plannerSectionSettingsKey, raw);
     if (m_callbacks.onSectionChanged)
         m_callbacks.onSectionChanged(m_selectedSection);
@@ -260,18 +354,26 @@ void TodoPanelView::presentEditor(const TodoEditorPresentation &presentation)
 {
     if (m_editor)
         return;
-    const TodoEditorPresentation::Mode mode = presentation.mode;
-    auto onSave = [this, mode](const TodoItem &item) {
-        if (mode == TodoEditorPresentation::Mode::create)
-            m_store.insert(item);
-        else
-            m_store.replace(item);
-    };
-    const QString title =
-        mode == TodoEditorPresentation::Mode::create ? QStringLiteral("일정 추가") : QStringLiteral("할 일 편집");
+    // Only what the person changed, onto the todo as it is by then.
+    auto onSave = [this](const TodoItem &opened, const TodoItem &edited) { m_store.saveEdit(opened, edited); };
+    const QString title = presentation.mode == TodoEditorPresentation::Mode::create ? QStringLiteral("일정 추가")
+                                                                                     : QStringLiteral("할 일 편집");
     m_editor = new TaskEditorView(presentation.item, title, m_style, std::move(onSave), {},
                                   window());
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    // When the sheet closes the keyboard comes back to the panel, where it
+    // was: a window manager gives the focus to no window of ours by itself.
+    const QPointer<QWidget> focused = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    connect(m_editor, &QDialog::finished, this, [this, focused] {
+        if (!isVisible())
+            return;
+        window()->raise();
+        window()->activateWindow();
+        if (focused && focused->isVisible())
+            focused->setFocus(Qt::OtherFocusReason);
+        else
+            currentScreen()->setFocus(Qt::OtherFocusReason);
+    });
     m_editor->placeOver(*window());
     m_editor->show();
     m_editor->raise();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "TodoChangeJournal.h"
 #include "planner/PlannerSection.h"
 #include "ui/PlannerStyle.h"
 #include "ui/TodoEditorPresentation.h"
 
 #include <QDate>
+#include <chrono>
 #include <QDateTime>
 #include <QHash>
 #include <QPixmap>
@@ -18,16 +20,20 @@ class PlannerFocusedDate;
 class QMenu;
 class QSettings;
 class QStackedWidget;
+class QTimer;
 class QHBoxLayout;
 class QVBoxLayout;
 class SectionTabButton;
 class SymbolButton;
 class TaskEditorView;
 class TodoAppearanceStore;
+class TodoFileProblemBanner;
 class TodoStore;
+class UndoNotice;
 
 // The planner panel's content: the section tabs "투두 하루 주간 달력", the
-// "…" menu ("설정", "종료"), the close button, a divider and the selected
+// "…" menu ("설정", "종료"), the close button, a divider, what is wrong with
+// the todo file when something is (TodoFileProblemBanner), and the selected
 // section's screen, on the stationery backdrop. Screens are made
 // (makePlannerScreen) when their section is first shown or, once the panel
 // has shown, one by one shortly after, and kept.
@@ -37,7 +43,15 @@ class TodoStore;
 // through onSectionChanged (also when the planner scale changes) so that the
 // window takes the section's size. The task editor opens as a sheet over the
 // panel for a new todo (presentNewTask) or an existing one (presentEditor);
-// its save inserts or replaces through the store.
+// its save applies what the person changed to the todo as stored by then
+// (TodoStore::saveEdit), and a change stored meanwhile shows in it.
+//
+// Undo: after a deletion or completion saved while the panel shows, a
+// notice "‘제목’ 삭제됨" (or "완료됨", "완료 취소됨") with "되돌리기" stays for
+// noticeDuration; its button reverts that change on the file as it is by
+// then. Ctrl+Z (outside a text field that has typing to undo) reverts the
+// newest change of the change journal, whatever on this computer made it,
+// and the notice says what was undone.
 //
 // Every size follows the appearance's planner scale. Main thread only; the
 // stores and `defaults` outlive the view.
@@ -57,6 +71,7 @@ public:
     };
 
     static constexpr double contentPadding = 10;
+    static constexpr std::chrono::milliseconds noticeDuration{6000};
 
     TodoPanelView(TodoStore &store, TodoAppearanceStore &appearance, QSettings &defaults, Callbacks callbacks,
                   PlannerSection initialSection, QDate focusedDate, QWidget *parent = nullptr);
@@ -85,9 +100,15 @@ public:
     SymbolButton &menuButton() const { return *m_menuButton; }
     SymbolButton &closeButton() const { return *m_closeButton; }
     QMenu &menu() const { return *m_menu; }
+    UndoNotice &undoNotice() const { return *m_notice; }
+    TodoFileProblemBanner &fileProblemBanner() const { return *m_fileProblem; }
+
+    // Ctrl+Z: the newest journalled change reverted; the notice says what.
+    void undoLastChange();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -100,6 +121,12 @@ private:
     // first switch to a section then costs no more than later ones.
     void prepareNextScreen();
     void storeAndReportSection();
+    // After all local data was deleted: the list section, today, no editor,
+    // and the section is not written back until the person picks one.
+    void returnToDefaults();
+    // The notice for a saved deletion or completion, with its undo.
+    void offerUndo(const TodoChangeJournal::Entry &entry);
+    void showNotice(const QString &title, const QString &what, bool undoable);
     // The backdrop and outline, redrawn only when their look changes.
     const QPixmap &surface();
 
@@ -109,6 +136,8 @@ private:
     Callbacks m_callbacks;
     PlannerStyle m_style;
     PlannerSection m_selectedSection;
+    // The section was forgotten (all local data deleted) and not picked since.
+    bool m_sectionForgotten = false;
     PlannerFocusedDate *m_focusedDate;
     QPointer<TaskEditorView> m_editor;
 
@@ -119,6 +148,11 @@ private:
     SymbolButton *m_closeButton = nullptr;
     QMenu *m_menu = nullptr;
     QWidget *m_divider = nullptr;
+    TodoFileProblemBanner *m_fileProblem = nullptr;
+    UndoNotice *m_notice = nullptr;
+    QTimer *m_noticeTimer = nullptr;
+    // What the notice's "되돌리기" reverts.
+    std::optional<TodoChangeJournal::Entry> m_undoable;
     QStackedWidget *m_screens = nullptr;
     QHash<PlannerSection, QWidget *> m_screenOf;
     // One paper per section, so switching back and forth draws none anew.

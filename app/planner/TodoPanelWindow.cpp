@@ -14,6 +14,9 @@ TodoPanelWindow::TodoPanelWindow(QWidget *content, QWidget *parent)
     setWindowTitle(QStringLiteral("Zedazur 플래너"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The controller sizes the window by its section; what the content
+    // would need at least never makes it larger.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(content);
 }
 

@@ -1,6 +1,6 @@
 #include "planner/WeekDayColumn.h"
 
-#include "planner/MoreCountLabel.h"
+#include "planner/MoreCountButton.h"
 #include "planner/PlannerTodoLine.h"
 #include "planner/WeekDayHeaderButton.h"
 #include "ui/ElidedTextButton.h"
@@ -17,7 +17,7 @@ constexpr double cornerRadius = 12;
 } // namespace
 
 WeekDayColumn::WeekDayColumn(QWidget *parent)
-    : QWidget(parent), m_header(new WeekDayHeaderButton(this)), m_more(new MoreCountLabel(this))
+    : QWidget(parent), m_header(new WeekDayHeaderButton(this)), m_more(new MoreCountButton(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_header);
@@ -30,9 +30,10 @@ WeekDayColumn::WeekDayColumn(QWidget *parent)
         m_lines.append(line);
         m_coming.append(false);
     }
-    layout->addWidget(m_more);
+    layout->addWidget(m_more, 0, Qt::AlignLeft);
     layout->addStretch(1);
     connect(m_header, &QAbstractButton::clicked, this, [this] { Q_EMIT addRequested(m_day); });
+    connect(m_more, &QAbstractButton::clicked, this, [this] { Q_EMIT moreRequested(m_day); });
 }
 
 void WeekDayColumn::setDay(QDate day, bool isToday, const QColor &weekdayColor, const QList<TodoItem> &items,

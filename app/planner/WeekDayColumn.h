@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class ElidedTextButton;
-class MoreCountLabel;
+class MoreCountButton;
 class PlannerTodoLine;
 class SymbolButton;
 class WeekDayHeaderButton;
@@ -17,7 +17,8 @@ class WeekDayHeaderButton;
 // One day of the week screen: its header (a click proposes a new todo on
 // the day), then the first five of the day's todos, each with a heart that
 // completes or reopens it, the title (struck through when completed) that
-// opens the editor, and an "xmark" that deletes it; "+N" for the rest.
+// opens the editor, and an "xmark" that deletes it; "+N" for the rest (a
+// click opens the day's whole list).
 // After the day's own todos come, faintly, the repeating todos that come
 // again that day: a loop instead of the heart, no "xmark", the title opens
 // the todo. Today's column is tinted with the accent colour.
@@ -44,9 +45,12 @@ public:
     SymbolButton &heartButton(int line) const;
     ElidedTextButton &titleButton(int line) const;
     SymbolButton &deleteButton(int line) const;
+    MoreCountButton &moreButton() const { return *m_more; }
 
 Q_SIGNALS:
     void addRequested(QDate day);
+    // "+N": the day's whole list.
+    void moreRequested(QDate day);
     void toggleRequested(const QUuid &id, bool isCompleted);
     void editRequested(const QUuid &id);
     void deleteRequested(const QUuid &id);
@@ -65,5 +69,5 @@ private:
     QList<PlannerTodoLine *> m_lines;
     // Which lines show a coming occurrence.
     QList<bool> m_coming;
-    MoreCountLabel *m_more;
+    MoreCountButton *m_more;
 };

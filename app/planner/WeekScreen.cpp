@@ -4,6 +4,7 @@
 #include "TodoSeries.h"
 #include "model/TodoStore.h"
 #include "planner/DateNavigator.h"
+#include "planner/MoreCountButton.h"
 #include "planner/PlannerDays.h"
 #include "planner/WeekDayColumn.h"
 #include "ui/DateText.h"
@@ -12,8 +13,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
 
 WeekScreen::WeekScreen(const PlannerScreenContext &context, QWidget *parent)
     : PlannerDateScreen(context, 7, [](QDate date, int direction) { return PlannerDays::adding(7 * direction, date); },
@@ -36,6 +35,10 @@ WeekScreen::WeekScreen(const PlannerScreenContext &context, QWidget *parent)
         connect(column, &WeekDayColumn::toggleRequested, this,
                 [this](const QUuid &id, bool isCompleted) { store().setCompleted(id, isCompleted); });
         connect(column, &WeekDayColumn::deleteRequested, this, [this](const QUuid &id) { store().remove(id); });
+        connect(column, &WeekDayColumn::moreRequested, this, [this, column](QDate day) {
+            showList(DateText::monthDayShortWeekday(day),
+                     [this, day] { return items(store().state().items, PlannerDays::key(day)); }, column->moreButton());
+        });
         columns->addWidget(column, 1);
         m_columns.append(column);
     }
@@ -63,15 +66,7 @@ QList<TodoItem> WeekScreen::items(const QList<TodoItem> &todos, const QString &d
         if (!item.archivedAt && item.scheduledDate == dayKey)
             day.append(item);
     }
-    std::stable_sort(day.begin(), day.end(), [](const TodoItem &a, const TodoItem &b) {
-        if (a.isCompleted != b.isCompleted)
-            return !a.isCompleted;
-        const qint64 startA = a.startMinute.value_or(std::numeric_limits<qint64>::max());
-        const qint64 startB = b.startMinute.value_or(std::numeric_limits<qint64>::max());
-        if (startA != startB)
-            return startA < startB;
-        return rank(a.priority) > rank(b.priority);
-    });
+    PlannerDays::sortForDay(day);
     return day;
 }
 

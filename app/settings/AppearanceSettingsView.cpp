@@ -10,6 +10,7 @@
 #include "settings/PhoneSyncBlock.h"
 #include "settings/SettingsControls.h"
 #include "settings/ThemeChoiceButton.h"
+#include "ui/PopupLook.h"
 #include "ui/SegmentedControl.h"
 #include "ui/StyleSheet.h"
 #include "ui/ToggleSwitch.h"
@@ -46,10 +47,12 @@ QColor windowFill(const ThemePalette &palette)
 }
 
 // An alert over the window with one "확인" button; gone when dismissed.
-QMessageBox *openAlert(QMessageBox::Icon icon, const QString &title, const QString &text, QWidget *window)
+QMessageBox *openAlert(QMessageBox::Icon icon, const QString &title, const QString &text, QWidget *window,
+                       const PlannerStyle &style)
 {
     auto *alert = new QMessageBox(icon, title, text, QMessageBox::NoButton, window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    applyPopupLook(*alert, style);
     alert->addButton(QStringLiteral("확인"), QMessageBox::AcceptRole);
     alert->open();
     return alert;
@@ -293,7 +296,7 @@ QWidget *AppearanceSettingsView::makeAutostartBlock()
             AutostartEntry::setEnabled(on);
         } catch (const std::exception &error) {
             openAlert(QMessageBox::Warning, QStringLiteral("로그인할 때 시작을 바꾸지 못했어요"),
-                      QString::fromUtf8(error.what()), window());
+                      QString::fromUtf8(error.what()), window(), m_style);
         }
         refreshAutostart();
     });
@@ -439,9 +442,12 @@ void AppearanceSettingsView::importImage(TodoCharacterState state, const QString
 
 void AppearanceSettingsView::confirmDeletion()
 {
-    auto *confirmation = new QMessageBox(QMessageBox::Warning, QString(), deleteConfirmationText, QMessageBox::NoButton,
-                                         window());
+    // Titled with the program's name: an empty title would show the
+    // settings' folder name instead.
+    auto *confirmation = new QMessageBox(QMessageBox::Warning, QStringLiteral("제다주르"), deleteConfirmationText,
+                                         QMessageBox::NoButton, window());
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
+    applyPopupLook(*confirmation, m_style);
     QPushButton *deleteButton = confirmation->addButton(QStringLiteral("삭제"), QMessageBox::DestructiveRole);
     QPushButton *cancel = confirmation->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
     confirmation->setDefaultButton(cancel);
@@ -463,13 +469,13 @@ void AppearanceSettingsView::deleteAllLocalData()
 void AppearanceSettingsView::showError(const std::optional<QString> &message)
 {
     m_errorMessage = message.value_or(unknownErrorText);
-    QMessageBox *alert = openAlert(QMessageBox::Warning, errorTitle, *m_errorMessage, window());
+    QMessageBox *alert = openAlert(QMessageBox::Warning, errorTitle, *m_errorMessage, window(), m_style);
     connect(alert, &QMessageBox::finished, this, [this] { m_errorMessage.reset(); });
 }
 
 void AppearanceSettingsView::showCompletion(const QString &message)
 {
     m_completionMessage = message;
-    QMessageBox *alert = openAlert(QMessageBox::Information, QStringLiteral("삭제 완료"), message, window());
+    QMessageBox *alert = openAlert(QMessageBox::Information, QStringLiteral("삭제 완료"), message, window(), m_style);
     connect(alert, &QMessageBox::finished, this, [this] { m_completionMessage.reset(); });
 }

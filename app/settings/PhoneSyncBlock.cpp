@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,7 +49,11 @@ PhoneSyncBlock::PhoneSyncBlock(PhoneSync &sync, QWidget *parent)
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_code->setAccessibleName(QStringLiteral("연결 코드"));
     m_codeHint = secondaryLabel({}, m_codeBlock);
-    m_expiry = secondaryLabel(QStringLiteral("5분 후 만료"), m_codeBlock);
+    m_expiry = secondaryLabel(QString(), m_codeBlock);
+    // The expiry counts down while a code shows.
+    m_expiryTimer = new QTimer(this);
+    m_expiryTimer->setInterval(1000);
+    connect(m_expiryTimer, &QTimer::timeout, this, &PhoneSyncBlock::showExpiry);
     m_cancel = settingsButton(QStringLiteral("취소"), m_codeBlock);
     m_cancel->setAccessibleName(QStringLiteral("연결 코드 취소"));
     codeColumn->addWidget(m_code);
@@ -104,6 +109,13 @@ void PhoneSyncBlock::setPlannerStyle(const PlannerStyle &style)
     m_code->setFont(code);
 }
 
+void PhoneSyncBlock::showExpiry()
+{
+    m_expiry->setText(m_state.pairingCodeExpiresAt
+                          ? PhoneSyncBlockState::expiryText(*m_state.pairingCodeExpiresAt, InstantClock::now())
+                          : QString());
+}
+
 void PhoneSyncBlock::refresh()
 {
     const PhoneSyncBlockState next =
@@ -116,7 +128,12 @@ void PhoneSyncBlock::refresh()
     m_error->setVisible(m_state.securityError.has_value());
     m_details->setVisible(m_state.showsDetails);
     m_codeBlock->setVisible(m_state.pairingCode.has_value());
-    m_code->setText(m_state.pairingCode.value_or(QString()));
+    m_code->setText(PhoneSyncBlockState::groupedCode(m_state.pairingCode.value_or(QString())));
+    showExpiry();
+    if (m_state.pairingCodeExpiresAt)
+        m_expiryTimer->start();
+    else
+        m_expiryTimer->stop();
     m_qr->setText(m_state.pairingQrText.value_or(QString()));
     m_qr->setVisible(m_state.pairingQrText.has_value());
     m_codeHint->setText(m_state.pairingQrText ? QStringLiteral("iPhone 앱의 컴퓨터 연동 화면에 입력하거나 QR 코드를 찍으세요")

@@ -8,12 +8,14 @@
 class PairingQrView;
 class PhoneSync;
 class QLabel;
+class QTimer;
 class QPushButton;
 class ToggleSwitch;
 
 // The settings' "iPhone 연동": a switch bound to phone sync's
 // isEnabled and, while it is on, the explanation, the offered pairing code
-// (selectable, with its QR code, "5분 후 만료" and "취소") or "연결 코드
+// (selectable, in two groups of five, with its QR code, the time left
+// counting down each second ("4:59 후 만료") and "취소") or "연결 코드
 // 만들기", and the connected phone with "연결 해제". It follows every
 // change phone sync publishes, also those it did not cause (a phone
 // pairing while the window is open).
@@ -37,6 +39,8 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    // The line under the code, counting down to its expiry.
+    void showExpiry();
 
     PhoneSync &m_sync;
     PhoneSyncBlockState m_state;
@@ -49,6 +53,7 @@ private:
     QLabel *m_code;
     QLabel *m_codeHint;
     QLabel *m_expiry;
+    QTimer *m_expiryTimer;
     QPushButton *m_cancel;
     PairingQrView *m_qr;
     QPushButton *m_newCode;

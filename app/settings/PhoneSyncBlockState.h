@@ -38,10 +38,13 @@ struct PhoneSyncBlockState {
     // The explanation, the code or its button, the connection line.
     bool showsDetails = false;
     std::optional<QString> securityError;
-    // The offered code (with "5분 후 만료" and "취소"), and what its QR code
+    // The offered code (with its expiry and "취소"), and what its QR code
     // carries when the server listens.
     std::optional<QString> pairingCode;
     std::optional<QString> pairingQrText;
+    // When the offered code stops being accepted (the line under it counts
+    // down to it).
+    std::optional<Instant> pairingCodeExpiresAt;
     // "연결 코드 만들기" while no code is offered.
     bool offersNewCode = false;
     // "연결된 iPhone 없음", or the device name followed by " 연결됨".
@@ -50,6 +53,12 @@ struct PhoneSyncBlockState {
     std::optional<QString> lastConnectionText;
 
     static PhoneSyncBlockState of(const Values &values, const QLocale &locale);
+
+    // The code as shown, in two groups of five for reading: "94991 56927".
+    static QString groupedCode(const QString &code);
+    // The line under the code at `now`: "4:59 후 만료" (minutes and seconds
+    // left, rounded up), then "만료됨 · 새 코드를 만드세요".
+    static QString expiryText(Instant expiresAt, Instant now);
 
     friend bool operator==(const PhoneSyncBlockState &, const PhoneSyncBlockState &) = default;
 };

@@ -19,15 +19,23 @@ SettingsWindow::SettingsWindow(AppearanceSettingsView *view, QWidget *parent)
     layout->addWidget(view);
 }
 
-void SettingsWindow::present()
+void SettingsWindow::present(const std::optional<QRect> &beside)
 {
-    if (!m_hasBeenPlaced) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), contentSize);
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-        m_hasBeenPlaced = true;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!m_hasBeenPlaced && screen) {
+        QRect frame(QPoint(), contentSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    m_hasBeenPlaced = true;
+    if (beside && screen && frameGeometry().intersects(*beside)) {
+        constexpr int gap = 12;
+        const QRect available = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (beside->left() - gap - frame.width() >= available.left())
+            move(beside->left() - gap - frame.width(), std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height())));
+        else if (beside->right() + gap + frame.width() <= available.right())
+            move(beside->right() + gap, std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height())));
     }
     show();
     raise();

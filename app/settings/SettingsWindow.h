@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class AppearanceSettingsView;
 
 // The settings window "설정": a titled, closable tool window of 590 × 680
@@ -21,8 +23,10 @@ public:
     AppearanceSettingsView &view() const { return *m_view; }
 
     // Shows the window (centred the first time), raises it and gives it the
-    // keyboard focus.
-    void present();
+    // keyboard focus. Where it would overlap `beside` (the planner panel,
+    // which stays above other windows too), it moves left of it, else right
+    // of it, when the screen has room.
+    void present(const std::optional<QRect> &beside = std::nullopt);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,9 +31,10 @@ bool EventMonitors::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             // An open sheet or menu, and the settings window, take their
-            // Escape themselves.
+            // Escape themselves; a tooltip goes with the surface.
             if (m_windows.hasPresentedEditor() || m_windows.isSettingsWindow(window))
                 return false;
+            QToolTip::hideText();
             m_windows.closeSurfaces();
             return true;
         }

@@ -2,6 +2,9 @@
 
 #include "TodoFileChoice.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace LaunchEnvironment {
 
 namespace {
@@ -67,6 +70,23 @@ DisplayChoice displayChoice()
         return {.failure = QStringLiteral("zedazur-app: no X display found; on a Wayland session it needs XWayland "
                                           "(DISPLAY is not set), or run it under Xvfb, e.g. xvfb-run -a zedazur-app")};
     return {.failure = QStringLiteral("zedazur-app: no display found; run it under Xvfb, e.g. xvfb-run -a zedazur-app")};
+}
+
+std::optional<QByteArray> platformTheme(const QString &pluginFolder)
+{
+    if (isSetAndNotEmpty("QT_QPA_PLATFORMTHEME") || !isSetAndNotEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return std::nullopt;
+    if (!QFileInfo::exists(pluginFolder + QStringLiteral("/platformthemes/libqxdgdesktopportal.so")))
+        return std::nullopt;
+    QStringList folders = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+    if (folders.isEmpty())
+        folders = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    folders.append(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share")));
+    for (const QString &folder : std::as_const(folders)) {
+        if (QFileInfo::exists(folder + QStringLiteral("/dbus-1/services/org.freedesktop.portal.Desktop.service")))
+            return QByteArrayLiteral("xdgdesktopportal");
+    }
+    return std::nullopt;
 }
 
 } // namespace LaunchEnvironment

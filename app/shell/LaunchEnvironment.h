@@ -50,4 +50,12 @@ struct DisplayChoice {
 // no display at all.
 DisplayChoice displayChoice();
 
+// "xdgdesktopportal", for QT_QPA_PLATFORMTHEME, where the desktop's portal
+// can show its own file chooser: a session bus, a portal its services
+// name (XDG_DATA_DIRS, then XDG_DATA_HOME) and Qt's portal theme in
+// `pluginFolder`. Every other part of the look stays the desktop's. None
+// when QT_QPA_PLATFORMTHEME is already set or no portal can answer (Qt's
+// own chooser, in Korean, shows then).
+std::optional<QByteArray> platformTheme(const QString &pluginFolder);
+
 } // namespace LaunchEnvironment

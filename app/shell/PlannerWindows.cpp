@@ -2,6 +2,7 @@
 
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
+#include "planner/TaskEditorView.h"
 #include "planner/TodoPanelView.h"
 #include "planner/TodoPanelWindow.h"
 #include "settings/AppearanceSettingsView.h"
@@ -78,10 +79,25 @@ bool PlannerWindows::isPanelShowing() const
 
 void PlannerWindows::togglePanel()
 {
+    if (bringPanelEditorForward())
+        return;
     if (isPanelShowing())
         hidePanel();
     else
         showPanel();
+}
+
+bool PlannerWindows::bringPanelEditorForward()
+{
+    // Hiding the panel would leave its sheet alone on the screen, what was
+    // typed in it neither saved nor thrown away.
+    if (!isPanelShowing() || !m_panelView->editor() || !m_panelView->editor()->isVisible())
+        return false;
+    m_panelWindow->raise();
+    TaskEditorView *editor = m_panelView->editor();
+    editor->raise();
+    editor->activateWindow();
+    return true;
 }
 
 void PlannerWindows::showPanel()
@@ -204,7 +220,7 @@ void PlannerWindows::showSettings()
 {
     if (!m_settingsWindow)
         makeSettingsWindow();
-    m_settingsWindow->present();
+    m_settingsWindow->present(isPanelShowing() ? std::optional(m_panelWindow->frameGeometry()) : std::nullopt);
 }
 
 void PlannerWindows::makeSettingsWindow()
@@ -231,8 +247,9 @@ bool PlannerWindows::hasPresentedEditor() const
         return true;
     for (const QWidget *surface : surfaces()) {
         for (QWidget *topLevel : QApplication::topLevelWidgets()) {
-            if (topLevel != surface && topLevel->isVisible() && topLevel->windowHandle() &&
-                isOwnedBy(topLevel->windowHandle(), *surface))
+            // A tooltip is no window of the surface's own.
+            if (topLevel != surface && topLevel->isVisible() && topLevel->windowType() != Qt::ToolTip &&
+                topLevel->windowHandle() && isOwnedBy(topLevel->windowHandle(), *surface))
                 return true;
         }
     }

@@ -55,7 +55,12 @@ public:
     // (and with it phone sync), places it beside the widget and shows it in
     // front with the keyboard focus.
     bool isPanelShowing() const;
+    // Hides the panel when it shows, else showPanel(); while the panel's
+    // editor sheet is open, brings the panel and the sheet forward instead.
     void togglePanel();
+    // The panel shows its editor sheet: both are raised and the sheet takes
+    // the keyboard; false when there is none.
+    bool bringPanelEditorForward();
     void showPanel();
     void hidePanel();
     // Beside the widget again, after the widget moved.
@@ -72,7 +77,8 @@ public:
     void closeWeek();
 
     // Makes the settings window on first use (with phone sync when there is
-    // one), then shows it in front with the keyboard focus.
+    // one), then shows it in front with the keyboard focus, beside the panel
+    // when it shows.
     void showSettings();
 
     // Hides the panel and closes the popover.

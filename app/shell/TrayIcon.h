@@ -32,6 +32,7 @@ public:
     void setSyncListening(bool listening);
 
     QSystemTrayIcon &icon() const { return *m_icon; }
+    TrayMenu &menu() const { return *m_menu; }
     // Where the icon is on screen; none while the tray does not tell.
     std::optional<QRect> frame() const;
 

@@ -31,7 +31,11 @@ void TrayMenu::setStartAtLogin(bool enabled)
         AutostartEntry::setEnabled(enabled);
     } catch (const std::exception &error) {
         m_startAtLogin->setChecked(AutostartEntry::isEnabled());
-        QMessageBox::warning(nullptr, QStringLiteral("로그인할 때 시작"),
-                             QStringLiteral("로그인할 때 시작을 바꾸지 못했어요.\n%1").arg(QString::fromUtf8(error.what())));
+        QMessageBox warning(QMessageBox::Warning, QStringLiteral("로그인할 때 시작"),
+                            QStringLiteral("로그인할 때 시작을 바꾸지 못했어요.\n%1").arg(QString::fromUtf8(error.what())));
+        // In the look its owner gave this menu.
+        warning.setStyleSheet(styleSheet());
+        warning.setFont(font());
+        warning.exec();
     }
 }

@@ -7,6 +7,8 @@
 #include "shell/LaunchEnvironment.h"
 #include "shell/SystemWakeTimer.h"
 #include "shell/TrayIcon.h"
+#include "ui/PlannerStyle.h"
+#include "ui/PopupLook.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -103,6 +105,9 @@ void WidgetController::configureTrayIcon()
                                             .openSettings = [self] { if (self) QMetaObject::invokeMethod(self, &WidgetController::showSettings, Qt::QueuedConnection); },
                                             .quit = [] { QCoreApplication::quit(); },
                                         });
+    // In the theme as it is when the menu opens.
+    connect(&m_tray->menu(), &QMenu::aboutToShow, this,
+            [this] { applyPopupLook(m_tray->menu(), PlannerStyle::of(*m_appearance)); });
     updateTrayIconToolTip();
 }
 
@@ -139,6 +144,8 @@ void WidgetController::showSettings()
 
 void WidgetController::toggleTrayWeekPopover()
 {
+    if (m_windows->bringPanelEditorForward())
+        return;
     if (m_windows->isWeekShowing())
         m_windows->closeWeek();
     else

@@ -123,7 +123,8 @@ public:
     void show();
 
     // The widget's tap: opens the todo of a reminder the bubble tells, else
-    // hides the panel when it shows, else showPanel().
+    // hides the panel when it shows, else showPanel(); while the panel's
+    // editor sheet is open, brings the panel and the sheet forward instead.
     void togglePanel();
     // Closes the popover, creates the panel on first use (and with it the
     // sync manager if the launch did not), places it beside the widget,
@@ -131,11 +132,12 @@ public:
     void showPanel();
     // The panel's "설정" and the widget menu's: creates the settings window
     // on first use (with the sync manager when there is one), then shows it
-    // in front with the keyboard focus. It does not count as a planner
-    // surface: the visibility state ignores it.
+    // in front with the keyboard focus, beside the panel when it shows. It
+    // does not count as a planner surface: the visibility state ignores it.
     void showSettings();
     // The tray item's click: closes the popover when it shows, else
-    // showTrayWeekPopover().
+    // showTrayWeekPopover(); while the panel's editor sheet is open, brings
+    // the panel and the sheet forward instead.
     void toggleTrayWeekPopover();
     // Hides the panel, reloads a file changed by others, and shows the
     // popover below the tray icon at TrayWeekView::preferredSize for its

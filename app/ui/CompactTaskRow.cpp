@@ -1,5 +1,7 @@
 #include "ui/CompactTaskRow.h"
 
+#include "LocalDay.h"
+#include "ui/DateText.h"
 #include "ui/DayPeriod.h"
 #include "ui/RoundedCard.h"
 #include "ui/Symbol.h"
@@ -19,6 +21,13 @@ constexpr double removeSide = 9;
 constexpr double removeHitSide = 22;
 constexpr double cornerRadius = 9;
 
+// "12월 17일 (목)" for a day string; one that names no day as it is.
+QString dayText(const QString &day)
+{
+    const std::optional<Instant> start = LocalDay::date(day);
+    return start ? DateText::monthDayShortWeekday(LocalDay::day(*start)) : day;
+}
+
 QRectF centredSquare(QPointF centre, double side)
 {
     return {centre.x() - side / 2, centre.y() - side / 2, side, side};
@@ -37,21 +46,28 @@ void paintHoverDisc(QPainter &painter, const QRectF &symbol, double margin, cons
 CompactTaskRow::CompactTaskRow(const PlannerStyle &style)
     : m_style(style),
       m_titleFont(style.font(13)),
-      m_detailFont(style.font(9)),
+      m_detailFont(style.font(9, QFont::DemiBold)),
       m_titleLine(QFontMetricsF(m_titleFont).height()),
       m_detailLine(QFontMetricsF(m_detailFont).height()),
       m_height(std::ceil(2 * style.px(verticalPadding) + m_titleLine + style.px(lineGap) + m_detailLine))
 {
 }
 
-std::optional<QString> CompactTaskRow::detailText(const TodoItem &item)
+std::optional<QString> CompactTaskRow::detailText(const TodoItem &item, QDate today)
 {
     QStringList parts;
     if (item.scheduledDate) {
-        QString day = *item.scheduledDate;
+        QString day = dayText(*item.scheduledDate);
         if (item.startMinute)
             day += QStringLiteral(" · ") + label(dayPeriod(item.startMinute));
         parts.append(day);
+    }
+    if (item.deadlineDate) {
+        QString deadline = QStringLiteral("마감 ") + dayText(*item.deadlineDate);
+        const std::optional<Instant> due = LocalDay::date(*item.deadlineDate);
+        if (!item.isCompleted && due && LocalDay::day(*due) < today)
+            deadline += QStringLiteral(" 지남");
+        parts.append(deadline);
     }
     if (item.priority == TodoPriority::critical)
         parts.append(QStringLiteral("필수"));

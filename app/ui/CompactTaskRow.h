@@ -3,6 +3,7 @@
 #include "TodoItem.h"
 #include "ui/PlannerStyle.h"
 
+#include <QDate>
 #include <QFont>
 #include <QHash>
 #include <QStaticText>
@@ -43,10 +44,12 @@ public:
 
     explicit CompactTaskRow(const PlannerStyle &style);
 
-    // The day string as stored and, with a start time, " · " and its
-    // DayPeriod label; then "필수" (critical) or "중요" (high); the parts
+    // The day as "12월 17일 (목)" (a day string that is no day as stored)
+    // and, with a start time, " · " and its DayPeriod label; then the
+    // deadline, "마감 12월 20일 (일)", with " 지남" once it has passed while
+    // the todo is open; then "필수" (critical) or "중요" (high); the parts
     // joined by " · ". None when there are no parts.
-    static std::optional<QString> detailText(const TodoItem &item);
+    static std::optional<QString> detailText(const TodoItem &item, QDate today = QDate::currentDate());
 
     // Every card has this height: room for a title and a detail line.
     double height() const { return m_height; }

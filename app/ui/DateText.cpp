@@ -25,6 +25,11 @@ QString monthDayWeekday(QDate date, const QLocale &locale)
     return locale.toString(date, isKorean(locale) ? QStringLiteral("M월 d일 dddd") : QStringLiteral("MMMM d, dddd"));
 }
 
+QString monthDayShortWeekday(QDate date, const QLocale &locale)
+{
+    return monthDay(date, locale) + QStringLiteral(" (") + shortWeekday(date, locale) + QLatin1Char(')');
+}
+
 QString yearMonth(QDate date, const QLocale &locale)
 {
     return locale.toString(date, isKorean(locale) ? QStringLiteral("yyyy년 M월") : QStringLiteral("MMMM yyyy"));

@@ -17,6 +17,9 @@ QLocale userLocale(const QLocale &system = QLocale::system());
 QString monthDay(QDate date, const QLocale &locale = userLocale());
 // Wide month, day and wide weekday: "12월 14일 월요일" ("December 14, Monday").
 QString monthDayWeekday(QDate date, const QLocale &locale = userLocale());
+// Abbreviated month and day with the abbreviated weekday: "12월 17일 (목)"
+// ("Dec 17 (Thu)").
+QString monthDayShortWeekday(QDate date, const QLocale &locale = userLocale());
 // Year and wide month: "2026년 12월" ("December 2026").
 QString yearMonth(QDate date, const QLocale &locale = userLocale());
 // Abbreviated weekday: "월" ("Mon").

@@ -22,7 +22,7 @@ int PlannerStyle::pxRounded(double points) const
 
 QFont PlannerStyle::font(double points, QFont::Weight weight) const
 {
-    return roundedFont(px(points), weight);
+    return roundedFont(std::max(px(points), minimumTextPixels), weight);
 }
 
 QPalette PlannerStyle::entryFieldPalette(QPalette base) const

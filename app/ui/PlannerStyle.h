@@ -21,7 +21,10 @@ struct PlannerStyle {
     // A length in points at this scale.
     double px(double points) const { return points * scale; }
     int pxRounded(double points) const;
-    // The rounded typeface at `points` × scale.
+    // The smallest text drawn: Hangul below it stops being readable.
+    static constexpr double minimumTextPixels = 9;
+
+    // The rounded typeface at `points` × scale, at least minimumTextPixels.
     QFont font(double points, QFont::Weight weight = QFont::Normal) const;
 
     // Rows and cards: white, or the night surface at 0.88.

@@ -1,6 +1,9 @@
 #include "ui/RoundedCard.h"
 
+#include "ui/X11WindowHints.h"
+
 #include <QPainter>
+#include <QPainterPath>
 
 RoundedCard::RoundedCard(QWidget *parent) : QWidget(parent)
 {
@@ -31,4 +34,15 @@ void paintRoundedCard(QPainter &painter, const QRectF &rect, const QColor &fill,
     painter.setBrush(fill);
     painter.drawRoundedRect(inner, cornerRadius, cornerRadius);
     painter.restore();
+}
+
+void shapeToRoundedCard(QWidget &window, double cornerRadius)
+{
+    if (X11WindowHints::hasCompositingManager()) {
+        window.clearMask();
+        return;
+    }
+    QPainterPath card;
+    card.addRoundedRect(QRectF(window.rect()), cornerRadius, cornerRadius);
+    window.setMask(QRegion(card.toFillPolygon().toPolygon()));
 }

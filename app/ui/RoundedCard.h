@@ -28,3 +28,9 @@ private:
 // outline), for views that draw their cards themselves.
 void paintRoundedCard(class QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &outline,
                       double cornerRadius);
+
+// A translucent window drawn as a rounded card: without a compositing
+// manager its transparent corners would show black, so the window is cut to
+// the card then (a shape mask); with one, it stays whole. Call it whenever
+// the window's size changes.
+void shapeToRoundedCard(QWidget &window, double cornerRadius);

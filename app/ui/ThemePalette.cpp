@@ -10,7 +10,8 @@ ThemePalette ThemePalette::of(TodoTheme theme)
         .accent = accentColor(theme),
         .surface = dark ? QColor::fromRgbF(0.10f, 0.13f, 0.22f) : QColor(Qt::white),
         .primaryText = withOpacity(ink, 0.85),
-        .secondaryText = withOpacity(ink, dark ? 0.55 : 0.5),
+        // Dark enough for small text to reach 4.5:1 on its cards.
+        .secondaryText = withOpacity(ink, dark ? 0.68 : 0.64),
         .separator = withOpacity(ink, dark ? 0.2 : 0.1),
     };
 }

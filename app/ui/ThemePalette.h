@@ -6,8 +6,8 @@
 
 // The colours the planner and week surfaces draw with under one theme. The
 // night theme is dark; the others are light. Text colours follow the
-// desktop's usual label shades: nearly opaque for primary text, half for
-// secondary.
+// desktop's usual label shades: nearly opaque for primary text, about two
+// thirds for secondary (so it keeps a contrast of 4.5:1 where it is small).
 struct ThemePalette {
     TodoTheme theme = TodoTheme::blossom;
     bool isDark = false;

@@ -77,4 +77,18 @@ void showOnAllWorkspacesWithoutTaskbarEntry(QWindow &window)
     xcb_flush(connection);
 }
 
+bool hasCompositingManager()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return true;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_atom_t selection = internAtoms(connection, {"_NET_WM_CM_S0"}).front();
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, FreeDeleter> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 } // namespace X11WindowHints

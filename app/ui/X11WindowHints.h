@@ -14,4 +14,9 @@ namespace X11WindowHints {
 // into the ones found then.
 void showOnAllWorkspacesWithoutTaskbarEntry(QWindow &window);
 
+// Whether a compositing manager runs (it owns _NET_WM_CM_S0): only then
+// does a translucent window show what lies beneath it. True off X11, where
+// the display server composes itself.
+bool hasCompositingManager();
+
 } // namespace X11WindowHints

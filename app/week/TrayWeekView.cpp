@@ -3,11 +3,12 @@
 #include "LocalDay.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
+#include "ui/RoundedCard.h"
 #include "ui/RoundedFont.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextColor.h"
+#include "ui/UndoNotice.h"
 #include "week/TrayWeekDayColumn.h"
-#include "week/TrayWeekDeletionUndoToast.h"
 #include "week/TrayWeekDotTone.h"
 #include "week/TrayWeekEditorView.h"
 
@@ -109,9 +110,9 @@ void TrayWeekView::build()
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     m_title = new QLabel(this);
-    m_title->setFont(roundedFont(16, QFont::ExtraBold));
+    m_title->setFont(roundedFont(16, QFont::DemiBold));
     m_count = new QLabel(this);
-    m_count->setFont(roundedFont(10.5, QFont::Bold));
+    m_count->setFont(roundedFont(10.5, QFont::Medium));
     m_close = new SymbolButton(Symbol::xmark, QStringLiteral("닫기"), this);
     m_close->setToolTip(QStringLiteral("닫기"));
     m_close->setSymbolSize(10, 7);
@@ -147,7 +148,7 @@ void TrayWeekView::build()
     }
     layout->addWidget(card, 1);
 
-    m_toast = new TrayWeekDeletionUndoToast([this] { m_coordinator->undo(); }, this);
+    m_toast = new UndoNotice(QStringLiteral("삭제 되돌리기"), [this] { m_coordinator->undo(); }, this);
 }
 
 void TrayWeekView::applyTheme()
@@ -254,14 +255,13 @@ std::optional<TodoEditorPresentation> TrayWeekView::editorPresentation() const
 
 void TrayWeekView::saveFromEditor(const TodoItem &item)
 {
-    const bool isNew = m_editor && m_editor->presentation().mode == TodoEditorPresentation::Mode::create;
+    if (!m_editor)
+        return;
+    const TodoItem opened = m_editor->presentation().item;
     dismissEditor();
-    // A todo deleted elsewhere while its sheet was open comes back as the
-    // person saved it.
-    if (isNew || !m_store.state().item(item.id))
-        m_store.insert(item);
-    else
-        m_store.replace(item);
+    // Only what the person changed, onto the todo as it is by then; one
+    // deleted elsewhere while its sheet was open comes back as they saved it.
+    m_store.saveEdit(opened, item);
 }
 
 void TrayWeekView::dismissEditor()
@@ -278,7 +278,7 @@ void TrayWeekView::dismissEditor()
 void TrayWeekView::updateUndoToast()
 {
     if (const std::optional<TrayWeekDeletionCoordinator::Pending> &pending = m_coordinator->pending())
-        m_toast->present(pending->item.title);
+        m_toast->present(pending->item.title, QStringLiteral("삭제됨"));
     else
         m_toast->dismiss();
 }
@@ -296,6 +296,8 @@ void TrayWeekView::showEvent(QShowEvent *event)
 
 void TrayWeekView::resizeEvent(QResizeEvent *event)
 {
+    // The popover's window is this view's size.
+    shapeToRoundedCard(*window(), cornerRadius);
     placeEditor();
     if (m_toast->isVisible())
         m_toast->setGeometry(m_toast->restingFrame(rect()));

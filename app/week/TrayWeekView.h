@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class TrayWeekDeletionUndoToast;
+class UndoNotice;
 class TrayWeekDayColumn;
 class TrayWeekEditorView;
 class QLabel;
@@ -74,7 +74,7 @@ public:
     TrayWeekDeletionCoordinator &deletionCoordinator() { return *m_coordinator; }
     TrayWeekDayColumn &column(int dayIndex) const { return *m_columns[dayIndex]; }
     SymbolButton &closeButton() const { return *m_close; }
-    TrayWeekDeletionUndoToast &undoToast() const { return *m_toast; }
+    UndoNotice &undoToast() const { return *m_toast; }
     QLabel &titleLabel() const { return *m_title; }
     QLabel &countLabel() const { return *m_count; }
 
@@ -109,7 +109,7 @@ private:
     SymbolButton *m_close = nullptr;
     QWidget *m_weekCard = nullptr;
     std::array<TrayWeekDayColumn *, 7> m_columns{};
-    TrayWeekDeletionUndoToast *m_toast = nullptr;
+    UndoNotice *m_toast = nullptr;
     // The sheet and the veil over the week behind it.
     QPointer<QWidget> m_veil;
     QPointer<TrayWeekEditorView> m_editor;

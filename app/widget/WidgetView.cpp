@@ -1,7 +1,11 @@
 #include "widget/WidgetView.h"
 
 #include "model/TodoTheme.h"
+#include "ui/PlannerStyle.h"
+#include "ui/PopupLook.h"
+#include "ui/X11WindowHints.h"
 
+#include <QBitmap>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,6 +17,16 @@
 #include <cmath>
 
 namespace {
+
+// Where `picture` (of any pixel ratio) is not transparent, in points, placed
+// at `origin`.
+QRegion drawnRegion(const QImage &picture, QPointF origin)
+{
+    const QSize points = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
+    const QImage mask = picture.scaled(points, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            .createAlphaMask(Qt::ThresholdAlphaDither);
+    return QRegion(QBitmap::fromImage(mask)).translated(origin.toPoint());
+}
 
 constexpr qsizetype busyFrom = 6;
 
@@ -53,7 +67,12 @@ WidgetView::WidgetView(TodoStore &store, TodoAppearanceStore &appearance, Callba
     m_fade.setDuration(fadeMilliseconds);
     m_fade.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const bool wasShown = m_bubbleOpacity > 0;
         m_bubbleOpacity = value.toDouble();
+        // At once, not after a paint: a bubble outside the shape is never
+        // painted, so it could not bring itself back.
+        if (wasShown != (m_bubbleOpacity > 0))
+            updateShape();
         update(bubbleRect().toAlignedRect());
     });
 
@@ -168,8 +187,10 @@ QRectF WidgetView::characterRect() const
 void WidgetView::rerollBubbleMessage()
 {
     m_showsNextTaskMessage = m_coinFlip();
-    if (refreshBubble())
+    if (refreshBubble()) {
+        m_shapeStale = true;
         update();
+    }
 }
 
 void WidgetView::storeChanged()
@@ -184,14 +205,17 @@ void WidgetView::storeChanged()
     const bool poseChanged = characterState() != pose;
     if (poseChanged)
         refreshCharacter();
-    if (refreshBubble() || poseChanged)
+    if (refreshBubble() || poseChanged || countChanged) {
+        m_shapeStale = true;
         update();
+    }
 }
 
 void WidgetView::appearanceChanged()
 {
     refreshCharacter();
     refreshBubble();
+    m_shapeStale = true;
     update();
 }
 
@@ -205,7 +229,10 @@ void WidgetView::panelVisibilityChanged(bool isVisible)
 
 bool WidgetView::refreshBubble()
 {
-    setToolTip(m_store.loadFailure().value_or(QString()));
+    const std::optional<TodoStore::FileProblem> problem = m_store.fileProblem();
+    setToolTip(problem && problem->kind == TodoStore::FileProblem::Kind::unreadable
+                   ? QStringLiteral("할 일 파일을 읽을 수 없어요: ") + problem->reason
+                   : QString());
     const TodoBubbleMessage message = bubbleMessage();
     const QColor accent = accentColor(m_appearance.theme());
     if (m_bubbleAccent.isValid() && m_bubbleMessage == message && m_bubbleAccent == accent)
@@ -320,6 +347,11 @@ void WidgetView::paintEvent(QPaintEvent *)
     }
     const QPointF margin(CharacterImage::margin(), CharacterImage::margin());
     painter.drawImage(characterRect().topLeft() - margin, renderedCharacter());
+    if (m_shapeStale) {
+        m_shapeStale = false;
+        // After this frame: the pictures it drew are ready by then.
+        QTimer::singleShot(0, this, &WidgetView::updateShape);
+    }
     if (!m_hasPainted) {
         m_hasPainted = true;
         // The rest of the launch waits a moment, so that the display server
@@ -329,6 +361,21 @@ void WidgetView::paintEvent(QPaintEvent *)
             settleFirstBubble();
         });
     }
+}
+
+void WidgetView::updateShape()
+{
+    if (X11WindowHints::hasCompositingManager()) {
+        clearMask();
+        return;
+    }
+    const QPointF characterMargin(CharacterImage::margin(), CharacterImage::margin());
+    QRegion drawn = drawnRegion(renderedCharacter(), characterRect().topLeft() - characterMargin);
+    if (m_bubbleOpacity > 0) {
+        const QPointF bubbleMargin(SpeechBubble::pictureMargin, SpeechBubble::pictureMargin);
+        drawn += drawnRegion(bubblePicture(), bubbleRect().topLeft() - bubbleMargin);
+    }
+    setMask(drawn);
 }
 
 void WidgetView::mousePressEvent(QMouseEvent *event)
@@ -386,11 +433,12 @@ void WidgetView::contextMenuEvent(QContextMenuEvent *event)
                     m_callbacks.onOpenSettings();
             },
             Qt::QueuedConnection);
-        QAction *close = m_menu->addAction(QStringLiteral("닫기"));
+        QAction *close = m_menu->addAction(QStringLiteral("종료"));
         connect(close, &QAction::triggered, this, [this] {
             if (m_callbacks.onClose)
                 m_callbacks.onClose();
         });
     }
+    applyPopupLook(*m_menu, PlannerStyle::of(m_appearance));
     m_menu->popup(event->globalPos());
 }

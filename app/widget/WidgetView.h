@@ -30,7 +30,11 @@ class QMenu;
 //
 // Input: a click is a tap; a press that moves 6 points or more is a drag,
 // reported on every move and at its end; the context menu has "설정" and
-// "닫기". The whole rectangle takes clicks, transparent parts included.
+// "종료" (quitting is named so everywhere). The whole rectangle takes
+// clicks, transparent parts included.
+//
+// Without a compositing manager the window is cut to what it draws (see
+// updateShape), so it never shows as a black box.
 //
 // Idle, it does nothing: it repaints only when what it shows changed, from
 // pictures it keeps until the pose, picture, size or pixel ratio change.
@@ -122,6 +126,12 @@ private:
     void settleFirstCharacter();
     void refreshAccessibleText();
     const QImage &renderedCharacter();
+    // Without a compositing manager a translucent window shows black where
+    // it is transparent: the window is cut to what it draws instead (a
+    // shape mask from the pictures' alpha). Redone after a paint that
+    // followed a change of what shows, and at once when the bubble's fade
+    // starts or ends (a region outside the shape gets no paint).
+    void updateShape();
     // The bubble's picture for what it shows now, waiting for the first one
     // if it is still being drawn.
     const QImage &bubblePicture();
@@ -185,6 +195,8 @@ private:
     QVariantAnimation m_fade;
 
     bool m_hasPainted = false;
+    // What shows changed since the shape was last cut.
+    bool m_shapeStale = true;
     std::optional<QPointF> m_pressPosition;
     bool m_isDragging = false;
     QPointer<QMenu> m_menu;

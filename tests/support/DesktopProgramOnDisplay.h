@@ -80,6 +80,9 @@ protected:
             seedTodos(store);
         }
         seedFolders();
+        if (needsWindowManager()) {
+            ASSERT_NO_FATAL_FAILURE(startWindowManager());
+        }
         if (needsSystemTray()) {
             ASSERT_NO_FATAL_FAILURE(startSystemTray());
         }
@@ -110,10 +113,13 @@ protected:
     // A stand-alone tray (trayer, top right) runs before the program starts,
     // so the program's tray icon docks into it.
     virtual bool needsSystemTray() const { return false; }
+    // A real window manager (openbox) runs before the program starts: focus,
+    // stacking and transient windows behave as on a desktop.
+    virtual bool needsWindowManager() const { return false; }
 
     void TearDown() override
     {
-        for (QProcess *process : {&app, &tray}) {
+        for (QProcess *process : {&app, &tray, &windowManager}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(5000);
@@ -132,6 +138,29 @@ protected:
                     QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
         ASSERT_TRUE(tray.waitForStarted(10000));
         ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("panel")).has_value(); }, 10s)) << "no tray appeared";
+    }
+
+    void startWindowManager()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            GTEST_SKIP() << "SKIPPED: openbox is not installed (scripts/install-deps.sh installs it)";
+        windowManager.setProcessEnvironment(toolEnvironment);
+        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(windowManager.waitForStarted(10000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains("window id");
+            },
+            10s))
+            << "openbox did not take the display";
+    }
+
+    // The title of the X window with the keyboard focus.
+    QString focusedWindowName()
+    {
+        return QString::fromUtf8(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")}))
+            .trimmed();
     }
 
     QByteArray runTool(const QString &program, const QStringList &arguments)
@@ -175,11 +204,12 @@ protected:
         return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains("IsViewable");
     }
 
-    // The viewable top-level window with this title.
+    // The viewable window with this title: a top-level one, or one a window
+    // manager has put into its frame.
     std::optional<XWindow> viewableWindow(const QString &title)
     {
         const QString quoted = QLatin1Char('"') + title + QLatin1Char('"');
-        for (const XWindow &window : topLevelWindows()) {
+        for (const XWindow &window : allWindows()) {
             if (window.name == quoted && isViewable(window.id))
                 return window;
         }
@@ -200,7 +230,7 @@ protected:
         QStringLiteral("/libsecret-1.so"),          QStringLiteral("/libqrencode.so")};
 
     // The widget's context menu, opened with a right click on the character:
-    // the first new viewable window. Its items are "설정" and "닫기", each
+    // the first new viewable window. Its items are "설정" and "종료", each
     // half of its height.
     std::optional<XWindow> openWidgetMenu()
     {
@@ -221,7 +251,7 @@ protected:
             10s);
         return menu;
     }
-    // The centre of the menu's item `index` (0 "설정", 1 "닫기").
+    // The centre of the menu's item `index` (0 "설정", 1 "종료").
     static QPoint widgetMenuItem(const XWindow &menu, int index)
     {
         const QRect &frame = menu.geometry;
@@ -247,6 +277,7 @@ protected:
     QProcessEnvironment toolEnvironment;
     QProcess app;
     QProcess tray;
+    QProcess windowManager;
 };
 
 } // namespace DisplayTest

@@ -3,7 +3,9 @@
 // Korean titles, completed todos, every priority, dated and undated ones):
 //   zedazur-planner-screenshots OUTPUT_FOLDER
 // planner-<theme>-<scale>.png shows the panel, editor-<theme>-<scale>.png the
-// editor sheet, day-, week- and calendar-<theme>-<scale>.png the date
+// editor sheet, editor-month-<theme>-<scale>.png its day picker's month,
+// list-<theme>-<scale>.png the list "+N" opens, day-, week- and
+// calendar-<theme>-<scale>.png the date
 // screens with a busy month (full days, deadlines, completed todos, an empty
 // week), planner-empty-<theme>.png and planner-all-done-<theme>.png the two
 // empty states, planner-sheet.png all list panels side by side. The pixel
@@ -14,10 +16,18 @@
 #include "TodoRepeat.h"
 #include "model/TodoAppearanceStore.h"
 #include "model/TodoStore.h"
+#include "planner/DayPeriodCard.h"
+#include "planner/DayTimelineScreen.h"
+#include "planner/MoreCountButton.h"
 #include "planner/PlannerSection.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TodoPanelView.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QTextStream>
 
@@ -31,6 +41,7 @@ struct Sample {
     std::optional<qint64> start;
     TodoPriority priority;
     bool completed;
+    std::optional<int> deadlineOffset = std::nullopt; // from today
 };
 
 const Sample samples[] = {
@@ -38,8 +49,8 @@ const Sample samples[] = {
     {"장보기: 우유, 달걀, 사과, 두부", 99, std::nullopt, TodoPriority::critical, false},
     {"저녁 운동 30분", 0, 1140, TodoPriority::normal, false},
     {"치과 예약 전화", 99, std::nullopt, TodoPriority::low, false},
-    {"독서 모임 발제문 준비", 2, 540, TodoPriority::critical, false},
-    {"세금 신고 서류 정리", 5, std::nullopt, TodoPriority::normal, false},
+    {"독서 모임 발제문 준비", 2, 540, TodoPriority::critical, false, 3},
+    {"세금 신고 서류 정리", 5, std::nullopt, TodoPriority::normal, false, -1},
     {"엄마 생신 선물 고르기", 7, 720, TodoPriority::high, false},
     {"세탁소에서 겨울 코트 찾기", -1, 600, TodoPriority::normal, true},
     {"전기 요금 납부하기", -2, std::nullopt, TodoPriority::high, true},
@@ -63,6 +74,8 @@ void fill(TodoStore &store, bool openOnes)
                 item = candidate;
         }
         item.priority = sample.priority;
+        if (sample.deadlineOffset)
+            item.deadlineDate = dayString(*sample.deadlineOffset);
         store.replace(item);
         if (sample.completed)
             store.setCompleted(item.id, true);
@@ -155,19 +168,78 @@ void fillMonth(TodoStore &store)
     addSeries(QStringLiteral("월세 이체"), first.addDays(24), "FREQ=MONTHLY");
 }
 
-// The panel over a desktop-grey backdrop, as it would sit on a screen.
+// The stores a rendered panel reads, in `folder`: the todos `fillStore`
+// writes and the look.
+struct PanelStores : SceneStores {
+    PanelStores(const QString &folder, const Look &look, const std::function<void(TodoStore &)> &fillStore)
+        : SceneStores(folder, look.theme)
+    {
+        fillStore(store);
+        appearance.setPlannerScale(look.scale);
+    }
+};
+
+// The panel over a desktop-grey backdrop, as it would sit on a screen;
+// `afterShowing` acts on the shown panel before it is grabbed.
 QImage renderPanel(const QString &folder, const Look &look, PlannerSection section,
-                   const std::function<void(TodoStore &)> &fillStore)
+                   const std::function<void(TodoStore &)> &fillStore,
+                   const std::function<void(TodoStore &)> &afterShowing = {})
 {
-    SceneStores stores(folder, look.theme);
-    fillStore(stores.store);
-    stores.appearance.setPlannerScale(look.scale);
-    TodoPanelView panel(stores.store, stores.appearance, stores.appearance.defaults(), {}, section, QDate::currentDate());
+    PanelStores stores(folder, look, fillStore);
+    TodoStore &store = stores.store;
+    TodoPanelView panel(store, stores.appearance, stores.appearance.defaults(), {}, section, QDate::currentDate());
     panel.setAttribute(Qt::WA_TranslucentBackground);
     panel.resize(panelSize(section, look.scale).toSize());
     panel.show();
     QCoreApplication::processEvents();
+    if (afterShowing) {
+        afterShowing(store);
+        // Past the notice's slide.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     return panel.grab().toImage();
+}
+
+// A todo file that stops reading while the panel shows; "Backups" holds the
+// copy its store kept.
+void damage(TodoStore &store)
+{
+    QFile file(store.repository().filePath());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("[{\"title\": \"깨진");
+    file.close();
+    store.reloadIfFileChanged();
+}
+
+// The whole list "+N" opens from today's morning on 하루, on its own.
+QImage renderDayList(const QString &folder, const Look &look)
+{
+    PanelStores stores(folder, look, fillMonth);
+    TodoPanelView panel(stores.store, stores.appearance, stores.appearance.defaults(), {}, PlannerSection::day,
+                        QDate::currentDate());
+    panel.resize(panelSize(PlannerSection::day, look.scale).toSize());
+    panel.show();
+    QCoreApplication::processEvents();
+    auto &day = *qobject_cast<DayTimelineScreen *>(panel.currentScreen());
+    day.card(DayPeriod::morning).moreButton().click();
+    QCoreApplication::processEvents();
+    return day.listPopup()->grab().toImage();
+}
+
+// The editor with its day picker's month open, that month alone.
+QImage renderDatePicker(const Look &look)
+{
+    TodoItem item(TodoItem::Fields{.id = QUuid::createUuid(), .title = QStringLiteral("독서 모임 발제문 준비"),
+                                   .scheduledDate = dayString(2)});
+    TaskEditorView editor(item, QStringLiteral("할 일 편집"), PlannerStyle::of(look.theme, look.scale), {}, {});
+    editor.show();
+    QWidget &month = *editor.scheduledDatePicker().calendarWidget()->window();
+    month.show();
+    QCoreApplication::processEvents();
+    return month.grab().toImage();
 }
 
 QImage renderEditor(const Look &look)
@@ -176,7 +248,7 @@ QImage renderEditor(const Look &look)
         .id = QUuid::createUuid(),
         .title = QStringLiteral("분기별 마케팅 보고서 초안 작성하고 팀장님께 검토 요청 메일 보내기"),
         .scheduledDate = dayString(1),
-        .startMinute = 840,
+        .startMinute = 19 * 60 + 30,
         .deadlineDate = dayString(4),
         .project = QStringLiteral("회사"),
         .notes = QStringLiteral("지난 분기 수치와 비교표 넣기\n디자인팀 피드백 반영"),
@@ -212,6 +284,16 @@ int main(int argc, char *argv[])
                                              [](TodoStore &store) { fill(store, true); });
             save(panel, QStringLiteral("planner-") + lookName(look));
             save(renderEditor(look), QStringLiteral("editor-") + lookName(look));
+            save(renderDatePicker(look), QStringLiteral("editor-month-") + lookName(look));
+            save(renderDayList(session.scratchPath(QStringLiteral("list-") + lookName(look)), look),
+                 QStringLiteral("list-") + lookName(look));
+            save(renderPanel(session.scratchPath(QStringLiteral("damaged-") + lookName(look)), look, PlannerSection::todo,
+                             [](TodoStore &store) { fill(store, true); }, damage),
+                 QStringLiteral("planner-damaged-") + lookName(look));
+            save(renderPanel(session.scratchPath(QStringLiteral("undo-") + lookName(look)), look, PlannerSection::todo,
+                             [](TodoStore &store) { fill(store, true); },
+                             [](TodoStore &store) { store.remove(store.state().items.first().id); }),
+                 QStringLiteral("planner-undo-") + lookName(look));
             for (PlannerSection section : {PlannerSection::day, PlannerSection::week, PlannerSection::calendar})
                 save(renderPanel(session.scratchPath(rawValue(section) + lookName(look)), look, section, fillMonth),
                      rawValue(section) + QLatin1Char('-') + lookName(look));

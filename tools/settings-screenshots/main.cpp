@@ -8,6 +8,8 @@
 // settings-<theme>-caldav-<step>.png show the window scrolled to the
 // calendar-server block at each step (form, lists, synced), with made-up
 // statuses: no server is asked.
+// settings-<theme>-confirm.png the confirmation before deleting all local
+// data, menu-<theme>.png the tray's menu.
 // settings-<theme>-code.txt holds the offered code and the certificate pin
 // in hexadecimal, one per line, for checking the QR code. The pixel ratio is the platform's
 // (QT_SCALE_FACTOR=2 renders at 2x). Nothing leaves this machine: the sync
@@ -25,9 +27,15 @@
 #include "settings/CalendarServerBlock.h"
 #include "settings/SettingsWindow.h"
 #include "shell/MobileSyncPhoneSync.h"
+#include "shell/TrayMenu.h"
+#include "ui/PlannerStyle.h"
+#include "ui/PopupLook.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTextStream>
@@ -42,6 +50,31 @@ struct Scene {
 QString sceneName(const Scene &scene)
 {
     return QStringLiteral("settings-") + rawValue(scene.theme) + (scene.offersCode ? QStringLiteral("-code") : QString());
+}
+
+// The confirmation "모든 로컬 데이터 삭제" asks for, as it opens over `window`.
+void renderConfirmation(QWidget &window, const QString &file)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("모든 로컬 데이터 삭제"))
+            button->click();
+    }
+    QCoreApplication::processEvents();
+    if (auto *confirmation = window.findChild<QMessageBox *>()) {
+        confirmation->grab().save(file);
+        confirmation->reject();
+    }
+}
+
+// The tray's menu in the scene's theme.
+void renderMenu(TodoTheme theme, const QString &file)
+{
+    TrayMenu menu({.openPlanner = [] {}, .openWeek = [] {}, .openSettings = [] {}, .quit = [] {}});
+    applyPopupLook(menu, PlannerStyle::of(theme, TodoPlannerScale::full));
+    menu.popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    menu.grab().save(file);
+    menu.hide();
 }
 
 // Renders one scene.
@@ -67,6 +100,8 @@ void render(const Scene &scene, const ScreenshotSession &session, FileSecretStor
     window.show();
     QCoreApplication::processEvents();
     window.grab().save(session.file(sceneName(scene)));
+    if (!scene.offersCode)
+        renderConfirmation(window, session.file(sceneName(scene) + QStringLiteral("-confirm")));
     // The whole page: the window as tall as its content.
     window.setFixedSize(SettingsWindow::contentSize.width(), window.view().scrollArea().widget()->sizeHint().height());
     QCoreApplication::processEvents();
@@ -134,6 +169,7 @@ int main(int argc, char *argv[])
         for (bool offersCode : {false, true})
             render({theme, offersCode}, session, secrets);
         renderCalendarSteps(theme, session);
+        renderMenu(theme, session.file(QStringLiteral("menu-") + rawValue(theme)));
     }
     QTextStream(stdout) << session.output() << '\n';
     return 0;

@@ -5,9 +5,12 @@
 #include "FaultyFileSystem.h"
 #include "LocalDay.h"
 #include "TodoDocumentCoding.h"
+#include "TodoReminders.h"
+#include "TodoRepeat.h"
 #include "TodoSeries.h"
 #include "TodoTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -462,9 +465,9 @@ TEST_F(TodoStoreTest, DamagedFileDuringTheCheckKeepsTheListAndSaysSoUntilRepaire
     EXPECT_EQ(store->bubbleMessage(false).text(), QStringLiteral("할 일이 1개 남았어."));
 }
 
-TEST_F(TodoStoreTest, FailedSaveKeepsTheEditUntilTheNextSave)
+TEST_F(TodoStoreTest, AFailedSaveTakesTheEditBackAndSaysSoUntilTheNextSave)
 {
-    // Given a save that fails, the edit stays on screen with one save line; a file rewritten with that very list updates only the baseline; the next edit saves everything.
+    // Given a save that fails, one save line is written, the edit leaves the screen again, the file keeps its bytes and the store says the change was not saved; the next save clears that.
     writeTodos({makeTodo(QStringLiteral("기존"))});
     FaultyFileSystem failing;
     const auto store = makeStore(1h, failing);
@@ -472,30 +475,28 @@ TEST_F(TodoStoreTest, FailedSaveKeepsTheEditUntilTheNextSave)
     const QByteArray before = readFile(file());
 
     failing.setFault(FaultyFileSystem::failingAt(Operation::writeTemporary, 1, EFBIG));
-    addTitle(*store, QStringLiteral("저장 실패"));
+    EXPECT_FALSE(store->add(QStringLiteral("저장 실패"), TodoCategory::general, std::nullopt, std::nullopt, 30,
+                            TodoOrigin::manual()));
     failing.setFault({});
     const QStringList lines = diagnostics.lines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to save todos: "))) << lines[0].toStdString();
-    EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("기존"), QStringLiteral("저장 실패")}));
+    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("기존")});
     EXPECT_EQ(store->persistedItems(), baseline);
     EXPECT_EQ(readFile(file()), before);
-
-    // Another writer saves exactly what is on screen: no announcement, new baseline.
-    SignalLog log;
-    log.watch(*store);
-    FileTodoRepository(file()).save(store->state().items);
-    store->reloadIfFileChanged();
-    EXPECT_EQ(log.stateChanges(), 0);
-    EXPECT_EQ(store->persistedItems(), store->state().items);
+    ASSERT_TRUE(store->fileProblem().has_value());
+    EXPECT_EQ(store->fileProblem()->kind, TodoStore::FileProblem::Kind::notSaved);
+    EXPECT_TRUE(store->fileProblem()->reason.endsWith(QStringLiteral("파일이 너무 커요"))) << store->fileProblem()->reason.toStdString();
+    EXPECT_TRUE(store->acceptsEdits()) << "a failed write refuses nothing later";
 
     addTitle(*store, QStringLiteral("다음"));
-    EXPECT_EQ(titles(fileItems()), (QStringList{QStringLiteral("기존"), QStringLiteral("저장 실패"), QStringLiteral("다음")}));
+    EXPECT_EQ(titles(fileItems()), (QStringList{QStringLiteral("기존"), QStringLiteral("다음")}));
+    EXPECT_EQ(store->fileProblem(), std::nullopt);
 }
 
-TEST_F(TodoStoreTest, ASaveThatFailsAtAnyStepKeepsTheFileAndTheEditOnScreen)
+TEST_F(TodoStoreTest, ASaveThatFailsAtAnyStepKeepsTheFileAndTakesTheEditBack)
 {
-    // Given a save that fails at each step up to the rename, the file keeps its bytes, one save line names the cause, and the edit stays on screen over the old baseline.
+    // Given a save that fails at each step up to the rename, the file keeps its bytes, one save line names the cause, and the screen shows the list as it was over the old baseline.
     for (const Operation step : {Operation::createTemporary, Operation::writeTemporary, Operation::syncTemporary, Operation::rename}) {
         SCOPED_TRACE(name(step));
         writeTodos({makeTodo(QStringLiteral("기존"))});
@@ -514,8 +515,9 @@ TEST_F(TodoStoreTest, ASaveThatFailsAtAnyStepKeepsTheFileAndTheEditOnScreen)
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ZedazurApp: failed to save todos: Injected %1 failed for ")
                                             .arg(QLatin1String(name(step)))))
             << lines[0].toStdString();
-        EXPECT_EQ(titles(store->state().items), (QStringList{QStringLiteral("기존"), QStringLiteral("새 할 일")}));
+        EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("기존")});
         EXPECT_EQ(store->persistedItems(), baseline);
+        EXPECT_EQ(store->fileProblem()->kind, TodoStore::FileProblem::Kind::notSaved);
     }
 }
 
@@ -539,7 +541,7 @@ TEST_F(TodoStoreTest, AFailedFolderSyncIsReportedOnceAndNeverWrittenAgain)
     addTitle(*store, QStringLiteral("   ")); // an edit that changes nothing
     EXPECT_EQ(log.stateChanges(), 0);
     EXPECT_EQ(store->persistedItems(), store->state().items);
-    EXPECT_EQ(files.count(Operation::rename), 1);
+    EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), FaultyFileSystem::Call{Operation::rename, file()}), 1);
     const FaultyFileSystem::Call todoFolderSync{Operation::syncFolder, QFileInfo(file()).absolutePath()};
     EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), todoFolderSync), 1);
     EXPECT_EQ(diagnostics.lines().size(), 1);
@@ -716,7 +718,7 @@ TEST_F(TodoStoreTest, NextTaskOrdering)
 
 TEST_F(TodoStoreTest, BubbleMessages)
 {
-    // Given lists with and without open todos, the bubble names the next task or counts, in its exact three parts.
+    // Given lists with and without open todos, the bubble names the next task or counts, in its exact three parts; with no todos at all it says the character opens the planner.
     struct Row {
         const char *name;
         QList<TodoItem> items;
@@ -724,6 +726,8 @@ TEST_F(TodoStoreTest, BubbleMessages)
         TodoBubbleMessage expected;
     };
     const TodoBubbleMessage allDone{QStringLiteral("할 일을 "), QStringLiteral("다"), QStringLiteral(" 마쳤어!")};
+    // Nothing to have finished: the character says what a click on it does.
+    const TodoBubbleMessage firstStart{QStringLiteral("나를 누르면 "), QStringLiteral("플래너"), QStringLiteral("가 열려!")};
     const Row rows[] = {
         {"next_task",
          {task(QStringLiteral("물 마시기")), task(QStringLiteral("운동"))},
@@ -741,7 +745,9 @@ TEST_F(TodoStoreTest, BubbleMessages)
          {QStringLiteral("할 일이 "), QStringLiteral("12개"), QStringLiteral(" 남았어.")}},
         {"all_done_counting", {task(QStringLiteral("끝"), [](TodoItem &i) { i.isCompleted = true; })}, false, allDone},
         {"all_done_asking_for_next", {task(QStringLiteral("끝"), [](TodoItem &i) { i.isCompleted = true; })}, true, allDone},
-        {"empty_asking_for_next", {}, true, allDone},
+        {"empty_asking_for_next", {}, true, firstStart},
+        {"empty_counting", {}, false, firstStart},
+        {"only_archived_ones", {task(QStringLiteral("보관"), [](TodoItem &i) { i.archivedAt = 1; })}, false, firstStart},
     };
     for (const Row &row : rows) {
         QList<TodoItem> items;
@@ -778,6 +784,182 @@ TEST_F(TodoStoreTest, ADesktopEditIsJournaledAndTheToolUndoesItKeepingAnotherPro
             EXPECT_EQ(item.notes, QStringLiteral("두 팩"));
         }
     }
+}
+
+TEST_F(TodoStoreTest, EditorSaveAppliesOnlyWhatThePersonChangedOverAnotherProcesssEdit)
+{
+    // Given an editor opened on a todo, the tool changes its notes (a real process); saving a new priority keeps those notes, whether or not the store has reloaded.
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "after the store's check" : "before the store's check");
+        const TodoItem booking = makeTodo(QStringLiteral("식당 예약"));
+        writeTodos({booking});
+        const auto store = makeStore(1h);
+        const TodoItem opened = *store->state().item(booking.id);
+
+        runTool({QStringLiteral("edit"), booking.id.toString(QUuid::WithoutBraces), QStringLiteral("--notes"),
+                 QStringLiteral("예약 번호 1234")});
+        if (reloaded)
+            store->reloadIfFileChanged();
+        TodoItem edited = opened;
+        edited.priority = TodoPriority::high;
+        store->saveEdit(opened, edited);
+
+        const TodoItem stored = fileItems().first();
+        EXPECT_EQ(stored.notes, QStringLiteral("예약 번호 1234"));
+        EXPECT_EQ(stored.priority, TodoPriority::high);
+        EXPECT_EQ(stored.updatedAt, fixedNow);
+        EXPECT_EQ(store->state().items, fileItems());
+    }
+}
+
+TEST_F(TodoStoreTest, EditorSaveOfRemindersKeepsARepeatAnotherProgramSetMeanwhile)
+{
+    // Given an editor opened on a todo, another program gives it a repeat; saving new reminders keeps that repeat,
+    // whether or not the store has noticed the write yet (both live in the todo's extra fields).
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "after the store's check" : "before the store's check");
+        const TodoItem plant = makeTodo(QStringLiteral("화분에 물 주기"));
+        writeTodos({plant});
+        const auto store = makeStore(1h);
+        const TodoItem opened = *store->state().item(plant.id);
+
+        TodoRepeat weekly;
+        weekly.rule = *RecurrenceRule::parse(QStringLiteral("FREQ=WEEKLY"));
+        TodoItem repeated = weekly.appliedTo(opened);
+        repeated.updatedAt = fixedNow - 60;
+        writeTodos({repeated});
+        if (reloaded)
+            store->reloadIfFileChanged();
+        store->saveEdit(opened, TodoReminders{{10}, false, {}}.appliedTo(opened));
+
+        const TodoItem stored = fileItems().first();
+        EXPECT_EQ(TodoReminders::of(stored).minutesBefore, QList<int>{10});
+        ASSERT_TRUE(TodoRepeat::of(stored).has_value());
+        EXPECT_EQ(TodoRepeat::of(stored)->rule.text(), QStringLiteral("FREQ=WEEKLY"));
+        EXPECT_EQ(store->state().items, fileItems());
+    }
+}
+
+TEST_F(TodoStoreTest, EditorSaveThatChangesNothingSavesNothingAndADeletedTodoComesBack)
+{
+    // Given an editor saved unchanged, nothing is written; given the todo deleted by the tool meanwhile, a real change brings it back as edited.
+    const TodoItem walk = makeTodo(QStringLiteral("산책"));
+    writeTodos({walk});
+    const auto store = makeStore(1h);
+    const QByteArray before = readFile(file());
+    store->saveEdit(walk, walk);
+    EXPECT_EQ(readFile(file()), before);
+
+    runTool({QStringLiteral("rm"), walk.id.toString(QUuid::WithoutBraces)});
+    store->reloadIfFileChanged();
+    TodoItem edited = walk;
+    edited.title = QStringLiteral("공원 산책");
+    store->saveEdit(walk, edited);
+    ASSERT_EQ(fileItems().size(), 1);
+    EXPECT_EQ(fileItems().first().id, walk.id);
+    EXPECT_EQ(fileItems().first().title, QStringLiteral("공원 산책"));
+}
+
+TEST_F(TodoStoreTest, AnUnreadableFileRefusesEveryEditAndAfterTheRepairNothingIsLost)
+{
+    // Given a file damaged at start and one damaged while the store runs (before its check), no edit shows or is written, the store says why in Korean, and the file keeps its bytes.
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "damaged at start" : "damaged while running");
+        writeTodos({makeTodo(QStringLiteral("남는다"))});
+        if (atStart)
+            writeFile(file(), "[{\"title\": ");
+        const auto store = makeStore(1h);
+        if (!atStart)
+            writeFile(file(), "[{\"title\": ");
+        const QStringList shownBefore = titles(store->state().items);
+
+        EXPECT_FALSE(store->add(QStringLiteral("손상 후 추가"), TodoCategory::general, std::nullopt, std::nullopt, 30,
+                                TodoOrigin::manual()));
+        EXPECT_FALSE(store->add(QStringLiteral("또 추가"), TodoCategory::general, std::nullopt, std::nullopt, 30,
+                                TodoOrigin::manual()));
+        EXPECT_EQ(titles(store->state().items), shownBefore);
+        EXPECT_EQ(readFile(file()), QByteArray("[{\"title\": "));
+        EXPECT_FALSE(store->acceptsEdits());
+        ASSERT_TRUE(store->fileProblem().has_value());
+        EXPECT_EQ(store->fileProblem()->kind, TodoStore::FileProblem::Kind::unreadable);
+        EXPECT_EQ(store->fileProblem()->reason, QStringLiteral("JSON 문법에 맞지 않아요"));
+
+        writeTodos({makeTodo(QStringLiteral("고쳐짐"))});
+        store->reloadIfFileChanged();
+        EXPECT_TRUE(store->acceptsEdits());
+        addTitle(*store, QStringLiteral("고친 뒤 추가"));
+        EXPECT_EQ(titles(fileItems()), (QStringList{QStringLiteral("고쳐짐"), QStringLiteral("고친 뒤 추가")}));
+    }
+}
+
+TEST_F(TodoStoreTest, ADamagedFileIsRestoredFromTheNewestGoodCopyAndKeptAside)
+{
+    // Given a good copy kept by an earlier run and the file damaged since, restoring puts the copy back, keeps the damaged bytes under a new name and accepts edits again.
+    writeTodos({makeTodo(QStringLiteral("백업된 할 일"))});
+    makeStore(1h); // its load keeps today's copy
+    const QByteArray damaged = "[{\"id\": \"broken\"";
+    writeFile(file(), damaged);
+
+    const auto store = makeStore(1h);
+    ASSERT_TRUE(store->newestBackup().has_value());
+    EXPECT_EQ(store->newestBackup()->todoCount, 1);
+    ASSERT_TRUE(store->restoreNewestBackup());
+
+    EXPECT_EQ(titles(store->state().items), QStringList{QStringLiteral("백업된 할 일")});
+    EXPECT_EQ(titles(fileItems()), QStringList{QStringLiteral("백업된 할 일")});
+    EXPECT_EQ(store->fileProblem(), std::nullopt);
+    const QStringList aside = QDir(folder.path(QStringLiteral("Backups"))).entryList({QStringLiteral("todos-damaged-*.json")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(folder.path(QStringLiteral("Backups/") + aside.first())), damaged);
+    addTitle(*store, QStringLiteral("되살린 뒤"));
+    EXPECT_EQ(fileItems().size(), 2);
+    EXPECT_FALSE(store->restoreNewestBackup()) << "a file that reads is never replaced";
+    EXPECT_EQ(fileItems().size(), 2);
+}
+
+TEST_F(TodoStoreTest, ADeletionCanBeRevertedAndCtrlZUndoesTheNewestJournalledChange)
+{
+    // Given a deletion in the program, its notice's entry brings the todo back with its id; then the tool's later edit is what undoLastChange reverts.
+    const TodoItem milk = makeTodo(QStringLiteral("우유")), bread = makeTodo(QStringLiteral("빵"));
+    writeTodos({milk, bread});
+    const auto store = makeStore(1h);
+    QList<TodoChangeJournal::Entry> offered;
+    QObject::connect(store.get(), &TodoStore::undoableChangeSaved, store.get(),
+                     [&](const TodoChangeJournal::Entry &entry) { offered.append(entry); });
+
+    store->remove(milk.id);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered.first().changes.first().title(), QStringLiteral("우유"));
+    EXPECT_FALSE(offered.first().changes.first().after.has_value());
+    EXPECT_TRUE(store->revert(offered.first()));
+    EXPECT_NE(store->state().item(milk.id), nullptr);
+    EXPECT_NE(FileTodoRepository(file()).load().indexOf(*store->state().item(milk.id)), -1);
+
+    runTool({QStringLiteral("edit"), bread.id.toString(QUuid::WithoutBraces), QStringLiteral("--title"), QStringLiteral("식빵")});
+    const std::optional<TodoChangeJournal::Entry> undone = store->undoLastChange();
+    ASSERT_TRUE(undone.has_value());
+    EXPECT_EQ(undone->source, TodoChangeJournal::Source::commandLine);
+    EXPECT_EQ(store->state().item(bread.id)->title, QStringLiteral("빵"));
+    EXPECT_EQ(store->state().item(milk.id)->title, QStringLiteral("우유"));
+}
+
+TEST_F(TodoStoreTest, CompletingOffersItsUndoAndAGoodCopyIsKeptInBackups)
+{
+    // Given a completion, the offered entry holds the todo open before and completed after; the day's copy in "Backups" holds the list read at start.
+    const TodoItem task = makeTodo(QStringLiteral("빨래"));
+    writeTodos({task});
+    const auto store = makeStore(1h);
+    QList<TodoChangeJournal::Entry> offered;
+    QObject::connect(store.get(), &TodoStore::undoableChangeSaved, store.get(),
+                     [&](const TodoChangeJournal::Entry &entry) { offered.append(entry); });
+    store->setCompleted(task.id, true);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_FALSE(offered.first().changes.first().before->isCompleted);
+    EXPECT_TRUE(offered.first().changes.first().after->isCompleted);
+
+    const QString copy = folder.path(QStringLiteral("Backups/todos-2031-03-14.json"));
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(TodoDocumentCoding::decode(readFile(copy)), QList<TodoItem>{task});
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "PlannerScreenFixture.h"
 #include "planner/DateNavigator.h"
 #include "planner/DayPeriodCard.h"
+#include "planner/MoreCountButton.h"
+#include "planner/TodoListModel.h"
+#include "planner/TodoListPopup.h"
 #include "ui/ElidedTextButton.h"
 #include "ui/SymbolButton.h"
 
@@ -26,7 +29,7 @@ protected:
 
 TEST_F(DayTimelineScreenTest, PeriodsOrderAndCount)
 {
-    // Given one day's todos, untimed ones lead 오전, a critical one leads its time, completed ones and other days stay out, and five in a period show three and "+2".
+    // Given one day's todos, untimed ones close 오전, a critical one leads its time, completed ones and other days stay out, and five in a period show three and "+2".
     forEachZoneAndDay([&](QDate day) {
         addTodo(QStringLiteral("여덟 시"), day, 480);
         addTodo(QStringLiteral("시간 없음"), day);
@@ -41,7 +44,7 @@ TEST_F(DayTimelineScreenTest, PeriodsOrderAndCount)
 
         const QList<TodoItem> items = DayTimelineScreen::items(stores->store.visibleItems(), PlannerDays::key(day));
         EXPECT_EQ(titles(DayTimelineScreen::periodItems(items, DayPeriod::morning)),
-                  (QStringList{QStringLiteral("시간 없음"), QStringLiteral("여덟 시")}));
+                  (QStringList{QStringLiteral("여덟 시"), QStringLiteral("시간 없음")}));
         EXPECT_EQ(titles(DayTimelineScreen::periodItems(items, DayPeriod::afternoon)),
                   (QStringList{QStringLiteral("필수 두 시"), QStringLiteral("보통 두 시")}));
 
@@ -50,7 +53,7 @@ TEST_F(DayTimelineScreenTest, PeriodsOrderAndCount)
         DayPeriodCard &morning = screen->card(DayPeriod::morning);
         EXPECT_EQ(morning.countText(), QStringLiteral("2")) << "the completed one is not counted";
         EXPECT_EQ(morning.shownTitles(),
-                  (QStringList{QStringLiteral("시간 없음"), QStringLiteral("여덟 시")}));
+                  (QStringList{QStringLiteral("여덟 시"), QStringLiteral("시간 없음")}));
         EXPECT_EQ(morning.moreText(), QString());
         DayPeriodCard &evening = screen->card(DayPeriod::evening);
         EXPECT_EQ(evening.countText(), QStringLiteral("5"));
@@ -183,6 +186,40 @@ TEST_F(DayTimelineScreenTest, LongTitleIsCutAndShownWholeInItsTip)
     EXPECT_TRUE(button.isElided());
     EXPECT_EQ(button.accessibleName(), title);
     EXPECT_LE(button.geometry().right(), screen->card(DayPeriod::morning).width());
+}
+
+TEST_F(DayTimelineScreenTest, PlusNListsThePartOfTheDayAndTodayReachesWhatEarlierDaysLeft)
+{
+    // Given five evening todos, "+2" lists all five; on today, "지난 할 일 2개" lists an overdue deadline first, then a todo left on an earlier day.
+    fixedToday = day;
+    focusedDate.checkToday();
+    for (int index = 1; index <= 5; ++index)
+        addTodo(QStringLiteral("저녁 %1").arg(index), day, 1080 + index);
+    addTodo(QStringLiteral("어제 남은 일"), day.addDays(-1), 600);
+    addTodo(QStringLiteral("마감 지남"), day.addDays(1), 600, TodoPriority::normal, false, day.addDays(-3));
+    addTodo(QStringLiteral("어제 끝낸 일"), day.addDays(-1), 600, TodoPriority::normal, true);
+    focusedDate.setDate(day);
+    const auto screen = makeScreen();
+
+    QTest::mouseClick(&screen->card(DayPeriod::evening).moreButton(), Qt::LeftButton);
+    ASSERT_NE(screen->listPopup(), nullptr);
+    EXPECT_EQ(screen->listPopup()->title(), QStringLiteral("12월 14일 (월) 저녁"));
+    EXPECT_EQ(screen->listPopup()->model().openCount(), 5);
+    screen->listPopup()->close();
+
+    ElidedTextButton &behind = screen->leftBehindButton();
+    ASSERT_TRUE(behind.isVisible());
+    EXPECT_EQ(behind.text(), QStringLiteral("지난 할 일 2개"));
+    QTest::mouseClick(&behind, Qt::LeftButton);
+    EXPECT_EQ(screen->listPopup()->title(), QStringLiteral("지난 할 일"));
+    const TodoListModel &listed = screen->listPopup()->model();
+    ASSERT_EQ(listed.rowCount(), 2);
+    EXPECT_EQ(listed.item(0).title, QStringLiteral("마감 지남"));
+    EXPECT_EQ(listed.item(1).title, QStringLiteral("어제 남은 일"));
+    screen->listPopup()->close();
+
+    focusedDate.setDate(day.addDays(1));
+    EXPECT_FALSE(behind.isVisible()) << "only today's 하루 shows it";
 }
 
 } // namespace

@@ -3,9 +3,13 @@
 #include "PlannerScreenFixture.h"
 #include "TodoRepeat.h"
 #include "planner/DateNavigator.h"
+#include "planner/DayTimelineScreen.h"
 #include "planner/MonthDayCell.h"
 #include "planner/TaskEditorView.h"
+#include "planner/TodoListModel.h"
+#include "planner/TodoListPopup.h"
 #include "planner/TodoPanelView.h"
+#include "planner/WeekScreen.h"
 #include "ui/SymbolButton.h"
 
 #include <QLabel>
@@ -119,15 +123,15 @@ TEST_F(MonthScreenTest, DeadlineMarkerOnlyForOpenTodos)
 
 TEST_F(MonthScreenTest, FourTitlesThenPlusTheRest)
 {
-    // Given six open todos on a day, the cell lists the first four in the store's order and "+2".
+    // Given six open todos on a day, the cell lists the first four by start time (as the day and week screens do) and "+2".
     const QDate day(2026, 12, 9);
     for (int index = 1; index <= 6; ++index)
         addTodo(QStringLiteral("일 %1").arg(index), day, 1200 - index);
     focusedDate.setDate(day);
     const auto screen = makeScreen();
     MonthDayCell *cell = cellOf(*screen, day);
-    const QList<TodoItem> stored = stores->store.visibleItems();
-    EXPECT_EQ(cell->shownTitles(), titles(stored).mid(0, 4));
+    EXPECT_EQ(cell->shownTitles(), (QStringList{QStringLiteral("일 6"), QStringLiteral("일 5"), QStringLiteral("일 4"),
+                                                QStringLiteral("일 3")}));
     EXPECT_EQ(cell->moreText(), QStringLiteral("+2"));
     EXPECT_TRUE(cell->accessibleName().startsWith(QStringLiteral("12월 9일, 할 일 6개")));
     EXPECT_EQ(cell->toolTip(), QStringLiteral("이 날짜에 일정 추가"));
@@ -225,6 +229,52 @@ TEST_F(MonthScreenTest, ArrowsMoveTheDayAcrossMonths)
     EXPECT_EQ(focusedDate.date(), QDate(2026, 12, 6));
     QTest::keyClick(screen.get(), Qt::Key_Enter);
     EXPECT_EQ(added, QList<QDate>{QDate(2026, 12, 6)});
+}
+
+TEST_F(MonthScreenTest, TheThreeScreensOrderADayAlike)
+{
+    // Given a day with untimed, timed, critical and completed todos, 하루, 주간 and 달력 list its open todos in one order.
+    const QDate day(2026, 12, 9);
+    addTodo(QStringLiteral("시간 없음"), day);
+    addTodo(QStringLiteral("저녁"), day, 1140);
+    addTodo(QStringLiteral("보통 아홉 시"), day, 540);
+    addTodo(QStringLiteral("필수 아홉 시"), day, 540, TodoPriority::critical);
+    addTodo(QStringLiteral("끝낸 일"), day, 480, TodoPriority::normal, true);
+    const QList<TodoItem> todos = stores->store.visibleItems();
+    const QString key = PlannerDays::key(day);
+    const QStringList expected{QStringLiteral("필수 아홉 시"), QStringLiteral("보통 아홉 시"), QStringLiteral("저녁"),
+                               QStringLiteral("시간 없음")};
+
+    EXPECT_EQ(titles(DayTimelineScreen::items(todos, key)), expected);
+    EXPECT_EQ(titles(WeekScreen::items(todos, key)), expected + QStringList{QStringLiteral("끝낸 일")});
+    EXPECT_EQ(titles(MonthScreen::dayContent(todos, key).items), expected);
+}
+
+TEST_F(MonthScreenTest, ATitleOpensItsTodoAndPlusNOpensTheDaysWholeList)
+{
+    // Given a day with six todos, a click on the second title edits that todo, one on "+2" lists all six, one elsewhere proposes a new todo.
+    const QDate day(2026, 12, 9);
+    for (int index = 1; index <= 6; ++index)
+        addTodo(QStringLiteral("일 %1").arg(index), day, 600 + index);
+    focusedDate.setDate(day);
+    const auto screen = makeScreen();
+    MonthDayCell *cell = cellOf(*screen, day);
+
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->titleRect(1).center());
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited.first().title, QStringLiteral("일 2"));
+    EXPECT_TRUE(added.isEmpty());
+
+    ASSERT_FALSE(cell->moreRect().isNull());
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->moreRect().center());
+    ASSERT_NE(screen->listPopup(), nullptr);
+    EXPECT_TRUE(screen->listPopup()->isVisible());
+    EXPECT_EQ(screen->listPopup()->title(), QStringLiteral("12월 9일 (수)"));
+    EXPECT_EQ(screen->listPopup()->model().openCount(), 6);
+    screen->listPopup()->close();
+
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() - 4, cell->height() - 4));
+    EXPECT_EQ(added, QList<QDate>{day});
 }
 
 } // namespace

@@ -4,25 +4,35 @@
 #include "TodoRepeat.h"
 #include "WidgetTestSupport.h"
 #include "planner/DateNavigator.h"
+#include "planner/DayPeriodCard.h"
 #include "planner/DayTimelineScreen.h"
 #include "planner/MonthDayCell.h"
 #include "planner/MonthScreen.h"
+#include "planner/MoreCountButton.h"
 #include "planner/PlannerDays.h"
 #include "planner/PlannerFocusedDate.h"
 #include "planner/ReminderPicker.h"
 #include "planner/RepeatEditor.h"
 #include "planner/TaskEditorView.h"
+#include "planner/TodoListPopup.h"
+#include "planner/TodoListScreen.h"
+#include "planner/TodoListView.h"
 #include "planner/TodoPanelView.h"
 #include "planner/WeekDayColumn.h"
 #include "planner/WeekDayHeaderButton.h"
 #include "planner/WeekScreen.h"
+#include "ui/DateText.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SymbolButton.h"
+#include "ui/TodoFileProblemBanner.h"
+#include "ui/UndoNotice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace DisplayTest;
@@ -273,6 +283,9 @@ public:
     }
 
     template <typename Screen> Screen &screen() const { return *qobject_cast<Screen *>(panel.currentScreen()); }
+    TodoPanelView &view() { return panel; }
+    TodoStore &store() { return stores.store; }
+    const TestFolder &files() const { return folder; }
     void setFocusedDate(QDate day) { panel.focusedDateState().setDate(day); }
     // The centre of a widget of the panel, on the display.
     static QPoint onDisplay(const XWindow &window, const QWidget &part, const TodoPanelView &panel)
@@ -394,6 +407,281 @@ TEST_F(DateScreensOnDisplayTest, DayQuickEntryAddsOnTheShownDay)
     EXPECT_EQ(stored.startMinute, 540);
     EXPECT_EQ(stored.category, TodoCategory::general);
     EXPECT_FALSE(viewableWindow(QStringLiteral("일정 추가")).has_value()) << "Return in the entry opens no editor";
+}
+
+// Where a part of a list row lies in the panel window on the display: the
+// row `row` of the offscreen copy's list, at its heart, title or xmark.
+QPoint rowPart(PanelLayout &layout, const XWindow &window, int row, CompactTaskRow::Part part)
+{
+    TodoListView &list = layout.screen<TodoListScreen>().listView();
+    const QRectF card = list.cardRect(list.visualRect(list.model()->index(row, 0)));
+    const CompactTaskRow::Geometry geometry = list.row().geometry(card);
+    const QRectF area = part == CompactTaskRow::Part::heart   ? geometry.heart
+                        : part == CompactTaskRow::Part::title ? geometry.title
+                                                              : geometry.remove;
+    return window.geometry.topLeft() + list.viewport()->mapTo(&layout.view(), area.center().toPoint());
+}
+
+// The list panel's three seeded todos, in the offscreen copy too.
+class ListOnDisplayTest : public PanelOnDisplayTest
+{
+protected:
+    void seedList(TodoStore &store) { seedTodos(store); }
+    std::function<void(TodoStore &)> seeding()
+    {
+        return [this](TodoStore &store) { seedList(store); };
+    }
+    // A real double click: two clicks within the double-click time.
+    void doubleClick(QPoint point)
+    {
+        xdotool(QStringLiteral("mousemove %1 %2 click --repeat 2 --delay 90 1").arg(point.x()).arg(point.y()));
+    }
+};
+
+TEST_F(ListOnDisplayTest, ADoubleClickOnAnXmarkOrAHeartActsOnOneTodo)
+{
+    // Given the list, a real double click on the first xmark deletes only that todo; one on the next heart completes only that one.
+    openPanel();
+    PanelLayout layout(PlannerSection::todo, seeding());
+    doubleClick(rowPart(layout, *panel(), 0, CompactTaskRow::Part::remove));
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 2; }, 5s));
+    processEventsUntil([] { return false; }, 800ms);
+    EXPECT_EQ(titles(fileTodos()), (QStringList{QStringLiteral("장보기"), QStringLiteral("운동")}));
+
+    doubleClick(rowPart(layout, *panel(), 0, CompactTaskRow::Part::heart));
+    ASSERT_TRUE(waitFor([&] { return fileTodo(QStringLiteral("장보기"))->isCompleted; }, 5s));
+    processEventsUntil([] { return false; }, 800ms);
+    EXPECT_FALSE(fileTodo(QStringLiteral("운동"))->isCompleted) << "the todo that moved under the pointer took the second click";
+}
+
+TEST_F(ListOnDisplayTest, ADeletionComesBackWithTheNoticesUndoAndWithCtrlZ)
+{
+    // Given a todo deleted with its xmark, the notice's "되돌리기" brings it back with its id; deleted again, Ctrl+Z does the same.
+    openPanel();
+    PanelLayout layout(PlannerSection::todo, seeding());
+    const TodoItem report = *fileTodo(QStringLiteral("보고서 쓰기"));
+    UndoNotice &notice = layout.view().undoNotice();
+    notice.present(report.title, QStringLiteral("삭제됨"));
+    processEventsUntil([] { return false; }, 400ms);
+    const QPoint undoButton = panel()->geometry.topLeft() + notice.undoButton().mapTo(&layout.view(), notice.undoButton().rect().center());
+
+    click(rowPart(layout, *panel(), 0, CompactTaskRow::Part::remove));
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 2; }, 5s));
+    processEventsUntil([] { return false; }, 400ms);
+    click(undoButton);
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 3; }, 5s)) << "the notice's undo brought nothing back";
+    EXPECT_EQ(fileTodo(report.title)->id, report.id);
+
+    processEventsUntil([] { return false; }, 600ms);
+    click(rowPart(layout, *panel(), 0, CompactTaskRow::Part::remove));
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 2; }, 5s));
+    key(QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(waitFor([&] { return fileTodos().size() == 3; }, 5s)) << "Ctrl+Z brought nothing back";
+    EXPECT_EQ(fileTodo(report.title)->id, report.id);
+}
+
+TEST_F(ListOnDisplayTest, TheEditorKeepsNotesAnotherProcessWroteWhileItWasOpen)
+{
+    // Given the editor open on a todo, `zedazur edit --notes` changes that todo; raising the priority and saving keeps those notes.
+    openPanel();
+    PanelLayout layout(PlannerSection::todo, seeding());
+    const TodoItem shopping = *fileTodo(QStringLiteral("장보기"));
+    click(rowPart(layout, *panel(), 1, CompactTaskRow::Part::title));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    runTool(QStringLiteral(ZEDAZUR_CLI_PATH), {QStringLiteral("edit"), shopping.id.toString(QUuid::WithoutBraces),
+                                                QStringLiteral("--notes"), QStringLiteral("예약 번호 1234")});
+    // The program's file check, once a second, sees the change.
+    processEventsUntil([] { return false; }, 1600ms);
+    key(QStringLiteral("Tab Tab Right Return"));
+    ASSERT_TRUE(waitFor([&] { return fileTodo(QStringLiteral("장보기"))->priority == TodoPriority::high; }, 5s));
+    EXPECT_EQ(fileTodo(QStringLiteral("장보기"))->notes, QStringLiteral("예약 번호 1234"));
+}
+
+// A todo file damaged by something else, with a good copy an earlier run
+// kept in "Backups" (the seeding store keeps it).
+class DamagedFileOnDisplayTest : public ListOnDisplayTest
+{
+protected:
+    void seedFolders() override { writeFile(folder.todoFile(), damaged); }
+    static inline const QByteArray damaged = "[{\"id\": \"깨진 파일\", ";
+};
+
+TEST_F(DamagedFileOnDisplayTest, ThePanelSaysWhyRefusesAdditionsAndRestoresTheGoodCopy)
+{
+    // Given a damaged file at start, a typed todo is not added and the file keeps its bytes; "백업에서 되살리기" brings the todos back and keeps the damaged file aside.
+    openPanel();
+    type(QStringLiteral("Added after damage"));
+    key(QStringLiteral("Return"));
+    processEventsUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(readFile(folder.todoFile()), damaged);
+
+    PanelLayout layout(PlannerSection::todo, seeding());
+    writeFile(layout.files().todoFile(), damaged);
+    layout.store().reloadIfFileChanged();
+    processEventsUntil([] { return false; }, 200ms);
+    TodoFileProblemBanner &banner = layout.view().fileProblemBanner();
+    ASSERT_TRUE(banner.isVisible());
+    EXPECT_EQ(banner.headline(), QStringLiteral("할 일 파일을 읽을 수 없어요"));
+    EXPECT_TRUE(banner.detail().startsWith(QStringLiteral("JSON 문법에 맞지 않아요."))) << banner.detail().toStdString();
+    ASSERT_TRUE(banner.restoreButton().isVisible());
+    click(layout.onDisplay(*panel(), banner.restoreButton()));
+
+    ASSERT_TRUE(waitFor([&] { return readFile(folder.todoFile()) != damaged; }, 5s)) << "nothing was restored";
+    EXPECT_EQ(titles(fileTodos()), (QStringList{QStringLiteral("보고서 쓰기"), QStringLiteral("장보기"), QStringLiteral("운동")}));
+    const QStringList aside = QDir(folder.path(QStringLiteral("Backups"))).entryList({QStringLiteral("todos-damaged-*.json")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(folder.path(QStringLiteral("Backups/") + aside.first())), damaged);
+}
+
+// The panel under a real window manager (openbox), which decides focus and
+// stacking as a desktop does.
+class PanelUnderWindowManagerTest : public ListOnDisplayTest
+{
+protected:
+    bool needsWindowManager() const override { return true; }
+};
+
+TEST_F(PanelUnderWindowManagerTest, TheKeyboardComesBackToThePanelWhenTheEditorCloses)
+{
+    // Given the editor opened from a title and closed with Escape, then with Return, the panel has the focus: Space completes the row, Ctrl+3 shows 주간.
+    openPanel();
+    PanelLayout layout(PlannerSection::todo, seeding());
+    click(rowPart(layout, *panel(), 1, CompactTaskRow::Part::title));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    processEventsUntil([] { return false; }, 300ms);
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    EXPECT_TRUE(waitFor([&] { return focusedWindowName() == panelTitle; }, 3s)) << focusedWindowName().toStdString();
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return fileTodo(QStringLiteral("장보기"))->isCompleted; }, 5s)) << "Space reached no row";
+
+    click(rowPart(layout, *panel(), 0, CompactTaskRow::Part::title));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    processEventsUntil([] { return false; }, 300ms);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    key(QStringLiteral("ctrl+3"));
+    EXPECT_TRUE(waitFor([&] { return panel() && panel()->geometry.width() == 820; }, 5s)) << "Ctrl+3 reached no window";
+}
+
+TEST_F(PanelUnderWindowManagerTest, TheSettingsWindowOpensBesideThePanel)
+{
+    // Given the month panel, "…" → "설정" opens the settings where the panel does not cover it.
+    openPanel();
+    showSection(PlannerSection::calendar, 4);
+    PanelLayout layout(PlannerSection::calendar, seeding());
+    click(layout.onDisplay(*panel(), layout.view().menuButton()));
+    processEventsUntil([] { return false; }, 400ms);
+    // The menu's first item, "설정", just below the button.
+    click(layout.onDisplay(*panel(), layout.view().menuButton()) + QPoint(30, 24));
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("설정")).has_value(); }, 5s));
+    processEventsUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(viewableWindow(QStringLiteral("설정"))->geometry.intersects(panel()->geometry))
+        << "settings " << viewableWindow(QStringLiteral("설정"))->geometry.x() << " panel " << panel()->geometry.x();
+}
+
+TEST_F(PanelUnderWindowManagerTest, AWidgetInTheTopLeftCornerKeepsItsCharacterInSight)
+{
+    // Given the widget dragged into the top-left corner, the opened panel leaves the character uncovered.
+    const QRect widget = widgetWindow()->geometry;
+    const QPoint grab = widget.topLeft() + QPoint(130, 160);
+    xdotool(QStringLiteral("mousemove %1 %2 mousedown 1").arg(grab.x()).arg(grab.y()));
+    for (const QPoint &point : {grab - QPoint(40, 40), QPoint(600, 500), QPoint(135, 165)})
+        xdotool(QStringLiteral("sleep 0.25 mousemove %1 %2").arg(point.x()).arg(point.y()));
+    xdotool(QStringLiteral("sleep 0.25 mouseup 1"));
+    ASSERT_TRUE(waitFor([&] { return widgetWindow() && widgetWindow()->geometry.topLeft().manhattanLength() < 200; }, 5s))
+        << "the widget did not move to the corner";
+    openPanel();
+    const QRect character = widgetWindow()->geometry.adjusted(0, 58, 0, 0);
+    EXPECT_FALSE(panel()->geometry.intersects(character));
+}
+
+// A busy today: seven todos in its morning, so 하루 shows "+4", 주간 "+2"
+// and 달력 "+3" for it.
+class BusyDayOnDisplayTest : public PanelOnDisplayTest
+{
+protected:
+    void seedTodos(TodoStore &store) override { seedBusyDay(store); }
+    static void seedBusyDay(TodoStore &store)
+    {
+        for (int index = 1; index <= 7; ++index)
+            store.add(QStringLiteral("Busy %1").arg(index), TodoCategory::general, PlannerDays::key(QDate::currentDate()),
+                      480 + index, 30, TodoOrigin::manual());
+    }
+
+    // Opens a whole list with a real click on `more` and waits for it.
+    std::optional<XWindow> openList(const PanelLayout &layout, const QWidget &more, const QString &title)
+    {
+        click(layout.onDisplay(*panel(), more));
+        waitFor([&] { return viewableWindow(title).has_value(); }, 5s);
+        processEventsUntil([] { return false; }, 300ms);
+        return viewableWindow(title);
+    }
+
+    // The title of the list's `row`, on the display: the offscreen copy's
+    // list opened the same way gives its place in the list window.
+    static QPoint listTitle(const XWindow &window, TodoListPopup &copy, int row)
+    {
+        TodoListView &list = copy.listView();
+        const QRectF card = list.cardRect(list.visualRect(list.model()->index(row, 0)));
+        return window.geometry.topLeft() + list.viewport()->mapTo(&copy, list.row().geometry(card).title.center().toPoint());
+    }
+
+    // Opens the editor with a real click on the list's fifth row and closes it.
+    void editFifthFromList(const XWindow &list, TodoListPopup &copy)
+    {
+        click(listTitle(list, copy, 4));
+        ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s))
+            << "a title in the list opened no editor";
+        processEventsUntil([] { return false; }, 300ms);
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+        processEventsUntil([] { return false; }, 300ms);
+    }
+};
+
+TEST_F(BusyDayOnDisplayTest, EveryPlusNOpensTheWholeDayAndEveryTitleItsTodo)
+{
+    // Given seven todos today, real clicks on "+N" in 하루, 주간 and 달력 list them all, a listed title opens its todo, and a month title does too.
+    const auto seed = [](TodoStore &store) { seedBusyDay(store); };
+    const QString today = DateText::monthDayShortWeekday(QDate::currentDate());
+    openPanel();
+
+    showSection(PlannerSection::day, 2);
+    PanelLayout day(PlannerSection::day, seed);
+    MoreCountButton &dayMore = day.screen<DayTimelineScreen>().card(DayPeriod::morning).moreButton();
+    QTest::mouseClick(&dayMore, Qt::LeftButton);
+    const std::optional<XWindow> dayList = openList(day, dayMore, today + QStringLiteral(" 오전"));
+    ASSERT_TRUE(dayList.has_value()) << "하루's +N opened no list";
+    ASSERT_NO_FATAL_FAILURE(editFifthFromList(*dayList, *day.screen<DayTimelineScreen>().listPopup()));
+
+    showSection(PlannerSection::week, 3);
+    PanelLayout week(PlannerSection::week, seed);
+    const int column = QDate::currentDate().dayOfWeek() - 1;
+    MoreCountButton &weekMore = week.screen<WeekScreen>().column(column).moreButton();
+    QTest::mouseClick(&weekMore, Qt::LeftButton);
+    const std::optional<XWindow> weekList = openList(week, weekMore, today);
+    ASSERT_TRUE(weekList.has_value()) << "주간's +N opened no list";
+    ASSERT_NO_FATAL_FAILURE(editFifthFromList(*weekList, *week.screen<WeekScreen>().listPopup()));
+
+    showSection(PlannerSection::calendar, 4);
+    PanelLayout month(PlannerSection::calendar, seed);
+    const MonthDayCell *cell = nullptr;
+    for (const MonthDayCell *candidate : month.screen<MonthScreen>().cells()) {
+        if (candidate->day() == QDate::currentDate())
+            cell = candidate;
+    }
+    ASSERT_NE(cell, nullptr);
+    const QPoint cellOrigin = panel()->geometry.topLeft() + cell->mapTo(&month.view(), QPoint(0, 0));
+    click(cellOrigin + cell->titleRect(1).center());
+    ASSERT_TRUE(waitFor([&] { return viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s))
+        << "a month title opened no editor";
+    EXPECT_FALSE(viewableWindow(QStringLiteral("일정 추가")).has_value());
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !viewableWindow(QStringLiteral("할 일 편집")).has_value(); }, 5s));
+    processEventsUntil([] { return false; }, 300ms);
+    click(cellOrigin + cell->moreRect().center());
+    EXPECT_TRUE(waitFor([&] { return viewableWindow(today).has_value(); }, 5s)) << "달력's +N opened no list";
 }
 
 } // namespace

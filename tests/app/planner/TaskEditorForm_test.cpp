@@ -26,13 +26,14 @@ TodoItem scheduledTodo()
 
 TEST(TaskEditorFormTest, FormStartsFromTheTodo)
 {
-    // Given a scheduled todo, the form shows its texts, days and the period of its start; absent values give empty texts and today.
+    // Given a scheduled todo, the form shows its texts, days and exact start; absent values give empty texts and today.
     const TaskEditorForm form = TaskEditorForm::from(scheduledTodo(), today);
     EXPECT_EQ(form.title, QStringLiteral("보고서 쓰기"));
     EXPECT_EQ(form.project, QStringLiteral("회사"));
     EXPECT_TRUE(form.hasSchedule);
     EXPECT_EQ(form.scheduledDate, QDate(2026, 12, 14));
-    EXPECT_EQ(form.dayPeriod, DayPeriod::morning);
+    EXPECT_EQ(form.startMinute, 615);
+    EXPECT_EQ(form.dayPeriod(), DayPeriod::morning);
     EXPECT_TRUE(form.hasDeadline);
     EXPECT_EQ(form.deadlineDate, QDate(2026, 12, 20));
     EXPECT_EQ(form.priority, TodoPriority::high);
@@ -46,11 +47,12 @@ TEST(TaskEditorFormTest, FormStartsFromTheTodo)
     EXPECT_EQ(empty.scheduledDate, today);
     EXPECT_FALSE(empty.hasDeadline);
     EXPECT_EQ(empty.deadlineDate, today);
-    EXPECT_EQ(empty.dayPeriod, DayPeriod::morning);
+    EXPECT_EQ(empty.startMinute, 540);
+    EXPECT_EQ(empty.dayPeriod(), DayPeriod::morning);
 
     TodoItem evening = bare;
     evening.startMinute = 1200;
-    EXPECT_EQ(TaskEditorForm::from(evening, today).dayPeriod, DayPeriod::evening);
+    EXPECT_EQ(TaskEditorForm::from(evening, today).dayPeriod(), DayPeriod::evening);
 }
 
 TEST(TaskEditorFormTest, SaveCases)
@@ -63,23 +65,16 @@ TEST(TaskEditorFormTest, SaveCases)
         std::function<void(TodoItem &)> expected;
     };
     const Row rows[] = {
-        {"unchanged_snaps_the_start_to_its_period", [](TaskEditorForm &) {},
-         [](TodoItem &item) { item.startMinute = 540; }},
+        {"unchanged_changes_nothing", [](TaskEditorForm &) {}, [](TodoItem &) {}},
         {"title_is_trimmed", [](TaskEditorForm &form) { form.title = QStringLiteral("  새 제목\n"); },
-         [](TodoItem &item) {
-             item.title = QStringLiteral("새 제목");
-             item.startMinute = 540;
-         }},
+         [](TodoItem &item) { item.title = QStringLiteral("새 제목"); }},
         {"schedule_off_removes_day_and_time", [](TaskEditorForm &form) { form.hasSchedule = false; },
          [](TodoItem &item) {
              item.scheduledDate.reset();
              item.startMinute.reset();
          }},
         {"deadline_off_removes_it", [](TaskEditorForm &form) { form.hasDeadline = false; },
-         [](TodoItem &item) {
-             item.deadlineDate.reset();
-             item.startMinute = 540;
-         }},
+         [](TodoItem &item) { item.deadlineDate.reset(); }},
         {"blank_project_and_notes_are_absent",
          [](TaskEditorForm &form) {
              form.project = QStringLiteral("   ");
@@ -88,7 +83,6 @@ TEST(TaskEditorFormTest, SaveCases)
          [](TodoItem &item) {
              item.project.reset();
              item.notes.reset();
-             item.startMinute = 540;
          }},
         {"project_and_notes_trimmed",
          [](TaskEditorForm &form) {
@@ -98,17 +92,19 @@ TEST(TaskEditorFormTest, SaveCases)
          [](TodoItem &item) {
              item.project = QStringLiteral("집");
              item.notes = QStringLiteral("첫 줄\n둘째 줄");
-             item.startMinute = 540;
          }},
-        {"evening_on_another_day",
-         [](TaskEditorForm &form) {
-             form.scheduledDate = QDate(2027, 1, 5);
-             form.dayPeriod = DayPeriod::evening;
-         },
-         [](TodoItem &item) {
-             item.scheduledDate = QStringLiteral("2027-01-05");
-             item.startMinute = 1140;
-         }},
+        {"another_day_keeps_the_exact_start",
+         [](TaskEditorForm &form) { form.scheduledDate = QDate(2027, 1, 5); },
+         [](TodoItem &item) { item.scheduledDate = QStringLiteral("2027-01-05"); }},
+        {"evening_chosen_starts_at_19",
+         [](TaskEditorForm &form) { form.choosePeriod(DayPeriod::evening); },
+         [](TodoItem &item) { item.startMinute = 1140; }},
+        {"the_same_period_chosen_keeps_the_exact_start",
+         [](TaskEditorForm &form) { form.choosePeriod(DayPeriod::morning); },
+         [](TodoItem &) {}},
+        {"an_exact_time_set",
+         [](TaskEditorForm &form) { form.startMinute = 19 * 60 + 30; },
+         [](TodoItem &item) { item.startMinute = 1170; }},
         {"priority_and_pin",
          [](TaskEditorForm &form) {
              form.priority = TodoPriority::critical;
@@ -117,36 +113,62 @@ TEST(TaskEditorFormTest, SaveCases)
          [](TodoItem &item) {
              item.priority = TodoPriority::critical;
              item.isPinned = true;
-             item.startMinute = 540;
-         }},
-        {"schedule_on_for_an_unscheduled_day",
-         [](TaskEditorForm &form) {
-             form.hasSchedule = true;
-             form.scheduledDate = QDate(2026, 2, 3);
-             form.dayPeriod = DayPeriod::afternoon;
-         },
-         [](TodoItem &item) {
-             item.scheduledDate = QStringLiteral("2026-02-03");
-             item.startMinute = 840;
          }},
     };
     for (const Row &row : rows) {
-        TaskEditorForm form = TaskEditorForm::from(original, today);
+        const TaskEditorForm initial = TaskEditorForm::from(original, today);
+        TaskEditorForm form = initial;
         row.edit(form);
         TodoItem expected = original;
         row.expected(expected);
-        EXPECT_EQ(form.applied(original), expected) << row.name;
+        EXPECT_EQ(form.applied(original, initial), expected) << row.name;
     }
 }
 
-TEST(TaskEditorFormTest, StartOf1200SavesAs1140)
+TEST(TaskEditorFormTest, UnchangedSavesKeepExactStarts)
 {
-    // Given a todo starting at 20:00, the editor shows 저녁 and saving stores 19:00.
-    TodoItem item = scheduledTodo();
-    item.startMinute = 1200;
-    const TaskEditorForm form = TaskEditorForm::from(item, today);
-    EXPECT_EQ(form.dayPeriod, DayPeriod::evening);
-    EXPECT_EQ(form.applied(item).startMinute, 1140);
+    // Given todos at 19:30, 12:40 and 07:15 (from the tool or a phone), saving them unchanged keeps each start; the form shows it.
+    for (const int start : {1170, 760, 435}) {
+        TodoItem item = scheduledTodo();
+        item.startMinute = start;
+        const TaskEditorForm form = TaskEditorForm::from(item, today);
+        EXPECT_EQ(form.startMinute, start);
+        EXPECT_EQ(form.applied(item, form), item) << start;
+    }
+}
+
+TEST(TaskEditorFormTest, ScheduleTurnedOnTakesTheShownDayAndStart)
+{
+    // Given a todo without a day, turning the schedule on stores the chosen day with the shown start.
+    const TodoItem item = makeTodo(QStringLiteral("언젠가"));
+    const TaskEditorForm initial = TaskEditorForm::from(item, today);
+    TaskEditorForm form = initial;
+    form.hasSchedule = true;
+    form.scheduledDate = QDate(2026, 2, 3);
+    form.choosePeriod(DayPeriod::afternoon);
+    const TodoItem saved = form.applied(item, initial);
+    EXPECT_EQ(saved.scheduledDate, QStringLiteral("2026-02-03"));
+    EXPECT_EQ(saved.startMinute, 840);
+}
+
+TEST(TaskEditorFormTest, RebaseShowsTheStoredTodoWhereThePersonChangedNothing)
+{
+    // Given an open editor where the priority was changed, a stored change of notes and title shows; the priority stays the person's.
+    const TodoItem original = scheduledTodo();
+    const TaskEditorForm initial = TaskEditorForm::from(original, today);
+    TaskEditorForm shown = initial;
+    shown.priority = TodoPriority::critical;
+    shown.title = QStringLiteral("내 제목");
+    TodoItem stored = original;
+    stored.notes = QStringLiteral("예약 번호 1234");
+    stored.title = QStringLiteral("남의 제목");
+    stored.priority = TodoPriority::low;
+
+    const TaskEditorForm rebased = shown.rebased(initial, TaskEditorForm::from(stored, today));
+    EXPECT_EQ(rebased.notes, QStringLiteral("예약 번호 1234"));
+    EXPECT_EQ(rebased.title, QStringLiteral("내 제목"));
+    EXPECT_EQ(rebased.priority, TodoPriority::critical);
+    EXPECT_EQ(rebased.startMinute, 615);
 }
 
 TEST(TaskEditorFormTest, BlankTitlesCannotBeSaved)
@@ -172,7 +194,7 @@ TEST(TaskEditorFormTest, UnscheduledTodoStaysUnscheduled)
     const TaskEditorForm form = TaskEditorForm::from(item, today);
     EXPECT_FALSE(form.hasSchedule);
     EXPECT_EQ(form.scheduledDate, today);
-    const TodoItem saved = form.applied(item);
+    const TodoItem saved = form.applied(item, form);
     EXPECT_FALSE(saved.scheduledDate.has_value());
     EXPECT_FALSE(saved.startMinute.has_value());
     EXPECT_EQ(saved, item);
@@ -259,14 +281,41 @@ TEST(RepeatChoiceTest, TheFormKeepsAFieldItCannotReadAndWritesOnlyWhatChanged)
                             TodoJSONValue::Object{{QStringLiteral("minutesBefore"), TodoJSONValue::Array{10.0, 0.0}}});
     const TaskEditorForm form = TaskEditorForm::from(item, today);
     EXPECT_EQ(form.reminders.minutesBefore, (QList<int>{0, 10}));
-    EXPECT_EQ(form.applied(item).extraFields, item.extraFields);
+    EXPECT_EQ(form.applied(item, form).extraFields, item.extraFields);
 
     TaskEditorForm changed = form;
     changed.repeat.kind = RepeatChoice::Kind::daily;
     changed.reminders.onDeadlineMorning = true;
-    const TodoItem saved = changed.applied(item);
+    const TodoItem saved = changed.applied(item, form);
     EXPECT_EQ(TodoRepeat::of(saved)->rule.text(), QStringLiteral("FREQ=DAILY"));
     EXPECT_TRUE(TodoReminders::of(saved).onDeadlineMorning);
+}
+
+TEST(RepeatChoiceTest, TheFormAppliesOnlyTheRemindersOrRepeatThePersonChanged)
+{
+    // Given a todo whose reminders or repeat another program changed after the editor opened, the form applied onto
+    // the todo as it is now carries the one field the person changed and keeps the other program's.
+    const TodoItem opened = scheduledTodo();
+    const TaskEditorForm initial = TaskEditorForm::from(opened, today);
+    const TodoItem repeatedElsewhere = repeatOf("FREQ=WEEKLY")->appliedTo(opened);
+    const TodoItem remindedElsewhere = TodoReminders{{30}, false, {}}.appliedTo(opened);
+
+    TaskEditorForm reminded = initial;
+    reminded.reminders.minutesBefore = {10};
+    const TodoItem withReminder = reminded.applied(repeatedElsewhere, initial);
+    EXPECT_EQ(TodoReminders::of(withReminder).minutesBefore, QList<int>{10});
+    EXPECT_EQ(TodoRepeat::of(withReminder)->rule.text(), QStringLiteral("FREQ=WEEKLY"));
+
+    TaskEditorForm repeated = initial;
+    repeated.repeat.kind = RepeatChoice::Kind::daily;
+    const TodoItem withRepeat = repeated.applied(remindedElsewhere, initial);
+    EXPECT_EQ(TodoRepeat::of(withRepeat)->rule.text(), QStringLiteral("FREQ=DAILY"));
+    EXPECT_EQ(TodoReminders::of(withRepeat).minutesBefore, QList<int>{30});
+
+    // Rebased onto the todo as it is now, the form shows the other program's field beside the person's.
+    const TaskEditorForm shown = reminded.rebased(initial, TaskEditorForm::from(repeatedElsewhere, today));
+    EXPECT_EQ(shown.reminders.minutesBefore, QList<int>{10});
+    EXPECT_EQ(shown.repeat.kind, RepeatChoice::Kind::weekly);
 }
 
 } // namespace

@@ -1,13 +1,21 @@
 #include "planner/TodoPanelView.h"
 
 #include "WidgetTestSupport.h"
+#include "planner/DayPeriodCard.h"
+#include "planner/DayTimelineScreen.h"
+#include "planner/PlannerDays.h"
 #include "planner/PlannerFocusedDate.h"
 #include "planner/SectionTabButton.h"
 #include "planner/TaskEditorView.h"
 #include "planner/TodoListScreen.h"
+#include "ui/ElidedTextButton.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SymbolButton.h"
+#include "ui/ThemePalette.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -173,6 +181,40 @@ TEST_F(TodoPanelViewTest, EditorSavesCreateAsInsertAndEditAsReplace)
     EXPECT_EQ(after.first(), expected);
 }
 
+TEST_F(TodoPanelViewTest, TheEditorsDatePickerPopsUpOpaqueInTheTheme)
+{
+    // Given the editor in each theme, its date picker's month pops up as a solid window: no pixel see-through, its days on the theme's field colour, the weekend in the theme's accent.
+    for (TodoTheme theme : allTodoThemes) {
+        SCOPED_TRACE(rawValue(theme).toStdString());
+        stores->appearance.setTheme(theme);
+        const auto panel = makePanel();
+        panel->show();
+        panel->presentNewTask(QDate(2026, 12, 17));
+        ASSERT_NE(panel->editor(), nullptr);
+        QCalendarWidget &calendar = *panel->editor()->scheduledDatePicker().calendarWidget();
+        QWidget &popup = *calendar.window();
+        ASSERT_NE(&popup, panel->editor());
+        popup.show();
+        QCoreApplication::processEvents();
+        const QImage shot = popup.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int seeThrough = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                seeThrough += qAlpha(shot.pixel(x, y)) < 255 ? 1 : 0;
+        }
+        EXPECT_EQ(seeThrough, 0) << "of " << shot.width() * shot.height() << " pixels";
+        const ThemePalette palette = ThemePalette::of(theme);
+        const QColor field = palette.isDark ? palette.surface.lighter(135) : QColor(Qt::white);
+        auto *days = calendar.findChild<QAbstractItemView *>();
+        ASSERT_NE(days, nullptr);
+        const QPoint corner = days->viewport()->mapTo(&popup, QPoint(1, 1)) * shot.devicePixelRatio();
+        EXPECT_EQ(QColor(shot.pixel(corner)).name(), field.name());
+        EXPECT_EQ(calendar.weekdayTextFormat(Qt::Sunday).foreground().color().name(), palette.accent.name());
+        popup.hide();
+        panel->editor()->reject();
+    }
+}
+
 TEST_F(TodoPanelViewTest, PreviewEditFirstOpensOnlyWhenAskedWithTodos)
 {
     // Given the preview's question at show, the editor opens on the first visible todo only when it says yes and there is one.
@@ -232,6 +274,43 @@ TEST_F(TodoPanelViewTest, HeaderButtonsAndScaleChanges)
     EXPECT_EQ(sectionChanges, QList<PlannerSection>{PlannerSection::week});
     stores->appearance.setTheme(TodoTheme::night);
     EXPECT_EQ(sectionChanges.size(), 1);
+}
+
+TEST_F(TodoPanelViewTest, PageDownFromADayRowKeepsTheFocusOnTheDayScreen)
+{
+    // Given 하루 with the focus on a todo's title, Page Down moves a day on (where that todo is not) and the focus stays on the screen, not the tabs.
+    stores->store.add(QStringLiteral("오늘 일"), TodoCategory::general, PlannerDays::key(QDate(2026, 12, 13)), 600, 30,
+                      TodoOrigin::manual());
+    const auto panel = makePanel(PlannerSection::day);
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    auto &day = *qobject_cast<DayTimelineScreen *>(panel->currentScreen());
+    ElidedTextButton &title = day.card(DayPeriod::morning).titleButton(0);
+    title.setFocus();
+    ASSERT_TRUE(title.hasFocus());
+    QTest::keyClick(&title, Qt::Key_PageDown);
+    EXPECT_EQ(panel->focusedDate(), QDate(2026, 12, 14));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(day.isAncestorOf(focus)) << focus->metaObject()->className();
+}
+
+TEST_F(TodoPanelViewTest, DeletingAllLocalDataReturnsTheOpenPanelToItsDefaults)
+{
+    // Given the open panel on 달력 with its section stored, deleting all local data shows the list and today; showing it again writes no section back.
+    const auto panel = makePanel(PlannerSection::calendar, QDate(2027, 3, 1));
+    panel->show();
+    ASSERT_EQ(storedSection(), QStringLiteral("calendar"));
+    stores->appearance.deleteAllLocalData();
+    stores->appearance.defaults().remove(QStringLiteral("planner.selectedSection"));
+    EXPECT_EQ(panel->selectedSection(), PlannerSection::todo);
+    EXPECT_EQ(panel->focusedDate(), QDate::currentDate());
+    panel->hide();
+    panel->show();
+    EXPECT_FALSE(stores->appearance.defaults().contains(QStringLiteral("planner.selectedSection")));
+    panel->setSelectedSection(PlannerSection::week);
+    EXPECT_EQ(storedSection(), QStringLiteral("week")) << "a section picked afterwards is remembered again";
 }
 
 } // namespace

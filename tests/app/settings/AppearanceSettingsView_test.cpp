@@ -22,16 +22,22 @@
 #include "settings/SettingsWindow.h"
 #include "settings/ThemeChoiceButton.h"
 #include "shell/MobileSyncPhoneSync.h"
+#include "shell/QtTranslations.h"
 #include "ui/SegmentedControl.h"
+#include "ui/ThemePalette.h"
 #include "ui/ToggleSwitch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QScrollArea>
 #include <QTest>
 
@@ -82,6 +88,9 @@ protected:
         QCoreApplication::processEvents();
         QTest::mouseClick(widget, Qt::LeftButton, {}, at.value_or(widget->rect().center()));
     }
+    // The colour a dialog is filled with, just inside its edge.
+    static QString fillOf(QWidget &dialog) { return QColor(dialog.grab().toImage().pixel(2, 2)).name(); }
+
     static QMessageBox *alert()
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -175,8 +184,8 @@ TEST_F(AppearanceSettingsViewTest, WithoutThePhoneSyncModuleThePhoneBlockSaysWhy
 
 TEST_F(AppearanceSettingsViewTest, ThePhoneBlockFollowsTheManagerWhileAPeerPairs)
 {
-    // Given sync off, nothing below the switch shows; switched on, "연결 코드 만들기" offers a code with its QR code;
-    // a phone pairing meanwhile replaces the code with the device's name at once.
+    // Given sync off, nothing below the switch shows; switched on, "연결 코드 만들기" offers a code (grouped, its expiry
+    // counting down) with its QR code; a phone pairing meanwhile replaces the code with the device's name at once.
     EXPECT_FALSE(phone().state().showsDetails);
     click(&phone().enabledSwitch());
     ASSERT_TRUE(manager->isEnabled());
@@ -187,6 +196,20 @@ TEST_F(AppearanceSettingsViewTest, ThePhoneBlockFollowsTheManagerWhileAPeerPairs
     EXPECT_EQ(phone().qrView().text(), manager->pairingURI()->text());
     EXPECT_TRUE(phone().qrView().isVisibleTo(window.get()));
     EXPECT_FALSE(phone().newCodeButton().isVisibleTo(window.get()));
+    // The code reads in two groups of five; the line under it counts down.
+    const QString code = manager->pairingCode()->value;
+    EXPECT_EQ(find<QLabel>(QStringLiteral("연결 코드"))->text(), code.left(5) + u' ' + code.mid(5));
+    const auto expiryLine = [&] {
+        for (const QLabel *label : phone().findChildren<QLabel *>()) {
+            if (label->text().endsWith(QStringLiteral(" 후 만료")))
+                return label->text();
+        }
+        return QString();
+    };
+    const QString first = expiryLine();
+    EXPECT_TRUE(first == QStringLiteral("5:00 후 만료") || first == QStringLiteral("4:59 후 만료")) << first.toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return !expiryLine().isEmpty() && expiryLine() != first; }, 3s))
+        << "still " << expiryLine().toStdString();
 
     LocalSyncPeer peer(folder.path(QStringLiteral("peer.json")), FileTodoRepository(folder.path(QStringLiteral("peer-todos.json"))));
     const LocalSyncPairingURI uri = *manager->pairingURI();
@@ -249,7 +272,7 @@ TEST_F(AppearanceSettingsViewTest, AFailingImportShowsItsOwnMessageAndTheCardWai
 
 TEST_F(AppearanceSettingsViewTest, DeletingEverythingAsksFirstThenReportsCompletion)
 {
-    // Given the delete button, a confirmation with "삭제" and "취소" asks first; "취소" changes nothing, "삭제" empties
+    // Given the delete button, a confirmation in the theme's colours with "삭제" and "취소" asks first; "취소" changes nothing, "삭제" empties
     // the stores and the completion alert says what went.
     stores.store.add(QStringLiteral("장보기"), TodoCategory::today, std::nullopt, std::nullopt, 0, TodoOrigin::manual());
     stores.appearance.setTheme(TodoTheme::night);
@@ -258,6 +281,8 @@ TEST_F(AppearanceSettingsViewTest, DeletingEverythingAsksFirstThenReportsComplet
         QMessageBox *confirmation = alert();
         ASSERT_NE(confirmation, nullptr);
         EXPECT_EQ(confirmation->text(), AppearanceSettingsView::deleteConfirmationText);
+        EXPECT_EQ(confirmation->windowTitle(), QStringLiteral("제다주르"));
+        EXPECT_EQ(fillOf(*confirmation), ThemePalette::of(TodoTheme::night).surface.name()) << "in the night theme";
         for (QAbstractButton *button : confirmation->buttons()) {
             if (button->text() == answer)
                 button->click();
@@ -273,6 +298,7 @@ TEST_F(AppearanceSettingsViewTest, DeletingEverythingAsksFirstThenReportsComplet
     EXPECT_EQ(stores.appearance.theme(), TodoTheme::blossom);
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->windowTitle(), QStringLiteral("삭제 완료"));
+    EXPECT_EQ(fillOf(*alert()), QColor(Qt::white).name()) << "in the theme it returned to";
     EXPECT_EQ(alert()->text(), QStringLiteral("할 일, 복구 이력, 캐릭터 이미지, 화면 설정과 연결 정보를 삭제했습니다."));
     alert()->buttons().first()->click();
 }
@@ -322,6 +348,34 @@ TEST(SettingsScreenshotsTest, TheScreenshotsCarryAReadableQrCode)
         EXPECT_EQ(LocalSyncSecurity::hexadecimalCertificatePin(uri.certificatePin), codeAndPin[1]);
         EXPECT_TRUE(QFile::exists(output.path(QStringLiteral("shots/settings-%1.png").arg(rawValue(theme)))));
     }
+}
+
+TEST_F(AppearanceSettingsViewTest, ThePictureChooserAndQtsStandardButtonsSpeakKorean)
+{
+    // Given Qt's Korean translations installed as the program does, the picture chooser's own texts and a standard button are Korean.
+    QTranslator translator;
+    ASSERT_TRUE(installKoreanQtTranslations(*QCoreApplication::instance(), translator))
+        << "qtbase_ko.qm is missing (scripts/install-deps.sh installs qt6-translations-l10n)";
+    QDialogButtonBox standard(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(standard.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
+
+    click(find<QPushButton>(QStringLiteral("보통 캐릭터 이미지 선택")));
+    QFileDialog *chooser = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (chooser = view().window()->findChild<QFileDialog *>()) != nullptr; }, 5s));
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("보통 캐릭터 이미지 선택"));
+    QStringList texts;
+    for (const QLabel *label : chooser->findChildren<QLabel *>())
+        texts.append(label->text());
+    for (const QAbstractButton *button : chooser->findChildren<QAbstractButton *>())
+        texts.append(button->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("선택")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("취소"))) << texts.join(u'|').toStdString();
+    for (const QString &text : std::as_const(texts)) {
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]{3,}"));
+        EXPECT_FALSE(latin.match(QString(text).remove(u'&')).hasMatch()) << "English left: " << text.toStdString();
+    }
+    chooser->reject();
+    QCoreApplication::removeTranslator(&translator);
 }
 
 } // namespace

@@ -42,9 +42,9 @@ TEST(PhoneSyncBlockStateTest, TheBlockFollowsTheManagersValues)
          {.isSwitchOn = true, .showsDetails = true, .offersNewCode = true, .connectionText = QStringLiteral("연결된 iPhone 없음")}},
         {"on with a code and its QR code", {.isEnabled = true, .pairingCode = code, .pairingQrText = sampleURI().text()},
          {.isSwitchOn = true, .showsDetails = true, .pairingCode = code.value, .pairingQrText = sampleURI().text(),
-          .connectionText = QStringLiteral("연결된 iPhone 없음")}},
+          .pairingCodeExpiresAt = code.expiresAt, .connectionText = QStringLiteral("연결된 iPhone 없음")}},
         {"a code while the server does not listen: no QR code", {.isEnabled = true, .pairingCode = code},
-         {.isSwitchOn = true, .showsDetails = true, .pairingCode = code.value,
+         {.isSwitchOn = true, .showsDetails = true, .pairingCode = code.value, .pairingCodeExpiresAt = code.expiresAt,
           .connectionText = QStringLiteral("연결된 iPhone 없음")}},
         {"paired", {.isEnabled = true, .lastPairedDeviceName = device, .lastPairedAt = pairedInstant},
          {.isSwitchOn = true, .showsDetails = true, .offersNewCode = true,
@@ -53,7 +53,8 @@ TEST(PhoneSyncBlockStateTest, TheBlockFollowsTheManagersValues)
          {.isEnabled = true, .pairingCode = code, .securityError = error, .lastPairedDeviceName = device,
           .lastPairedAt = pairedInstant},
          {.isSwitchOn = true, .showsDetails = true, .securityError = error, .pairingCode = code.value,
-          .connectionText = QStringLiteral("민지의 iPhone 연결됨"), .lastConnectionText = lastLine}},
+          .pairingCodeExpiresAt = code.expiresAt, .connectionText = QStringLiteral("민지의 iPhone 연결됨"),
+          .lastConnectionText = lastLine}},
     };
     for (const auto &testCase : cases) {
         const PhoneSyncBlockState state = PhoneSyncBlockState::of(testCase.values, korean);
@@ -67,6 +68,27 @@ TEST(PhoneSyncBlockStateTest, TheExplanationSaysThisComputerWithANonBreakingHyph
     EXPECT_TRUE(PhoneSyncBlockState::explanation.contains(QStringLiteral("Wi\u2011Fi")));
     EXPECT_TRUE(PhoneSyncBlockState::explanation.contains(QStringLiteral("이 컴퓨터의 인증서")));
     EXPECT_FALSE(PhoneSyncBlockState::explanation.contains(QStringLiteral("Mac")));
+}
+
+TEST(PhoneSyncBlockStateTest, TheCodeReadsInTwoGroupsAndItsExpiryCountsDown)
+{
+    // Given a ten-digit code, it shows as two groups of five; its expiry line counts minutes and seconds down, then says it expired.
+    EXPECT_EQ(PhoneSyncBlockState::groupedCode(QStringLiteral("9499156927")), QStringLiteral("94991 56927"));
+    const Instant expires = 900'000'300;
+    const struct {
+        Instant now;
+        const char *expected;
+    } rows[] = {
+        {900'000'000, "5:00 후 만료"},
+        {900'000'000.5, "5:00 후 만료"},
+        {900'000'001, "4:59 후 만료"},
+        {900'000'290, "0:10 후 만료"},
+        {900'000'299.2, "0:01 후 만료"},
+        {900'000'300, "만료됨 · 새 코드를 만드세요"},
+        {900'000'900, "만료됨 · 새 코드를 만드세요"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(PhoneSyncBlockState::expiryText(expires, row.now), QString::fromUtf8(row.expected)) << row.now;
 }
 
 } // namespace

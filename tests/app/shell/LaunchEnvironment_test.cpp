@@ -1,6 +1,7 @@
 #include "shell/LaunchEnvironment.h"
 
 #include "AppTestSupport.h"
+#include "TodoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,40 @@ TEST(LaunchEnvironmentTest, DisplayChoice)
         const LaunchEnvironment::DisplayChoice choice = LaunchEnvironment::displayChoice();
         EXPECT_EQ(choice.platform, row.expectedPlatform) << row.name;
         EXPECT_EQ(choice.failure, row.expectedFailure) << row.name;
+    }
+}
+
+TEST(LaunchEnvironmentTest, ThePortalsFileChooserIsUsedWhereAPortalCanAnswer)
+{
+    // Given a session bus, an installed portal service and Qt's portal theme, the theme is chosen; without any of them, or with a theme set, none is.
+    TestFolder folder;
+    const QString plugins = folder.path(QStringLiteral("plugins"));
+    const QString data = folder.path(QStringLiteral("share"));
+    writeFile(plugins + QStringLiteral("/platformthemes/libqxdgdesktopportal.so"), "plugin");
+    writeFile(data + QStringLiteral("/dbus-1/services/org.freedesktop.portal.Desktop.service"), "[D-BUS Service]\n");
+    struct Row {
+        const char *name;
+        std::optional<QByteArray> bus;
+        std::optional<QByteArray> theme;
+        QString dataDirs;
+        QString pluginFolder;
+        std::optional<QByteArray> expected;
+    };
+    const QByteArray bus("unix:path=/run/user/1000/bus");
+    const Row rows[] = {
+        {"portal_answers", bus, std::nullopt, data, plugins, QByteArray("xdgdesktopportal")},
+        {"no_session_bus", std::nullopt, std::nullopt, data, plugins, std::nullopt},
+        {"theme_chosen_already", bus, QByteArray("gtk3"), data, plugins, std::nullopt},
+        {"no_portal_service", bus, std::nullopt, folder.path(QStringLiteral("empty")), plugins, std::nullopt},
+        {"no_qt_portal_theme", bus, std::nullopt, data, folder.path(QStringLiteral("none")), std::nullopt},
+    };
+    for (const Row &row : rows) {
+        ScopedEnvironment environment;
+        environment.set("DBUS_SESSION_BUS_ADDRESS", row.bus);
+        environment.set("QT_QPA_PLATFORMTHEME", row.theme);
+        environment.set("XDG_DATA_DIRS", row.dataDirs.toUtf8());
+        environment.set("XDG_DATA_HOME", folder.path(QStringLiteral("home")).toUtf8());
+        EXPECT_EQ(LaunchEnvironment::platformTheme(row.pluginFolder), row.expected) << row.name;
     }
 }
 

@@ -22,7 +22,11 @@ TEST(PanelGeometryTest, PlacedBesideTheWidget)
     const Row rows[] = {
         {"launch_corner", {1636, 816, 260, 240}, {342, 536}, fullHD, {1554, 338, 342, 536}},
         {"week_in_the_corner", {1636, 816, 260, 240}, {820, 330}, fullHD, {1076, 544, 820, 330}},
-        {"widget_at_the_top_pushes_it_down", {800, 0, 260, 240}, {342, 536}, fullHD, {718, 12, 342, 536}},
+        {"widget_at_the_top_puts_it_below", {800, 0, 260, 240}, {342, 536}, fullHD, {718, 248, 342, 536}},
+        {"widget_in_the_top_left_corner_puts_it_below", {0, 0, 260, 240}, {700, 610}, fullHD, {12, 248, 700, 610}},
+        {"no_room_below_puts_it_to_the_left", {1000, 0, 260, 1000}, {342, 536}, {QRectF(0, 0, 1920, 1080), 1},
+         {650, 12, 342, 536}},
+        {"no_room_below_or_left_puts_it_to_the_right", {100, 0, 260, 1000}, {342, 536}, fullHD, {368, 12, 342, 536}},
         {"widget_at_the_left_pushes_it_right", {0, 600, 260, 240}, {820, 330}, fullHD, {12, 328, 820, 330}},
         {"widget_at_the_right_edge", {1660, 600, 260, 240}, {342, 536}, fullHD, {1566, 122, 342, 536}},
         {"screen_too_small_keeps_the_top_inside", {0, 0, 260, 240}, {700, 610}, {QRectF(0, 0, 640, 480), 1},

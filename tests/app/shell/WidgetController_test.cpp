@@ -17,6 +17,7 @@
 #include "settings/SettingsWindow.h"
 #include "shell/MobileSyncPhoneSync.h"
 #include "shell/PanelGeometry.h"
+#include "ui/SymbolButton.h"
 #include "week/TrayWeekPopover.h"
 #include "week/TrayWeekView.h"
 #include "widget/WidgetGeometry.h"
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -364,6 +366,19 @@ protected:
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &press);
     }
+
+    // A shown controller with the panel open and the editor over it on its
+    // one todo.
+    std::unique_ptr<WidgetController> controllerWithEditorOpen()
+    {
+        store.add(QStringLiteral("할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
+        auto controller = makeController();
+        controller->show();
+        settleAfterShow();
+        controller->showPanel();
+        controller->panelView()->presentEditor({TodoEditorPresentation::Mode::edit, store.visibleItems().first()});
+        return controller;
+    }
 };
 
 TEST_F(WidgetControllerPanelTest, TapOpensThePanelBesideTheWidgetAndTapAgainHidesIt)
@@ -505,13 +520,8 @@ TEST_F(WidgetControllerPanelTest, EscapeHidesThePanelUnlessTheEditorIsOpen)
 TEST_F(WidgetControllerPanelTest, ClicksInPlannerWindowsKeepThePanel)
 {
     // Given the open panel with its editor, a click in the editor or the widget keeps it; one in another window of the program hides it.
-    store.add(QStringLiteral("할 일"), TodoCategory::general, std::nullopt, std::nullopt, 30, TodoOrigin::manual());
-    auto controller = makeController();
-    controller->show();
-    settleAfterShow();
-    controller->showPanel();
+    auto controller = controllerWithEditorOpen();
     TodoPanelView &panel = *controller->panelView();
-    panel.presentEditor({TodoEditorPresentation::Mode::edit, store.visibleItems().first()});
     const auto press = [](QWindow *window) {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -556,6 +566,71 @@ TEST_F(WidgetControllerPanelTest, SettingsWindowIsMadeOnceTakesItsEscapeAndIsNoP
     EXPECT_FALSE(store.isPanelVisible()) << "the settings window is not a planner surface";
     QTest::keyClick(&settings->view(), Qt::Key_Return);
     EXPECT_FALSE(settings->isVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, ABusyDayNeverStretchesTheWeekPanelAndItsSheetStaysOverIt)
+{
+    // Given a day with many todos shown once, 주간 keeps 820 × 330; adding from a day header puts the sheet inside the panel and keeps its size.
+    for (int index = 0; index < 12; ++index)
+        store.add(QStringLiteral("바쁜 날 %1").arg(index), TodoCategory::general, LocalDay::string(LocalDay::startOfDay(QDate::currentDate())),
+                  540 + 60 * (index % 12), 30, TodoOrigin::manual());
+    auto controller = makeController();
+    controller->show();
+    settleAfterShow();
+    controller->showPanel();
+    TodoPanelView &panel = *controller->panelView();
+    panel.setSelectedSection(PlannerSection::day);
+    QCoreApplication::processEvents();
+    panel.setSelectedSection(PlannerSection::week);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->panelWindow()->size(), QSize(820, 330));
+
+    const QRect before = controller->panelWindow()->frameGeometry();
+    panel.presentNewTask(QDate::currentDate().addDays(1));
+    QCoreApplication::processEvents();
+    ASSERT_NE(panel.editor(), nullptr);
+    EXPECT_EQ(controller->panelWindow()->frameGeometry(), before);
+    const QRect sheet = panel.editor()->frameGeometry();
+    EXPECT_GE(sheet.left(), before.left());
+    EXPECT_LE(sheet.right(), before.right());
+    EXPECT_LE(sheet.bottom(), before.bottom()) << "the sheet hangs below the panel";
+    panel.editor()->reject();
+}
+
+TEST_F(WidgetControllerPanelTest, AListSheetIsNoWiderThanThePanelAndTapsBringItForward)
+{
+    // Given the editor over the list panel, it lies inside the panel's width; a tap on the widget or the tray keeps both on screen.
+    auto controller = controllerWithEditorOpen();
+    TodoPanelView &panel = *controller->panelView();
+    ASSERT_NE(panel.editor(), nullptr);
+    const QRect frame = controller->panelWindow()->frameGeometry();
+    const QRect sheet = panel.editor()->frameGeometry();
+    EXPECT_GE(sheet.left(), frame.left() + 10);
+    EXPECT_LE(sheet.right(), frame.right() - 10);
+
+    controller->togglePanel();
+    controller->toggleTrayWeekPopover();
+    EXPECT_TRUE(controller->panelWindow()->isVisible());
+    ASSERT_NE(panel.editor(), nullptr);
+    EXPECT_TRUE(panel.editor()->isVisible());
+    EXPECT_TRUE(store.isPanelVisible()) << "the bubble stays aside";
+    panel.editor()->reject();
+    controller->togglePanel();
+    EXPECT_FALSE(controller->panelWindow()->isVisible());
+}
+
+TEST_F(WidgetControllerPanelTest, EscapeHidesThePanelWhileOneOfItsTooltipsShows)
+{
+    // Given the open panel showing a tooltip, Escape hides the panel and the tooltip.
+    auto controller = makeController();
+    controller->showPanel();
+    QToolTip::showText(controller->panelWindow()->mapToGlobal(QPoint(20, 20)), QStringLiteral("닫기"),
+                       &controller->panelView()->closeButton());
+    processEventsUntil([] { return QToolTip::isVisible(); }, 1s);
+    ASSERT_TRUE(QToolTip::isVisible());
+    pressEscape(controller->panelWindow()->windowHandle());
+    EXPECT_FALSE(controller->panelWindow()->isVisible());
+    EXPECT_TRUE(processEventsUntil([] { return !QToolTip::isVisible(); }, 2s));
 }
 
 TEST_F(WidgetControllerPanelTest, PanelCreatesTheSyncManagerWhenTheLaunchDidNot)

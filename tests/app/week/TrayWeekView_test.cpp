@@ -6,9 +6,9 @@
 #include "TodoRepeat.h"
 #include "WidgetTestSupport.h"
 #include "ui/SymbolButton.h"
+#include "ui/UndoNotice.h"
 #include "week/TrayWeekAuroraButtonStyle.h"
 #include "week/TrayWeekDayColumn.h"
-#include "week/TrayWeekDeletionUndoToast.h"
 #include "week/TrayWeekEditorView.h"
 
 #include <QLabel>
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(TrayWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
 {
-    // Given five todos on Tuesday, one on Sunday and none elsewhere, Tuesday shows three rows and "+2", empty days "비어 있음".
+    // Given five todos on Tuesday, one on Sunday and none elsewhere, Tuesday shows three rows and "+2", empty days "비어 있음"; the header's title is semibold and its count medium.
     for (int index = 1; index <= 5; ++index)
         add(QStringLiteral("화요일 %1").arg(index), day(-1), 480 + index * 30);
     add(QStringLiteral("일요일"), day(4));
@@ -94,6 +94,9 @@ TEST_F(TrayWeekViewTest, ColumnsShowThreeRowsAndTheRestAsACount)
     const auto view = makeView();
     EXPECT_EQ(view->titleLabel().text(), QStringLiteral("12월 14일–12월 20일"));
     EXPECT_EQ(view->countLabel().text(), QStringLiteral("6개 일정"));
+    // The header's weights: a semibold title over a medium count.
+    EXPECT_EQ(view->titleLabel().font().weight(), QFont::DemiBold);
+    EXPECT_EQ(view->countLabel().font().weight(), QFont::Medium);
     const TrayWeekDayColumn &tuesday = view->column(1);
     EXPECT_EQ(rowTitles(tuesday), (QStringList{QStringLiteral("화요일 1"), QStringLiteral("화요일 2"), QStringLiteral("화요일 3")}));
     EXPECT_EQ(tuesday.moreText(), QStringLiteral("+2"));

@@ -187,6 +187,26 @@ TEST_F(WidgetOnDisplayTest, WidgetAppearsInTheCornerAsAToolWindowOnEveryWorkspac
         EXPECT_FALSE(mappings.contains(library)) << library.toStdString();
 }
 
+TEST_F(WidgetOnDisplayTest, WithoutACompositorTheWidgetIsCutToWhatItDraws)
+{
+    // Given a bare X server (no compositing manager) with a blue desktop, the widget's transparent corners show the blue, not a black box.
+    const QRgb desktop = qRgb(51, 102, 153);
+    runTool(QStringLiteral("display"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-size"),
+                                        QStringLiteral("1920x1080"), QStringLiteral("xc:#336699")});
+    const QRect widget = widgetWindow()->geometry;
+    // The character's square and the bubble leave the top corners bare.
+    const auto corner = [&] {
+        const QImage shot = screenshot();
+        int blue = 0;
+        for (int y = widget.top() + 2; y < widget.top() + 10; ++y) {
+            for (int x = widget.left() + 2; x < widget.left() + 20; ++x)
+                blue += shot.pixel(x, y) == desktop ? 1 : 0;
+        }
+        return blue;
+    };
+    EXPECT_TRUE(waitFor([&] { return corner() == 8 * 18; }, 5s)) << corner() << " of 144 corner pixels show the desktop";
+}
+
 TEST_F(WidgetOnDisplayTest, TapOpensThePanelAndASecondTapBringsTheBubbleBack)
 {
     // Given the widget, a click opens the planner panel over the bubble's place (the widget stays), a second click closes it and the bubble is back.
@@ -244,7 +264,7 @@ TEST_F(WidgetOnDisplayTest, DragMovesTheWidgetAndStopsAtTheScreenEdges)
 
 TEST_F(WidgetOnDisplayTest, ContextMenuCloseQuitsTheProgram)
 {
-    // Given a right click on the widget, its menu appears, and clicking "닫기" ends the program normally.
+    // Given a right click on the widget, its menu appears, and clicking "종료" ends the program normally.
     const std::optional<XWindow> menu = openWidgetMenu();
     ASSERT_TRUE(menu.has_value()) << "no menu appeared";
     const QPoint item = widgetMenuItem(*menu, 1);

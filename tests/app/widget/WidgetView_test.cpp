@@ -2,6 +2,7 @@
 
 #include "TodoTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "ui/ThemePalette.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -406,16 +407,22 @@ TEST_F(WidgetViewTest, ClickIsATapAndSixPointsMakeADrag)
 
 TEST_F(WidgetViewTest, ContextMenuOffersSettingsAboveClose)
 {
-    // Given a context-menu request, the menu has "설정" (the settings callback) above "닫기" (the close callback).
+    // Given a context-menu request, the menu (in the theme's colours) has "설정" (the settings callback) above "종료" (the close callback, which quits).
     const auto view = makeView();
     view->show();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(130, 150), view->mapToGlobal(QPoint(130, 150)));
     QCoreApplication::sendEvent(view.get(), &event);
-    const auto *menu = view->findChild<QMenu *>();
+    auto *menu = view->findChild<QMenu *>();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("설정"));
-    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("닫기"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("종료"));
+    // In the theme: under the night theme the menu is the night surface, not the desktop style's grey.
+    EXPECT_EQ(QColor(menu->grab().toImage().pixel(3, 3)).name(), QColor(Qt::white).name());
+    stores.appearance.setTheme(TodoTheme::night);
+    QCoreApplication::sendEvent(view.get(), &event);
+    EXPECT_EQ(QColor(menu->grab().toImage().pixel(3, 3)).name(),
+              ThemePalette::of(TodoTheme::night).surface.name());
     menu->actions()[0]->trigger();
     EXPECT_EQ(log.settingsOpenings, 0) << "the settings open once the menu has closed";
     QCoreApplication::processEvents();

@@ -1,4 +1,4 @@
-#include "week/TrayWeekDeletionUndoToast.h"
+#include "ui/UndoNotice.h"
 
 #include "ui/RoundedFont.h"
 #include "ui/TextColor.h"
@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,7 +57,7 @@ protected:
 
 } // namespace
 
-TrayWeekDeletionUndoToast::TrayWeekDeletionUndoToast(std::function<void()> onUndo, QWidget *parent)
+UndoNotice::UndoNotice(const QString &undoToolTip, std::function<void()> onUndo, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
@@ -66,7 +67,7 @@ TrayWeekDeletionUndoToast::TrayWeekDeletionUndoToast(std::function<void()> onUnd
     m_text->setFont(roundedFont(textSize, QFont::DemiBold));
     m_undo = new UndoButton(QStringLiteral("되돌리기"), this);
     m_undo->setFont(roundedFont(textSize, QFont::ExtraBold));
-    m_undo->setToolTip(QStringLiteral("삭제 되돌리기"));
+    m_undo->setToolTip(undoToolTip);
     m_undo->setAccessibleName(QStringLiteral("되돌리기"));
     connect(m_undo, &QPushButton::clicked, this, [onUndo = std::move(onUndo)] {
         if (onUndo)
@@ -85,7 +86,7 @@ TrayWeekDeletionUndoToast::TrayWeekDeletionUndoToast(std::function<void()> onUnd
     hide();
 }
 
-void TrayWeekDeletionUndoToast::setPalette(const ThemePalette &palette)
+void UndoNotice::setPalette(const ThemePalette &palette)
 {
     m_palette = palette;
     setTextColor(*m_text, palette.primaryText);
@@ -94,11 +95,25 @@ void TrayWeekDeletionUndoToast::setPalette(const ThemePalette &palette)
     update();
 }
 
-void TrayWeekDeletionUndoToast::present(const QString &title)
+void UndoNotice::present(const QString &title, const QString &what, bool undoable)
 {
-    const QString elided = QFontMetricsF(m_text->font()).elidedText(title, Qt::ElideRight, longestTitleWidth);
-    m_text->setText(QStringLiteral("‘") + elided + QStringLiteral("’ 삭제됨"));
-    setAccessibleName(QStringLiteral("‘") + title + QStringLiteral("’ 삭제됨"));
+    if (title.isEmpty()) {
+        m_text->setText(what);
+        setAccessibleName(what);
+    } else {
+        // The title gives way so the whole capsule fits its surface.
+        const QFontMetricsF metrics(m_text->font());
+        double room = longestTitleWidth;
+        if (const QWidget *area = parentWidget()) {
+            const double fixed = metrics.horizontalAdvance(QStringLiteral("‘’ ") + what) + 2 * horizontalPadding + 10 +
+                                 (undoable ? m_undo->sizeHint().width() : 0) + 24;
+            room = std::clamp(area->width() - fixed, 40.0, room);
+        }
+        const QString elided = metrics.elidedText(title, Qt::ElideRight, room);
+        m_text->setText(QStringLiteral("‘") + elided + QStringLiteral("’ ") + what);
+        setAccessibleName(QStringLiteral("‘") + title + QStringLiteral("’ ") + what);
+    }
+    m_undo->setVisible(undoable);
     adjustSize();
     m_presented = true;
     show();
@@ -106,7 +121,7 @@ void TrayWeekDeletionUndoToast::present(const QString &title)
     animateTo(1);
 }
 
-void TrayWeekDeletionUndoToast::dismiss()
+void UndoNotice::dismiss()
 {
     if (!m_presented)
         return;
@@ -114,12 +129,12 @@ void TrayWeekDeletionUndoToast::dismiss()
     animateTo(0);
 }
 
-QString TrayWeekDeletionUndoToast::text() const
+QString UndoNotice::text() const
 {
     return m_text->text();
 }
 
-QRect TrayWeekDeletionUndoToast::restingFrame(const QRect &area) const
+QRect UndoNotice::restingFrame(const QRect &area) const
 {
     const QSize size(std::min(sizeHint().width(), area.width() - 24), capsuleHeight);
     QRect frame(QPoint(0, 0), size);
@@ -128,7 +143,7 @@ QRect TrayWeekDeletionUndoToast::restingFrame(const QRect &area) const
     return frame;
 }
 
-void TrayWeekDeletionUndoToast::animateTo(double progress)
+void UndoNotice::animateTo(double progress)
 {
     m_slide.stop();
     m_slide.setStartValue(m_progress);
@@ -136,7 +151,7 @@ void TrayWeekDeletionUndoToast::animateTo(double progress)
     m_slide.start();
 }
 
-void TrayWeekDeletionUndoToast::setProgress(double progress)
+void UndoNotice::setProgress(double progress)
 {
     m_progress = progress;
     m_opacity->setOpacity(progress);
@@ -150,7 +165,7 @@ void TrayWeekDeletionUndoToast::setProgress(double progress)
         hide();
 }
 
-void TrayWeekDeletionUndoToast::paintEvent(QPaintEvent *)
+void UndoNotice::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

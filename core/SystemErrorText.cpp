@@ -32,6 +32,7 @@ const QList<std::pair<int, const char *>> &errnoTexts()
         {EEXIST, "이미 있어요"},
         {EIO, "입출력 오류가 났어요"},
         {EMFILE, "열린 파일이 너무 많아요"},
+        {EFBIG, "파일이 너무 커요"},
         {ENAMETOOLONG, "이름이 너무 길어요"},
         {ELOOP, "심볼릭 링크라서 따라가지 않았어요"},
         {EINTR, "중단되었어요"},
@@ -55,6 +56,31 @@ const QList<std::pair<const char *, const char *>> &phrases()
     return texts;
 }
 
+// Why the todo file's reader gave up (TodoCodingError), by the reader's
+// wording: the JSON itself, then the list's shape, then one todo's values.
+const QList<std::pair<QRegularExpression, QString>> &decodingTexts()
+{
+    const auto rule = [](const char *pattern, const char *korean) {
+        return std::pair{QRegularExpression(QString::fromUtf8(pattern)), QString::fromUtf8(korean)};
+    };
+    static const QList<std::pair<QRegularExpression, QString>> texts{
+        rule(R"~(The data is not valid JSON: .*)~", "JSON 문법에 맞지 않아요"),
+        rule(R"~(Cannot read JSON: .*)~", "JSON으로 읽을 수 없어요"),
+        rule(R"~(Expected an object with "items"; as an array: )~", ""),
+        rule(R"~(Expected an array of todos or an object with "items")~", "할 일 목록(배열)이 아니에요"),
+        rule(R"~(Expected an array for key "items")~", R"~("items"가 배열이 아니에요)~"),
+        rule(R"~(Expected an object for a stored todo)~", "할 일 하나가 객체가 아니에요"),
+        rule(R"~(Expected .+ for key "(.+)")~", R"~(할 일의 "\1" 값이 맞는 종류가 아니에요)~"),
+        rule(R"~(Missing value for key "(.+)")~", R"~(할 일에 "\1" 값이 없어요)~"),
+        rule(R"~(The value of "(.+)" nests deeper than (\d+) levels)~", R"~(할 일의 "\1" 값이 \2단계보다 깊이 중첩돼 있어요)~"),
+        rule(R"~(Cannot initialize TodoPriority from invalid String value (.*))~", R"~(알 수 없는 중요도예요: \1)~"),
+        rule(R"~(Invalid UUID string: (.*))~", R"~(할 일 ID가 UUID가 아니에요: \1)~"),
+        rule(R"~(Unsupported date format)~", "날짜 형식을 읽을 수 없어요"),
+        rule(R"~(Unsupported JSON value)~", "읽을 수 없는 JSON 값이 있어요"),
+    };
+    return texts;
+}
+
 } // namespace
 
 namespace SystemErrorText {
@@ -68,6 +94,8 @@ QString korean(const QString &message)
         text.replace(QString::fromLocal8Bit(std::strerror(code)), QString::fromUtf8(korean));
     for (const auto &[english, korean] : phrases())
         text.replace(QLatin1String(english), QString::fromUtf8(korean), Qt::CaseInsensitive);
+    for (const auto &[english, korean] : decodingTexts())
+        text.replace(english, korean);
     return text;
 }
 

@@ -5,15 +5,18 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
+
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 
-// The notice of a pending deletion at the bottom of the week popover: a
-// capsule saying "‘제목’ 삭제됨" with a "되돌리기" button. It slides in from
-// the bottom edge while fading in, and leaves the same way (ease-out,
-// 0.16 s). Placed by its parent through `restingFrame`. Main thread only.
-class TrayWeekDeletionUndoToast : public QWidget
+// A notice at the bottom of a planner surface: a capsule saying what just
+// happened ("‘장보기’ 삭제됨") with a "되돌리기" button that takes it back,
+// or a line alone ("되돌릴 변경이 없어요"). It slides in from the bottom edge
+// while fading in, and leaves the same way (ease-out, 0.16 s). Placed by
+// its parent through `restingFrame`. Main thread only.
+class UndoNotice : public QWidget
 {
     Q_OBJECT
 
@@ -21,11 +24,13 @@ public:
     static constexpr double bottomInset = 9;
     static constexpr std::chrono::milliseconds slideDuration{160};
 
-    explicit TrayWeekDeletionUndoToast(std::function<void()> onUndo, QWidget *parent = nullptr);
+    // `onUndo` is the "되돌리기" button's action; `undoToolTip` its tooltip.
+    UndoNotice(const QString &undoToolTip, std::function<void()> onUndo, QWidget *parent = nullptr);
 
     void setPalette(const ThemePalette &palette);
-    // Slides in showing the title, or out.
-    void present(const QString &title);
+    // Slides in saying "‘title’ what" (the title cut to fit), with
+    // "되돌리기" while `undoable`; "what" alone for an empty title.
+    void present(const QString &title, const QString &what, bool undoable = true);
     void dismiss();
     // Shown or on its way in.
     bool isPresented() const { return m_presented; }
