@@ -218,7 +218,9 @@ QList<Component> alarmsAndKept(const TodoItem &item)
     }
     QList<Component> result;
     QList<TodoCalendarTime::Reminder> said;
-    for (const auto &[reminder, ours] : TodoCalendarTime::alarms(item)) {
+    for (const auto &alarm : TodoCalendarTime::alarms(item)) {
+        const TodoCalendarTime::Reminder &reminder = alarm.first;
+        const Component &ours = alarm.second;
         const auto theirs = std::find_if(kept.begin(), kept.end(), [&item, &reminder](const Component &component) {
             const std::optional<TodoCalendarTime::Reminder> said = TodoCalendarTime::reminderOf(component, item);
             return said && *said == reminder;
