@@ -106,11 +106,11 @@ AppearanceSettingsView::AppearanceSettingsView(TodoAppearanceStore &appearance, 
             QTimer::singleShot(0, this, [this] { m_scrollArea->ensureWidgetVisible(m_phoneBlock, 0, 0); });
         });
     }
-    blocks->addWidget(makeRemindersBlock());
     if (m_calendarSync) {
         m_calendarBlock = new CalendarServerBlock(*m_calendarSync, page);
         blocks->addWidget(m_calendarBlock);
     }
+    blocks->addWidget(makeRemindersBlock());
     blocks->addWidget(makeAutostartBlock());
     blocks->addWidget(makeDeleteBlock());
     blocks->addStretch(1);
