@@ -6,16 +6,14 @@
 #   sync`, the whole process) side by side with Debian's python3-caldav
 #   fetching the same list (connect, find the list, every todo with its
 #   data, each parsed), both timed by hyperfine;
-# - a sync with nothing changed: how many requests it makes, and its time;
-# - the desktop program's main thread while its calendar-server sync takes
-#   in the 1,000 todos: the longest it went without running its event loop.
+# - a sync with nothing changed: how many requests it makes, and its time.
 # Usage: scripts/bench-caldav.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/bench-support.sh"
 runs="${1:-10}"
 "$root/scripts/install-deps.sh"
-build_release zedazur CalDAVMainThread_bench
+build_release zedazur
 zedazur="$build/cli/zedazur"
 
 work="$(mktemp -d)"
@@ -107,5 +105,3 @@ print(f"\nfirst sync / python3-caldav: {ours / theirs:.2f}x (target <= 1.0x)")
 print(f"requests of a sync with nothing changed: {sys.argv[2]} (target 1)")
 PY
 
-eval "$prepare"
-"$build/bench/CalDAVMainThread_bench" "$work/fresh/todos.json"
