@@ -81,6 +81,23 @@ QWidget *TaskEditorView::makeDetails(const QList<std::pair<QString, QWidget *>> 
     return details;
 }
 
+void TaskEditorView::alignFieldColumns()
+{
+    // Each group of rows is a form of its own: one label width for all of
+    // them puts every field on one left edge. The labels above the
+    // priority and the notes stand over their fields and take no part.
+    QList<QLabel *> rowLabels = m_fieldLabels;
+    rowLabels.removeAll(m_priorityLabel);
+    rowLabels.removeAll(m_notesLabel);
+    int width = 0;
+    for (QLabel *label : std::as_const(rowLabels)) {
+        label->setMinimumWidth(0);
+        width = std::max(width, label->sizeHint().width());
+    }
+    for (QLabel *label : std::as_const(rowLabels))
+        label->setMinimumWidth(width);
+}
+
 void TaskEditorView::build(const QString &editorTitle)
 {
     auto *layout = new QVBoxLayout(this);
@@ -419,6 +436,7 @@ void TaskEditorView::applyStyle()
         fieldLabel->setObjectName(QStringLiteral("fieldLabel"));
         fieldLabel->setFont(s.font(11, QFont::Bold));
     }
+    alignFieldColumns();
     m_cancel->setFont(s.font(13, QFont::DemiBold));
     m_save->setFont(s.font(13, QFont::DemiBold));
     m_priority->setPlannerStyle(s);

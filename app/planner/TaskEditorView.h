@@ -93,6 +93,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void alignFieldColumns();
     void build(const QString &editorTitle);
     // Shows `form` in the controls.
     void showForm(const TaskEditorForm &form);
