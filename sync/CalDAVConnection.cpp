@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -206,6 +207,12 @@ QList<CalDAVConnection::Response> CalDAVConnection::sendAll(const QList<Request>
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (failure)
         std::rethrow_exception(failure);
+    // The loop can also end because the thread is told to stop before every
+    // answer came: what was asked is then neither answered nor failed.
+    if (std::any_of(pendings.begin(), pendings.end(), [](const Pending &pending) { return !pending.response; })) {
+        stopAll();
+        throw CalDAVError(Kind::cancelled);
+    }
     QList<Response> responses;
     responses.reserve(requests.size());
     for (Pending &pending : pendings)
