@@ -11,7 +11,7 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 constexpr int answerTimeoutMilliseconds = 5000;
-// Urgency levels of the specification: 0 low, 1 normal, 2 critical.
+// Urgency levels of the desktop notification protocol: 0 low, 1 normal, 2 critical.
 constexpr uchar normalUrgency = 1;
 
 } // namespace
