@@ -10,7 +10,7 @@ run_packages=(
     qt6-base-dev qt6-svg-dev libssl-dev openssl libsimdjson-dev
     libasio-dev libsecret-1-dev libavahi-client-dev libical-dev
     libopencv-imgproc-dev libheif-dev libxkbcommon-dev libxcb1-dev libfontconfig-dev libqrencode-dev libxxhash-dev
-    fonts-nanum-extra fonts-noto-cjk qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
+    fonts-nanum-extra fonts-noto-cjk qt6-translations-l10n qt6-xdgdesktopportal-platformtheme tzdata
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxcb-damage0-dev
@@ -18,7 +18,7 @@ test_packages=(
     xvfb x11-utils xdotool imagemagick strace trayer zbar-tools openbox
     dpkg-dev file desktop-file-utils man-db python3
     taskwarrior hyperfine python3-icalendar nginx wrk zsh fish
-    radicale apache2-utils python3-caldav at-spi2-core python3-pyatspi
+    radicale apache2-utils python3-bcrypt python3-caldav at-spi2-core python3-pyatspi procps
     clang libfuzzer-14-dev
 )
 
