@@ -301,10 +301,11 @@ void openOnTheListAfterAChange(Fixture &f, int step)
     Fixture::settle();
 }
 
-void BM_SwitchFromTheListTo(benchmark::State &state)
+// Times each switch from the list, just after a change, to `section`: the
+// main thread's CPU time until the screen is painted, the first one (when
+// the screen is made) apart, and the mean wall time.
+void timeSwitchesFromTheList(benchmark::State &state, Fixture &f, PlannerSection section)
 {
-    Fixture &f = fixture();
-    const auto section = PlannerSection(state.range(0));
     int step = 0;
     QList<double> walls;
     for (auto _ : state) {
@@ -320,6 +321,12 @@ void BM_SwitchFromTheListTo(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
     state.counters["wall_ms"] = meanMilliseconds(walls);
+}
+
+void BM_SwitchFromTheListTo(benchmark::State &state)
+{
+    const auto section = PlannerSection(state.range(0));
+    timeSwitchesFromTheList(state, fixture(), section);
     state.SetLabel(title(section).toStdString() + ", main-thread CPU time");
 }
 BENCHMARK(BM_SwitchFromTheListTo)
@@ -402,18 +409,7 @@ void BM_SwitchToTheMonthWithFiftySeries(benchmark::State &state)
 {
     Fixture &f = fixture();
     f.store->applyLocalSyncItems(withFiftySeries(f.store->state().items));
-    int step = 0;
-    QList<double> walls;
-    for (auto _ : state) {
-        state.PauseTiming();
-        openOnTheListAfterAChange(f, step++);
-        state.ResumeTiming();
-        TodoPanelView &panel = *f.controller->panelView();
-        double wall = 0;
-        state.SetIterationTime(mainThreadUntilPainted(panel, [&] { panel.setSelectedSection(PlannerSection::calendar); }, wall));
-        walls.append(wall);
-    }
-    state.counters["wall_ms"] = meanMilliseconds(walls);
+    timeSwitchesFromTheList(state, f, PlannerSection::calendar);
     state.SetLabel("달력 with 50 series, main-thread CPU time");
 }
 BENCHMARK(BM_SwitchToTheMonthWithFiftySeries)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
