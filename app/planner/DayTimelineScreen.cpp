@@ -101,7 +101,7 @@ void DayTimelineScreen::refresh()
     const QList<TodoItem> day = items(store().state().items, PlannerDays::key(date()));
     for (DayPeriodCard *card : std::as_const(m_cards))
         card->setItems(periodItems(day, card->period()));
-    const qsizetype behind = date() == today() ? PlannerDays::leftBehind(store().state().items, today()).size() : 0;
+    const qsizetype behind = date() == today() ? PlannerDays::leftBehindCount(store().state().items, today()) : 0;
     m_leftBehind->setFullText(QStringLiteral("지난 할 일 %1개").arg(behind));
     m_leftBehind->setVisible(behind > 0);
 }

@@ -56,22 +56,48 @@ void sortForDay(QList<TodoItem> &dayItems)
     });
 }
 
+namespace {
+
+// Whether `day` names a day before the one `todayKey` names. Day strings of
+// one length sort as their days do; anything else is no day.
+bool isBefore(const std::optional<QString> &day, const QString &todayKey)
+{
+    return day && day->size() == todayKey.size() && *day < todayKey && LocalDay::date(*day);
+}
+
+enum class Behind { no, overdue, earlier };
+
+Behind behind(const TodoItem &item, const QString &todayKey)
+{
+    if (item.isCompleted || item.archivedAt)
+        return Behind::no;
+    if (isBefore(item.deadlineDate, todayKey))
+        return Behind::overdue;
+    if (isBefore(item.scheduledDate ? item.scheduledDate : item.deadlineDate, todayKey))
+        return Behind::earlier;
+    return Behind::no;
+}
+
+} // namespace
+
+qsizetype leftBehindCount(const QList<TodoItem> &todos, QDate today)
+{
+    const QString todayKey = key(today);
+    return std::count_if(todos.begin(), todos.end(),
+                         [&](const TodoItem &item) { return behind(item, todayKey) != Behind::no; });
+}
+
 QList<TodoItem> leftBehind(const QList<TodoItem> &todos, QDate today)
 {
     const QString todayKey = key(today);
-    // Day strings of one length sort as their days do; anything else is no day.
-    const auto before = [&](const std::optional<QString> &day) {
-        return day && day->size() == todayKey.size() && LocalDay::date(*day) && *day < todayKey;
-    };
     QList<TodoItem> overdue;
     QList<TodoItem> earlier;
     for (const TodoItem &item : todos) {
-        if (item.isCompleted || item.archivedAt)
-            continue;
-        if (before(item.deadlineDate))
-            overdue.append(item);
-        else if (before(item.scheduledDate ? item.scheduledDate : item.deadlineDate))
-            earlier.append(item);
+        switch (behind(item, todayKey)) {
+        case Behind::overdue: overdue.append(item); break;
+        case Behind::earlier: earlier.append(item); break;
+        case Behind::no: break;
+        }
     }
     std::stable_sort(overdue.begin(), overdue.end(),
                      [](const TodoItem &a, const TodoItem &b) { return *a.deadlineDate < *b.deadlineDate; });

@@ -37,5 +37,7 @@ void sortForDay(QList<TodoItem> &dayItems);
 // deadline, then those planned on an earlier day (scheduled, else due), by
 // day and start time.
 QList<TodoItem> leftBehind(const QList<TodoItem> &todos, QDate today);
+// How many leftBehind gives, without copying or ordering them.
+qsizetype leftBehindCount(const QList<TodoItem> &todos, QDate today);
 
 } // namespace PlannerDays
